@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tabulo and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --tests
+
+# The public CSV test suite used as a peer check of the delimited-file loader.
+peer=$PWD/build/peer
+if [ ! -f "$peer/node_modules/csv-spectrum/package.json" ]; then
+  mkdir -p "$peer"
+  npm install --silent --no-audit --no-fund --prefix "$peer" csv-spectrum@1 >/dev/null
+fi
+
+bash scripts/build.sh -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600

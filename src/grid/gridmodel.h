@@ -1,0 +1,377 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QFont>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The grid: a rectangle of cells with fixed heading rows and columns, and the one set
+// of operations through which every part of the program reads and changes what it
+// shows. The model holds everything the logic needs (cells, rows, columns, cursor,
+// selection, the mouse cell, Name and Tag) and needs no window, so that the logic can
+// be tested and measured headless; GridView paints it and turns input into these
+// operations and notifications.
+//
+// Storage is built for a million rows: a cell is one 32-bit reference into a text
+// arena, cell looks are 16-bit indexes into a small table of distinct looks, and row
+// flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row
+// in the view, which finds rows through a prefix sum of the visible heights.
+namespace tabulo {
+
+// Colour numbers as the grid stores them: red in the low byte, green in the second,
+// blue in the third; a number with the top bit set is a system colour whose index is
+// in the low byte.
+namespace Colour {
+constexpr int None = 0; // read from a cell that has no back colour of its own
+constexpr int White = 16777215;
+constexpr int Yellow = 65535;
+constexpr int LightRed = 8421631;
+constexpr int Green = 65280;
+constexpr int LightGrey = 14737632;
+constexpr int InactiveBorder = -2147483637; // system colour 11
+constexpr int Red = 255;
+} // namespace Colour
+
+// Column data type codes.
+namespace DataType {
+constexpr int Empty = 0;
+constexpr int Numeric = 3;
+constexpr int Currency = 6;
+constexpr int Date = 7;
+constexpr int Text = 8;
+constexpr int Boolean = 11;
+} // namespace DataType
+
+enum class SortSetting {
+    None,
+    GeneralAscending,
+    GeneralDescending,
+    NumericAscending,
+    NumericDescending,
+    TextAscendingNoCase,
+    TextDescendingNoCase,
+    UseColumnSettings, // only for SortSelection
+};
+
+enum class CellProperty { Text, Alignment, BackColour, ForeColour, FontSize, Bold };
+
+enum class Alignment : std::uint8_t {
+    General = 0,    // numbers right, other texts left
+    LeftCenter = 1, // left and vertically centred
+    CenterCenter = 2,
+    RightCenter = 3,
+};
+
+enum class FitMode { Widths, Heights };
+
+struct CellRange
+{
+    int row1 = 0;
+    int col1 = 0;
+    int row2 = 0;
+    int col2 = 0;
+    bool operator==(const CellRange &) const = default;
+};
+
+// One distinct look of a cell. Cells share looks through a table; most cells use
+// look 0, the default.
+struct CellLook
+{
+    int backColour = Colour::None;
+    int foreColour = Colour::None; // None: the grid's text colour
+    float fontSize = 0.f;          // 0: the grid's font size
+    Alignment alignment = Alignment::General;
+    bool bold = false;
+    bool operator==(const CellLook &) const = default;
+};
+
+class GridModel final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GridModel(QObject *parent = nullptr);
+    ~GridModel() override;
+    GridModel(const GridModel &) = delete;
+    GridModel &operator=(const GridModel &) = delete;
+
+    // ---- control ----
+    QString Name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    QString Tag() const { return m_tag; }
+    void setTag(const QString &tag) { m_tag = tag; }
+    void SetFocus() { Q_EMIT focusRequested(); }
+    void ZOrder() { Q_EMIT raiseRequested(); }
+
+    // ---- counts ----
+    int Rows() const { return m_rows; }
+    void setRows(int rows);
+    int Cols() const { return m_cols; }
+    void setCols(int cols);
+    int FixedRowCount() const { return m_fixedRows; }
+    void setFixedRowCount(int count);
+    int FixedColCount() const { return m_fixedCols; }
+    void setFixedColCount(int count);
+
+    // ---- cells ----
+    QString TextMatrix(int row, int col) const;
+    void setTextMatrix(int row, int col, const QString &text);
+    // The stored text as UTF-8, without a copy. The view stays valid until the next
+    // change of the grid.
+    QByteArrayView textUtf8(int row, int col) const;
+    void setTextUtf8(int row, int col, QByteArrayView utf8);
+    bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
+
+    // Cell properties over a cell or a range (both corners included). Reading a range
+    // gives the value of its first cell. The text property reads and writes the text.
+    QVariant Cell(CellProperty property, int row, int col) const;
+    QVariant Cell(CellProperty property, int row1, int col1, int row2, int col2) const;
+    void setCell(CellProperty property, int row, int col, const QVariant &value);
+    void setCell(CellProperty property, int row1, int col1, int row2, int col2,
+                 const QVariant &value);
+    // Typed shorthands.
+    int backColour(int row, int col) const { return look(row, col).backColour; }
+    void setBackColour(int row1, int col1, int row2, int col2, int colour);
+    void setBackColour(int row, int col, int colour) { setBackColour(row, col, row, col, colour); }
+    int foreColour(int row, int col) const { return look(row, col).foreColour; }
+    void setForeColour(int row1, int col1, int row2, int col2, int colour);
+    bool bold(int row, int col) const { return look(row, col).bold; }
+    void setBold(int row1, int col1, int row2, int col2, bool bold);
+    Alignment alignment(int row, int col) const { return look(row, col).alignment; }
+    void setAlignment(int row1, int col1, int row2, int col2, Alignment alignment);
+    // The font size a cell is drawn with (the grid's size where the cell has none).
+    double fontSize(int row, int col) const;
+    void setFontSize(int row1, int col1, int row2, int col2, double points);
+    const CellLook &look(int row, int col) const;
+
+    // ---- rows ----
+    bool RowHidden(int row) const;
+    void setRowHidden(int row, bool hidden);
+    // Shows or hides every row from row1 to row2 at once.
+    void setRowsHidden(int row1, int row2, bool hidden);
+    int rowheight(int row) const; // twips
+    void setRowheight(int row, int twips);
+    bool RowIsSubtotal(int row) const;
+    void setRowIsSubtotal(int row, bool subtotal);
+    bool MergeRowCells(int row) const;
+    void setMergeRowCells(int row, bool merge);
+    int visibleRowCount() const; // rows not hidden, fixed rows included
+
+    // ---- columns ----
+    bool ColHidden(int col) const;
+    void setColHidden(int col, bool hidden);
+    int ColWidth(int col) const; // twips
+    void setColWidth(int col, int twips);
+    int ColDataType(int col) const;
+    void setColDataType(int col, int code);
+    QString ColumnFormat(int col) const;
+    void setColumnFormat(int col, const QString &format);
+    QString ColumnKey(int col) const;
+    void setColumnKey(int col, const QString &key);
+    SortSetting ColSortOrder(int col) const;
+    void setColSortOrder(int col, SortSetting setting);
+    // Moves a column with its key, format, type, width, hidden flag and cells; the
+    // columns between shift by one.
+    void MoveColumn(int col, int position);
+
+    // ---- grid-wide settings ----
+    bool MergeHeaderCells() const { return m_mergeHeaderCells; }
+    void setMergeHeaderCells(bool on);
+    bool WrapText() const { return m_wrapText; }
+    void setWrapText(bool on);
+    FitMode fitMode() const { return m_fitMode; }
+    void setFitMode(FitMode mode) { m_fitMode = mode; }
+    bool DrawingEnabled() const { return m_drawingEnabled; }
+    void setDrawingEnabled(bool on);
+    const QFont &font() const { return m_font; }
+    void setFont(const QFont &font);
+    // Twips per pixel of the screen the grid is shown on (15 at 96 dpi).
+    double twipsPerPixel() const { return m_twipsPerPixel; }
+    void setTwipsPerPixel(double twips);
+    int defaultRowHeight() const { return m_defaultRowHeight; } // twips
+    int defaultColWidth() const { return m_defaultColWidth; }   // twips
+    // The back colour of the grid's fixed cells, read by the view.
+    bool userCanDragColumns() const { return m_userCanDragColumns; }
+    void setUserCanDragColumns(bool on) { m_userCanDragColumns = on; }
+    bool userCanResize() const { return m_userCanResize; }
+    void setUserCanResize(bool on) { m_userCanResize = on; }
+    // A click on a heading selects the whole column.
+    bool headingClickSelectsColumn() const { return m_headingSelectsColumn; }
+    void setHeadingClickSelectsColumn(bool on) { m_headingSelectsColumn = on; }
+
+    // ---- whole-grid operations ----
+    // Replaces every cell, heading cells included, by the file's lines and
+    // comma-separated fields. A field in double quotes may hold commas and line
+    // breaks, and a doubled quote inside quotes is one quote. The row count becomes
+    // the number of lines plus one empty row after the final line break; the column
+    // count the largest number of fields in a line. The file is read as UTF-8 when it
+    // is valid UTF-8, as Windows-1252 otherwise. Raises the cell-changed notification
+    // once for every cell that receives text. Returns false, with a message in
+    // *error, when the file cannot be read; the grid is then unchanged.
+    bool LoadDelimitedFile(const QString &path, QString *error = nullptr);
+    void loadDelimitedBytes(const QByteArray &bytes);
+    // Empties every cell's text and look; row and column counts stay.
+    void ClearCells();
+    void FitToContents(int col1, int col2);
+    void Refresh() { Q_EMIT refreshRequested(); }
+
+    // ---- cursor, selection, mouse ----
+    int CursorRow() const { return m_cursorRow; }
+    int CursorCol() const { return m_cursorCol; }
+    // Moves the cursor cell; raises the about-to-change notification first, whose
+    // handler may refuse the move. Returns whether the cursor moved.
+    bool setCursor(int row, int col);
+    bool setCursorRow(int row) { return setCursor(row, m_cursorCol); }
+    bool setCursorCol(int col) { return setCursor(m_cursorRow, col); }
+    void SelectRange(int row1, int col1, int row2, int col2);
+    void SelectRange(int row, int col) { SelectRange(row, col, row, col); }
+    CellRange ReadSelection() const { return m_selection; }
+    // Sets the selection without moving the cursor (the view's drag selection).
+    void setSelectionOnly(const CellRange &range);
+    void SortSelection(SortSetting setting);
+    QString SelectionText() const;
+    int MouseCellRow() const { return m_mouseRow; }
+    int MouseCellCol() const { return m_mouseCol; }
+    void setMouseCell(int row, int col);
+    void BringCellIntoView(int row, int col) { Q_EMIT scrollRequested(row, col); }
+    QString EditChoices() const { return m_editChoices; }
+    void setEditChoices(const QString &choices) { m_editChoices = choices; }
+
+    // ---- notifications ----
+    // Raised once per cell that receives text (by setTextMatrix, setTextUtf8 and
+    // LoadDelimitedFile). A plain callback rather than a signal: a load raises it
+    // millions of times.
+    using CellChangedHandler = std::function<void(int row, int col)>;
+    void setCellChangedHandler(CellChangedHandler handler) { m_cellChanged = std::move(handler); }
+    // Raised before the cursor cell changes; the handler may set *cancel to refuse.
+    using CursorChangeHandler =
+        std::function<void(int oldRow, int oldCol, int newRow, int newCol, bool *cancel)>;
+    void setCursorChangeHandler(CursorChangeHandler handler)
+    {
+        m_cursorChange = std::move(handler);
+    }
+
+    // ---- for the view ----
+    // Pixel geometry of the rows from the first non-fixed row on, hidden rows taking
+    // no room: the y offset of a row's top (relative to the first non-fixed row) and
+    // the row at an offset. Built lazily from the hidden flags and heights.
+    qint64 scrollRowTop(int row) const;
+    int scrollRowAt(qint64 y) const; // -1 beyond the last row
+    qint64 scrollRowsHeight() const;
+    int rowHeightPx(int row) const; // 0 for a hidden row
+    int colWidthPx(int col) const;  // 0 for a hidden column
+    // Counts every change; the view repaints when it moves and drawing is on.
+    quint64 version() const { return m_version; }
+
+Q_SIGNALS:
+    // Emitted at most once between two paints of the view while drawing is on, and
+    // once when drawing is switched on again.
+    void changed();
+    void refreshRequested();
+    void focusRequested();
+    void raiseRequested();
+    void scrollRequested(int row, int col);
+    void cursorMoved(int row, int col);
+
+public:
+    // The view calls this after painting, so that the next change emits changed().
+    void markPainted() { m_changeSignalled = false; }
+
+private:
+    struct RowInfo
+    {
+        std::int32_t height = -1; // twips; -1: the default height
+        bool hidden = false;
+        bool subtotal = false;
+        bool merge = false;
+    };
+    struct ColInfo
+    {
+        std::int32_t width = -1; // twips; -1: the default width
+        bool hidden = false;
+        int dataType = DataType::Empty;
+        QString format;
+        QString key;
+        SortSetting sort = SortSetting::None;
+    };
+
+    std::uint32_t &ref(int row, int col) { return m_refs[std::size_t(row) * m_cols + col]; }
+    std::uint32_t refAt(int row, int col) const
+    {
+        return m_refs[std::size_t(row) * m_cols + col];
+    }
+    std::uint16_t lookIndex(int row, int col) const;
+    void setLookIndex(int row, int col, std::uint16_t index);
+    std::uint16_t internLook(const CellLook &look);
+    template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
+    void storeText(int row, int col, QByteArrayView utf8);
+    std::uint32_t appendText(QByteArrayView utf8);
+    void raiseCellChanged(int row, int col);
+    void touch();
+    void touchGeometry();
+    void rebuildGeometry() const;
+    bool validCell(int row, int col) const
+    {
+        return row >= 0 && row < m_rows && col >= 0 && col < m_cols;
+    }
+    void fitWidths(int col1, int col2);
+    void fitHeights(int col1, int col2);
+    void applyRowOrder(int row1, const std::vector<int> &order);
+    void updateDefaultRowHeight();
+
+    QString m_name;
+    QString m_tag;
+    QString m_editChoices;
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+
+    // Cell texts: refs index an arena of length-prefixed UTF-8 texts; offset 0 is the
+    // empty text shared by every empty cell.
+    std::vector<std::uint32_t> m_refs;
+    QByteArray m_arena;
+    std::size_t m_garbage = 0; // bytes of the arena no cell refers to any more
+
+    // Cell looks: empty until a cell gets a look other than the default.
+    std::vector<std::uint16_t> m_looks;
+    std::vector<CellLook> m_lookTable;
+
+    std::vector<RowInfo> m_rowInfo;
+    std::vector<ColInfo> m_colInfo;
+
+    bool m_mergeHeaderCells = false;
+    bool m_wrapText = false;
+    FitMode m_fitMode = FitMode::Widths;
+    bool m_drawingEnabled = true;
+    bool m_userCanDragColumns = false;
+    bool m_userCanResize = true;
+    bool m_headingSelectsColumn = false;
+    QFont m_font;
+    double m_twipsPerPixel = 15.0;
+    int m_defaultRowHeight = 255;
+    int m_defaultColWidth = 960;
+
+    int m_cursorRow = 0;
+    int m_cursorCol = 0;
+    CellRange m_selection;
+    int m_mouseRow = -1;
+    int m_mouseCol = -1;
+
+    CellChangedHandler m_cellChanged;
+    CursorChangeHandler m_cursorChange;
+
+    quint64 m_version = 0;
+    bool m_changeSignalled = false;
+
+    mutable bool m_geometryDirty = true;
+    mutable std::vector<qint64> m_rowTops; // prefix sums over the non-fixed rows
+};
+
+} // namespace tabulo

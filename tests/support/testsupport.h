@@ -1,0 +1,56 @@
+#pragma once
+
+#include "grid/dialogseam.h"
+#include "grid/seams.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// Helpers shared by the test programs: a message responder that records every box,
+// a recorder for the end of the program, and a dialog responder.
+namespace tabulo::test {
+
+// Installed for its lifetime; records each box and answers it with the next queued
+// answer, or with the box's default button when none is queued.
+class RecordingMessages final : public MessageSeam
+{
+public:
+    RecordingMessages();
+    ~RecordingMessages() override;
+    MsgResult show(const MessageBoxRequest &request) override;
+
+    QList<MessageBoxRequest> boxes;
+    QList<MsgResult> answers;
+    // Called for every box, after it is recorded (a test may look at the windows).
+    std::function<void(const MessageBoxRequest &)> onShow;
+
+    QStringList texts() const;
+    void clear() { boxes.clear(); }
+};
+
+// Installed for its lifetime; records every call to endProgram.
+class EndRecorder final
+{
+public:
+    EndRecorder();
+    ~EndRecorder();
+    int calls = 0;
+    int lastCode = -1;
+};
+
+// Installed for its lifetime; answers every modal dialog with the given function.
+class DialogResponder final : public DialogSeam
+{
+public:
+    explicit DialogResponder(std::function<int(QDialog &)> answer);
+    ~DialogResponder() override;
+    int exec(QDialog &dialog) override;
+    int shown = 0;
+
+private:
+    std::function<int(QDialog &)> m_answer;
+};
+
+} // namespace tabulo::test
