@@ -374,4 +374,8 @@ private:
     mutable std::vector<qint64> m_rowTops; // prefix sums over the non-fixed rows
 };
 
+// Every non-fixed cell of the grid whose back colour is one of the selection colours
+// (light red, yellow or green) becomes white; other colours stay.
+void clearSelectionColours(GridModel &grid);
+
 } // namespace tabulo

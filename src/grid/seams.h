@@ -53,6 +53,18 @@ using EndProgramHandler = std::function<void(int exitCode)>;
 void setEndProgramHandler(EndProgramHandler handler);
 void endProgram(int exitCode = 0);
 
+// A progress bar shown while a long operation runs (the progress window): the ledger
+// load and the print preview's document build report through it.
+class ProgressSink
+{
+public:
+    virtual ~ProgressSink() = default;
+    virtual void open(int maximum) = 0;
+    virtual void setValue(int value) = 0;
+    virtual int value() const = 0;
+    virtual void close() = 0;
+};
+
 // An error with a number and a description; the main toolbar's handler shows it in
 // a box titled "Unexpected Error " followed by the number.
 class TabuloError : public std::exception
