@@ -179,10 +179,8 @@ bool LayoutEditor::replayL3Layout(bool live)
     std::stable_sort(order.begin(), order.end(), [](const LayoutEntry *a, const LayoutEntry *b) {
         return a->positionNumber < b->positionNumber;
     });
-    for (const LayoutEntry *entry : order) {
-        if (entry->key != entry->position)
-            moveColumnToPosition(entry->key, entry->position);
-    }
+    for (const LayoutEntry *entry : order)
+        moveColumnToPosition(entry->key, entry->position);
 
     for (const LayoutEntry &entry : *entries) {
         const int col = entry.positionNumber;
