@@ -177,6 +177,12 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
     return action;
 }
 
+bool selectable(int colour)
+{
+    return colour != Colour::LightRed && colour != Colour::LightGrey &&
+           colour != Colour::InactiveBorder;
+}
+
 void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
 {
     row1 = std::max(row1, grid.FixedRowCount());
@@ -263,10 +269,8 @@ void toggleCellSelection(GridModel &grid, int row, int col)
         grid.setBackColour(row, col, Colour::White);
         return;
     }
-    if (colour == Colour::LightRed || colour == Colour::LightGrey ||
-        colour == Colour::InactiveBorder)
-        return;
-    grid.setBackColour(row, col, Colour::Yellow);
+    if (selectable(colour))
+        grid.setBackColour(row, col, Colour::Yellow);
 }
 
 void level2Click(GridModel &level2, const DrillState &state)
@@ -439,7 +443,10 @@ DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, D
     if (mouseRow < level2.FixedRowCount())
         return {};
     if (state.ctrlSelect) {
-        colourYellow(level2, mouseRow, mouseCol, mouseRow, mouseCol);
+        // As with the Ctrl-click, grey and system-coloured rows and the light red cursor
+        // cell are never selected.
+        if (selectable(level2.backColour(mouseRow, mouseCol)))
+            colourYellow(level2, mouseRow, mouseCol, mouseRow, mouseCol);
         return drillSelectedCodes(level2, context);
     }
     if (state.shiftSelect) {

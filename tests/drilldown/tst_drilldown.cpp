@@ -448,6 +448,16 @@ private Q_SLOTS:
         QVERIFY(!anySelectionColour(*m_level));
     }
 
+    void level2_ctrlDoubleClickOnTheGroupRow_selectsNothing()
+    {
+        buildLevelGrid(*m_level, *m_report, 2, 1);
+        DrillState state{true, false};
+        m_level->setMouseCell(m_level->Rows() - 1, 5);
+        QCOMPARE(drillSelectedCodes(*m_level, context()).kind, DrillAction::Kind::None);
+        QCOMPARE(level2DoubleClick(*m_level, context(), state).kind, DrillAction::Kind::None);
+        QCOMPARE(m_level->backColour(m_level->Rows() - 1, 5), Colour::LightGrey);
+    }
+
     void level2_shiftSelection()
     {
         buildLevelGrid(*m_level, *m_report, 2, 2);
