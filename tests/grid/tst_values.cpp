@@ -37,6 +37,7 @@ private slots:
     void leadingNumber();
     void readDate_data();
     void readDate();
+    void readDate_everyDayOfTwoCenturies();
     void formatNumberText_data();
     void formatNumberText();
     void formatNumber_data();
@@ -194,6 +195,17 @@ void TestValues::readDate()
     const auto fromUtf8 = values::readDate(QByteArrayView(utf8));
     QCOMPARE(fromText.value_or(QDate()), date);
     QCOMPARE(fromUtf8.value_or(QDate()), date);
+}
+
+void TestValues::readDate_everyDayOfTwoCenturies()
+{
+    for (QDate d(1900, 1, 1); d.year() < 2100; d = d.addDays(1)) {
+        const QByteArray text = values::formatDate(d, u"d/m/yyyy").toLatin1();
+        const auto read = values::readDate(QByteArrayView(text));
+        QVERIFY2(read && *read == d, text.constData());
+    }
+    QVERIFY(!values::readDate(u"29/02/1900")); // not a leap year
+    QCOMPARE(values::readDate(u"29/02/2000").value_or(QDate()), QDate(2000, 2, 29));
 }
 
 void TestValues::formatNumberText_data()
