@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -331,6 +332,8 @@ int localMonth(QStringView word)
 
 int monthByName(const char *p, std::size_t n)
 {
+    if (n > 0 && p[n - 1] == '.') // "Mar." and "Sept." are abbreviations too
+        --n;
     if (const int m = englishMonth(p, n))
         return m;
     bool ascii = true;
@@ -859,6 +862,13 @@ QString displayText(QStringView stored, int dataType, QStringView format)
     if (dataType == 3 || dataType == 6)
         return formatNumberText(stored, format);
     if (dataType == 7) {
+        // A pattern without day, month or year parts would replace the date by itself.
+        const bool datePattern = std::any_of(format.begin(), format.end(), [](QChar c) {
+            const char16_t l = c.toLower().unicode();
+            return l == u'd' || l == u'm' || l == u'y';
+        });
+        if (!datePattern)
+            return stored.toString();
         if (const auto date = readDate(stored))
             return formatDate(*date, format);
         return stored.toString();

@@ -170,6 +170,7 @@ void TestValues::readDate_data()
     QTest::newRow("d mmm yyyy lower case") << "7 mar 2026" << QDate(2026, 3, 7);
     QTest::newRow("full month name") << "29 February 2028" << QDate(2028, 2, 29);
     QTest::newRow("upper case name") << "1-JAN-2026" << QDate(2026, 1, 1);
+    QTest::newRow("abbreviation with a point") << "3 Sept. 2026" << QDate(2026, 9, 3);
     QTest::newRow("iso") << "2026-03-05" << QDate(2026, 3, 5);
     QTest::newRow("spaces around") << "  05/03/2026 " << QDate(2026, 3, 5);
     QTest::newRow("31 February") << "31/02/2026" << QDate();
@@ -386,6 +387,8 @@ void TestValues::displayText_data()
                                         << "05/03/26";
     QTest::newRow("date, not a date") << "31/02/2026" << 7 << "dd/mm/yyyy"
                                       << "31/02/2026";
+    QTest::newRow("date, number pattern") << "5/3/26" << 7 << "#,##0"
+                                          << "5/3/26";
     QTest::newRow("text column never formatted") << "1234.5" << 8 << "#,##0.00"
                                                  << "1234.5";
     QTest::newRow("empty cell") << "" << 3 << "#,##0.00"
