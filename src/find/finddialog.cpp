@@ -28,6 +28,7 @@ frmFindDialog::frmFindDialog(QWidget *parent)
     Label1 = new QLabel(QStringLiteral("Find What"), container);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true); // two lines where the desktop font is too wide for one
     txtFind = new QLineEdit(container);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     cmdOK = new QPushButton(QStringLiteral("Find"), container);
