@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -94,6 +95,15 @@ QColor systemColour(int index, const QPalette &p)
     }
 }
 
+unsigned codeOf(QChar ch)
+{
+    return ch.unicode();
+}
+unsigned codeOf(char ch)
+{
+    return static_cast<unsigned char>(ch);
+}
+
 CellRange normalised(int row1, int col1, int row2, int col2)
 {
     return CellRange{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
@@ -107,6 +117,7 @@ GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(pare
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (!m_model)
@@ -1029,43 +1040,143 @@ const QFont &GridView::fontFor(const CellLook &look)
     return m_cellFont;
 }
 
-void GridView::paintCellText(QPainter &painter, int row, int col, const QRect &rect,
-                             const QString &text, const CellLook &look, bool heading, bool centred)
+const GridView::GlyphFont &GridView::glyphFontFor(const CellLook &look)
 {
-    int flags = Qt::AlignVCenter;
-    if (centred) {
-        flags |= Qt::AlignHCenter;
-    } else {
-        switch (look.alignment) {
-        case Alignment::LeftCenter:
-            flags |= Qt::AlignLeft;
-            break;
-        case Alignment::CenterCenter:
-            flags |= Qt::AlignHCenter;
-            break;
-        case Alignment::RightCenter:
-            flags |= Qt::AlignRight;
-            break;
-        case Alignment::General:
-            flags |=
-                values::readNumber(m_model->textUtf8(row, col)) ? Qt::AlignRight : Qt::AlignLeft;
-            break;
+    for (const GlyphFont &known : m_glyphFonts) {
+        if (known.size == look.fontSize && known.bold == look.bold)
+            return known;
+    }
+    GlyphFont &made = m_glyphFonts.emplace_back();
+    made.size = look.fontSize;
+    made.bold = look.bold;
+    const QFont &font = fontFor(look);
+    made.raw = QRawFont::fromFont(font);
+    const QFontMetrics metrics(font);
+    made.ascent = metrics.ascent();
+    made.height = metrics.height();
+    made.usable = made.raw.isValid();
+    if (made.usable) {
+        QString printable;
+        for (int ch = 32; ch < 127; ++ch)
+            printable.append(QChar(ch));
+        const QList<quint32> glyphs = made.raw.glyphIndexesForString(printable);
+        const QList<QPointF> advances = made.raw.advancesForGlyphIndexes(glyphs);
+        made.usable = glyphs.size() == printable.size() && advances.size() == glyphs.size();
+        for (qsizetype i = 0; made.usable && i < glyphs.size(); ++i) {
+            made.glyphs[32 + i] = glyphs[i];
+            made.advances[32 + i] = advances[i].x();
         }
     }
-    const QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin - 1, -1);
-    if (textRect.width() <= 0 || textRect.height() <= 0)
-        return;
-    painter.setFont(fontFor(look));
-    painter.setPen(foreColourOf(look, heading));
-    if (m_model->WrapText()) {
-        flags |= Qt::TextWordWrap;
-        const QRect needed = painter.boundingRect(textRect, flags, text);
-        if (needed.height() > textRect.height())
-            flags = (flags & ~Qt::AlignVCenter) | Qt::AlignTop;
-    } else {
-        flags |= Qt::TextSingleLine;
+    return made;
+}
+
+template <typename Text> bool GridView::layoutPrintable(const Text &text, const GlyphFont &font)
+{
+    // Printable ASCII maps one character to one glyph; anything else is shaped by Qt.
+    const qsizetype n = text.size();
+    m_glyphIndexes.resize(n);
+    m_glyphPositions.resize(n);
+    qreal x = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned ch = codeOf(text[i]);
+        if (ch < 32 || ch > 126 || font.glyphs[ch] == 0)
+            return false;
+        m_glyphIndexes[i] = font.glyphs[ch];
+        m_glyphPositions[i] = QPointF(x, 0);
+        x += font.advances[ch];
     }
-    painter.drawText(textRect, flags, text);
+    m_glyphAdvance = int(std::ceil(x));
+    return true;
+}
+
+Qt::Alignment GridView::horizontalAlignment(const CellLook &look, QByteArrayView stored) const
+{
+    switch (look.alignment) {
+    case Alignment::LeftCenter:
+        return Qt::AlignLeft;
+    case Alignment::CenterCenter:
+        return Qt::AlignHCenter;
+    case Alignment::RightCenter:
+        return Qt::AlignRight;
+    case Alignment::General:
+        break;
+    }
+    return values::readNumber(stored) ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void GridView::paintText(QPainter &painter, const QRect &rect, QByteArrayView utf8,
+                         const QString *shown, const CellLook &look, bool heading,
+                         Qt::Alignment horizontal)
+{
+    const QRect textRect = rect.adjusted(kTextMargin, 0, -kTextMargin - 1, -1);
+    const QRect visible = textRect & m_areaClip;
+    if (visible.isEmpty())
+        return;
+    const QColor pen = foreColourOf(look, heading);
+    if (pen != m_painterPen) {
+        painter.setPen(pen);
+        m_painterPen = pen;
+    }
+    const auto useFont = [&] {
+        if (!m_painterFontSet || look.fontSize != m_painterFontSize || look.bold != m_painterBold) {
+            painter.setFont(fontFor(look));
+            m_metrics = QFontMetrics(painter.font());
+            m_painterFontSet = true;
+            m_painterFontSize = look.fontSize;
+            m_painterBold = look.bold;
+        }
+    };
+
+    if (m_model->WrapText()) {
+        useFont();
+        const QString text = shown ? *shown : QString::fromUtf8(utf8);
+        int flags = int(horizontal) | Qt::AlignVCenter | Qt::TextWordWrap;
+        const QRect needed = m_metrics.boundingRect(textRect, flags, text);
+        if (needed.height() > textRect.height())
+            flags = int(horizontal) | Qt::AlignTop | Qt::TextWordWrap;
+        painter.setClipRect(visible);
+        painter.drawText(textRect, flags, text);
+        painter.setClipRect(m_areaClip);
+        return;
+    }
+
+    // One line, placed by hand: a screenful holds a thousand cells, and laying each
+    // text out in a rectangle would cost more than the rest of the paint together.
+    const GlyphFont &glyphs = glyphFontFor(look);
+    const bool printable =
+        glyphs.usable && (shown ? layoutPrintable(*shown, glyphs) : layoutPrintable(utf8, glyphs));
+    QString text;
+    int advance = m_glyphAdvance;
+    int ascent = glyphs.ascent;
+    int height = glyphs.height;
+    if (!printable) {
+        useFont();
+        text = shown ? *shown : QString::fromUtf8(utf8);
+        advance = m_metrics.horizontalAdvance(text);
+        ascent = m_metrics.ascent();
+        height = m_metrics.height();
+    }
+    int x = textRect.left();
+    if (horizontal == Qt::AlignRight)
+        x = textRect.right() + 1 - advance;
+    else if (horizontal == Qt::AlignHCenter)
+        x = textRect.left() + (textRect.width() - advance) / 2;
+    const int y = textRect.top() + (textRect.height() - height) / 2 + ascent;
+    const bool overflows = x < visible.left() || x + advance > visible.right() + 1 ||
+                           height > textRect.height() || visible != textRect;
+    if (overflows)
+        painter.setClipRect(visible);
+    if (printable) {
+        QGlyphRun run;
+        run.setRawFont(glyphs.raw);
+        run.setGlyphIndexes(m_glyphIndexes);
+        run.setPositions(m_glyphPositions);
+        painter.drawGlyphRun(QPointF(x, y), run);
+    } else {
+        painter.drawText(QPoint(x, y), text);
+    }
+    if (overflows)
+        painter.setClipRect(m_areaClip);
 }
 
 void GridView::paintCell(QPainter &painter, int row, int col, const QRect &rect, bool heading)
@@ -1076,16 +1187,20 @@ void GridView::paintCell(QPainter &painter, int row, int col, const QRect &rect,
     const QByteArrayView utf8 = m_model->textUtf8(row, col);
     if (utf8.isEmpty())
         return;
-    QString text = QString::fromUtf8(utf8);
+    const Qt::Alignment horizontal = horizontalAlignment(look, utf8);
     if (!heading) {
+        // Numbers and dates are drawn in their column's display format.
         const int type = m_model->ColDataType(col);
         if (type == DataType::Numeric || type == DataType::Date) {
             const QString format = m_model->ColumnFormat(col);
-            if (!format.isEmpty())
-                text = values::displayText(text, type, format);
+            if (!format.isEmpty()) {
+                const QString shown = values::displayText(QString::fromUtf8(utf8), type, format);
+                paintText(painter, rect, utf8, &shown, look, heading, horizontal);
+                return;
+            }
         }
     }
-    paintCellText(painter, row, col, rect, text, look, heading, false);
+    paintText(painter, rect, utf8, nullptr, look, heading, horizontal);
 }
 
 void GridView::paintMergedRow(QPainter &painter, int row, const QRect &area, int col1, int col2)
@@ -1117,18 +1232,16 @@ void GridView::paintMergedRow(QPainter &painter, int row, const QRect &area, int
         const int right = m_lefts[last] + m_model->colWidthPx(last);
         const QRect span(left, top, right - left, height);
         if (span.right() >= area.left() && span.left() <= area.right()) {
-            const CellLook &look = m_model->look(row, c);
-            if (look.backColour != Colour::None)
-                painter.fillRect(span, backColourOf(look, true));
-            if (!text.isEmpty()) {
-                if (last > c)
-                    paintCellText(painter, row, c, span, QString::fromUtf8(text), look, true, true);
-                else
-                    paintCell(painter, row, c, span, true);
+            if (last > c) {
+                const CellLook &look = m_model->look(row, c);
+                if (look.backColour != Colour::None)
+                    painter.fillRect(span, backColourOf(look, true));
+                paintText(painter, span, text, nullptr, look, true, Qt::AlignHCenter);
+            } else {
+                paintCell(painter, row, c, span, true);
             }
-            painter.setPen(m_palette.color(QPalette::Dark));
-            painter.drawLine(span.right(), span.top(), span.right(), span.bottom());
-            painter.drawLine(span.left(), span.bottom(), span.right(), span.bottom());
+            m_lines.emplace_back(span.right(), span.top(), span.right(), span.bottom());
+            m_lines.emplace_back(span.left(), span.bottom(), span.right(), span.bottom());
         }
         c = end;
     }
@@ -1140,6 +1253,10 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
     if (clip.isEmpty() || rows.empty() || col1 >= col2)
         return;
     painter.save();
+    m_areaClip = clip;
+    m_painterFontSet = false;
+    m_painterPen = painter.pen().color();
+    m_lines.clear();
     painter.setClipRect(clip);
     painter.fillRect(clip, headingArea ? m_palette.color(QPalette::Button) : kCellBack);
 
@@ -1164,28 +1281,29 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
     }
 
     const bool merging = m_model->MergeHeaderCells();
-    const QColor line = headingArea ? m_palette.color(QPalette::Dark) : kCellLine;
+    const int fixedRows = m_model->FixedRowCount();
     for (int row : rows) {
         const int top = rowTop(row);
         const int height = m_model->rowHeightPx(row);
-        const bool headingRow = row < m_model->FixedRowCount();
         if (headingArea && merging && m_model->MergeRowCells(row)) {
             // Merge across the area's columns, not only the ones reaching the clip, so
             // that a run's text stays centred on the whole run.
             paintMergedRow(painter, row, clip, col1, col2);
             continue;
         }
+        const bool heading = headingArea || row < fixedRows;
         for (int c = first; c <= last; ++c) {
             const int w = m_model->colWidthPx(c);
             if (w <= 0)
                 continue;
             const QRect rect(m_lefts[c], top, w, height);
-            paintCell(painter, row, c, rect, headingArea || headingRow);
-            painter.setPen(line);
-            painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
-            painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+            paintCell(painter, row, c, rect, heading);
+            m_lines.emplace_back(rect.right(), rect.top(), rect.right(), rect.bottom());
+            m_lines.emplace_back(rect.left(), rect.bottom(), rect.right(), rect.bottom());
         }
     }
+    painter.setPen(headingArea ? m_palette.color(QPalette::Dark) : kCellLine);
+    painter.drawLines(m_lines.data(), int(m_lines.size()));
     painter.restore();
 }
 
@@ -1194,6 +1312,10 @@ void GridView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     m_palette = palette();
     m_cellFontSize = -1.f;
+    if (m_model && !(m_glyphBaseFont == m_model->font())) {
+        m_glyphFonts.clear();
+        m_glyphBaseFont = m_model->font();
+    }
     if (!m_model) {
         painter.fillRect(event->rect(), m_palette.color(QPalette::Window));
         return;
@@ -1233,8 +1355,12 @@ void GridView::paintEvent(QPaintEvent *event)
             ? fixedHeight
             : std::min(area.height(),
                        rowTop(m_bodyRowList.back()) + m_model->rowHeightPx(m_bodyRowList.back()));
-    // Beyond the last row and column: the window colour.
-    painter.fillRect(area, m_palette.color(QPalette::Dark).lighter(150));
+    // Beyond the last row and column: an empty workspace colour.
+    const QColor workspace = m_palette.color(QPalette::Dark).lighter(150);
+    if (gridRight < area.width())
+        painter.fillRect(QRect(std::max(0, gridRight), 0, area.width(), area.height()), workspace);
+    if (gridBottom < area.height())
+        painter.fillRect(QRect(0, gridBottom, area.width(), area.height()), workspace);
 
     const QRect body(fixedWidth, fixedHeight, std::max(0, gridRight - fixedWidth),
                      std::max(0, gridBottom - fixedHeight));

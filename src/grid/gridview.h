@@ -4,10 +4,15 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QFontMetrics>
+#include <QLine>
+#include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRawFont>
 #include <QRect>
 
+#include <array>
 #include <vector>
 
 class QPainter;
@@ -122,8 +127,22 @@ private:
                     int col2, bool headingArea);
     void paintCell(QPainter &painter, int row, int col, const QRect &rect, bool heading);
     void paintMergedRow(QPainter &painter, int row, const QRect &rect, int col1, int col2);
-    void paintCellText(QPainter &painter, int row, int col, const QRect &rect, const QString &text,
-                       const CellLook &look, bool heading, bool centred);
+    struct GlyphFont
+    {
+        float size = 0.f;
+        bool bold = false;
+        QRawFont raw;
+        std::array<quint32, 128> glyphs{};
+        std::array<qreal, 128> advances{};
+        int ascent = 0;
+        int height = 0;
+        bool usable = false;
+    };
+    const GlyphFont &glyphFontFor(const CellLook &look);
+    template <typename Text> bool layoutPrintable(const Text &text, const GlyphFont &font);
+    Qt::Alignment horizontalAlignment(const CellLook &look, QByteArrayView stored) const;
+    void paintText(QPainter &painter, const QRect &rect, QByteArrayView utf8, const QString *shown,
+                   const CellLook &look, bool heading, Qt::Alignment horizontal);
     QColor backColourOf(const CellLook &look, bool heading) const;
     QColor foreColourOf(const CellLook &look, bool heading) const;
     const QFont &fontFor(const CellLook &look);
@@ -156,6 +175,18 @@ private:
     QFont m_cellFont;
     float m_cellFontSize = -1.f;
     bool m_cellFontBold = false;
+    QRect m_areaClip;
+    bool m_painterFontSet = false;
+    float m_painterFontSize = 0.f;
+    bool m_painterBold = false;
+    QColor m_painterPen;
+    QFontMetrics m_metrics{QFont()};
+    std::vector<GlyphFont> m_glyphFonts; // per distinct cell font, while the grid font stays
+    QFont m_glyphBaseFont;
+    QList<quint32> m_glyphIndexes;
+    QList<QPointF> m_glyphPositions;
+    int m_glyphAdvance = 0;
+    std::vector<QLine> m_lines;
 };
 
 } // namespace tabulo
