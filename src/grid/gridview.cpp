@@ -729,8 +729,16 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
     m_pressWasDouble = true;
     m_leftPressed = event->button() == Qt::LeftButton;
     m_drag = Drag::None;
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleClicked();
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Where the double-click event replaces the second press, the cursor still has to
+    // be on the double-clicked cell first (the move may be refused; the double-click is
+    // reported all the same).
+    const int row = rowAt(pos.y());
+    const int col = colAt(pos.x());
+    if (row >= m_model->FixedRowCount() && col >= m_model->FixedColCount())
+        moveCursorTo(row, col);
+    Q_EMIT doubleClicked();
 }
 
 bool GridView::viewportEvent(QEvent *event)
@@ -885,8 +893,17 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     const int code = virtualKeyCode(event->key(), event->modifiers());
-    if (code != 0)
-        Q_EMIT keyPressed(code, shiftState(event->modifiers()));
+    if (code != 0) {
+        // A modifier key pressed alone counts in its own shift state.
+        int shift = shiftState(event->modifiers());
+        if (code == 16)
+            shift |= 1;
+        else if (code == 17)
+            shift |= 2;
+        else if (code == 18)
+            shift |= 4;
+        Q_EMIT keyPressed(code, shift);
+    }
 
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
