@@ -241,7 +241,7 @@ L3ButtonState LayoutEditor::setL3ButtonState()
 
 void LayoutEditor::editUser_L3Layout()
 {
-    defaultL3Layout();
+    // The replay starts from the loaded order itself.
     replayL3Layout(false);
     showMessage(createHelpMessage());
     m_state.layoutViewMode = false;
