@@ -196,6 +196,14 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
 
 } // namespace
 
+bool showDrillMessage(const DrillAction &action)
+{
+    if (action.kind != DrillAction::Kind::Message && action.kind != DrillAction::Kind::RowNote)
+        return false;
+    showMessage(action.message);
+    return true;
+}
+
 QString drilldownErrorMessage()
 {
     return QStringLiteral("Drilldown error!");

@@ -54,6 +54,9 @@ struct DrillAction
     MessageBoxRequest message;
 };
 
+// Shows the box of a Message or RowNote action; returns whether one was shown.
+bool showDrillMessage(const DrillAction &action);
+
 // Message texts.
 QString drilldownErrorMessage(); // "Drilldown error!"
 QString mixedSelectionMessage(); // the mixed selection of codes

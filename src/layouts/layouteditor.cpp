@@ -366,7 +366,10 @@ void LayoutEditor::ledgerLoaded(const QString &reportType)
     if (reportType != m_state.lastReportType) {
         m_state.lastReportType = reportType;
         m_state.activeLayout.clear();
-        m_store.readLayouts(reportType);
+        // Layouts are stored under the report type the grid shows (row 1, column 0, the
+        // line's first field), so they are listed under it too: a report type line that
+        // holds a comma would otherwise never show the layouts saved for it.
+        m_store.readLayouts(currentReportType());
         defaultL3Layout();
     } else {
         m_state.activeLayout = m_state.lastLayout;

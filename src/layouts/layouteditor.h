@@ -127,7 +127,8 @@ public:
     void layoutSlotChosen(int slot);
     void displayAllColumns();
 
-    // The ledger load's hand-off, after the ledger grid has been filled.
+    // The ledger load's hand-off, after the ledger grid has been filled: reportType is
+    // the ledger's report type line, compared with lastReportType.
     void ledgerLoaded(const QString &reportType);
 
     QString currentReportType() const;

@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/values.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -358,6 +359,10 @@ private Q_SLOTS:
         QCOMPARE(action.kind, DrillAction::Kind::Message);
         QCOMPARE(action.message.text, QStringLiteral("Drilldown error!"));
         QCOMPARE(action.message.title, kDefaultTitle);
+        test::RecordingMessages messages;
+        QVERIFY(showDrillMessage(action));
+        QCOMPARE(messages.texts(), QStringList{"Drilldown error!"});
+        QVERIFY(!showDrillMessage(DrillAction{}));
         // Not drillable: the row's note.
         const int formula = rowOfCode(*m_level, "GP|Gross profit|Sales less costs");
         clickCell(*m_level, formula, 6);

@@ -566,6 +566,16 @@ private Q_SLOTS:
         QVERIFY(messages.boxes.isEmpty());
     }
 
+    void ledgerLoad_ofAReportTypeLineWithCommas_listsItsLayouts()
+    {
+        makeLedger(*m_ledger, 5, 2, "GL");
+        QVERIFY(m_store->newOne(QString()).ok()); // stored under the grid's "GL"
+        m_editor->ledgerLoaded("GL,2026");
+        QCOMPARE(m_state.lastReportType, QStringLiteral("GL,2026"));
+        QCOMPARE(m_menu.visibleCount(), 1);
+        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("GLLayout0"));
+    }
+
     void ledgerLoad_duringAnEdit_endsIt()
     {
         makeLedger(*m_ledger, 5, 2);
