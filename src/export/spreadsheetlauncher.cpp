@@ -1,0 +1,61 @@
+#include "spreadsheetlauncher.h"
+
+#include "export/automation.h"
+#include "grid/seams.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace tabulo::automation {
+namespace {
+
+Q_LOGGING_CATEGORY(lcLauncher, "tabulo.export.launcher")
+
+} // namespace
+
+std::optional<LaunchCommand> spreadsheetCommand(const QString &workbookPath)
+{
+    const QString setting = qEnvironmentVariable("TABULO_SPREADSHEET").trimmed();
+    if (!setting.isEmpty()) {
+        QStringList parts = QProcess::splitCommand(setting);
+        if (!parts.isEmpty()) {
+            LaunchCommand command;
+            command.program = parts.takeFirst();
+            command.arguments = parts;
+            command.arguments.append(workbookPath);
+            return command;
+        }
+    }
+    if (const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        !soffice.isEmpty())
+        return LaunchCommand{soffice, {QStringLiteral("--calc"), workbookPath}};
+#if !defined(Q_OS_WIN) && !defined(Q_OS_MACOS)
+    if (const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        !opener.isEmpty())
+        return LaunchCommand{opener, {workbookPath}};
+#endif
+    return std::nullopt;
+}
+
+void openWorkbook(const QString &workbookPath)
+{
+    const std::optional<LaunchCommand> command = spreadsheetCommand(workbookPath);
+    if (command) {
+        qCDebug(lcLauncher) << "starting" << command->program << command->arguments;
+        if (QProcess::startDetached(command->program, command->arguments))
+            return;
+        throw TabuloError(
+            Error::CannotCreateObject,
+            QStringLiteral("The spreadsheet program %1 cannot be started").arg(command->program));
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath)))
+        return;
+    throw TabuloError(
+        Error::CannotCreateObject,
+        QStringLiteral("No spreadsheet program is available to open %1").arg(workbookPath));
+}
+
+} // namespace tabulo::automation
