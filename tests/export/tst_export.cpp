@@ -116,6 +116,7 @@ private slots:
     void export_sendsVisibleCellsAsTypedInput_data();
     void export_sendsVisibleCellsAsTypedInput();
     void export_startsTheProgramWithThePathAsOneArgument();
+    void export_fitsColumnsToTheirContents();
     void programThatCannotStart_fallsBackToClipboard();
     void sheetThatCannotBeFilled_fallsBackToClipboard();
     void noGrid_raisesAndLeavesTheClipboard();
@@ -318,6 +319,32 @@ void TestExport::export_startsTheProgramWithThePathAsOneArgument()
     QVERIFY(QFileInfo(second).isFile());
     QVERIFY(second != first);
     QCOMPARE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
+}
+
+void TestExport::export_fitsColumnsToTheirContents()
+{
+    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
+    if (unzip.isEmpty())
+        QSKIP("unzip is not installed: the sheet cannot be looked into");
+    GridModel grid;
+    fill(grid, {"T|T|T", "", "", "Ref|Description|Amount",
+                "A1|Contract hire of the grain dryer, second half|-1,234.50"});
+
+    const QString xlsx = exportAndWait(grid);
+    QProcess reader;
+    reader.start(unzip, {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString xml = QString::fromUtf8(reader.readAllStandardOutput());
+    QMap<int, double> widths;
+    const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"\\1\" width=\"([0-9.]+)\""));
+    for (const QRegularExpressionMatch &m : col.globalMatch(xml))
+        widths.insert(m.captured(1).toInt(), m.captured(2).toDouble());
+    QCOMPARE(widths.keys(), QList<int>({1, 2, 3}));
+    // Each column as wide as its widest text, with a little room.
+    QVERIFY2(widths[1] >= 3 && widths[1] < 6, qPrintable(xml.left(800)));
+    QVERIFY(widths[2] >= 45 && widths[2] < 50);
+    QVERIFY(widths[3] >= 9 && widths[3] < 12);
 }
 
 void TestExport::programThatCannotStart_fallsBackToClipboard()
