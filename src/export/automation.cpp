@@ -295,6 +295,10 @@ std::unique_ptr<Application> createObject(const QString &className)
     if (className.compare(QLatin1String("Excel.Application"), Qt::CaseInsensitive) != 0)
         throw TabuloError(Error::CannotCreateObject,
                           QStringLiteral("ActiveX component can't create object: ") + className);
+    if (!spreadsheetProgramAvailable())
+        throw TabuloError(Error::CannotCreateObject,
+                          QStringLiteral("ActiveX component can't create object: no spreadsheet "
+                                         "program to open workbooks with"));
     return std::make_unique<Application>();
 }
 

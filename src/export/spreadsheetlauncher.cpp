@@ -4,6 +4,8 @@
 #include "grid/seams.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,6 +40,24 @@ std::optional<LaunchCommand> spreadsheetCommand(const QString &workbookPath)
         return LaunchCommand{opener, {workbookPath}};
 #endif
     return std::nullopt;
+}
+
+bool spreadsheetProgramAvailable()
+{
+    const std::optional<LaunchCommand> command = spreadsheetCommand(QString());
+    if (!command) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+        return true; // the desktop's own opener
+#else
+        return false;
+#endif
+    }
+    const QString &program = command->program;
+    if (QDir::fromNativeSeparators(program).contains(QLatin1Char('/'))) {
+        const QFileInfo file(program);
+        return file.isFile() && file.isExecutable();
+    }
+    return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
 void openWorkbook(const QString &workbookPath)

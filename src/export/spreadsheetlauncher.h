@@ -22,6 +22,11 @@ struct LaunchCommand
 // opener (QDesktopServices) is left.
 std::optional<LaunchCommand> spreadsheetCommand(const QString &workbookPath);
 
+// Whether there is a program to open workbooks with: the program of the setting can
+// be found, or soffice, or the desktop's opener. Checked when the application is
+// created, so that a missing program fails the export before any cell is written.
+bool spreadsheetProgramAvailable();
+
 // Starts the program on the workbook and returns at once; raises TabuloError when no
 // program could be started.
 void openWorkbook(const QString &workbookPath);

@@ -15,7 +15,11 @@ class TestAutomation final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase()
+    {
+        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        qputenv("TABULO_SPREADSHEET", "true");
+    }
 
     void typedText_becomesNumberDateOrText_data();
     void typedText_becomesNumberDateOrText();
@@ -138,6 +142,11 @@ void TestAutomation::autoFit_widthsFollowTheWidestCell()
 void TestAutomation::unknownClassName_cannotBeCreated()
 {
     QVERIFY(automation::createObject(QStringLiteral("Excel.Application")));
+    // With no program to open the workbook the application cannot be had either.
+    qputenv("TABULO_SPREADSHEET", "tabulo-no-such-spreadsheet-program");
+    QVERIFY_THROWS_EXCEPTION(TabuloError,
+                             automation::createObject(QStringLiteral("Excel.Application")));
+    qputenv("TABULO_SPREADSHEET", "true");
     try {
         automation::createObject(QStringLiteral("Word.Application"));
         QFAIL("created an application it does not know");

@@ -117,6 +117,7 @@ private slots:
     void export_sendsVisibleCellsAsTypedInput();
     void export_startsTheProgramWithThePathAsOneArgument();
     void export_fitsColumnsToTheirContents();
+    void programThatCannotStart_fallsBackToClipboard_data();
     void programThatCannotStart_fallsBackToClipboard();
     void sheetThatCannotBeFilled_fallsBackToClipboard();
     void noGrid_raisesAndLeavesTheClipboard();
@@ -347,12 +348,24 @@ void TestExport::export_fitsColumnsToTheirContents()
     QVERIFY(widths[3] >= 9 && widths[3] < 12);
 }
 
+void TestExport::programThatCannotStart_fallsBackToClipboard_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("missing") << QStringLiteral("no such dir/no-such-program");
+    // Found and executable, but its interpreter is missing: the start itself fails.
+    QTest::newRow("cannot be executed") << QStringLiteral("bin dir/broken.sh");
+}
+
 void TestExport::programThatCannotStart_fallsBackToClipboard()
 {
+    QFETCH(QString, program);
+    QFile broken(m_dir.filePath(QStringLiteral("bin dir/broken.sh")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("#!/nonexistent/interpreter\n");
+    broken.close();
+    QVERIFY(broken.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     qputenv("TABULO_SPREADSHEET",
-            QStringLiteral("\"%1\" --calc")
-                .arg(m_dir.filePath(QStringLiteral("no such dir/no-such-program")))
-                .toLocal8Bit());
+            QStringLiteral("\"%1\" --calc").arg(m_dir.filePath(program)).toLocal8Bit());
     GridModel grid;
     fill(grid, {"t0|t1|t2|t3|t4", "", "a|b|c|d|e", "f|g|h|i|j", "k|l|m|n|o"});
     grid.setRowHidden(3, true);
