@@ -17,8 +17,9 @@
 // d-mmm-yyyy date a date cell, the rest text) but never into a formula.
 //
 // The backend collects the cells and, when the application is released, writes each
-// workbook as an .xlsx file into a folder kept for the session and opens it with the
-// user's spreadsheet program (see spreadsheetlauncher.h). Every failure raises
+// workbook as an .xlsx file named after the application's caption into a folder kept
+// for the session, and opens it with the user's spreadsheet program (see
+// spreadsheetlauncher.h). Nothing is shown before the release. Every failure raises
 // TabuloError.
 //
 // Ownership: createObject hands the application to the caller; the application owns

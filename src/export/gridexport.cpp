@@ -124,7 +124,7 @@ ExportOutcome exportGrid(GridModel *grid)
         book.Activate();
         excel->setVisible(true);
         automation::Worksheet &sheet = book.ActiveSheet();
-        excel->setCaption(kSheetCaption);
+        excel->setCaption(kApplicationCaption);
         writeCells(*grid, sheet);
         sheet.Columns().AutoFit();
         excel->release();

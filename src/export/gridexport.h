@@ -15,7 +15,7 @@ namespace tabulo::exporting {
 
 inline const QString kClipboardNotice = QStringLiteral("Grid saved to clipboard");
 inline const QString kNoticeTitle = QStringLiteral("KV Report");
-inline const QString kSheetCaption = QStringLiteral("Export");
+inline const QString kApplicationCaption = QStringLiteral("Export");
 
 enum class ExportOutcome { Spreadsheet, Clipboard };
 
