@@ -2,10 +2,12 @@
 // a program that opens nothing, and the copy key on the same grid.
 #include "benchsupport.h"
 
+#include "export/automation.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/values.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -47,5 +49,7 @@ int main(int argc, char **argv)
     timer.restart();
     exporting::copyGridToClipboard(grid);
     bench::report("copy key", bench::msSince(timer), "ms");
+    // The workbooks of a run stay for the spreadsheet program; this run opened none.
+    QDir(automation::sessionFolder()).removeRecursively();
     return 0;
 }

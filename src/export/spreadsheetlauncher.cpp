@@ -14,7 +14,7 @@
 namespace tabulo::automation {
 namespace {
 
-Q_LOGGING_CATEGORY(lcLauncher, "tabulo.export.launcher")
+Q_LOGGING_CATEGORY(lcLauncher, "tabulo.export.launcher", QtInfoMsg)
 
 } // namespace
 
