@@ -67,7 +67,7 @@ void writeCells(const GridModel &grid, automation::Worksheet &sheet)
             // Of the first row written (the title) only the first three cells go out.
             if (outRow == 1 && outCol > 3)
                 break;
-            automation::CellRef cell = sheet.Cells(outRow, outCol);
+            automation::CellRef cell = sheet.Rows().Cells(outRow, outCol);
             if (i == 2) { // the caption row goes out empty
                 cell.setValue(QByteArrayView());
                 continue;
