@@ -255,12 +255,12 @@ void TestExport::export_sendsVisibleCellsAsTypedInput_data()
                "",
                "Sorted",
                "Type|Drill|Code|Ref|Description|Month 1|Month 2",
-               "Code|Y|4000|A1|Sales|-12.50|1,000",
+               "Code|Y|4000|A1|Café crème £5|-12.50|1,000",
            }
         << QList<int>{0, 1, 2} << QList<int>{0, 1, 2}
         << QStringList{
                "t:Ref|t:Description|t:Month 1|",
-               "t:A1|t:Sales|n:-12.5|n:1,000",
+               "t:A1|t:Café crème £5|n:-12.5|n:1,000",
            };
 }
 
