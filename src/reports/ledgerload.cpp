@@ -244,10 +244,12 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
     return result;
 }
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+namespace {
+
+// The rules of the ledger's cell-changed notification for one cell, without the
+// progress bar: spaces trimmed, a text beginning with "-" in red.
+inline void trimAndColour(GridModel &grid, int row, int col)
 {
-    if (progress && progress->value() != row)
-        progress->setValue(row);
     QByteArrayView text = grid.textUtf8(row, col);
     if (text.isEmpty())
         return;
@@ -265,10 +267,31 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress
         grid.setForeColour(row, col, row, col, Colour::Red);
 }
 
+} // namespace
+
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+{
+    if (progress && progress->value() != row)
+        progress->setValue(row);
+    trimAndColour(grid, row, col);
+}
+
 void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
 {
     grid.setCellChangedHandler(
         [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
+}
+
+void applyLedgerCellRules(GridModel &grid, ProgressSink *progress)
+{
+    const int rows = grid.Rows();
+    const int cols = grid.Cols();
+    for (int r = 0; r < rows; ++r) {
+        if (progress)
+            progress->setValue(r);
+        for (int c = 0; c < cols; ++c)
+            trimAndColour(grid, r, c);
+    }
 }
 
 bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadResult &result)
@@ -341,10 +364,14 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
             progress->close();
     };
 
-    installLedgerCellHandler(ledger, progress);
+    // The grid raises the cell-changed notification for every loaded cell once the
+    // file is read; one pass over the cells with the same rules does that work
+    // without a call per cell, then the handler is installed for later changes.
+    ledger.setCellChangedHandler(nullptr);
     QString error;
     const bool read = ledger.LoadDelimitedFile(localPath(result.tempFilePath), &error);
-    // After the load the bar stays full while the grid is formatted.
+    if (read)
+        applyLedgerCellRules(ledger, progress);
     installLedgerCellHandler(ledger, nullptr);
     if (!read) {
         finishDrawing();
@@ -352,9 +379,8 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
         return result;
     }
 
-    ledger.setFitMode(FitMode::Widths);
-    if (ledger.Cols() > 0)
-        ledger.FitToContents(0, ledger.Cols() - 1);
+    // The columns are fitted once, after the heading rows are set and the columns cut
+    // to the title line's count: fitting also before would be overwritten by it.
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
