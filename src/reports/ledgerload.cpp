@@ -409,7 +409,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
         return result;
     }
     ledger.setFitMode(FitMode::Heights);
-    ledger.FitToContents(0, ledger.Cols() - 1);
+    // Row heights follow the wrapped text. Without word wrap every row keeps the
+    // one-line height the load gave it (the load leaves no font size of its own on
+    // any cell), so the pass over every row is needed only with wrap on.
+    if (ledger.WrapText())
+        ledger.FitToContents(0, ledger.Cols() - 1);
     finishDrawing();
 
     // The empty row after the final line break.

@@ -238,6 +238,44 @@ private Q_SLOTS:
         QVERIFY(m_host.pages.isEmpty());
     }
 
+    void rowColours_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("1/2 group") << 0 << "Group" << Colour::LightGrey << false;
+        QTest::newRow("1/2 formula") << 0 << "Formula" << Colour::InactiveBorder << true;
+        QTest::newRow("1 formula") << 1 << "Formula" << Colour::LightGrey << true;
+        QTest::newRow("1 group") << 1 << "Group" << Colour::None << false;
+        QTest::newRow("2 group") << 2 << "Group" << Colour::LightGrey << true;
+        QTest::newRow("2 formula") << 2 << "Formula" << Colour::None << false;
+        QTest::newRow("code") << 0 << "Code" << Colour::None << false;
+    }
+    // Rows from 5 on are coloured by type; the first data row (row 4) never is.
+    void rowColours()
+    {
+        QFETCH(int, level);
+        QFETCH(QString, type);
+        QFETCH(int, colour);
+        QFETCH(bool, bold);
+        GridModel g;
+        setupLevelGrid(g, level);
+        g.setRows(7);
+        g.setCols(7);
+        for (int r = 4; r < 7; ++r)
+            g.setTextMatrix(r, 0, type);
+        colourLevelRows(g);
+        QCOMPARE(g.backColour(4, 0), Colour::None);
+        QVERIFY(!g.RowIsSubtotal(4));
+        for (int r = 5; r < 7; ++r) {
+            QCOMPARE(g.backColour(r, 0), colour);
+            QCOMPARE(g.backColour(r, 6), colour);
+            QCOMPARE(g.bold(r, 3), bold);
+            QCOMPARE(g.RowIsSubtotal(r), colour != Colour::None);
+        }
+    }
+
     void blankRuns_data()
     {
         QTest::addColumn<QStringList>("types");
