@@ -10,6 +10,7 @@
 #include "reports/levels.h"
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
+#include "reports/totals.h"
 
 #include <QGuiApplication>
 
@@ -72,6 +73,36 @@ void ledger(int lines)
     bench::report("ledger load, memory added / file size", addedMb / fileMb, "x");
     std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
                 qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
+
+    // The same work step by step, to show where the time goes.
+    {
+        GridModel g, t;
+        setupLedgerGrid(g);
+        setupTotalsGrid(t);
+        g.setCellChangedHandler(nullptr);
+        QElapsedTimer step;
+        step.start();
+        const PrefilterResult copy =
+            prefilterLedger(path, r.tempFilePath, LedgerLineFilter(QString(), QString()));
+        bench::report("  step: pre-filter to the temporary copy", bench::msSince(step), "ms");
+        step.restart();
+        g.LoadDelimitedFile(r.tempFilePath);
+        bench::report("  step: grid load of the copy", bench::msSince(step), "ms");
+        step.restart();
+        applyLedgerCellRules(g, &host.bar);
+        bench::report("  step: trimming and red negatives", bench::msSince(step), "ms");
+        step.restart();
+        g.setCols(int(copy.titleLine.count(',')));
+        g.setFitMode(FitMode::Widths);
+        g.FitToContents(0, g.Cols() - 1);
+        bench::report("  step: fitting the column widths", bench::msSince(step), "ms");
+        step.restart();
+        LedgerLoadResult formats;
+        applyLedgerColumnFormats(g, t, formats);
+        g.setRows(g.Rows() - 1);
+        computeLedgerTotals(g, t, formats.totalColumns);
+        bench::report("  step: column formats and totals", bench::msSince(step), "ms");
+    }
 
     LedgerLoadInput drill;
     drill.drillCodes = QStringLiteral("|4000|4010|4020|");

@@ -135,62 +135,68 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
 {
     PrefilterResult result;
     QFile in(localPath(ledgerPath));
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
         return result;
     }
     QFile out(localPath(tempPath));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         result.error = cannotWriteCopyMessage(tempPath, out.errorString());
         return result;
     }
 
-    constexpr qsizetype kChunk = qsizetype(1) << 20;
+    constexpr qsizetype kChunk = qsizetype(4) << 20;
     QByteArray pending;
-    QByteArray output;
-    output.reserve(kChunk + 4096);
     bool writeFailed = false;
-    auto flush = [&] {
-        if (!writeFailed && !output.isEmpty() && out.write(output) != output.size())
+    // Kept lines that follow each other in the read buffer are written as one run,
+    // straight from the buffer.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    auto writeRun = [&] {
+        const qsizetype size = runEnd - runStart;
+        if (!writeFailed && size > 0 && out.write(pending.constData() + runStart, size) != size)
             writeFailed = true;
-        output.clear();
+        runStart = runEnd = 0;
     };
 
     int lineNumber = 0;
     result.linesKept = 4;
-    auto handleLine = [&](const char *p, qsizetype length) {
+    auto keepLine = [&](const char *p, qsizetype length) {
         ++lineNumber;
         const QByteArrayView content = lineContent(p, length);
-        bool keep = true;
         if (lineNumber <= 4) {
             if (lineNumber == 1)
                 result.titleLine = content.toByteArray();
             else if (lineNumber == 2)
                 result.reportTypeLine = content.toByteArray();
-        } else if (trimSpaces(view(content)).empty()) {
-            keep = false; // a blank line holds no entry
-        } else {
-            const char *begin = content.data();
-            const char *end = begin + content.size();
-            const char *comma1 = static_cast<const char *>(std::memchr(begin, ',', content.size()));
-            if (!comma1) {
-                keep = false;
-                ++result.linesLeftOut;
-            } else {
-                const char *second = comma1 + 1;
-                const char *comma2 =
-                    static_cast<const char *>(std::memchr(second, ',', std::size_t(end - second)));
-                keep = filter.keeps(QByteArrayView(begin, comma1 - begin),
-                                    QByteArrayView(second, (comma2 ? comma2 : end) - second));
-            }
-            if (keep)
-                ++result.linesKept;
+            return true;
         }
-        if (keep) {
-            output.append(p, length);
-            if (output.size() >= kChunk)
-                flush();
+        if (trimSpaces(view(content)).empty())
+            return false; // a blank line holds no entry
+        const char *begin = content.data();
+        const char *end = begin + content.size();
+        const char *comma1 = static_cast<const char *>(std::memchr(begin, ',', content.size()));
+        if (!comma1) {
+            ++result.linesLeftOut;
+            return false;
         }
+        const char *second = comma1 + 1;
+        const char *comma2 =
+            static_cast<const char *>(std::memchr(second, ',', std::size_t(end - second)));
+        if (!filter.keeps(QByteArrayView(begin, comma1 - begin),
+                          QByteArrayView(second, (comma2 ? comma2 : end) - second)))
+            return false;
+        ++result.linesKept;
+        return true;
+    };
+    auto handleLine = [&](qsizetype start, qsizetype end) {
+        if (!keepLine(pending.constData() + start, end - start))
+            return;
+        if (runEnd != start) {
+            writeRun();
+            runStart = start;
+        }
+        runEnd = end;
     };
 
     qsizetype start = 0;
@@ -203,15 +209,16 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
             available > 0 ? std::memchr(base + start, '\n', std::size_t(available)) : nullptr;
         if (newline) {
             const qsizetype end = static_cast<const char *>(newline) - base + 1;
-            handleLine(base + start, end - start);
+            handleLine(start, end);
             start = end;
             continue;
         }
         if (atEnd) {
             if (available > 0)
-                handleLine(base + start, available);
+                handleLine(start, pending.size());
             break;
         }
+        writeRun();
         pending.remove(0, start);
         start = 0;
         const qsizetype old = pending.size();
@@ -223,7 +230,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
             atEnd = true;
         pending.resize(old + std::max<qint64>(got, 0));
     }
-    flush();
+    writeRun();
     if (!out.flush())
         writeFailed = true;
     out.close();
