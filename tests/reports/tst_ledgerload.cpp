@@ -282,6 +282,22 @@ private Q_SLOTS:
         QVERIFY(m_ledger.DrawingEnabled());
     }
 
+    // Without word wrap the load skips the row height pass: a pass would change nothing.
+    void heightsWithoutWrap()
+    {
+        const QString path = m_dir.filePath("nowrap.csv");
+        writeFile(path, kHead + "4000,,  padded  ,-1\r\n4010,,b,2\r\n");
+        QVERIFY(load(path).loaded);
+        QVERIFY(!m_ledger.WrapText());
+        QList<int> heights;
+        for (int r = 0; r < m_ledger.Rows(); ++r)
+            heights << m_ledger.rowheight(r);
+        m_ledger.setFitMode(FitMode::Heights);
+        m_ledger.FitToContents(0, m_ledger.Cols() - 1);
+        for (int r = 0; r < m_ledger.Rows(); ++r)
+            QCOMPARE(m_ledger.rowheight(r), heights[r]);
+    }
+
     void drillKeepsWantedLines()
     {
         const QString path = copyFixture("drill.csv");
