@@ -315,6 +315,26 @@ private Q_SLOTS:
         QCOMPARE(m_totals.TextMatrix(1, 0), QStringLiteral("1"));
     }
 
+    // The example report's figure for code 4000 in January (report column 10) is the
+    // sum of the Net amounts of its ledger lines for that column.
+    void exampleDrillMatchesReportFigure()
+    {
+        const QString path = m_dir.filePath("sales.csv");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/ledgers/sales.csv"), path));
+        test::RecordingMessages messages;
+        LedgerLoadInput input;
+        input.drillCodes = QStringLiteral("|4000|");
+        input.ledgerPeriodFilter = QStringLiteral("10");
+        const LedgerLoadResult r = load(path, input);
+        QVERIFY(r.loaded);
+        QVERIFY(messages.boxes.isEmpty());
+        QCOMPARE(r.reportType, QStringLiteral("NLDETAIL"));
+        QVERIFY(m_ledger.WrapText());
+        QCOMPARE(m_ledger.TextMatrix(5, 4), QStringLiteral("Spare parts"));
+        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1012.50);
+    }
+
     void columnFormatCells_data()
     {
         QTest::addColumn<QString>("first");

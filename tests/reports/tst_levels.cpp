@@ -126,6 +126,20 @@ private Q_SLOTS:
         QVERIFY(hasSectionRows(m_l12));
     }
 
+    void exampleReport()
+    {
+        test::RecordingMessages messages;
+        QVERIFY(loadReport(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), grids(),
+                           m_state, m_host));
+        QVERIFY(messages.boxes.isEmpty());
+        QVERIFY(!m_state.reportFormatError);
+        QCOMPARE(m_l1.Cols(), 12);
+        QCOMPARE(m_l1.ColWidth(4), 2400);
+        QVERIFY(m_l1.WrapText());
+        QCOMPARE(m_l12.Rows() - 4, m_report.Rows() - 3);
+        QVERIFY(hasSectionRows(m_l12));
+    }
+
     void groupLevel()
     {
         QVERIFY(load("report.csv"));
