@@ -4,10 +4,11 @@
 
 namespace tabulo::reports {
 
-// Builds Level 1 into grids.level1; page 1 made current unless the report's column
+// Builds Level 1 into its grid; page 1 made current unless the report's column
 // formats are faulty. Returns false when the program was ended.
 bool buildLevel1(const GridModel &report, GridModel &level1, LevelState &state, ReportsHost &host);
-// Builds Level 1/2 into grids.level12; page 1 made current.
+// Builds Level 1/2 into its grid; page 1 made current. Returns false when the
+// program was ended.
 bool buildLevel12(const GridModel &report, GridModel &level12, LevelState &state,
                   ReportsHost &host);
 // Builds Level 2 for state.groupNumber and state.groupTitle; page 2 made current.
