@@ -3,6 +3,8 @@
 #include "grid/gridmodel.h"
 #include "grid/values.h"
 
+#include <algorithm>
+
 namespace tabulo::printing {
 
 namespace {
@@ -15,9 +17,12 @@ bool isLedgerGrid(const GridModel &grid)
     return grid.Name().endsWith(QLatin1Char('3'));
 }
 
+// The page header's lines come from column 5 of the title rows; a grid narrower than
+// that takes them from its last column, which holds the same titles.
 QString headerCell(const GridModel &grid, int row)
 {
-    return grid.Cols() > 5 && grid.Rows() > row ? grid.TextMatrix(row, 5) : QString();
+    const int col = std::min(5, grid.Cols() - 1);
+    return col >= 0 && grid.Rows() > row ? grid.TextMatrix(row, col) : QString();
 }
 
 QString formatNumberCell(const QString &v, bool braces)

@@ -230,6 +230,8 @@ void PrintDriverTest::gridWithoutDataRows_hasNoRowHeight()
     const PrintDefinition def = buildPrintDefinition(grid, QString());
     QCOMPARE(def.rowHeight, 0);
     QCOMPARE(def.dataRowCount, 0);
+    // Narrower than six columns: the titles come from the last column.
+    QCOMPARE(def.pageHeader, QStringLiteral("|Nominal Ledger Entries\nNLDETAIL|"));
     QCOMPARE(def.tables[1].body.rowCount(), 1);
 
     GridModel empty; // not even heading rows
