@@ -33,6 +33,13 @@ int main(int argc, char **argv)
     // row is the empty one after the final line break.
     grid.setRows(grid.Rows() - 1);
     grid.setName(QStringLiteral("VSFlexGridL3"));
+    // The ledger grid carries its title and report type in every column.
+    const QString title = grid.TextMatrix(0, 0);
+    const QString reportType = grid.TextMatrix(1, 0);
+    for (int c = 1; c < grid.Cols(); ++c) {
+        grid.setTextMatrix(0, c, title);
+        grid.setTextMatrix(1, c, reportType);
+    }
     grid.setColHidden(0, true);
     grid.setColHidden(1, true);
     const int widths[] = {0, 0, 1100, 1300, 3000, 900, 1400, 1400};
@@ -55,7 +62,9 @@ int main(int argc, char **argv)
     timer.restart();
     const printing::PrintDocument document(def);
     QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("ledger.pdf"));
+    // A second argument keeps the printed PDF at that path.
+    const QString pdf =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("ledger.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);

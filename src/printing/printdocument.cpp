@@ -280,11 +280,16 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
         if (text.isEmpty())
             return;
         const QFontMetricsF &fm = bold ? boldMetrics : bodyMetrics;
-        const double room = std::max(0.0, column.width - 2 * pad);
-        double textWidth = fm.horizontalAdvance(text);
         QString shown = text;
+        // A cell prints on one line: its line breaks become spaces.
+        if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        const double room = std::max(0.0, column.width - 2 * pad);
+        double textWidth = fm.horizontalAdvance(shown);
         if (textWidth > room) {
-            shown = fm.elidedText(text, Qt::ElideRight, room);
+            shown = fm.elidedText(shown, Qt::ElideRight, room);
             textWidth = fm.horizontalAdvance(shown);
         }
         double x = column.left + pad;

@@ -7,10 +7,13 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGraphicsView>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -81,6 +84,7 @@ frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool develop
     addViewAction(QStringLiteral("Page &Width"), [this] {
         m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
         m_vp->fitToWidth();
+        showPageTop();
     });
     addViewAction(QStringLiteral("&Two Pages"), [this] {
         m_vp->setViewMode(QPrintPreviewWidget::FacingPagesView);
@@ -133,6 +137,27 @@ void frmPrintPreview::printMethod()
     printChosen(m_document, m_printer);
     // The preview keeps showing every page, whatever range was printed.
     m_printer.setPrintRange(QPrinter::AllPages);
+}
+
+void frmPrintPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The preview settles its zoom once it has its size; the first page is then shown
+    // from its top.
+    QTimer::singleShot(0, this, [this] { showPageTop(); });
+}
+
+void frmPrintPreview::showPageTop()
+{
+    auto *view = m_vp->findChild<QGraphicsView *>();
+    if (!view)
+        return;
+    QScrollBar *bar = view->verticalScrollBar();
+    if (m_vp->currentPage() <= 1)
+        bar->setValue(bar->minimum());
 }
 
 void frmPrintPreview::closeEvent(QCloseEvent *event)

@@ -47,9 +47,11 @@ public Q_SLOTS:
     void printMethod();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showPageTop();
     void addViewAction(const QString &text, const std::function<void()> &apply);
 
     PrintDocument m_document;
@@ -57,6 +59,7 @@ private:
     QTabWidget *m_tabs = nullptr;
     QPrintPreviewWidget *m_vp = nullptr;
     QToolBar *m_zoomBar = nullptr;
+    bool m_shown = false;
 };
 
 // What a print command does once the definition is made: asks "Do you want to

@@ -50,6 +50,9 @@ void PrintDriverTest::cellText_data()
     QTest::newRow("negative") << 3 << N << "-1234.5" << false << 0 << false << "-1,234.50";
     QTest::newRow("negative in braces")
         << 3 << N << "-1234.5" << true << 0 << false << "(1,234.50)";
+    QTest::newRow("negative rounding to zero")
+        << 3 << N << "-0.001" << true << 0 << false << "0.00 ";
+    QTest::newRow("spaces before the sign") << 3 << N << " -5" << true << 0 << false << "(5.00)";
     QTest::newRow("untyped column formats numbers")
         << 3 << DataType::Empty << "12" << false << 0 << false << "12.00 ";
     QTest::newRow("text column never formatted")

@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -130,6 +132,10 @@ void PrintPreviewTest::yes_opensPreviewAtPageWidth()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(tabs->tabBar()->isVisible(), developerMode);
+    // The first page shows from its top, where the page header is.
+    auto *view = vp->findChild<QGraphicsView *>();
+    QVERIFY(view);
+    QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
     QCOMPARE(vp->zoomMode(), QPrintPreviewWidget::FitToWidth);
     QVERIFY(vp->pageCount() >= 2);
     QCOMPARE(vp->pageCount(), window->document().pageCount(&window->printer()));
