@@ -204,6 +204,18 @@ void PrintPreviewTest::printMethod_printsOnConfirmOnly()
     QCOMPARE(pdfPageCount(printed), window->document().pageCount(&window->printer()));
     QVERIFY(pdfText(printed, 1).contains(QStringLiteral("Previewed")));
     QVERIFY(pdfText(printed, 2).contains(QStringLiteral("Page 2")));
+    QCOMPARE(messages.boxes.size(), 1); // only the question
+
+    // A printer that cannot start says so instead of passing for printed.
+    {
+        tabulo::test::DialogResponder dialogs(
+            printTo(m_dir.filePath(QStringLiteral("missing/folder/x.pdf")), QDialog::Accepted));
+        window->printMethod();
+    }
+    QCOMPARE(messages.boxes.size(), 2);
+    QCOMPARE(messages.boxes[1].text,
+             QStringLiteral("The document could not be sent to the printer."));
+    QCOMPARE(messages.boxes[1].title, QStringLiteral("Tabulo"));
 }
 
 void PrintPreviewTest::twoPreviews_keepTheirOwnDefinitions()
