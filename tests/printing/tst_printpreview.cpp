@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -150,7 +151,7 @@ void PrintPreviewTest::no_printsAtOnceAndLeavesNoWindow()
     const QString path = m_dir.filePath(QStringLiteral("direct.pdf"));
     tabulo::test::DialogResponder dialogs(printTo(path, QDialog::Accepted));
     RecordingProgress progress;
-    const PrintDefinition def = ledgerDefinition(QStringLiteral("Direct"), 10);
+    const PrintDefinition def = ledgerDefinition(QStringLiteral("Direct Café"), 10);
 
     QCOMPARE(openPrintPreview(def, false, &progress), nullptr);
     QCOMPARE(dialogs.shown, 1);
@@ -159,7 +160,12 @@ void PrintPreviewTest::no_printsAtOnceAndLeavesNoWindow()
     QCOMPARE(progress.closed, 1);
     QVERIFY(QFileInfo::exists(path));
     const QString text = pdfText(path);
-    QVERIFY(text.contains(QStringLiteral("Direct")));
+    QVERIFY(text.contains(QStringLiteral("Direct Café"))); // the header keeps the letter
+    // The document name: the header with the letter and the line break as commas.
+    const QStringList info = runTool(QStringLiteral("pdfinfo"), {path}).split(QLatin1Char('\n'));
+    const QStringList title = info.filter(QRegularExpression(QStringLiteral("^Title:")));
+    QCOMPARE(title.size(), 1);
+    QCOMPARE(title[0].mid(6).trimmed(), QStringLiteral("Direct Caf,,NLDETAIL"));
     QVERIFY(text.contains(QStringLiteral("INV9")));
     QVERIFY(text.contains(QStringLiteral("-12.50")));
 }
