@@ -140,7 +140,11 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
         formats.append(
             (grid.ColDataType(c) == DataType::Numeric ? QLatin1Char('>') : QLatin1Char('<')) +
             QString::number(grid.ColWidth(c)));
-        headings.append(grid.Rows() > 3 ? grid.TextMatrix(3, c) : QString());
+        // The headings are joined by bars: a bar inside a heading would shift every
+        // heading after it, so it prints as a broken bar.
+        QString heading = grid.Rows() > 3 ? grid.TextMatrix(3, c) : QString();
+        heading.replace(QLatin1Char('|'), QChar(0x00A6));
+        headings.append(heading);
     }
     table.columnFormat = formats.join(QLatin1Char('|'));
     table.headings = headings.join(QLatin1Char('|'));

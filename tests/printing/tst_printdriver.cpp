@@ -168,10 +168,11 @@ void PrintDriverTest::levelGrid_printsFromColumnThreeWithThreeHeaderLines()
     grid.setColDataType(5, DataType::Numeric);
     grid.setColDataType(6, DataType::Numeric);
     grid.setBackColour(4, 3, 4, 6, Colour::LightGrey);
+    grid.setTextMatrix(3, 4, QStringLiteral("Qty|Units"));
 
     const PrintDefinition def = buildPrintDefinition(grid, QStringLiteral("(B"));
     QCOMPARE(def.pageHeader, QStringLiteral("|Trading Report\nYear 2026\nSorted|"));
-    QCOMPARE(def.tables[1].headings, QStringLiteral("H3|H4|H5|H6"));
+    QCOMPARE(def.tables[1].headings, QStringLiteral("H3|Qty\u00a6Units|H5|H6"));
     QCOMPARE(def.tables[1].body.columnCount(), 5);
     QCOMPARE(def.tables[1].body.text(0, 1), QStringLiteral("{\\b 53}")); // first column
     QCOMPARE(def.tables[1].body.text(1, 1), QStringLiteral("{\\b 54.00 }"));

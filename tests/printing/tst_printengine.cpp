@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void pdf_orientationFollowsWidth_data();
     void pdf_orientationFollowsWidth();
     void pdf_longTableRepeatsHeadingOnEveryPage();
+    void pdfWriter_printsTheSamePages();
     void boldMarks_printBoldWithoutMarks();
     void columns_alignAndScaleToPage();
     void rowHeight_followsDefinition_data();
@@ -171,6 +173,31 @@ void PrintEngineTest::pdf_longTableRepeatsHeadingOnEveryPage()
     }
     QCOMPARE(printedRows, lines); // every row once, none lost between pages
     QVERIFY(pdfText(path, pages).contains(QStringLiteral("INV00299")));
+}
+
+void PrintEngineTest::pdfWriter_printsTheSamePages()
+{
+    LedgerSpec spec = amountsLedger(150);
+    spec.widths = {5000, 5000, 5000}; // landscape
+    GridModel grid;
+    fillLedger(grid, spec);
+    const PrintDocument document(buildPrintDefinition(grid, QString()));
+    const QString path = m_dir.filePath(QStringLiteral("writer.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(600);
+        QVERIFY(document.print(writer));
+    }
+    const int pages = pdfPageCount(path);
+    QVERIFY(pages >= 2);
+    const QSizeF size = pdfPageSize(path);
+    QVERIFY(size.width() > size.height());
+    RecordingDevice probe(true);
+    QCOMPARE(pages, document.pageCount(&probe));
+    const QString last = pdfText(path, pages);
+    QVERIFY(last.contains(QStringLiteral("INV00149")));
+    QVERIFY(last.contains(QStringLiteral("Page %1").arg(pages)));
 }
 
 void PrintEngineTest::boldMarks_printBoldWithoutMarks()
