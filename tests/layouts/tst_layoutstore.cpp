@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,8 @@ private Q_SLOTS:
     {
         QCOMPARE(LayoutStore::userProfilePath(), m_home->path());
         QCOMPARE(LayoutStore::layoutFilePath(), path());
+        const QByteArray home = qgetenv("HOME");
+        const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
         qputenv("USERPROFILE", "");
         qputenv("HOME", "/some/home");
         QCOMPARE(LayoutStore::userProfilePath(), QStringLiteral("/some/home"));
