@@ -1,9 +1,11 @@
 #include "layouts/layouteditor.h"
+#include "layouts/layoutmenuactions.h"
 #include "layouts/managelayoutsdialog.h"
 
 #include "grid/gridmodel.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,6 +230,28 @@ private Q_SLOTS:
         QCOMPARE(ledger.backColour(4, 2), Colour::None);
         QVERIFY(!ledger.ColHidden(2));
         QVERIFY(messages.boxes.isEmpty()); // no help box for Edit
+    }
+
+    void menuActions_followTheLayoutMenu()
+    {
+        QAction separator;
+        std::array<QAction *, kLayoutSlotCount> slotActions{};
+        std::vector<std::unique_ptr<QAction>> owned;
+        for (QAction *&action : slotActions) {
+            owned.push_back(std::make_unique<QAction>());
+            action = owned.back().get();
+        }
+        addLayouts(2);
+        mirrorLayoutMenu(m_menu, &separator, slotActions);
+        QVERIFY(separator.isVisible());
+        QVERIFY(slotActions[1]->isVisible());
+        QCOMPARE(slotActions[1]->text(), QStringLiteral("GLLayout1"));
+        QCOMPARE(slotActions[1]->data().toInt(), 1);
+        QVERIFY(!slotActions[2]->isVisible());
+        m_store->readLayouts(QStringLiteral("AP"));
+        mirrorLayoutMenu(m_menu, &separator, slotActions);
+        QVERIFY(!separator.isVisible());
+        QVERIFY(!slotActions[0]->isVisible());
     }
 
     void exit_closesWithoutChanges()
