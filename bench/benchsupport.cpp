@@ -21,8 +21,8 @@ QByteArray makeLedger(int lines, std::uint32_t seed)
     out += "code,cols,\"D|dd/mm/yyyy|||\",\"$||||\",\"$||3000||\",\"#|#,##0|||\","
            "\"#|#,##0.00|||T\",\"#|#,##0.00|||T\"\r\n";
     out += "Code,Columns,Date,Reference,Description,Quantity,Amount,VAT\r\n";
-    static const char *words[] = {"Pig feed", "Fertiliser", "Diesel", "Contract hire",
-                                  "Vet fees", "Seed corn", "Repairs", "Electricity"};
+    static const char *words[] = {"Pig feed", "Fertiliser", "Diesel",  "Contract hire",
+                                  "Vet fees", "Seed corn",  "Repairs", "Electricity"};
     char line[256];
     for (int i = 0; i < lines; ++i) {
         const int code = 4000 + int(rng() % 40) * 10;
@@ -32,9 +32,10 @@ QByteArray makeLedger(int lines, std::uint32_t seed)
         const int cents = int(rng() % 2000000) - 400000;
         const char *pad = (i % 3 == 0) ? "  " : "";
         const int n = std::snprintf(
-            line, sizeof line, "%d,|%d|%d|,%02d/%02d/%04d,INV%07d,%s%s %d%s,%d,%s%d.%02d,%d.%02d\r\n",
-            code, column, column + 1, day, month, year, i, pad, words[rng() % 8], i % 97, pad,
-            int(rng() % 500), cents < 0 ? "-" : "", std::abs(cents) / 100, std::abs(cents) % 100,
+            line, sizeof line,
+            "%d,|%d|%d|,%02d/%02d/%04d,INV%07d,%s%s %d%s,%d,%s%d.%02d,%d.%02d\r\n", code, column,
+            column + 1, day, month, year, i, pad, words[rng() % 8], i % 97, pad, int(rng() % 500),
+            cents < 0 ? "-" : "", std::abs(cents) / 100, std::abs(cents) % 100,
             std::abs(cents) / 500, std::abs(cents) % 100);
         out.append(line, n);
     }

@@ -91,6 +91,11 @@ struct CellLook
     bool operator==(const CellLook &) const = default;
 };
 
+class GridModel;
+// Every non-fixed cell of the grid whose back colour is one of the selection colours
+// (light red, yellow or green) becomes white; other colours stay.
+void clearSelectionColours(GridModel &grid);
+
 class GridModel final : public QObject
 {
     Q_OBJECT
@@ -114,9 +119,10 @@ public:
     void setRows(int rows);
     int Cols() const { return m_cols; }
     void setCols(int cols);
-    int FixedRowCount() const { return m_fixedRows; }
+    // The fixed counts as set, but never more than the grid has.
+    int FixedRowCount() const { return m_fixedRows < m_rows ? m_fixedRows : m_rows; }
     void setFixedRowCount(int count);
-    int FixedColCount() const { return m_fixedCols; }
+    int FixedColCount() const { return m_fixedCols < m_cols ? m_fixedCols : m_cols; }
     void setFixedColCount(int count);
 
     // ---- cells ----
@@ -286,10 +292,9 @@ public:
 private:
     struct RowInfo
     {
-        std::int32_t height = -1; // twips; -1: the default height
-        bool hidden = false;
-        bool subtotal = false;
-        bool merge = false;
+        static constexpr std::uint8_t Hidden = 1, Subtotal = 2, Merge = 4;
+        std::int16_t height = -1; // twips; -1: the default height
+        std::uint8_t flags = 0;
     };
     struct ColInfo
     {
@@ -302,10 +307,7 @@ private:
     };
 
     std::uint32_t &ref(int row, int col) { return m_refs[std::size_t(row) * m_cols + col]; }
-    std::uint32_t refAt(int row, int col) const
-    {
-        return m_refs[std::size_t(row) * m_cols + col];
-    }
+    std::uint32_t refAt(int row, int col) const { return m_refs[std::size_t(row) * m_cols + col]; }
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
     std::uint16_t internLook(const CellLook &look);
@@ -323,6 +325,10 @@ private:
     void fitWidths(int col1, int col2);
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
+    void installLoaded(std::vector<std::uint32_t> &refs, QByteArray &arena, long long records,
+                       int cols);
+    bool isMergedHeading(int row, int col) const;
+    friend void clearSelectionColours(GridModel &grid);
     void updateDefaultRowHeight();
 
     QString m_name;
@@ -373,9 +379,5 @@ private:
     mutable bool m_geometryDirty = true;
     mutable std::vector<qint64> m_rowTops; // prefix sums over the non-fixed rows
 };
-
-// Every non-fixed cell of the grid whose back colour is one of the selection colours
-// (light red, yellow or green) becomes white; other colours stay.
-void clearSelectionColours(GridModel &grid);
 
 } // namespace tabulo

@@ -71,8 +71,7 @@ class TabuloError : public std::exception
 {
 public:
     TabuloError(int number, QString description)
-        : m_number(number), m_description(std::move(description)),
-          m_what(m_description.toUtf8())
+        : m_number(number), m_description(std::move(description)), m_what(m_description.toUtf8())
     {
     }
     int number() const { return m_number; }

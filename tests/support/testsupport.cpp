@@ -43,8 +43,7 @@ EndRecorder::~EndRecorder()
     setEndProgramHandler({});
 }
 
-DialogResponder::DialogResponder(std::function<int(QDialog &)> answer)
-    : m_answer(std::move(answer))
+DialogResponder::DialogResponder(std::function<int(QDialog &)> answer) : m_answer(std::move(answer))
 {
     setDialogSeam(this);
 }

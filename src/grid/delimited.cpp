@@ -1,0 +1,141 @@
+#include "delimited.h"
+
+#include "textcodec.h"
+
+#include <cstring>
+
+namespace tabulo {
+namespace {
+
+bool hasHighByte(QByteArrayView text)
+{
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void DelimitedParser::emitField(QByteArrayView text)
+{
+    if (!hasHighByte(text)) {
+        m_sink.field(text);
+        return;
+    }
+    if (m_transcode) {
+        m_converted.clear();
+        textcodec::appendCp1252AsUtf8(m_converted, text);
+        m_sink.field(m_converted);
+        return;
+    }
+    if (!m_invalidUtf8 && !textcodec::isValidUtf8(text))
+        m_invalidUtf8 = true;
+    m_sink.field(text);
+}
+
+void DelimitedParser::endRecord()
+{
+    m_sink.endRecord();
+    m_recordOpen = false;
+    ++m_records;
+}
+
+void DelimitedParser::feed(QByteArrayView chunk)
+{
+    const char *p = chunk.data();
+    const char *const end = p + chunk.size();
+    while (p < end) {
+        switch (m_state) {
+        case State::FieldStart:
+            m_recordOpen = true;
+            if (*p == '"') {
+                m_state = State::Quoted;
+                ++p;
+                break;
+            }
+            m_state = State::Unquoted;
+            [[fallthrough]];
+        case State::Unquoted: {
+            const char *q = p;
+            while (q < end && *q != ',' && *q != '\n')
+                ++q;
+            if (q == end) {
+                m_field.append(p, q - p);
+                p = q;
+                break;
+            }
+            QByteArrayView text;
+            if (m_field.isEmpty()) {
+                text = QByteArrayView(p, q - p);
+            } else {
+                m_field.append(p, q - p);
+                text = m_field;
+            }
+            const bool lineEnd = *q == '\n';
+            if (lineEnd && !text.isEmpty() && text.back() == '\r')
+                text.chop(1);
+            emitField(text);
+            m_field.clear();
+            m_state = State::FieldStart;
+            if (lineEnd)
+                endRecord();
+            p = q + 1;
+            break;
+        }
+        case State::Quoted: {
+            const auto *q = static_cast<const char *>(std::memchr(p, '"', std::size_t(end - p)));
+            if (!q) {
+                m_field.append(p, end - p);
+                p = end;
+                break;
+            }
+            m_field.append(p, q - p);
+            m_state = State::QuoteInQuoted;
+            p = q + 1;
+            break;
+        }
+        case State::QuoteInQuoted:
+            if (*p == '"') {
+                m_field.append('"');
+                m_state = State::Quoted;
+                ++p;
+            } else {
+                // After the closing quote the field runs on, unquoted, to its end.
+                m_state = State::Unquoted;
+                if (m_field.isEmpty()) {
+                    // An empty quoted field: what follows is handled as an unquoted field.
+                    const bool lineEnd = *p == '\n';
+                    if (*p == ',' || lineEnd) {
+                        emitField(QByteArrayView());
+                        m_state = State::FieldStart;
+                        if (lineEnd)
+                            endRecord();
+                        ++p;
+                    }
+                }
+            }
+            break;
+        }
+    }
+}
+
+void DelimitedParser::finish()
+{
+    if (!m_recordOpen)
+        return;
+    if (m_state == State::FieldStart) {
+        emitField(QByteArrayView());
+    } else {
+        QByteArrayView text = m_field;
+        if (m_state == State::Unquoted && !text.isEmpty() && text.back() == '\r')
+            text.chop(1);
+        emitField(text);
+        m_field.clear();
+    }
+    m_state = State::FieldStart;
+    endRecord();
+}
+
+} // namespace tabulo

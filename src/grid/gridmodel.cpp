@@ -1,0 +1,1369 @@
+#include "gridmodel.h"
+
+#include "delimited.h"
+#include "seams.h"
+#include "values.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace tabulo {
+namespace {
+
+// A grid larger than this many cells is refused rather than exhausting memory.
+constexpr std::size_t kMaxCells = 200'000'000;
+constexpr std::size_t kMaxArena = 0xFFFF'FF00u;
+constexpr qint64 kChunk = 4 << 20;
+// Room around a cell's text, in pixels: the text margins and the grid line.
+constexpr int kCellPaddingPx = 7;
+constexpr int kRowPaddingPx = 4;
+
+int varintSize(std::uint32_t n)
+{
+    int size = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+int writeVarint(char *dst, std::uint32_t n)
+{
+    int i = 0;
+    while (n >= 0x80) {
+        dst[i++] = char((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    dst[i++] = char(n);
+    return i;
+}
+
+std::uint32_t readVarint(const char *p, int *header)
+{
+    std::uint32_t n = 0;
+    int shift = 0;
+    int i = 0;
+    for (;;) {
+        const auto b = static_cast<unsigned char>(p[i++]);
+        n |= std::uint32_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+        shift += 7;
+    }
+    *header = i;
+    return n;
+}
+
+void appendEntry(QByteArray &arena, QByteArrayView text)
+{
+    char header[5];
+    const int h = writeVarint(header, std::uint32_t(text.size()));
+    arena.append(header, h);
+    arena.append(text.data(), text.size());
+}
+
+// Re-lays a row-major array of cells out for another column count, in place.
+template <typename T>
+void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
+{
+    if (oldCols == newCols)
+        return;
+    if (rows == 0) {
+        cells.clear();
+        return;
+    }
+    cells.resize(rows * std::size_t(std::max(oldCols, newCols)));
+    if (newCols < oldCols) {
+        for (std::size_t r = 1; r < rows; ++r)
+            std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * newCols);
+        cells.resize(rows * newCols);
+        return;
+    }
+    cells.resize(rows * newCols);
+    for (std::size_t r = rows; r-- > 0;) {
+        if (oldCols > 0)
+            std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * oldCols);
+        std::fill(cells.begin() + r * newCols + oldCols, cells.begin() + (r + 1) * newCols, T{});
+    }
+}
+
+bool isAscii(QByteArrayView text)
+{
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Case-insensitive order of two texts; plain ASCII is folded byte by byte.
+int compareNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (isAscii(a) && isAscii(b)) {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]);
+            unsigned char y = static_cast<unsigned char>(b[i]);
+            if (x >= 'a' && x <= 'z')
+                x -= 32;
+            if (y >= 'a' && y <= 'z')
+                y -= 32;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive);
+}
+
+// Collects the fields of a delimited file into cell references and a text arena.
+class LoadSink final : public DelimitedSink
+{
+public:
+    explicit LoadSink(qint64 sizeHint)
+    {
+        arena.reserve(qsizetype(sizeHint + sizeHint / 8 + 64));
+        arena.append('\0');
+        refs.reserve(std::size_t(sizeHint / 6 + 16));
+    }
+
+    void field(QByteArrayView text) override
+    {
+        if (tooLarge)
+            return;
+        if (col >= cols)
+            widen(col + 1);
+        if (tooLarge)
+            return;
+        std::uint32_t r = 0;
+        if (!text.isEmpty()) {
+            if (std::size_t(arena.size()) + std::size_t(text.size()) + 8 > kMaxArena) {
+                tooLarge = true;
+                return;
+            }
+            r = std::uint32_t(arena.size());
+            appendEntry(arena, text);
+        }
+        refs[std::size_t(row) * cols + col] = r;
+        ++col;
+    }
+
+    void endRecord() override
+    {
+        if (tooLarge)
+            return;
+        ++row;
+        col = 0;
+        const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
+        if (need > kMaxCells || row >= std::numeric_limits<int>::max() - 1) {
+            tooLarge = true;
+            return;
+        }
+        refs.resize(need);
+    }
+
+    std::vector<std::uint32_t> refs;
+    QByteArray arena;
+    int cols = 0;
+    long long row = 0;
+    int col = 0;
+    bool tooLarge = false;
+
+private:
+    void widen(int newCols)
+    {
+        if (std::size_t(row + 1) * std::size_t(newCols) > kMaxCells) {
+            tooLarge = true;
+            return;
+        }
+        refs.resize(std::size_t(row + 1) * cols);
+        relayout(refs, std::size_t(row + 1), cols, newCols);
+        cols = newCols;
+    }
+};
+
+// Pixel advances of the ASCII characters in one font, for measuring texts quickly.
+struct Advances
+{
+    int ascii[128] = {};
+    int maxAdvance = 1;
+    int lineHeight = 13;
+    QFont font;
+
+    explicit Advances(const QFont &f) : font(f)
+    {
+        const QFontMetrics metrics(f);
+        for (int i = 32; i < 128; ++i) {
+            ascii[i] = metrics.horizontalAdvance(QChar(i));
+            maxAdvance = std::max(maxAdvance, ascii[i]);
+        }
+        lineHeight = metrics.height();
+    }
+
+    int width(QByteArrayView text) const
+    {
+        int w = 0;
+        for (char ch : text) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b >= 0x80)
+                return QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text));
+            w += ascii[b];
+        }
+        return w;
+    }
+    int width(const QString &text) const { return QFontMetrics(font).horizontalAdvance(text); }
+};
+
+} // namespace
+
+GridModel::GridModel(QObject *parent) : QObject(parent)
+{
+    m_arena.append('\0');
+    m_lookTable.push_back(CellLook{});
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(8.25);
+    if (!QFontInfo(font).exactMatch()) {
+        font = QFont();
+        font.setStyleHint(QFont::SansSerif);
+        font.setPointSizeF(8.25);
+    }
+    m_font = font;
+    updateDefaultRowHeight();
+}
+
+GridModel::~GridModel() = default;
+
+// ---------------------------------------------------------------- counts
+
+void GridModel::setRows(int rows)
+{
+    rows = std::max(rows, 0);
+    if (rows == m_rows)
+        return;
+    if (rows < m_rows) {
+        for (std::size_t i = std::size_t(rows) * m_cols; i < m_refs.size(); ++i) {
+            if (m_refs[i]) {
+                int h;
+                m_garbage += readVarint(m_arena.constData() + m_refs[i], &h) + std::size_t(h);
+            }
+        }
+    }
+    m_refs.resize(std::size_t(rows) * m_cols, 0);
+    if (!m_looks.empty())
+        m_looks.resize(std::size_t(rows) * m_cols, 0);
+    m_rowInfo.resize(rows);
+    m_rows = rows;
+    if (m_cursorRow >= rows)
+        m_cursorRow = std::max(rows - 1, 0);
+    touchGeometry();
+}
+
+void GridModel::setCols(int cols)
+{
+    cols = std::max(cols, 0);
+    if (cols == m_cols)
+        return;
+    if (cols < m_cols) {
+        for (int r = 0; r < m_rows; ++r) {
+            for (int c = cols; c < m_cols; ++c) {
+                if (const std::uint32_t ref = refAt(r, c)) {
+                    int h;
+                    m_garbage += readVarint(m_arena.constData() + ref, &h) + h;
+                }
+            }
+        }
+    }
+    relayout(m_refs, std::size_t(m_rows), m_cols, cols);
+    if (!m_looks.empty())
+        relayout(m_looks, std::size_t(m_rows), m_cols, cols);
+    m_refs.resize(std::size_t(m_rows) * cols, 0);
+    m_colInfo.resize(cols);
+    m_cols = cols;
+    if (m_cursorCol >= cols)
+        m_cursorCol = std::max(cols - 1, 0);
+    touch();
+}
+
+void GridModel::setFixedRowCount(int count)
+{
+    m_fixedRows = std::max(count, 0);
+    touchGeometry();
+}
+
+void GridModel::setFixedColCount(int count)
+{
+    m_fixedCols = std::max(count, 0);
+    touch();
+}
+
+// ---------------------------------------------------------------- texts
+
+QByteArrayView GridModel::textUtf8(int row, int col) const
+{
+    if (!validCell(row, col))
+        return {};
+    const std::uint32_t ref = refAt(row, col);
+    if (!ref)
+        return {};
+    int header;
+    const std::uint32_t size = readVarint(m_arena.constData() + ref, &header);
+    return QByteArrayView(m_arena.constData() + ref + header, size);
+}
+
+QString GridModel::TextMatrix(int row, int col) const
+{
+    return QString::fromUtf8(textUtf8(row, col));
+}
+
+void GridModel::setTextMatrix(int row, int col, const QString &text)
+{
+    if (!validCell(row, col))
+        return;
+    storeText(row, col, text.toUtf8());
+    raiseCellChanged(row, col);
+    touch();
+}
+
+void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
+{
+    if (!validCell(row, col))
+        return;
+    storeText(row, col, utf8);
+    raiseCellChanged(row, col);
+    touch();
+}
+
+std::uint32_t GridModel::appendText(QByteArrayView utf8)
+{
+    const char *base = m_arena.constData();
+    if (utf8.data() >= base && utf8.data() < base + m_arena.size()) {
+        // The text lies in the arena itself, which may move as it grows.
+        const QByteArray copy = utf8.toByteArray();
+        return appendText(copy);
+    }
+    if (m_garbage > std::size_t(m_arena.size()) / 2 && m_arena.size() > (16 << 20)) {
+        QByteArray compacted;
+        compacted.reserve(m_arena.size() - qsizetype(m_garbage) + utf8.size() + 16);
+        compacted.append('\0');
+        for (std::uint32_t &ref : m_refs) {
+            if (!ref)
+                continue;
+            int header;
+            const std::uint32_t size = readVarint(m_arena.constData() + ref, &header);
+            const auto moved = std::uint32_t(compacted.size());
+            compacted.append(m_arena.constData() + ref, header + qsizetype(size));
+            ref = moved;
+        }
+        m_arena.swap(compacted);
+        m_garbage = 0;
+    }
+    if (std::size_t(m_arena.size()) + std::size_t(utf8.size()) + 8 > kMaxArena)
+        throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
+    const auto offset = std::uint32_t(m_arena.size());
+    appendEntry(m_arena, utf8);
+    return offset;
+}
+
+void GridModel::storeText(int row, int col, QByteArrayView utf8)
+{
+    std::uint32_t &slot = ref(row, col);
+    const std::uint32_t old = slot;
+    std::size_t oldEncoded = 0;
+    if (old) {
+        int header;
+        oldEncoded = readVarint(m_arena.constData() + old, &header) + std::size_t(header);
+    }
+    if (utf8.isEmpty()) {
+        m_garbage += oldEncoded;
+        slot = 0;
+        return;
+    }
+    const std::size_t newEncoded =
+        std::size_t(varintSize(std::uint32_t(utf8.size()))) + utf8.size();
+    if (old && newEncoded <= oldEncoded) {
+        // Shrinking in place: the header never grows past the old one, so writing it
+        // first cannot overwrite text that is still to be moved.
+        char *dst = m_arena.data() + old;
+        const int header = writeVarint(dst, std::uint32_t(utf8.size()));
+        std::memmove(dst + header, utf8.data(), std::size_t(utf8.size()));
+        m_garbage += oldEncoded - newEncoded;
+        return;
+    }
+    const std::uint32_t fresh = appendText(utf8);
+    ref(row, col) = fresh; // the arena may have been compacted; look the slot up again
+    m_garbage += oldEncoded;
+}
+
+void GridModel::raiseCellChanged(int row, int col)
+{
+    if (m_cellChanged)
+        m_cellChanged(row, col);
+}
+
+// ---------------------------------------------------------------- looks
+
+std::uint16_t GridModel::lookIndex(int row, int col) const
+{
+    if (m_looks.empty() || !validCell(row, col))
+        return 0;
+    return m_looks[std::size_t(row) * m_cols + col];
+}
+
+void GridModel::setLookIndex(int row, int col, std::uint16_t index)
+{
+    if (m_looks.empty()) {
+        if (index == 0)
+            return;
+        m_looks.assign(std::size_t(m_rows) * m_cols, 0);
+    }
+    m_looks[std::size_t(row) * m_cols + col] = index;
+}
+
+std::uint16_t GridModel::internLook(const CellLook &look)
+{
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        if (m_lookTable[i] == look)
+            return std::uint16_t(i);
+    }
+    if (m_lookTable.size() >= 0xFFFF) {
+        // Drop the looks no cell uses any more and renumber the rest.
+        std::vector<int> remap(m_lookTable.size(), -1);
+        remap[0] = 0;
+        std::vector<CellLook> kept{m_lookTable[0]};
+        for (std::uint16_t &index : m_looks) {
+            if (remap[index] < 0) {
+                remap[index] = int(kept.size());
+                kept.push_back(m_lookTable[index]);
+            }
+            index = std::uint16_t(remap[index]);
+        }
+        m_lookTable.swap(kept);
+        for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+            if (m_lookTable[i] == look)
+                return std::uint16_t(i);
+        }
+        if (m_lookTable.size() >= 0xFFFF)
+            return 0;
+    }
+    m_lookTable.push_back(look);
+    return std::uint16_t(m_lookTable.size() - 1);
+}
+
+const CellLook &GridModel::look(int row, int col) const
+{
+    return m_lookTable[lookIndex(row, col)];
+}
+
+template <typename F> void GridModel::changeLooks(int row1, int col1, int row2, int col2, F change)
+{
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    row1 = std::max(row1, 0);
+    col1 = std::max(col1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    col2 = std::min(col2, m_cols - 1);
+    if (row1 > row2 || col1 > col2)
+        return;
+    std::vector<int> mapped(m_lookTable.size(), -1);
+    for (int r = row1; r <= row2; ++r) {
+        for (int c = col1; c <= col2; ++c) {
+            const std::uint16_t old = lookIndex(r, c);
+            if (old >= mapped.size())
+                mapped.resize(m_lookTable.size(), -1);
+            if (mapped[old] < 0) {
+                CellLook look = m_lookTable[old];
+                change(look);
+                mapped[old] = internLook(look);
+                if (m_lookTable.size() > mapped.size())
+                    mapped.resize(m_lookTable.size(), -1);
+            }
+            setLookIndex(r, c, std::uint16_t(mapped[old]));
+        }
+    }
+    touch();
+}
+
+void GridModel::setBackColour(int row1, int col1, int row2, int col2, int colour)
+{
+    changeLooks(row1, col1, row2, col2, [colour](CellLook &l) { l.backColour = colour; });
+}
+
+void GridModel::setForeColour(int row1, int col1, int row2, int col2, int colour)
+{
+    changeLooks(row1, col1, row2, col2, [colour](CellLook &l) { l.foreColour = colour; });
+}
+
+void GridModel::setBold(int row1, int col1, int row2, int col2, bool bold)
+{
+    changeLooks(row1, col1, row2, col2, [bold](CellLook &l) { l.bold = bold; });
+}
+
+void GridModel::setAlignment(int row1, int col1, int row2, int col2, Alignment alignment)
+{
+    changeLooks(row1, col1, row2, col2, [alignment](CellLook &l) { l.alignment = alignment; });
+}
+
+double GridModel::fontSize(int row, int col) const
+{
+    const float size = look(row, col).fontSize;
+    return size > 0.f ? double(size) : m_font.pointSizeF();
+}
+
+void GridModel::setFontSize(int row1, int col1, int row2, int col2, double points)
+{
+    const auto size = float(std::max(points, 1.0));
+    changeLooks(row1, col1, row2, col2, [size](CellLook &l) { l.fontSize = size; });
+}
+
+QVariant GridModel::Cell(CellProperty property, int row, int col) const
+{
+    switch (property) {
+    case CellProperty::Text:
+        return TextMatrix(row, col);
+    case CellProperty::Alignment:
+        return int(alignment(row, col));
+    case CellProperty::BackColour:
+        return backColour(row, col);
+    case CellProperty::ForeColour:
+        return foreColour(row, col);
+    case CellProperty::FontSize:
+        return fontSize(row, col);
+    case CellProperty::Bold:
+        return bold(row, col);
+    }
+    return {};
+}
+
+QVariant GridModel::Cell(CellProperty property, int row1, int col1, int, int) const
+{
+    return Cell(property, row1, col1);
+}
+
+void GridModel::setCell(CellProperty property, int row, int col, const QVariant &value)
+{
+    setCell(property, row, col, row, col, value);
+}
+
+void GridModel::setCell(CellProperty property, int row1, int col1, int row2, int col2,
+                        const QVariant &value)
+{
+    switch (property) {
+    case CellProperty::Text: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        for (int r = std::max(0, std::min(row1, row2));
+             r <= std::min(std::max(row1, row2), m_rows - 1); ++r) {
+            for (int c = std::max(0, std::min(col1, col2));
+                 c <= std::min(std::max(col1, col2), m_cols - 1); ++c)
+                setTextUtf8(r, c, utf8);
+        }
+        break;
+    }
+    case CellProperty::Alignment:
+        setAlignment(row1, col1, row2, col2, Alignment(value.toInt()));
+        break;
+    case CellProperty::BackColour:
+        setBackColour(row1, col1, row2, col2, value.toInt());
+        break;
+    case CellProperty::ForeColour:
+        setForeColour(row1, col1, row2, col2, value.toInt());
+        break;
+    case CellProperty::FontSize:
+        setFontSize(row1, col1, row2, col2, value.toDouble());
+        break;
+    case CellProperty::Bold:
+        setBold(row1, col1, row2, col2, value.toBool());
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- rows
+
+bool GridModel::RowHidden(int row) const
+{
+    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Hidden);
+}
+
+void GridModel::setRowHidden(int row, bool hidden)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    auto &flags = m_rowInfo[row].flags;
+    const bool was = flags & RowInfo::Hidden;
+    if (was == hidden)
+        return;
+    flags = hidden ? (flags | RowInfo::Hidden) : (flags & ~RowInfo::Hidden);
+    touchGeometry();
+}
+
+void GridModel::setRowsHidden(int row1, int row2, bool hidden)
+{
+    row1 = std::max(row1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    for (int r = row1; r <= row2; ++r) {
+        auto &flags = m_rowInfo[r].flags;
+        flags = hidden ? (flags | RowInfo::Hidden) : (flags & ~RowInfo::Hidden);
+    }
+    touchGeometry();
+}
+
+int GridModel::rowheight(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        return 0;
+    const int h = m_rowInfo[row].height;
+    return h < 0 ? m_defaultRowHeight : h;
+}
+
+void GridModel::setRowheight(int row, int twips)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    m_rowInfo[row].height = std::int16_t(std::clamp(twips, 0, 32767));
+    touchGeometry();
+}
+
+bool GridModel::RowIsSubtotal(int row) const
+{
+    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Subtotal);
+}
+
+void GridModel::setRowIsSubtotal(int row, bool subtotal)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    auto &flags = m_rowInfo[row].flags;
+    flags = subtotal ? (flags | RowInfo::Subtotal) : (flags & ~RowInfo::Subtotal);
+}
+
+bool GridModel::MergeRowCells(int row) const
+{
+    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Merge);
+}
+
+void GridModel::setMergeRowCells(int row, bool merge)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    auto &flags = m_rowInfo[row].flags;
+    flags = merge ? (flags | RowInfo::Merge) : (flags & ~RowInfo::Merge);
+    touch();
+}
+
+int GridModel::visibleRowCount() const
+{
+    int count = 0;
+    for (const RowInfo &info : m_rowInfo)
+        count += !(info.flags & RowInfo::Hidden);
+    return count;
+}
+
+// ---------------------------------------------------------------- columns
+
+bool GridModel::ColHidden(int col) const
+{
+    return col >= 0 && col < m_cols && m_colInfo[col].hidden;
+}
+
+void GridModel::setColHidden(int col, bool hidden)
+{
+    if (col < 0 || col >= m_cols || m_colInfo[col].hidden == hidden)
+        return;
+    m_colInfo[col].hidden = hidden;
+    touch();
+}
+
+int GridModel::ColWidth(int col) const
+{
+    if (col < 0 || col >= m_cols)
+        return 0;
+    const int w = m_colInfo[col].width;
+    return w < 0 ? m_defaultColWidth : w;
+}
+
+void GridModel::setColWidth(int col, int twips)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    m_colInfo[col].width = std::max(twips, 0);
+    touch();
+}
+
+int GridModel::ColDataType(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colInfo[col].dataType : DataType::Empty;
+}
+
+void GridModel::setColDataType(int col, int code)
+{
+    if (col >= 0 && col < m_cols) {
+        m_colInfo[col].dataType = code;
+        touch();
+    }
+}
+
+QString GridModel::ColumnFormat(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colInfo[col].format : QString();
+}
+
+void GridModel::setColumnFormat(int col, const QString &format)
+{
+    if (col >= 0 && col < m_cols) {
+        m_colInfo[col].format = format;
+        touch();
+    }
+}
+
+QString GridModel::ColumnKey(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colInfo[col].key : QString();
+}
+
+void GridModel::setColumnKey(int col, const QString &key)
+{
+    if (col >= 0 && col < m_cols)
+        m_colInfo[col].key = key;
+}
+
+SortSetting GridModel::ColSortOrder(int col) const
+{
+    return (col >= 0 && col < m_cols) ? m_colInfo[col].sort : SortSetting::None;
+}
+
+void GridModel::setColSortOrder(int col, SortSetting setting)
+{
+    if (col >= 0 && col < m_cols)
+        m_colInfo[col].sort = setting;
+}
+
+void GridModel::MoveColumn(int col, int position)
+{
+    if (col < 0 || col >= m_cols || position < 0 || position >= m_cols || col == position)
+        return;
+    auto rotateRow = [&](auto begin) {
+        if (col < position)
+            std::rotate(begin + col, begin + col + 1, begin + position + 1);
+        else
+            std::rotate(begin + position, begin + col, begin + col + 1);
+    };
+    for (int r = 0; r < m_rows; ++r) {
+        rotateRow(m_refs.begin() + std::ptrdiff_t(r) * m_cols);
+        if (!m_looks.empty())
+            rotateRow(m_looks.begin() + std::ptrdiff_t(r) * m_cols);
+    }
+    rotateRow(m_colInfo.begin());
+    if (m_cursorCol == col)
+        m_cursorCol = position;
+    touch();
+}
+
+// ---------------------------------------------------------------- settings
+
+void GridModel::setMergeHeaderCells(bool on)
+{
+    m_mergeHeaderCells = on;
+    touch();
+}
+
+void GridModel::setWrapText(bool on)
+{
+    m_wrapText = on;
+    touch();
+}
+
+void GridModel::setDrawingEnabled(bool on)
+{
+    m_drawingEnabled = on;
+    if (on) {
+        m_changeSignalled = false;
+        touch();
+    }
+}
+
+void GridModel::setFont(const QFont &font)
+{
+    m_font = font;
+    updateDefaultRowHeight();
+    touchGeometry();
+}
+
+void GridModel::setTwipsPerPixel(double twips)
+{
+    if (twips <= 0 || twips == m_twipsPerPixel)
+        return;
+    m_twipsPerPixel = twips;
+    updateDefaultRowHeight();
+    touchGeometry();
+}
+
+void GridModel::updateDefaultRowHeight()
+{
+    const QFontMetrics metrics(m_font);
+    m_defaultRowHeight = int(std::lround((metrics.height() + kRowPaddingPx) * m_twipsPerPixel));
+}
+
+// ---------------------------------------------------------------- loading
+
+bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = file.errorString();
+            return false;
+        }
+        const bool transcode = attempt == 1;
+        LoadSink sink(file.size());
+        DelimitedParser parser(sink, transcode);
+        QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = file.read(buffer.data(), kChunk);
+            if (n < 0) {
+                if (error)
+                    *error = file.errorString();
+                return false;
+            }
+            if (n == 0)
+                break;
+            parser.feed(QByteArrayView(buffer.constData(), n));
+            if (sink.tooLarge || (!transcode && parser.sawInvalidUtf8()))
+                break;
+        }
+        if (!transcode && parser.sawInvalidUtf8())
+            continue; // not UTF-8: read it again as Windows-1252
+        parser.finish();
+        if (sink.tooLarge) {
+            if (error)
+                *error = QStringLiteral("the file is too large to show");
+            return false;
+        }
+        installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
+        return true;
+    }
+    return false;
+}
+
+void GridModel::loadDelimitedBytes(const QByteArray &bytes)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const bool transcode = attempt == 1;
+        LoadSink sink(bytes.size());
+        DelimitedParser parser(sink, transcode);
+        parser.feed(bytes);
+        if (!transcode && parser.sawInvalidUtf8())
+            continue;
+        parser.finish();
+        if (sink.tooLarge)
+            throw TabuloError(7, QStringLiteral("The file is too large to show."));
+        installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
+        return;
+    }
+}
+
+void GridModel::installLoaded(std::vector<std::uint32_t> &refs, QByteArray &arena,
+                              long long records, int cols)
+{
+    // One empty row follows the last line, as after a final line break.
+    const int rows = int(records) + 1;
+    refs.resize(std::size_t(rows) * cols, 0);
+    m_refs.swap(refs);
+    m_arena.swap(arena);
+    m_garbage = 0;
+    m_rows = rows;
+    m_cols = cols;
+    m_looks.clear();
+    m_lookTable.assign(1, CellLook{});
+    m_rowInfo.assign(std::size_t(rows), RowInfo{});
+    m_colInfo.assign(std::size_t(cols), ColInfo{});
+    m_cursorRow = std::min(m_cursorRow, rows - 1);
+    m_cursorCol = std::min(m_cursorCol, std::max(cols - 1, 0));
+    m_selection = CellRange{m_cursorRow, m_cursorCol, m_cursorRow, m_cursorCol};
+    touchGeometry();
+    if (!m_cellChanged)
+        return;
+    for (int r = 0; r < m_rows; ++r) {
+        for (int c = 0; c < m_cols; ++c) {
+            if (refAt(r, c))
+                m_cellChanged(r, c);
+        }
+    }
+}
+
+void GridModel::ClearCells()
+{
+    std::fill(m_refs.begin(), m_refs.end(), 0);
+    m_arena = QByteArray(1, '\0');
+    m_garbage = 0;
+    m_looks.clear();
+    m_lookTable.assign(1, CellLook{});
+    touch();
+}
+
+// ---------------------------------------------------------------- fitting
+
+bool GridModel::isMergedHeading(int row, int col) const
+{
+    if (!m_mergeHeaderCells || row >= FixedRowCount() || !MergeRowCells(row))
+        return false;
+    const QByteArrayView text = textUtf8(row, col);
+    if (text.isEmpty())
+        return false;
+    return (col > 0 && textUtf8(row, col - 1) == text) ||
+           (col + 1 < m_cols && textUtf8(row, col + 1) == text);
+}
+
+void GridModel::FitToContents(int col1, int col2)
+{
+    if (col1 > col2)
+        std::swap(col1, col2);
+    col1 = std::max(col1, 0);
+    col2 = std::min(col2, m_cols - 1);
+    if (col1 > col2)
+        return;
+    if (m_fitMode == FitMode::Widths)
+        fitWidths(col1, col2);
+    else
+        fitHeights(col1, col2);
+    touchGeometry();
+}
+
+namespace {
+
+QFont lookFont(const QFont &base, const CellLook &look)
+{
+    QFont font = base;
+    if (look.fontSize > 0.f)
+        font.setPointSizeF(double(look.fontSize));
+    font.setBold(look.bold);
+    return font;
+}
+
+// The number of digits before the decimal point of a number's magnitude.
+int integerDigits(double value)
+{
+    value = std::fabs(value);
+    int digits = 1;
+    while (value >= 10.0 && digits < 400) {
+        value /= 10.0;
+        ++digits;
+    }
+    return digits;
+}
+
+} // namespace
+
+void GridModel::fitWidths(int col1, int col2)
+{
+    const Advances plain(m_font);
+    QFont boldFont = m_font;
+    boldFont.setBold(true);
+    const Advances boldAdvances(boldFont);
+    const int fixedRows = FixedRowCount();
+
+    for (int c = col1; c <= col2; ++c) {
+        const ColInfo &info = m_colInfo[c];
+        const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
+        const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
+        int best = 0;
+        // Formatted numbers are as wide as their sign and integer digits make them:
+        // one representative of each width is formatted and measured.
+        double widestPositive = -1, widestNegative = 1;
+        int positiveDigits = 0, negativeDigits = 0;
+        QHash<qint64, bool> datesSeen;
+        for (int r = 0; r < m_rows; ++r) {
+            const QByteArrayView text = textUtf8(r, c);
+            if (text.isEmpty() || isMergedHeading(r, c))
+                continue;
+            const std::uint16_t lookId = lookIndex(r, c);
+            const CellLook &look = m_lookTable[lookId];
+            const bool plainLook = look.fontSize <= 0.f;
+            const Advances &adv = look.bold ? boldAdvances : plain;
+            if (r >= fixedRows && plainLook && !look.bold) {
+                if (numeric) {
+                    if (const auto v = values::readNumber(text)) {
+                        const int digits = integerDigits(*v);
+                        if (*v < 0 && digits > negativeDigits) {
+                            negativeDigits = digits;
+                            widestNegative = *v;
+                        } else if (*v >= 0 && digits > positiveDigits) {
+                            positiveDigits = digits;
+                            widestPositive = *v;
+                        }
+                        continue;
+                    }
+                } else if (dated) {
+                    if (const auto d = values::readDate(text)) {
+                        if (!datesSeen.contains(d->toJulianDay())) {
+                            datesSeen.insert(d->toJulianDay(), true);
+                            best = std::max(best, adv.width(values::formatDate(*d, info.format)));
+                        }
+                        continue;
+                    }
+                }
+            }
+            if (plainLook) {
+                if (int(text.size()) * adv.maxAdvance <= best)
+                    continue;
+                best = std::max(best, adv.width(text));
+            } else {
+                const Advances sized(lookFont(m_font, look));
+                best = std::max(best, sized.width(text));
+            }
+        }
+        if (positiveDigits > 0)
+            best = std::max(best, plain.width(values::formatNumber(widestPositive, info.format)));
+        if (negativeDigits > 0)
+            best = std::max(best, plain.width(values::formatNumber(widestNegative, info.format)));
+        const int px = best + kCellPaddingPx;
+        m_colInfo[c].width = int(std::lround(px * m_twipsPerPixel));
+    }
+}
+
+void GridModel::fitHeights(int col1, int col2)
+{
+    const QFontMetrics metrics(m_font);
+    const int defaultPx = metrics.height() + kRowPaddingPx;
+    const Advances plain(m_font);
+    for (int r = 0; r < m_rows; ++r) {
+        int needPx = defaultPx;
+        for (int c = col1; c <= col2; ++c) {
+            const std::uint16_t lookId = lookIndex(r, c);
+            if (!m_wrapText && lookId == 0)
+                continue;
+            const QByteArrayView text = textUtf8(r, c);
+            if (text.isEmpty() || isMergedHeading(r, c))
+                continue;
+            const CellLook &look = m_lookTable[lookId];
+            const QFont font = lookId ? lookFont(m_font, look) : m_font;
+            int lineHeight = defaultPx - kRowPaddingPx;
+            if (lookId)
+                lineHeight = QFontMetrics(font).height();
+            int lines = 1;
+            if (m_wrapText) {
+                const int avail = std::max(1, colWidthPx(c) - kCellPaddingPx);
+                const int approx =
+                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text))
+                           : plain.width(text);
+                if (approx > avail) {
+                    const QRect bounds = QFontMetrics(font).boundingRect(
+                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap,
+                        values::displayText(QString::fromUtf8(text), m_colInfo[c].dataType,
+                                            m_colInfo[c].format));
+                    lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+                }
+            }
+            needPx = std::max(needPx, lines * lineHeight + kRowPaddingPx);
+        }
+        const int twips = int(std::lround(needPx * m_twipsPerPixel));
+        m_rowInfo[r].height =
+            (needPx == defaultPx) ? std::int16_t(-1) : std::int16_t(std::min(twips, 32767));
+    }
+}
+
+// ---------------------------------------------------------------- cursor and selection
+
+bool GridModel::setCursor(int row, int col)
+{
+    if (!validCell(row, col))
+        return false;
+    if (row == m_cursorRow && col == m_cursorCol)
+        return true;
+    if (m_cursorChange) {
+        bool cancel = false;
+        m_cursorChange(m_cursorRow, m_cursorCol, row, col, &cancel);
+        if (cancel)
+            return false;
+    }
+    m_cursorRow = row;
+    m_cursorCol = col;
+    Q_EMIT cursorMoved(row, col);
+    touch();
+    return true;
+}
+
+void GridModel::SelectRange(int row1, int col1, int row2, int col2)
+{
+    m_selection = CellRange{std::min(row1, row2), std::min(col1, col2), std::max(row1, row2),
+                            std::max(col1, col2)};
+    setCursor(row1, col1);
+    touch();
+}
+
+void GridModel::setSelectionOnly(const CellRange &range)
+{
+    m_selection = CellRange{std::min(range.row1, range.row2), std::min(range.col1, range.col2),
+                            std::max(range.row1, range.row2), std::max(range.col1, range.col2)};
+    touch();
+}
+
+void GridModel::setMouseCell(int row, int col)
+{
+    m_mouseRow = row;
+    m_mouseCol = col;
+}
+
+QString GridModel::SelectionText() const
+{
+    // The cells the user can see: hidden rows and columns are left out.
+    const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
+    const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
+    QByteArray out;
+    bool firstRow = true;
+    for (int r = r1; r <= r2; ++r) {
+        if (RowHidden(r))
+            continue;
+        if (!firstRow)
+            out.append('\r');
+        firstRow = false;
+        bool firstCol = true;
+        for (int c = c1; c <= c2; ++c) {
+            if (ColHidden(c))
+                continue;
+            if (!firstCol)
+                out.append('\t');
+            firstCol = false;
+            out.append(textUtf8(r, c));
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+namespace {
+
+struct SortKey
+{
+    double number = 0;
+    std::uint32_t kind = 0; // general order: 0 empty, 1 number, 2 date, 3 text
+    int row = 0;
+};
+
+bool descending(SortSetting s)
+{
+    return s == SortSetting::GeneralDescending || s == SortSetting::NumericDescending ||
+           s == SortSetting::TextDescendingNoCase;
+}
+
+} // namespace
+
+void GridModel::SortSelection(SortSetting setting)
+{
+    const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
+    const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
+    if (r1 >= r2 || c1 > c2 || setting == SortSetting::None)
+        return;
+    struct KeyColumn
+    {
+        int col;
+        SortSetting setting;
+    };
+    std::vector<KeyColumn> keyColumns;
+    for (int c = c1; c <= c2; ++c) {
+        const SortSetting s =
+            setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
+        if (s != SortSetting::None && s != SortSetting::UseColumnSettings)
+            keyColumns.push_back({c, s});
+    }
+    if (keyColumns.empty())
+        return;
+    const int n = r2 - r1 + 1;
+
+    // Keys of every key column, computed once.
+    std::vector<std::vector<SortKey>> keys(keyColumns.size(), std::vector<SortKey>(std::size_t(n)));
+    for (std::size_t k = 0; k < keyColumns.size(); ++k) {
+        const int c = keyColumns[k].col;
+        const SortSetting s = keyColumns[k].setting;
+        const bool numeric =
+            s == SortSetting::NumericAscending || s == SortSetting::NumericDescending;
+        const bool text =
+            s == SortSetting::TextAscendingNoCase || s == SortSetting::TextDescendingNoCase;
+        const bool dateColumn = m_colInfo[c].dataType == DataType::Date;
+        for (int i = 0; i < n; ++i) {
+            SortKey &key = keys[k][std::size_t(i)];
+            key.row = r1 + i;
+            const QByteArrayView cell = textUtf8(r1 + i, c);
+            if (numeric) {
+                const auto v = values::readNumber(cell);
+                key.number = v ? *v : values::leadingNumber(cell);
+                key.kind = 1;
+            } else if (text) {
+                key.kind = 3;
+            } else if (cell.isEmpty()) {
+                key.kind = 0;
+            } else if (const auto v = values::readNumber(cell)) {
+                key.kind = 1;
+                key.number = *v;
+            } else if (const auto d = dateColumn ? values::readDate(cell) : std::nullopt) {
+                key.kind = 2;
+                key.number = double(d->toJulianDay());
+            } else {
+                key.kind = 3;
+            }
+        }
+    }
+
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = i;
+    auto compareAt = [&](std::size_t k, int a, int b) -> int {
+        const SortKey &x = keys[k][std::size_t(a)];
+        const SortKey &y = keys[k][std::size_t(b)];
+        if (x.kind != y.kind)
+            return x.kind < y.kind ? -1 : 1;
+        if (x.kind == 1 || x.kind == 2)
+            return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+        if (x.kind == 3)
+            return compareNoCase(textUtf8(x.row, keyColumns[k].col),
+                                 textUtf8(y.row, keyColumns[k].col));
+        return 0;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (std::size_t k = 0; k < keyColumns.size(); ++k) {
+            int c = compareAt(k, a, b);
+            if (c != 0)
+                return descending(keyColumns[k].setting) ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    applyRowOrder(r1, order);
+}
+
+void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
+{
+    const std::size_t n = order.size();
+    const std::size_t cols = std::size_t(m_cols);
+    {
+        std::vector<std::uint32_t> moved(n * cols);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(&moved[i * cols], &m_refs[(std::size_t(row1) + order[i]) * cols],
+                        cols * sizeof(std::uint32_t));
+        std::memcpy(&m_refs[std::size_t(row1) * cols], moved.data(),
+                    n * cols * sizeof(std::uint32_t));
+    }
+    if (!m_looks.empty()) {
+        std::vector<std::uint16_t> moved(n * cols);
+        for (std::size_t i = 0; i < n; ++i)
+            std::memcpy(&moved[i * cols], &m_looks[(std::size_t(row1) + order[i]) * cols],
+                        cols * sizeof(std::uint16_t));
+        std::memcpy(&m_looks[std::size_t(row1) * cols], moved.data(),
+                    n * cols * sizeof(std::uint16_t));
+    }
+    std::vector<RowInfo> info(n);
+    for (std::size_t i = 0; i < n; ++i)
+        info[i] = m_rowInfo[std::size_t(row1) + order[i]];
+    std::copy(info.begin(), info.end(), m_rowInfo.begin() + row1);
+    touchGeometry();
+}
+
+// ---------------------------------------------------------------- geometry
+
+void GridModel::touch()
+{
+    ++m_version;
+    if (m_drawingEnabled && !m_changeSignalled) {
+        m_changeSignalled = true;
+        Q_EMIT changed();
+    }
+}
+
+void GridModel::touchGeometry()
+{
+    m_geometryDirty = true;
+    touch();
+}
+
+int GridModel::rowHeightPx(int row) const
+{
+    if (row < 0 || row >= m_rows || (m_rowInfo[row].flags & RowInfo::Hidden))
+        return 0;
+    return std::max(1, int(std::lround(rowheight(row) / m_twipsPerPixel)));
+}
+
+int GridModel::colWidthPx(int col) const
+{
+    if (col < 0 || col >= m_cols || m_colInfo[col].hidden)
+        return 0;
+    return int(std::lround(ColWidth(col) / m_twipsPerPixel));
+}
+
+void GridModel::rebuildGeometry() const
+{
+    const int fixed = FixedRowCount();
+    const std::size_t n = std::size_t(m_rows - fixed);
+    m_rowTops.resize(n + 1);
+    m_rowTops[0] = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        m_rowTops[i + 1] = m_rowTops[i] + rowHeightPx(fixed + int(i));
+    m_geometryDirty = false;
+}
+
+qint64 GridModel::scrollRowTop(int row) const
+{
+    if (m_geometryDirty)
+        rebuildGeometry();
+    const int index = row - FixedRowCount();
+    if (index < 0)
+        return 0;
+    return m_rowTops[std::min(std::size_t(index), m_rowTops.size() - 1)];
+}
+
+int GridModel::scrollRowAt(qint64 y) const
+{
+    if (m_geometryDirty)
+        rebuildGeometry();
+    if (y < 0 || y >= m_rowTops.back())
+        return -1;
+    const auto it = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
+    return FixedRowCount() + int(it - m_rowTops.begin()) - 1;
+}
+
+qint64 GridModel::scrollRowsHeight() const
+{
+    if (m_geometryDirty)
+        rebuildGeometry();
+    return m_rowTops.back();
+}
+
+// ---------------------------------------------------------------- helpers
+
+void clearSelectionColours(GridModel &grid)
+{
+    if (grid.m_looks.empty())
+        return;
+    std::vector<int> mapped(grid.m_lookTable.size(), -1);
+    bool any = false;
+    for (std::size_t i = 0; i < grid.m_lookTable.size(); ++i) {
+        const int back = grid.m_lookTable[i].backColour;
+        if (back == Colour::LightRed || back == Colour::Yellow || back == Colour::Green) {
+            CellLook look = grid.m_lookTable[i];
+            look.backColour = Colour::White;
+            mapped[i] = grid.internLook(look);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    mapped.resize(grid.m_lookTable.size(), -1);
+    const int fixedRows = grid.FixedRowCount();
+    const int fixedCols = std::min(grid.m_fixedCols, grid.m_cols);
+    for (int r = fixedRows; r < grid.m_rows; ++r) {
+        std::uint16_t *row = &grid.m_looks[std::size_t(r) * grid.m_cols];
+        for (int c = fixedCols; c < grid.m_cols; ++c) {
+            if (mapped[row[c]] >= 0)
+                row[c] = std::uint16_t(mapped[row[c]]);
+        }
+    }
+    grid.touch();
+}
+
+} // namespace tabulo
