@@ -146,12 +146,6 @@ Op opOf(const QString &comparison)
     return Op::Never;
 }
 
-bool isOrdering(Op op)
-{
-    return op == Op::Less || op == Op::LessOrEqual || op == Op::Greater ||
-           op == Op::GreaterOrEqual || op == Op::Between;
-}
-
 // An ordering comparison of the compared part with the values; Between takes the
 // smaller of the two values as the low end.
 template <typename T> bool passesOrder(Op op, const T &part, const T &v1, const T &v2)
@@ -229,15 +223,18 @@ Kind kindOf(int dataType)
     return Kind::Text;
 }
 
-// Visits the visible data rows and hides those that fail. Runs of failing rows,
-// together with the hidden rows between them, are hidden in one call.
-template <typename Pass> void hideFailingRows(GridModel &grid, Pass pass)
+// Visits the visible data rows and hides those that fail; returns the number of rows
+// visited. Runs of failing rows, together with the hidden rows between them, are
+// hidden in one call.
+template <typename Pass> int hideFailingRows(GridModel &grid, Pass pass)
 {
     const int rows = grid.Rows();
     int runStart = -1;
+    int visited = 0;
     for (int row = kFirstDataRow; row < rows; ++row) {
         if (grid.RowHidden(row))
             continue;
+        ++visited;
         if (pass(row)) {
             if (runStart >= 0) {
                 grid.setRowsHidden(runStart, row - 1, true);
@@ -249,6 +246,7 @@ template <typename Pass> void hideFailingRows(GridModel &grid, Pass pass)
     }
     if (runStart >= 0)
         grid.setRowsHidden(runStart, rows - 1, true);
+    return visited;
 }
 
 // Upper-cases cells for the text comparisons without a QString for ASCII cells.
@@ -391,6 +389,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     QString shown1 = value1;
     QString shown2 = value2;
     bool compared = false; // a non-empty cell was compared by number or date
+    int visited = 0;
 
     const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
     std::optional<QDate> date1;
@@ -410,7 +409,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         // A value with wildcards is a pattern, matched against the cell's text.
         const bool patternEqual =
             (op == Op::Equal || op == Op::NotEqual) && hasWildcard(value1);
-        hideFailingRows(grid, [&](int row) {
+        visited = hideFailingRows(grid, [&](int row) {
             const QByteArrayView raw = grid.textUtf8(row, col);
             if (raw.isEmpty())
                 return emptyCellPasses(op);
@@ -439,20 +438,14 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     } else if (byDate) {
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
-        const qsizetype prefix = value1.size();
-        hideFailingRows(grid, [&](int row) {
+        visited = hideFailingRows(grid, [&](int row) {
             const QByteArrayView raw = grid.textUtf8(row, col);
             if (raw.isEmpty())
                 return emptyCellPasses(op);
             compared = true;
-            std::optional<QDate> cellDate = values::readDate(raw);
-            if (!cellDate) {
-                // A date followed by more (a time, a note): read the part as long as
-                // the value.
-                const QString cell = QString::fromUtf8(raw);
-                if (cell.size() > prefix)
-                    cellDate = values::readDate(QStringView(cell).first(prefix));
-            }
+            // A cell that does not read as a date equals no date and fails every
+            // ordering comparison.
+            const std::optional<QDate> cellDate = values::readDate(raw);
             switch (op) {
             case Op::Equal:
                 return cellDate && *cellDate == d1;
@@ -473,11 +466,14 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
-        hideFailingRows(grid, [&](int row) {
+        visited = hideFailingRows(grid, [&](int row) {
             return text.passes(op, grid.textUtf8(row, col), wholeCell);
         });
     }
-    context.filterCaption += grid.TextMatrix(kHeadingRow, col) + captionPiece(op, shown1, shown2) +
+    // The piece describes a comparison that was made: with no visible row left there
+    // is none, and only the heading and the spaces are added.
+    context.filterCaption += grid.TextMatrix(kHeadingRow, col) +
+                             (visited > 0 ? captionPiece(op, shown1, shown2) : QString()) +
                              QStringLiteral("  ");
 }
 
