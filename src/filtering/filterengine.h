@@ -46,6 +46,13 @@ struct FilterHost
 // (stack); the cells are copies of the values of the last right-click.
 struct FilterContext
 {
+    FilterContext(GridModel &ledgerGrid, FilterStack &filterStack, QString &filterCaptionText,
+                  QString &sortCaptionText)
+        : ledger(ledgerGrid), stack(filterStack), filterCaption(filterCaptionText),
+          sortCaption(sortCaptionText)
+    {
+    }
+
     GridModel &ledger;
     FilterStack &stack;
     QString &filterCaption;

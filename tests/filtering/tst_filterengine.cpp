@@ -273,5 +273,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFilterEngine)
+QTEST_MAIN(TestFilterEngine)
 #include "tst_filterengine.moc"
