@@ -34,7 +34,7 @@ public:
 
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-    void emitField(QByteArrayView text);
+    void emitField(QByteArrayView text, bool maybeHigh);
     void endRecord();
 
     DelimitedSink &m_sink;

@@ -648,8 +648,56 @@ void setSeparators(NumberSeparators separators)
     install(separators);
 }
 
+namespace {
+
+// The common case, read without a copy: an optional sign, up to fifteen digits and an
+// optional single-byte decimal separator, with no thousands separators. Such a number
+// and its power of ten are exact doubles, so one division rounds it correctly.
+// Returns false when the text needs the full reading.
+bool readPlainNumber(const char *p, const char *end, double *value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const SeparatorCache &s = seps();
+    if (s.decimal.size != 1)
+        return false;
+    const char decimal = s.decimal.bytes[0];
+    if (p < end && (*p == ' ' || end[-1] == ' '))
+        return false;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool seenDecimal = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+            fraction += seenDecimal;
+        } else if (c == decimal && !seenDecimal) {
+            seenDecimal = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (seenDecimal && fraction == 0))
+        return false;
+    const double v = double(mantissa) / kPow10[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 std::optional<double> readNumber(QByteArrayView utf8)
 {
+    if (double fast; readPlainNumber(utf8.data(), utf8.data() + utf8.size(), &fast))
+        return fast;
     Decimal d;
     if (!parseDecimal(utf8.data(), utf8.data() + utf8.size(), d))
         return std::nullopt;
