@@ -90,7 +90,13 @@ int main(int argc, char **argv)
     QString sortCaption = kSortCaptionLabel;
     FilterContext context(grid, stack, filterCaption, sortCaption);
     Totals totals;
-    context.host.computeLedgerTotals = [&] { totals = computeTotals(grid); };
+    double totalsMs = 0;
+    context.host.computeLedgerTotals = [&] {
+        QElapsedTimer t;
+        t.start();
+        totals = computeTotals(grid);
+        totalsMs = bench::msSince(t);
+    };
     const auto rightClick = [&](int row, int col) {
         context.menuRow = context.ledgerMenuRow = row;
         context.menuCol = context.ledgerMenuCol = col;
@@ -104,7 +110,8 @@ int main(int argc, char **argv)
     filterField_Click(context);
     bench::report("quick filter Equal on a text column, with totals and caption",
                   bench::msSince(timer), "ms");
-    std::printf("  kept %d of %d lines, amount total %.2f\n", totals.count, lines, totals.amount);
+    std::printf("  kept %d of %d lines, amount total %.2f; totals took %.1f ms\n", totals.count,
+                lines, totals.amount, totalsMs);
 
     // Quick filter on a numeric cell, compared by value.
     rightClick(5, 6);
@@ -123,6 +130,7 @@ int main(int argc, char **argv)
     timer.start();
     sortdesc_Click(context);
     bench::report("sort descending on a numeric column", bench::msSince(timer), "ms");
+    std::printf("  totals took %.1f ms\n", totalsMs);
 
     // A stack of five entries: the base entry, a numeric sort, and three filters.
     stack.truncateToBase();
@@ -134,7 +142,8 @@ int main(int argc, char **argv)
     timer.start();
     applyFilterSort(context);
     bench::report("replay of a stack of five entries", bench::msSince(timer), "ms");
-    std::printf("  kept %d lines; %s\n", totals.count, qPrintable(grid.TextMatrix(2, 2)));
+    std::printf("  kept %d lines, totals took %.1f ms; %s\n", totals.count, totalsMs,
+                qPrintable(grid.TextMatrix(2, 2)));
 
     timer.start();
     backMethod(context, 3, 2, false);

@@ -55,8 +55,7 @@ PopupRoute routePopupCommand(PopupItem item, QStringView tag)
         route.restoresPointer = true;
         if (level) {
             route.action = PopupAction::SortLevel;
-            route.sortOrder =
-                item == PopupItem::reportAsc ? QLatin1Char('A') : QLatin1Char('D');
+            route.sortOrder = item == PopupItem::reportAsc ? QLatin1Char('A') : QLatin1Char('D');
             route.allSections = true;
         }
         break;

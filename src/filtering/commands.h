@@ -28,14 +28,14 @@ enum class PopupItem {
 // What a pop-up menu handler does for an item and a level tag.
 enum class PopupAction {
     Nothing,
-    SortLevel,             // sortLevel(sortOrder, the tagged grid, allSections)
-    SortAscClick,          // the analysis window's sortasc_Click
-    SortDescClick,         // sortdesc_Click
-    FilterFieldClick,      // filterField_Click
-    FilterExFieldClick,    // filterExField_Click
-    RemoveAFilter,         // removeAFilter, then the enabling rule (filterBackClick)
-    RemoveAllFilterClick,  // removeAllfilter_Click
-    OpenExtendedDialog,    // dlgextended, modal, owned by the main window
+    SortLevel,            // sortLevel(sortOrder, the tagged grid, allSections)
+    SortAscClick,         // the analysis window's sortasc_Click
+    SortDescClick,        // sortdesc_Click
+    FilterFieldClick,     // filterField_Click
+    FilterExFieldClick,   // filterExField_Click
+    RemoveAFilter,        // removeAFilter, then the enabling rule (filterBackClick)
+    RemoveAllFilterClick, // removeAllfilter_Click
+    OpenExtendedDialog,   // dlgextended, modal, owned by the main window
 };
 
 struct PopupRoute
@@ -78,17 +78,17 @@ void applyRemoveItemsRule(FilterContext &context);
 struct BackOutcome
 {
     enum class Kind {
-        Nothing,        // nothing more (a ledger step was undone, or page 0 or 1 is shown)
-        DisableBack,    // ledgerOnly: disable the main toolbar's Back and run syncMenu
-        SelectPage,     // selectPage(page)
+        Nothing,     // nothing more (a ledger step was undone, or page 0 or 1 is shown)
+        DisableBack, // ledgerOnly: disable the main toolbar's Back and run syncMenu
+        SelectPage,  // selectPage(page)
     };
     Kind kind = Kind::Nothing;
     int page = -1;
     bool operator==(const BackOutcome &) const = default;
 };
 
-// Back: on the ledger page undoes the last ledger step while there is one; otherwise tells the window to
-// disable Back (ledgerOnly) or which page to go back to: Level 1/2 (8) to Level 1, the
+// Back: on the ledger page undoes the last ledger step while there is one; otherwise tells the
+// window to disable Back (ledgerOnly) or which page to go back to: Level 1/2 (8) to Level 1, the
 // ledger (3) to currentTab, page 0 or 1 nowhere, any other page p to p - 1.
 BackOutcome backMethod(FilterContext &context, int currentPage, int currentTab, bool ledgerOnly);
 

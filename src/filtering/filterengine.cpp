@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace tabulo::filtering {
 
@@ -172,8 +173,7 @@ template <typename T> bool passesOrder(Op op, const T &part, const T &v1, const 
 
 // The text comparisons on upper-case texts. In text and date columns the ordering
 // comparisons look only at the cell's first characters, as many as value1 has.
-template <typename C>
-bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v2, bool wholeCell)
+template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v2, bool wholeCell)
 {
     switch (op) {
     case Op::Equal:
@@ -255,13 +255,18 @@ class TextCells final
 public:
     TextCells(const QString &value1, const QString &value2)
         : m_v1(value1), m_v2(value2), m_asciiValues(isAscii(value1) && isAscii(value2)),
-          m_v1Bytes(value1.toStdString()), m_v2Bytes(value2.toStdString())
+          m_v1Star(value1.contains(QLatin1Char('*'))), m_v1Bytes(value1.toStdString()),
+          m_v2Bytes(value2.toStdString())
     {
     }
 
     bool passes(Op op, QByteArrayView raw, bool wholeCell)
     {
         if (m_asciiValues && isAscii(raw)) {
+            // Without a star, texts of different lengths are never equal.
+            if ((op == Op::Equal || op == Op::NotEqual) && !m_v1Star &&
+                std::size_t(raw.size()) != m_v1Bytes.size())
+                return op == Op::NotEqual;
             upperAscii(raw, m_upper);
             return textPasses<char>(op, m_upper, m_v1Bytes, m_v2Bytes, wholeCell);
         }
@@ -273,9 +278,32 @@ private:
     const QString &m_v1;
     const QString &m_v2;
     bool m_asciiValues;
+    bool m_v1Star;
     std::string m_v1Bytes;
     std::string m_v2Bytes;
     std::string m_upper;
+};
+
+// A ledger holds few distinct dates among many lines: remembers the dates of the texts
+// read during one scan. The views point into the grid's texts, which a scan does not
+// change.
+class DateCache final
+{
+public:
+    std::optional<QDate> read(QByteArrayView text)
+    {
+        const std::string_view key(text.data(), std::size_t(text.size()));
+        if (const auto found = m_known.find(key); found != m_known.end())
+            return found->second;
+        const std::optional<QDate> date = values::readDate(text);
+        if (m_known.size() < kLimit)
+            m_known.emplace(key, date);
+        return date;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 1 << 14;
+    std::unordered_map<std::string_view, std::optional<QDate>> m_known;
 };
 
 bool hasWildcard(QStringView value)
@@ -407,8 +435,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         const double n1 = numberOf(QStringView(value1));
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
         // A value with wildcards is a pattern, matched against the cell's text.
-        const bool patternEqual =
-            (op == Op::Equal || op == Op::NotEqual) && hasWildcard(value1);
+        const bool patternEqual = (op == Op::Equal || op == Op::NotEqual) && hasWildcard(value1);
         visited = hideFailingRows(grid, [&](int row) {
             const QByteArrayView raw = grid.textUtf8(row, col);
             if (raw.isEmpty())
@@ -438,6 +465,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     } else if (byDate) {
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
+        DateCache dates;
         visited = hideFailingRows(grid, [&](int row) {
             const QByteArrayView raw = grid.textUtf8(row, col);
             if (raw.isEmpty())
@@ -445,7 +473,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
             compared = true;
             // A cell that does not read as a date equals no date and fails every
             // ordering comparison.
-            const std::optional<QDate> cellDate = values::readDate(raw);
+            const std::optional<QDate> cellDate = dates.read(raw);
             switch (op) {
             case Op::Equal:
                 return cellDate && *cellDate == d1;
@@ -466,9 +494,8 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
-        visited = hideFailingRows(grid, [&](int row) {
-            return text.passes(op, grid.textUtf8(row, col), wholeCell);
-        });
+        visited = hideFailingRows(
+            grid, [&](int row) { return text.passes(op, grid.textUtf8(row, col), wholeCell); });
     }
     // The piece describes a comparison that was made: with no visible row left there
     // is none, and only the heading and the spaces are added.

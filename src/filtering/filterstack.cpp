@@ -24,9 +24,9 @@ void appendField(QString &out, QStringView field)
 
 const QStringList &Comparison::all()
 {
-    static const QStringList list{Equal,       NotEqual,           LessThan,
-                                  LessThanOrEqual, GreaterThan,    GreaterThanOrEqual,
-                                  Between,     IsNull,             IsNotNull};
+    static const QStringList list{Equal,           NotEqual,    LessThan,
+                                  LessThanOrEqual, GreaterThan, GreaterThanOrEqual,
+                                  Between,         IsNull,      IsNotNull};
     return list;
 }
 
@@ -64,7 +64,8 @@ FilterEntry FilterEntry::fromText(QStringView text)
     entry.setSortCode(parts[0]);
     bool ok = false;
     const int column = parts[1].trimmed().toInt(&ok);
-    entry.filterColumn = ok && column >= INT16_MIN && column <= INT16_MAX ? std::int16_t(column) : 0;
+    entry.filterColumn =
+        ok && column >= INT16_MIN && column <= INT16_MAX ? std::int16_t(column) : 0;
     entry.value1 = parts[2];
     entry.value2 = parts[3];
     entry.comparison = parts[4];

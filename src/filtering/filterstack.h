@@ -35,8 +35,8 @@ struct FilterEntry
     // sort as it is. Always exactly one character: see setSortCode.
     QChar sortCode = QLatin1Char(' ');
     std::int16_t filterColumn = 0;
-    QString value1; // as the user gave it; the application compares it in upper case
-    QString value2; // the upper bound of "Between 2 Values", empty otherwise
+    QString value1;     // as the user gave it; the application compares it in upper case
+    QString value2;     // the upper bound of "Between 2 Values", empty otherwise
     QString comparison; // empty: the step does not filter
 
     // Stores a text like a one-character field: its first character, or a space when

@@ -89,8 +89,8 @@ bool sortLevel(QChar sortOrder, GridModel &grid, LevelSortContext &context, bool
     grid.setDrawingEnabled(false);
     if (AllSections)
         context.menuRow = kFirstDataRow;
-    context.levelSortCaption = levelSortCaptionText(
-        sortOrder, grid.TextMatrix(kHeadingRow, col), context.hasSections && !AllSections);
+    context.levelSortCaption = levelSortCaptionText(sortOrder, grid.TextMatrix(kHeadingRow, col),
+                                                    context.hasSections && !AllSections);
 
     const int finalRow = rows - 1;
     grid.setRowIsSubtotal(finalRow, true);

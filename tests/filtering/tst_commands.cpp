@@ -18,14 +18,14 @@ namespace {
 // Date, Name, Amount; loaded in an order that no sort gives.
 void loadSample(LedgerState &s)
 {
-    test::fillLedger(s.ledger,
-                     {{"Date", DataType::Date}, {"Name", DataType::Text},
-                      {"Amount", DataType::Numeric}},
-                     {{"05/01/2020", "Diesel", "30.00"},
-                      {"01/01/2020", "Pig feed", "10.5"},
-                      {"04/01/2020", "Diesel", "-7"},
-                      {"02/01/2020", "Pig feeder", "100"},
-                      {"03/01/2020", "Seed", "10.50"}});
+    test::fillLedger(
+        s.ledger,
+        {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+        {{"05/01/2020", "Diesel", "30.00"},
+         {"01/01/2020", "Pig feed", "10.5"},
+         {"04/01/2020", "Diesel", "-7"},
+         {"02/01/2020", "Pig feeder", "100"},
+         {"03/01/2020", "Seed", "10.50"}});
 }
 
 } // namespace
@@ -95,7 +95,8 @@ private Q_SLOTS:
         loadSample(s);
         s.rightClick(4, 3);
         filterField_Click(s.context);
-        QCOMPARE(backMethod(s.context, 2, 2, false), (BackOutcome{BackOutcome::Kind::SelectPage, 1}));
+        QCOMPARE(backMethod(s.context, 2, 2, false),
+                 (BackOutcome{BackOutcome::Kind::SelectPage, 1}));
         QCOMPARE(s.stack.entryCount(), 2);
     }
 
@@ -143,9 +144,8 @@ private Q_SLOTS:
         removeAllfilter_Click(s.context);
         QCOMPARE(s.stack.entryCount(), 1);
         QCOMPARE(s.stack.entryText(1), QStringLiteral("A|2|||"));
-        QCOMPARE(visibleColumn(s.ledger, 2),
-                 (QStringList{"01/01/2020", "02/01/2020", "03/01/2020", "04/01/2020",
-                              "05/01/2020"}));
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"01/01/2020", "02/01/2020", "03/01/2020",
+                                                          "04/01/2020", "05/01/2020"}));
         QCOMPARE(s.ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)       "));
         const PopupRoute route = routePopupCommand(PopupItem::removefilter, u"3");
         QVERIFY(route.disableRemoveItems);
@@ -188,7 +188,8 @@ private Q_SLOTS:
                          {{"Pig*"}, {"Pig feed"}, {"Pig feeder"}, {"Seed"}, {"pig"}});
         s.rightClick(4, 2);
         filterField_Click(s.context);
-        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"Pig*", "Pig feed", "Pig feeder", "pig"}));
+        QCOMPARE(visibleColumn(s.ledger, 2),
+                 (QStringList{"Pig*", "Pig feed", "Pig feeder", "pig"}));
     }
 
     void routes_data()
@@ -202,25 +203,26 @@ private Q_SLOTS:
         using A = PopupAction;
         QTest::newRow("sortasc level 1") << I::sortasc << "1" << A::SortLevel << "A" << false;
         QTest::newRow("sortasc ledger") << I::sortasc << "3" << A::SortAscClick << " " << false;
-        QTest::newRow("sortasc unknown tag") << I::sortasc << "9" << A::SortAscClick << " " << false;
+        QTest::newRow("sortasc unknown tag")
+            << I::sortasc << "9" << A::SortAscClick << " " << false;
         QTest::newRow("sortdesc level 1/2") << I::sortdesc << "0" << A::SortLevel << "D" << false;
         QTest::newRow("sortdesc ledger") << I::sortdesc << "3" << A::SortDescClick << " " << false;
         QTest::newRow("sectionAsc level 2") << I::sectionAsc << "2" << A::SortLevel << "A" << false;
-        QTest::newRow("sectionDesc ledger") << I::sectionDesc << "3" << A::SortDescClick << " "
-                                            << false;
+        QTest::newRow("sectionDesc ledger")
+            << I::sectionDesc << "3" << A::SortDescClick << " " << false;
         QTest::newRow("reportAsc level 1") << I::reportAsc << "1" << A::SortLevel << "A" << true;
         QTest::newRow("reportDesc level 2") << I::reportDesc << "2" << A::SortLevel << "D" << true;
         QTest::newRow("reportAsc ledger") << I::reportAsc << "3" << A::Nothing << " " << false;
-        QTest::newRow("filterField ledger") << I::filterField << "3" << A::FilterFieldClick << " "
-                                            << false;
+        QTest::newRow("filterField ledger")
+            << I::filterField << "3" << A::FilterFieldClick << " " << false;
         QTest::newRow("filterField level") << I::filterField << "1" << A::Nothing << " " << false;
         QTest::newRow("filterField unknown") << I::filterField << "x" << A::Nothing << " " << false;
-        QTest::newRow("exFilter level") << I::exFilter << "1" << A::FilterExFieldClick << " "
-                                        << false;
+        QTest::newRow("exFilter level")
+            << I::exFilter << "1" << A::FilterExFieldClick << " " << false;
         QTest::newRow("filterBack") << I::filterBack << "0" << A::RemoveAFilter << " " << false;
         QTest::newRow("removefilter level") << I::removefilter << "2" << A::Nothing << " " << false;
-        QTest::newRow("more options") << I::showSortFilterOptions << "2" << A::OpenExtendedDialog
-                                      << " " << false;
+        QTest::newRow("more options")
+            << I::showSortFilterOptions << "2" << A::OpenExtendedDialog << " " << false;
     }
 
     void routes()

@@ -115,7 +115,8 @@ private Q_SLOTS:
         QVERIFY(child<QLabel>(*dialog, "lblvalue2")->isHidden());
         QCOMPARE(child<QPlainTextEdit>(*dialog, "txthelp")->toPlainText(),
                  DlgExtended::startHelp());
-        QCOMPARE(child<QLabel>(*dialog, "lblFieldType")->text(), QStringLiteral("Column Data Type"));
+        QCOMPARE(child<QLabel>(*dialog, "lblFieldType")->text(),
+                 QStringLiteral("Column Data Type"));
         QCOMPARE(child<QPushButton>(*dialog, "OKButton")->geometry(),
                  QRect(px(*dialog, 120), px(*dialog, 2400), px(*dialog, 1215), px(*dialog, 375)));
         QCOMPARE(dialog->size(), QSize(px(*dialog, 4710), px(*dialog, 3195)));
@@ -231,7 +232,8 @@ private Q_SLOTS:
     void sameTitleTwice_usesTheFirstColumn()
     {
         auto dialog = open(4, 7); // the second "Reference", numeric
-        QCOMPARE(child<QComboBox>(*dialog, "cmbFields")->currentText(), QStringLiteral("Reference"));
+        QCOMPARE(child<QComboBox>(*dialog, "cmbFields")->currentText(),
+                 QStringLiteral("Reference"));
         QCOMPARE(child<QLineEdit>(*dialog, "txtDataType")->text(), QStringLiteral("String"));
         child<QLineEdit>(*dialog, "txtValue1")->setText(QStringLiteral("inv2"));
         QTest::mouseClick(child<QPushButton>(*dialog, "OKButton"), Qt::LeftButton);

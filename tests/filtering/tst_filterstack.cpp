@@ -86,16 +86,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value2");
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<QString>("text");
-        QTest::newRow("quick filter") << "" << 5 << "Smith" << "" << "Equal" << " |5|Smith||Equal";
-        QTest::newRow("between") << "D" << 6 << "100" << "200" << "Between 2 Values"
+        QTest::newRow("quick filter") << "" << 5 << "Smith"
+                                      << ""
+                                      << "Equal"
+                                      << " |5|Smith||Equal";
+        QTest::newRow("between") << "D" << 6 << "100"
+                                 << "200"
+                                 << "Between 2 Values"
                                  << "D|6|100|200|Between 2 Values";
-        QTest::newRow("bar in value1") << "N" << 4 << "A|B" << "x" << "Equal"
+        QTest::newRow("bar in value1") << "N" << 4 << "A|B"
+                                       << "x"
+                                       << "Equal"
                                        << "N|4|A\\|B|x|Equal";
-        QTest::newRow("bars everywhere") << "A" << 3 << "|" << "||" << "Eq|ual"
+        QTest::newRow("bars everywhere") << "A" << 3 << "|"
+                                         << "||"
+                                         << "Eq|ual"
                                          << "A|3|\\||\\|\\||Eq\\|ual";
-        QTest::newRow("escape char") << "A" << 3 << "C:\\data" << "\\|" << ""
+        QTest::newRow("escape char") << "A" << 3 << "C:\\data"
+                                     << "\\|"
+                                     << ""
                                      << "A|3|C:\\\\data|\\\\\\||";
-        QTest::newRow("negative column") << "A" << -1 << "" << "" << "" << "A|-1|||";
+        QTest::newRow("negative column") << "A" << -1 << ""
+                                         << ""
+                                         << ""
+                                         << "A|-1|||";
     }
 
     void textForm()

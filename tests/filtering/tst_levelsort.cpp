@@ -63,8 +63,9 @@ private Q_SLOTS:
     void withoutSections_sortsAllButTheLastRowInOnePass()
     {
         Level l;
-        fillLevel(l.grid, {{"Code", "30"}, {"Code", "-5"}, {"Code", "100"}, {"Code", "7"},
-                           {"Formula", "1"}});
+        fillLevel(
+            l.grid,
+            {{"Code", "30"}, {"Code", "-5"}, {"Code", "100"}, {"Code", "7"}, {"Formula", "1"}});
         l.grid.setBackColour(5, 5, Colour::Yellow); // the cursor highlight
         l.menuRow = 6;
         QVERIFY(sortLevel(QLatin1Char('A'), l.grid, l.context));
@@ -83,9 +84,16 @@ private Q_SLOTS:
     void allSections_sortsEachSectionAndKeepsColouredRows()
     {
         Level l;
-        fillLevel(l.grid, {{"Code", "3"}, {"Code", "1"}, {"Code", "2"}, {"Group", "50"},
-                           {"Code", "9"}, {"Code", "8"}, {"Group", "40"}, {"Code", "6"},
-                           {"Code", "4"}, {"Formula", "0"}});
+        fillLevel(l.grid, {{"Code", "3"},
+                           {"Code", "1"},
+                           {"Code", "2"},
+                           {"Group", "50"},
+                           {"Code", "9"},
+                           {"Code", "8"},
+                           {"Group", "40"},
+                           {"Code", "6"},
+                           {"Code", "4"},
+                           {"Formula", "0"}});
         l.context.hasSections = true;
         l.menuRow = 12; // a row of the last section: the whole report is sorted anyway
         QVERIFY(sortLevel(QLatin1Char('D'), l.grid, l.context, true));
@@ -99,9 +107,16 @@ private Q_SLOTS:
     void justThisSection_sortsOnlyTheClickedSection()
     {
         Level l;
-        fillLevel(l.grid, {{"Code", "3"}, {"Code", "1"}, {"Group", "50"}, {"Code", "9"},
-                           {"Code", "8"}, {"Code", "10"}, {"Group", "40"}, {"Code", "6"},
-                           {"Code", "4"}, {"Formula", "0"}});
+        fillLevel(l.grid, {{"Code", "3"},
+                           {"Code", "1"},
+                           {"Group", "50"},
+                           {"Code", "9"},
+                           {"Code", "8"},
+                           {"Code", "10"},
+                           {"Group", "40"},
+                           {"Code", "6"},
+                           {"Code", "4"},
+                           {"Formula", "0"}});
         l.context.hasSections = true;
         l.menuRow = 8; // "8", in the second section
         QVERIFY(sortLevel(QLatin1Char('A'), l.grid, l.context));
@@ -129,8 +144,12 @@ private Q_SLOTS:
         QFETCH(int, last);
         QFETCH(bool, more);
         GridModel grid;
-        fillLevel(grid, {{"Code", "1"}, {"Code", "2"}, {"Group", "3"}, {"Code", "4"},
-                         {"Code", "5"}, {"Formula", "6"}});
+        fillLevel(grid, {{"Code", "1"},
+                         {"Code", "2"},
+                         {"Group", "3"},
+                         {"Code", "4"},
+                         {"Code", "5"},
+                         {"Formula", "6"}});
         QCOMPARE(filtering::findSection(grid, row), (Section{first, last, more}));
     }
 
