@@ -131,6 +131,10 @@ int main(int argc, char **argv)
     sortdesc_Click(context);
     bench::report("sort descending on a numeric column", bench::msSince(timer), "ms");
     std::printf("  totals took %.1f ms\n", totalsMs);
+    grid.SelectRange(4, 2, grid.Rows() - 1, 7);
+    timer.start();
+    grid.SortSelection(SortSetting::UseColumnSettings);
+    std::printf("  the grid's sort of the rows alone: %.1f ms\n", bench::msSince(timer));
 
     // A stack of five entries: the base entry, a numeric sort, and three filters.
     stack.truncateToBase();

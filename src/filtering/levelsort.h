@@ -27,6 +27,13 @@ struct Section
 // program-wide hasSections of the last Level 1/2 or Level 1 menu.
 struct LevelSortContext
 {
+    LevelSortContext(int &menuRowRef, int sortColumn, bool sections, QString &caption,
+                     QString levelTag)
+        : menuRow(menuRowRef), menuCol(sortColumn), hasSections(sections),
+          levelSortCaption(caption), tag(std::move(levelTag))
+    {
+    }
+
     int &menuRow;
     int menuCol = 0;
     bool hasSections = false;
