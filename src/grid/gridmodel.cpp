@@ -22,7 +22,7 @@ namespace {
 // A grid larger than this many cells is refused rather than exhausting memory.
 constexpr std::size_t kMaxCells = 200'000'000;
 constexpr std::size_t kMaxArena = 0xFFFF'FF00u;
-constexpr qint64 kChunk = 4 << 20;
+constexpr qint64 kChunk = 1 << 20;
 // Room around a cell's text, in pixels: the text margins and the grid line.
 constexpr int kCellPaddingPx = 7;
 constexpr int kRowPaddingPx = 4;
@@ -901,6 +901,18 @@ public:
         consume(false);
     }
 
+    // Reads up to n more bytes of the file straight into the block.
+    qint64 readFrom(QFile &file, qint64 n)
+    {
+        const qsizetype had = m_carry.size();
+        m_carry.resize(had + qsizetype(n));
+        const qint64 got = file.read(m_carry.data() + had, n);
+        m_carry.resize(had + std::max<qsizetype>(qsizetype(got), 0));
+        if (m_carry.size() >= kBlock)
+            consume(false);
+        return got;
+    }
+
     void finish()
     {
         consume(true);
@@ -910,8 +922,8 @@ public:
     bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
 
 private:
-    static constexpr qsizetype kBlock = 16 << 20;
-    static constexpr qsizetype kMinPart = 1 << 20;
+    static constexpr qsizetype kBlock = 4 << 20;
+    static constexpr qsizetype kMinPart = 256 << 10;
 
     void consume(bool last)
     {
@@ -1043,9 +1055,8 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
         const bool transcode = attempt == 1;
         LoadSink sink(file.size());
         BlockLoader loader(sink, transcode);
-        QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
         for (;;) {
-            const qint64 n = file.read(buffer.data(), kChunk);
+            const qint64 n = loader.readFrom(file, kChunk);
             if (n < 0) {
                 if (error)
                     *error = file.errorString();
@@ -1053,7 +1064,6 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
             }
             if (n == 0)
                 break;
-            loader.feed(QByteArrayView(buffer.constData(), n));
             if (sink.tooLarge || (!transcode && loader.sawInvalidUtf8()))
                 break;
         }
