@@ -26,17 +26,30 @@ struct Totals
     double vat = 0;
 };
 
+// Reads the cells a block of rows at a time, so that the reads of texts that earlier
+// sorts scattered overlap.
 Totals computeTotals(const GridModel &grid)
 {
+    constexpr int kBlock = 64;
+    QByteArrayView amounts[kBlock];
+    QByteArrayView vats[kBlock];
     Totals t;
-    for (int r = 4; r < grid.Rows(); ++r) {
-        if (grid.RowHidden(r))
-            continue;
-        ++t.count;
-        if (const auto v = values::readNumber(grid.textUtf8(r, 6)))
-            t.amount += *v;
-        if (const auto v = values::readNumber(grid.textUtf8(r, 7)))
-            t.vat += *v;
+    const int rows = grid.Rows();
+    for (int r = 4; r < rows;) {
+        int count = 0;
+        for (; r < rows && count < kBlock; ++r) {
+            if (grid.RowHidden(r))
+                continue;
+            amounts[count] = grid.textUtf8(r, 6);
+            vats[count++] = grid.textUtf8(r, 7);
+        }
+        t.count += count;
+        for (int i = 0; i < count; ++i) {
+            if (const auto v = values::readNumber(amounts[i]))
+                t.amount += *v;
+            if (const auto v = values::readNumber(vats[i]))
+                t.vat += *v;
+        }
     }
     return t;
 }

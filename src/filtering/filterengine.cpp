@@ -223,25 +223,40 @@ Kind kindOf(int dataType)
     return Kind::Text;
 }
 
-// Visits the visible data rows and hides those that fail; returns the number of rows
-// visited. Runs of failing rows, together with the hidden rows between them, are
-// hidden in one call.
-template <typename Pass> int hideFailingRows(GridModel &grid, Pass pass)
+// Visits the visible data rows and hides those whose cell in the column fails; returns
+// the number of rows visited. The cells are fetched a block at a time before any is
+// compared, so that the reads of texts scattered by earlier sorts overlap. Runs of
+// failing rows, together with the hidden rows between them, are hidden in one call.
+template <typename Pass> int hideFailingRows(GridModel &grid, int col, Pass pass)
 {
+    constexpr int kBlock = 64;
     const int rows = grid.Rows();
+    int blockRows[kBlock];
+    QByteArrayView cells[kBlock];
+    bool passed[kBlock];
     int runStart = -1;
     int visited = 0;
-    for (int row = kFirstDataRow; row < rows; ++row) {
-        if (grid.RowHidden(row))
-            continue;
-        ++visited;
-        if (pass(row)) {
-            if (runStart >= 0) {
-                grid.setRowsHidden(runStart, row - 1, true);
-                runStart = -1;
+    int row = kFirstDataRow;
+    while (row < rows) {
+        int count = 0;
+        for (; row < rows && count < kBlock; ++row) {
+            if (grid.RowHidden(row))
+                continue;
+            blockRows[count] = row;
+            cells[count++] = grid.textUtf8(row, col);
+        }
+        for (int i = 0; i < count; ++i)
+            passed[i] = pass(cells[i]);
+        visited += count;
+        for (int i = 0; i < count; ++i) {
+            if (passed[i]) {
+                if (runStart >= 0) {
+                    grid.setRowsHidden(runStart, blockRows[i] - 1, true);
+                    runStart = -1;
+                }
+            } else if (runStart < 0) {
+                runStart = blockRows[i];
             }
-        } else if (runStart < 0) {
-            runStart = row;
         }
     }
     if (runStart >= 0)
@@ -337,6 +352,34 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         break;
     }
     return {};
+}
+
+// Whether the data rows already stand in the order a numeric sort on the column would
+// give. The sort is stable, so sorting rows that are in order leaves them as they are:
+// a replay that ends on the key the rows were last sorted by (Back, Remove Last Filter)
+// then skips the sort. The first row out of order ends the check. Other settings are
+// left to the sort.
+bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
+{
+    const bool ascending = setting == SortSetting::NumericAscending;
+    if (!ascending && setting != SortSetting::NumericDescending)
+        return false;
+    constexpr int kBlock = 64;
+    QByteArrayView cells[kBlock];
+    const int rows = grid.Rows();
+    double previous = numberOf(grid.textUtf8(kFirstDataRow, col));
+    for (int row = kFirstDataRow + 1; row < rows;) {
+        int count = 0;
+        for (; row < rows && count < kBlock; ++row)
+            cells[count++] = grid.textUtf8(row, col);
+        for (int i = 0; i < count; ++i) {
+            const double number = numberOf(cells[i]);
+            if (ascending ? number < previous : previous < number)
+                return false;
+            previous = number;
+        }
+    }
+    return true;
 }
 
 bool validColumn(const GridModel &grid, int col)
@@ -436,8 +479,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
         // A value with wildcards is a pattern, matched against the cell's text.
         const bool patternEqual = (op == Op::Equal || op == Op::NotEqual) && hasWildcard(value1);
-        visited = hideFailingRows(grid, [&](int row) {
-            const QByteArrayView raw = grid.textUtf8(row, col);
+        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
             if (raw.isEmpty())
                 return emptyCellPasses(op);
             if (patternEqual)
@@ -466,8 +508,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
         DateCache dates;
-        visited = hideFailingRows(grid, [&](int row) {
-            const QByteArrayView raw = grid.textUtf8(row, col);
+        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
             if (raw.isEmpty())
                 return emptyCellPasses(op);
             compared = true;
@@ -495,7 +536,7 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     } else {
         const bool wholeCell = kind == Kind::Numeric;
         visited = hideFailingRows(
-            grid, [&](int row) { return text.passes(op, grid.textUtf8(row, col), wholeCell); });
+            grid, col, [&](QByteArrayView raw) { return text.passes(op, raw, wholeCell); });
     }
     // The piece describes a comparison that was made: with no visible row left there
     // is none, and only the heading and the spaces are added.
@@ -550,10 +591,17 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
         }
     }
 
-    bool anyKey = false;
-    for (int c = kFirstDataCol; c <= lastCol && !anyKey; ++c)
-        anyKey = grid.ColSortOrder(c) != SortSetting::None;
-    if (anyKey && lastRow > kFirstDataRow) {
+    int keyColumn = -1;
+    int keyCount = 0;
+    for (int c = kFirstDataCol; c <= lastCol; ++c) {
+        if (grid.ColSortOrder(c) != SortSetting::None) {
+            keyColumn = c;
+            ++keyCount;
+        }
+    }
+    const bool inOrder =
+        keyCount == 1 && inNumericOrder(grid, keyColumn, grid.ColSortOrder(keyColumn));
+    if (keyCount > 0 && lastRow > kFirstDataRow && !inOrder) {
         grid.SelectRange(kFirstDataRow, kFirstDataCol, lastRow, lastCol);
         grid.SortSelection(SortSetting::UseColumnSettings);
     }
