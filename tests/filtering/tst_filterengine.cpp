@@ -317,6 +317,29 @@ private Q_SLOTS:
         QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"1", "3", "5", "2", "4"}));
     }
 
+    void entryOnAColumnOutsideTheGrid_changesNoRow()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"b"}, {"a"}});
+        s.push(QStringLiteral("A"), 99, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        s.push(QStringLiteral("D"), -1, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"b", "a"}));
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel);
+        applyFilterSort(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"a", "b"}));
+    }
+
+    void ledgerWithoutLines_isHarmless()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {});
+        s.push(QString(), 2, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        applyFilterSort(s.context);
+        // No row to compare: the heading without a piece.
+        QCOMPARE(s.ledger.TextMatrix(2, 2),
+                 QStringLiteral("Sorted on: Name(ASC)       Filtered on: Name  "));
+    }
+
     void captionRowText_leavesOutLabelsAlone()
     {
         QCOMPARE(captionRowText(kSortCaptionLabel, kFilterCaptionLabel), QStringLiteral("      "));
