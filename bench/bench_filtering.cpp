@@ -10,6 +10,11 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#if __has_include("reports/totals.h")
+#include "reports/totals.h"
+#define TABULO_BENCH_REPORTS_TOTALS 1
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,7 +33,7 @@ struct Totals
 
 // Reads the cells a block of rows at a time, so that the reads of texts that earlier
 // sorts scattered overlap.
-Totals computeTotals(const GridModel &grid)
+[[maybe_unused]] Totals computeTotals(const GridModel &grid)
 {
     constexpr int kBlock = 64;
     QByteArrayView amounts[kBlock];
@@ -104,12 +109,30 @@ int main(int argc, char **argv)
     FilterContext context(grid, stack, filterCaption, sortCaption);
     Totals totals;
     double totalsMs = 0;
+#ifdef TABULO_BENCH_REPORTS_TOTALS
+    // The ledger's own totals computation, into a totals grid as the load sets it up.
+    GridModel totalsGrid;
+    totalsGrid.setRows(2);
+    totalsGrid.setCols(3);
+    totalsGrid.setFixedRowCount(1);
+    std::printf("totals by reports::computeLedgerTotals\n");
+    context.host.computeLedgerTotals = [&] {
+        QElapsedTimer t;
+        t.start();
+        reports::computeLedgerTotals(grid, totalsGrid, QStringLiteral("6|7"));
+        totalsMs = bench::msSince(t);
+        totals.count = totalsGrid.TextMatrix(1, 0).toInt();
+        totals.amount = totalsGrid.TextMatrix(1, 1).toDouble();
+    };
+#else
+    std::printf("totals computed by the benchmark\n");
     context.host.computeLedgerTotals = [&] {
         QElapsedTimer t;
         t.start();
         totals = computeTotals(grid);
         totalsMs = bench::msSince(t);
     };
+#endif
     const auto rightClick = [&](int row, int col) {
         context.menuRow = context.ledgerMenuRow = row;
         context.menuCol = context.ledgerMenuCol = col;

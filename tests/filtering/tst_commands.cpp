@@ -181,6 +181,26 @@ private Q_SLOTS:
         QVERIFY(visibleColumn(s.ledger, 4).isEmpty());
     }
 
+    void numericSortReplays_keepTiesInPlace()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Seq", DataType::Text}, {"Amount", DataType::Numeric}},
+                         {{"a", "2"}, {"b", "1.0"}, {"c", "2.00"}, {"d", "1"}, {"e", ""}});
+        s.rightClick(4, 3);
+        sortasc_Click(s.context);
+        const QStringList ascending{"e", "b", "d", "a", "c"};
+        QCOMPARE(wholeColumn(s.ledger, 2), ascending);
+        s.rightClick(4, 2);
+        filterExField_Click(s.context);
+        backMethod(s.context, 3, 2, false); // replay ending on the same key
+        QCOMPARE(wholeColumn(s.ledger, 2), ascending);
+        s.rightClick(4, 3);
+        sortdesc_Click(s.context);
+        QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"a", "c", "b", "d", "e"}));
+        backMethod(s.context, 3, 2, false); // the ascending key again, from the other order
+        QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"e", "b", "d", "a", "c"}));
+    }
+
     void quickFilterOnAStar_matchesThePattern()
     {
         LedgerState s;
