@@ -477,12 +477,15 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     if (byNumber) {
         const double n1 = numberOf(QStringView(value1));
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
-        // A value with wildcards is a pattern, matched against the cell's text.
-        const bool patternEqual = (op == Op::Equal || op == Op::NotEqual) && hasWildcard(value1);
+        // Equal and Not Equal compare by value, so that a cell always equals its own
+        // text whatever its formatting; a value with wildcards is a pattern, and a
+        // value that is not a number is compared as text.
+        const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
+                               (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
         visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
             if (raw.isEmpty())
                 return emptyCellPasses(op);
-            if (patternEqual)
+            if (textEqual)
                 return text.passes(op, raw, true);
             compared = true;
             const double number = numberOf(raw);

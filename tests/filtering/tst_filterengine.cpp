@@ -170,6 +170,10 @@ private Q_SLOTS:
             << number << "Equal"
             << "1#"
             << "" << QStringList{"10", "15", "100", "1A"} << QStringList{"10", "15"} << "=1#";
+        QTest::newRow("number column, value not a number")
+            << number << "Equal"
+            << "n/a"
+            << "" << QStringList{"N/A", "0", "abc", ""} << QStringList{"N/A"} << "=N/A";
         QTest::newRow("number empty value is null")
             << number << "Equal"
             << ""
