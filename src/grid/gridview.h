@@ -5,7 +5,6 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFontMetrics>
-#include <QLine>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -186,7 +185,7 @@ private:
     QList<quint32> m_glyphIndexes;
     QList<QPointF> m_glyphPositions;
     int m_glyphAdvance = 0;
-    std::vector<QLine> m_lines;
+    std::vector<QRect> m_lines; // grid lines, one pixel wide or high
 };
 
 } // namespace tabulo
