@@ -19,6 +19,7 @@ namespace tabulo {
 namespace {
 
 constexpr int kBorderGrip = 3;   // pixels either side of a border that start a resize
+constexpr int kEdgeScroll = 12;  // pixels from an edge where a column drag scrolls
 constexpr int kTextMargin = 2;   // pixels between a cell's edge and its text
 constexpr int kLinearSteps = 32; // hidden rows stepped over one by one before a jump
 
@@ -656,6 +657,13 @@ void GridView::mouseMoveEvent(QMouseEvent *event)
         m_drag = Drag::Column;
         [[fallthrough]];
     case Drag::Column: {
+        // Near either edge the columns scroll, so that a column can be dropped at a
+        // place out of view.
+        QScrollBar *h = horizontalScrollBar();
+        if (pos.x() >= viewport()->width() - kEdgeScroll)
+            h->setValue(h->value() + h->singleStep());
+        else if (pos.x() < fixedColsWidth() + kEdgeScroll)
+            h->setValue(h->value() - h->singleStep());
         const int boundary = dropBoundaryAt(pos.x());
         if (boundary != m_dropBoundary) {
             m_dropBoundary = boundary;

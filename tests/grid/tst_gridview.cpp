@@ -2,6 +2,7 @@
 #include "grid/gridview.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -69,6 +70,7 @@ private Q_SLOTS:
     void hiddenRows_takeNoRoom();
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
+    void paint_wrapsTextOnlyWithWordWrap();
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
@@ -471,6 +473,34 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
     const QRect data = m_view->cellRect(5, 1);
     QVERIFY(image.pixel(data.right(), data.top() + 1) !=
             image.pixel(data.right() - 2, data.top() + 1));
+}
+
+void GridViewTest::paint_wrapsTextOnlyWithWordWrap()
+{
+    const int line = QFontMetrics(m_grid->font()).height();
+    m_grid->setRowheight(5, qRound(line * 4 * m_grid->twipsPerPixel()));
+    m_grid->setColWidth(2, qRound(50 * m_grid->twipsPerPixel()));
+    m_grid->setTextMatrix(5, 2, QStringLiteral("wrap wrap wrap wrap"));
+    const QRect cell = m_view->cellRect(5, 2);
+    const auto inkHeight = [&] {
+        const QImage image = renderView();
+        int top = INT_MAX;
+        int bottom = -1;
+        for (int y = cell.top(); y < cell.bottom(); ++y) {
+            for (int x = cell.left(); x < cell.right(); ++x) {
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return bottom - top + 1;
+    };
+    m_grid->setWrapText(false);
+    const int single = inkHeight();
+    QVERIFY(single > 0 && single <= line);
+    m_grid->setWrapText(true);
+    QVERIFY(inkHeight() > line * 3 / 2);
 }
 
 void GridViewTest::colourNumbers_data()
