@@ -978,6 +978,11 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    // From a cursor still on a heading cell, moves land on the first data cell.
+    if (row >= 0 && row < m_model->FixedRowCount())
+        row = firstVisibleRow();
+    if (col >= 0 && col < m_model->FixedColCount())
+        col = firstVisibleCol();
     if (row < 0 || col < 0 || (row == fromRow && col == fromCol))
         return;
     if (extend)

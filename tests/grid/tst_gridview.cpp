@@ -294,6 +294,11 @@ void GridViewTest::arrows_skipHiddenRows_andShiftExtends()
 {
     m_grid->setRowsHidden(6, 9, true);
     m_grid->setColHidden(3, true);
+    // A fresh grid has its cursor on the corner heading; the first arrow enters the data.
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(m_grid->CursorRow(), kFixedRows);
+    QCOMPARE(m_grid->CursorCol(), kFixedCols);
+
     m_grid->setCursor(5, 2);
     QSignalSpy keys(m_view.get(), &GridView::keyPressed);
 
