@@ -30,6 +30,8 @@ public:
     // Ends the last record when the input does not end with a line break.
     void finish();
     bool sawInvalidUtf8() const { return m_invalidUtf8; }
+    // Whether the reader stands between two records.
+    bool clean() const { return m_state == State::FieldStart && !m_recordOpen; }
     long long records() const { return m_records; }
 
 private:

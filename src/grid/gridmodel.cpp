@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace tabulo {
 namespace {
@@ -20,7 +22,7 @@ namespace {
 // A grid larger than this many cells is refused rather than exhausting memory.
 constexpr std::size_t kMaxCells = 200'000'000;
 constexpr std::size_t kMaxArena = 0xFFFF'FF00u;
-constexpr qint64 kChunk = 4 << 20;
+constexpr qint64 kChunk = 1 << 20;
 // Room around a cell's text, in pixels: the text margins and the grid line.
 constexpr int kCellPaddingPx = 7;
 constexpr int kRowPaddingPx = 4;
@@ -167,6 +169,25 @@ public:
     int col = 0;
     bool tooLarge = false;
 
+    // Makes room for at least this many columns.
+    void ensureCols(int n)
+    {
+        if (n > cols)
+            widen(n);
+    }
+
+    // Empties the sink for another part of a file, keeping its memory.
+    void reuse(qint64 sizeHint)
+    {
+        arena.reset();
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
+        refs.clear();
+        cols = 0;
+        row = 0;
+        col = 0;
+        tooLarge = false;
+    }
+
 private:
     void widen(int newCols)
     {
@@ -248,6 +269,12 @@ std::uint32_t TextArena::appendEntry(QByteArrayView text)
     std::memcpy(m_data + m_size, text.data(), n);
     m_size += n;
     return offset;
+}
+
+void TextArena::resizeUninitialised(std::size_t size)
+{
+    reserve(size);
+    m_size = size;
 }
 
 void TextArena::swap(TextArena &other) noexcept
@@ -849,6 +876,173 @@ void GridModel::updateDefaultRowHeight()
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// Reads a delimited text block by block. While the reader stands between records, the
+// complete lines of a block are split at line breaks and read in parallel, each part
+// as if it began a record; the parts are kept only when each ended between records
+// (none of the cuts fell inside a quoted field). Otherwise the block is read in order.
+class BlockLoader final
+{
+public:
+    BlockLoader(LoadSink &sink, bool transcode)
+        : m_sink(sink), m_transcode(transcode), m_parser(sink, transcode)
+    {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        m_threads = int(std::clamp(hardware, 1u, 8u));
+    }
+
+    // Feeds the next bytes of the file.
+    void feed(QByteArrayView bytes)
+    {
+        m_carry.append(bytes.data(), bytes.size());
+        if (m_carry.size() < kBlock)
+            return;
+        consume(false);
+    }
+
+    // Reads up to n more bytes of the file straight into the block.
+    qint64 readFrom(QFile &file, qint64 n)
+    {
+        const qsizetype had = m_carry.size();
+        m_carry.resize(had + qsizetype(n));
+        const qint64 got = file.read(m_carry.data() + had, n);
+        m_carry.resize(had + std::max<qsizetype>(qsizetype(got), 0));
+        if (m_carry.size() >= kBlock)
+            consume(false);
+        return got;
+    }
+
+    void finish()
+    {
+        consume(true);
+        m_parser.finish();
+    }
+
+    bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
+
+private:
+    static constexpr qsizetype kBlock = 4 << 20;
+    static constexpr qsizetype kMinPart = 256 << 10;
+
+    void consume(bool last)
+    {
+        const qsizetype cut = QByteArrayView(m_carry).lastIndexOf('\n') + 1;
+        if (cut > 0) {
+            const QByteArrayView lines = QByteArrayView(m_carry).first(cut);
+            if (!(m_parser.clean() && m_threads > 1 && cut >= 2 * kMinPart && tryParallel(lines)))
+                m_parser.feed(lines);
+        }
+        if (last || cut == 0) {
+            m_parser.feed(QByteArrayView(m_carry).sliced(cut));
+            m_carry.clear();
+        } else {
+            m_carry.remove(0, cut);
+        }
+    }
+
+    bool tryParallel(QByteArrayView lines)
+    {
+        const int parts = int(std::min<qsizetype>(m_threads, lines.size() / kMinPart));
+        std::vector<QByteArrayView> ranges;
+        qsizetype start = 0;
+        for (int k = 1; k <= parts && start < lines.size(); ++k) {
+            qsizetype end = lines.size();
+            if (k < parts) {
+                end = lines.indexOf('\n', std::max(start, lines.size() * k / parts)) + 1;
+                if (end <= 0)
+                    end = lines.size();
+            }
+            ranges.push_back(lines.sliced(start, end - start));
+            start = end;
+        }
+        while (m_pieces.size() < ranges.size())
+            m_pieces.push_back(std::make_unique<LoadSink>(0));
+        std::vector<char> clean(ranges.size(), 0), invalid(ranges.size(), 0);
+        auto work = [&](std::size_t k) {
+            m_pieces[k]->reuse(ranges[k].size());
+            DelimitedParser parser(*m_pieces[k], m_transcode);
+            parser.feed(ranges[k]);
+            clean[k] = parser.clean();
+            invalid[k] = parser.sawInvalidUtf8();
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < ranges.size(); ++k)
+            threads.emplace_back(work, k);
+        work(0);
+        for (std::thread &t : threads)
+            t.join();
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            if (!clean[k])
+                return false;
+        }
+        merge(ranges.size(), invalid);
+        return true;
+    }
+
+    // Appends the parts' records to the sink: where each part's texts and rows land is
+    // worked out first, then the parts are copied there in parallel.
+    void merge(std::size_t parts, const std::vector<char> &invalid)
+    {
+        int cols = m_sink.cols;
+        for (std::size_t k = 0; k < parts; ++k) {
+            m_invalid = m_invalid || invalid[k];
+            cols = std::max(cols, m_pieces[k]->cols);
+            if (m_pieces[k]->tooLarge)
+                m_sink.tooLarge = true;
+        }
+        m_sink.ensureCols(cols);
+        if (m_sink.tooLarge)
+            return;
+        std::vector<std::size_t> arenaAt(parts);
+        std::vector<long long> rowAt(parts);
+        std::size_t arenaSize = m_sink.arena.size();
+        long long rows = m_sink.row;
+        for (std::size_t k = 0; k < parts; ++k) {
+            arenaAt[k] = arenaSize;
+            rowAt[k] = rows;
+            arenaSize += m_pieces[k]->arena.size() - 1;
+            rows += m_pieces[k]->row;
+        }
+        if (arenaSize + 8 > kMaxArena || std::size_t(rows + 1) * std::size_t(cols) > kMaxCells) {
+            m_sink.tooLarge = true;
+            return;
+        }
+        m_sink.arena.resizeUninitialised(arenaSize);
+        m_sink.refs.resize(std::size_t(rows + 1) * std::size_t(cols));
+        auto copy = [&](std::size_t k) {
+            const LoadSink &piece = *m_pieces[k];
+            // The part's offsets move by where its texts land; its empty entry stays out.
+            const auto shift = std::uint32_t(arenaAt[k] - 1);
+            std::memcpy(m_sink.arena.data() + arenaAt[k], piece.arena.data() + 1,
+                        piece.arena.size() - 1);
+            for (long long r = 0; r < piece.row; ++r) {
+                const std::uint32_t *from = &piece.refs[std::size_t(r) * piece.cols];
+                std::uint32_t *to = &m_sink.refs[std::size_t(rowAt[k] + r) * cols];
+                for (int c = 0; c < piece.cols; ++c)
+                    to[c] = from[c] ? from[c] + shift : 0;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts; ++k)
+            threads.emplace_back(copy, k);
+        copy(0);
+        for (std::thread &t : threads)
+            t.join();
+        m_sink.row = rows;
+    }
+
+    LoadSink &m_sink;
+    bool m_transcode;
+    DelimitedParser m_parser;
+    std::vector<std::unique_ptr<LoadSink>> m_pieces;
+    QByteArray m_carry;
+    int m_threads = 1;
+    bool m_invalid = false;
+};
+
+} // namespace
+
 bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -860,10 +1054,9 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
         }
         const bool transcode = attempt == 1;
         LoadSink sink(file.size());
-        DelimitedParser parser(sink, transcode);
-        QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
+        BlockLoader loader(sink, transcode);
         for (;;) {
-            const qint64 n = file.read(buffer.data(), kChunk);
+            const qint64 n = loader.readFrom(file, kChunk);
             if (n < 0) {
                 if (error)
                     *error = file.errorString();
@@ -871,13 +1064,14 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
             }
             if (n == 0)
                 break;
-            parser.feed(QByteArrayView(buffer.constData(), n));
-            if (sink.tooLarge || (!transcode && parser.sawInvalidUtf8()))
+            if (sink.tooLarge || (!transcode && loader.sawInvalidUtf8()))
                 break;
         }
-        if (!transcode && parser.sawInvalidUtf8())
+        if (!transcode && loader.sawInvalidUtf8())
             continue; // not UTF-8: read it again as Windows-1252
-        parser.finish();
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
+            continue;
         if (sink.tooLarge) {
             if (error)
                 *error = QStringLiteral("the file is too large to show");
@@ -894,11 +1088,13 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool transcode = attempt == 1;
         LoadSink sink(bytes.size());
-        DelimitedParser parser(sink, transcode);
-        parser.feed(bytes);
-        if (!transcode && parser.sawInvalidUtf8())
+        BlockLoader loader(sink, transcode);
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
+            loader.feed(
+                QByteArrayView(bytes).sliced(at, std::min<qsizetype>(kChunk, bytes.size() - at)));
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
             continue;
-        parser.finish();
         if (sink.tooLarge)
             throw TabuloError(7, QStringLiteral("The file is too large to show."));
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);

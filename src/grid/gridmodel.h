@@ -108,6 +108,8 @@ public:
     // Appends a text with its length in front; returns the offset of the entry.
     std::uint32_t appendEntry(QByteArrayView text);
     void append(const char *bytes, std::size_t n);
+    // Grows to the given size; the new bytes are left for the caller to fill.
+    void resizeUninitialised(std::size_t size);
     void swap(TextArena &other) noexcept;
     void reset();
 
