@@ -417,6 +417,15 @@ int GridView::nextVisibleCol(int col) const
     return -1;
 }
 
+int GridView::nextShownCol(int col) const
+{
+    for (int c = col + 1; c < m_model->Cols(); ++c) {
+        if (!m_model->ColHidden(c))
+            return c;
+    }
+    return -1;
+}
+
 int GridView::previousVisibleCol(int col) const
 {
     for (int c = std::min(col - 1, m_model->Cols() - 1); c >= m_model->FixedColCount(); --c) {
@@ -504,6 +513,17 @@ int GridView::columnBorderAt(const QPoint &pos) const
             continue; // scrolled under the fixed columns
         if (std::abs(pos.x() - right) <= kBorderGrip)
             found = c;
+    }
+    if (found < 0)
+        return -1;
+    // Inside a merged heading there is no border to grab.
+    const int row = rowAt(pos.y());
+    const int next = nextShownCol(found);
+    if (row >= 0 && next >= 0 && (found < fixed) == (next < fixed) && m_model->MergeHeaderCells() &&
+        m_model->MergeRowCells(row)) {
+        const QByteArrayView text = m_model->textUtf8(row, found);
+        if (!text.isEmpty() && m_model->textUtf8(row, next) == text)
+            return -1;
     }
     return found;
 }

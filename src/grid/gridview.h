@@ -111,6 +111,7 @@ private:
     int previousVisibleRow(int row) const; // -1 when none
     int nextVisibleCol(int col) const;
     int previousVisibleCol(int col) const;
+    int nextShownCol(int col) const; // fixed columns included
     int firstVisibleRow() const;
     int lastVisibleRow() const;
     int firstVisibleCol() const;

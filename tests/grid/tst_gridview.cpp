@@ -59,6 +59,7 @@ private Q_SLOTS:
 
     void pressMovesCursor_inTheOrderOfAWindowsGrid();
     void refusedCursorMove_keepsCursorAndSelection();
+    void dragFromCell_selectsRangeKeepingCursor();
     void rightPress_reportsButtonAndKeepsCursor();
     void headingClick_selectsWholeColumn();
     void columnDraggedByHeading_landsAtDropPosition();
@@ -173,6 +174,22 @@ void GridViewTest::refusedCursorMove_keepsCursorAndSelection()
     QCOMPARE(m_grid->CursorRow(), 7);
     QTest::keyClick(m_view.get(), Qt::Key_Up);
     QCOMPARE(m_grid->CursorRow(), 6);
+}
+
+void GridViewTest::dragFromCell_selectsRangeKeepingCursor()
+{
+    dragLeft(*m_view, m_view->cellCenter(8, 4), m_view->cellCenter(5, 2));
+    QCOMPARE(m_grid->CursorRow(), 8);
+    QCOMPARE(m_grid->CursorCol(), 4);
+    QCOMPARE(m_grid->ReadSelection(), (CellRange{5, 2, 8, 4}));
+    QCOMPARE(m_grid->SelectionText(), QStringLiteral("r5c2\tr5c3\tr5c4\rr6c2\tr6c3\tr6c4\r"
+                                                     "r7c2\tr7c3\tr7c4\rr8c2\tr8c3\tr8c4"));
+
+    // Shift+click extends from the cursor.
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      m_view->cellCenter(10, 5));
+    QCOMPARE(m_grid->CursorRow(), 8);
+    QCOMPARE(m_grid->ReadSelection(), (CellRange{8, 4, 10, 5}));
 }
 
 void GridViewTest::rightPress_reportsButtonAndKeepsCursor()
@@ -469,6 +486,13 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
     QVERIFY(inkLeft > one.left() + 10);
     QVERIFY(std::abs((inkLeft + inkRight) / 2 - middle) <= 3);
     QVERIFY(inkRight - inkLeft < one.width() * 2); // the title once, not five times
+
+    // The borders inside the merged title cannot be grabbed; the one at its end can.
+    m_grid->setUserCanResize(true);
+    const int width2 = m_grid->colWidthPx(2);
+    const QPoint inside(m_view->cellRect(0, 2).right() + 1, y + 2);
+    dragLeft(*m_view, inside, inside + QPoint(20, 0));
+    QCOMPARE(m_grid->colWidthPx(2), width2);
 
     // Only heading cells merge: equal texts in a data row stay separate cells.
     m_grid->setMergeRowCells(5, true);
