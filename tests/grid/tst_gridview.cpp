@@ -75,6 +75,7 @@ private Q_SLOTS:
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
+    void emptyGridAndLostModel_stayQuiet();
 
 private:
     QImage renderView() const;
@@ -568,6 +569,30 @@ void GridViewTest::scrollRequest_bringsFarRowIntoView()
     const QColor grey(image.pixel(rect.left() + 2, rect.top() + 2));
     QVERIFY(grey.red() > 60 && grey.red() < 230);
     QCOMPARE(grey.red(), grey.green());
+}
+
+void GridViewTest::emptyGridAndLostModel_stayQuiet()
+{
+    // Only headings, then nothing at all: painting and input find no cell.
+    m_grid->setRows(kFixedRows);
+    QVERIFY(!renderView().isNull());
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QTest::keyClick(m_view.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m_grid->CursorRow(), 0);
+    m_grid->setRows(0);
+    m_grid->setCols(0);
+    QVERIFY(!renderView().isNull());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(m_grid->MouseCellRow(), -1);
+    QCOMPARE(m_view->cellRect(0, 0), QRect());
+
+    // The model goes before the view: the view draws an empty area and ignores input.
+    m_grid.reset();
+    QCOMPARE(m_view->model(), nullptr);
+    QVERIFY(!renderView().isNull());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(m_view->rowAt(10), -1);
 }
 
 QTEST_MAIN(GridViewTest)
