@@ -59,12 +59,19 @@ public:
     static int shiftState(Qt::KeyboardModifiers modifiers);
 
 Q_SIGNALS:
+    // The grid's notifications, in the order a user's action raises them: a press
+    // reports mousePressed (with the mouse cell already updated in the model), then
+    // the cursor moves; the release of the left button reports clicked (not after a
+    // column drag or a resize); a double-click reports doubleClicked, its first click
+    // having moved the cursor. Shift states: 1 Shift, 2 Ctrl, 4 Alt.
     void focusReceived();
     void clicked();
     void doubleClicked();
+    // keyCode: the Windows virtual-key code (see virtualKeyCode). Emitted before the
+    // view moves the cursor for the key.
     void keyPressed(int keyCode, int shift);
     void keyReleased(int keyCode, int shift);
-    // button: 1 left, 2 right, 4 middle; x and y in pixels within the grid.
+    // button: 1 left, 2 right, 4 middle; x and y in pixels in viewport() coordinates.
     void mousePressed(int button, int shift, int x, int y);
     // After the user resized a row (col -1) or a column (row -1) by its border.
     void resizedByUser(int row, int col);
