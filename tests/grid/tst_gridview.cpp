@@ -72,6 +72,8 @@ private Q_SLOTS:
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
     void paint_wrapsTextOnlyWithWordWrap();
+    void paint_drawsTextInItsForeColour_data();
+    void paint_drawsTextInItsForeColour();
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
@@ -531,6 +533,41 @@ void GridViewTest::paint_wrapsTextOnlyWithWordWrap()
     QVERIFY(single > 0 && single <= line);
     m_grid->setWrapText(true);
     QVERIFY(inkHeight() > line * 3 / 2);
+}
+
+void GridViewTest::paint_drawsTextInItsForeColour_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("plain number") << QStringLiteral("-1,234.50") << false;
+    QTest::newRow("bold text") << QStringLiteral("Pig feed") << true;
+    QTest::newRow("beyond ASCII") << QStringLiteral("Caf\u00e9 \u20ac5") << false;
+}
+
+void GridViewTest::paint_drawsTextInItsForeColour()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    m_grid->setTextMatrix(9, 2, text);
+    m_grid->setForeColour(9, 2, 9, 2, Colour::Red);
+    m_grid->setBold(9, 2, 9, 2, bold);
+    const QRect cell = m_view->cellRect(9, 2);
+    const QImage image = renderView();
+    int red = 0;
+    int other = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y) {
+        for (int x = cell.left(); x < cell.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p == qRgb(255, 255, 255))
+                continue;
+            if (qRed(p) > 200 && qGreen(p) < 120 && qBlue(p) < 120)
+                ++red;
+            else if (qRed(p) < 240 || std::abs(qGreen(p) - qBlue(p)) > 10)
+                ++other; // ink that is not red blended into the white
+        }
+    }
+    QVERIFY(red > 5);
+    QCOMPARE(other, 0);
 }
 
 void GridViewTest::colourNumbers_data()
