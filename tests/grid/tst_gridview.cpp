@@ -78,6 +78,7 @@ private Q_SLOTS:
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
     void emptyGridAndLostModel_stayQuiet();
+    void drawingDisabled_holdsRepaintsUntilOn();
 
 private:
     QImage renderView() const;
@@ -630,6 +631,48 @@ void GridViewTest::emptyGridAndLostModel_stayQuiet()
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     QTest::keyClick(m_view.get(), Qt::Key_Down);
     QCOMPARE(m_view->rowAt(10), -1);
+}
+
+namespace {
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void GridViewTest::drawingDisabled_holdsRepaintsUntilOn()
+{
+    PaintCounter counter;
+    m_view->viewport()->installEventFilter(&counter);
+    QTest::qWait(20);
+    counter.paints = 0;
+
+    m_grid->setDrawingEnabled(false);
+    for (int r = kFixedRows; r < kRows; ++r) {
+        m_grid->setTextMatrix(r, 2, QStringLiteral("changed"));
+        m_grid->setBackColour(r, 3, Colour::LightGrey);
+    }
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    QTest::qWait(50);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(m_view->verticalScrollBar()->value(), 0);
+
+    // On again: one repaint, and the deferred scroll is done.
+    m_grid->setDrawingEnabled(true);
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->cellRect(kRows - 1, 2)));
+
+    // Refresh paints at once, without waiting for the event loop.
+    const int before = counter.paints;
+    m_grid->Refresh();
+    QCOMPARE(counter.paints, before + 1);
 }
 
 QTEST_MAIN(GridViewTest)
