@@ -50,9 +50,9 @@ QByteArray makeReport(int rows, int groups, std::uint32_t seed)
     out += "/tmp/";
     for (int c = 1; c < 8; ++c)
         out += ",";
-    out += ",\"$||||\",\"$||2400||\"";
+    out += ",\"$|||\",\"$||2400|\""; // report format cells have four fields
     for (int v = 0; v < 12; ++v)
-        out += ",\"#|#,##0.00|||\"";
+        out += ",\"#|#,##0.00||\"";
     out += "\r\n,,,,,,,,Ref,Description";
     for (int v = 0; v < 12; ++v)
         out += ",Month " + QByteArray::number(v + 1);
