@@ -68,7 +68,7 @@ QByteArray makeReport(int rows, int groups, std::uint32_t seed)
                 out += "," + QByteArray::number(int(rng() % 100000) - 20000) + ".50";
             out += "\r\n";
         }
-        out += QByteArray::number(g) + ",1,Group,Y,G" + QByteArray::number(g) + ",,,,G,Group " +
+        out += QByteArray::number(g) + ",1,Group,Y," + QByteArray::number(g) + ",,,,G,Group " +
                QByteArray::number(g);
         for (int v = 0; v < 12; ++v)
             out += "," + QByteArray::number(int(rng() % 1000000)) + ".00";
