@@ -20,9 +20,9 @@ class QPainter;
 // model's operations and into the grid's notifications (the signals below). Fixed rows
 // and columns stay in view as headings while the rest scrolls by pixels; hidden rows
 // and columns take no room. Only the rows of one screenful are visited when painting,
-// found through the model's prefix sum of row heights, so a million rows cost nothing
-// per paint. The view does not own the model; it must outlive the view or the view
-// stops drawing it.
+// found through the model's prefix sum of row heights, so a million rows paint as fast
+// as a hundred. The view does not own the model; a model destroyed before its view
+// leaves the view empty and deaf to input.
 namespace tabulo {
 
 class GridView final : public QAbstractScrollArea
