@@ -410,24 +410,30 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
         const QByteArray copy = utf8.toByteArray();
         return appendText(copy);
     }
-    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20)) {
-        TextArena compacted;
-        compacted.reserve(m_arena.size() - m_garbage + std::size_t(utf8.size()) + 16);
-        for (std::uint32_t &ref : m_refs) {
-            if (!ref)
-                continue;
-            int header;
-            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-            const auto moved = std::uint32_t(compacted.size());
-            compacted.append(m_arena.data() + ref, std::size_t(header) + size);
-            ref = moved;
-        }
-        m_arena.swap(compacted);
-        m_garbage = 0;
-    }
+    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
+        compactArena(std::size_t(utf8.size()) + 16);
     if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
         throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.appendEntry(utf8);
+}
+
+void GridModel::compactArena(std::size_t room)
+{
+    // Rewrites the texts in row order: no gaps, and a scan down a column reads memory
+    // in order again (after a sort it would jump about).
+    TextArena compacted;
+    compacted.reserve(m_arena.size() - m_garbage + room);
+    for (std::uint32_t &ref : m_refs) {
+        if (!ref)
+            continue;
+        int header;
+        const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
+        const auto moved = std::uint32_t(compacted.size());
+        compacted.append(m_arena.data() + ref, std::size_t(header) + size);
+        ref = moved;
+    }
+    m_arena.swap(compacted);
+    m_garbage = 0;
 }
 
 void GridModel::storeText(int row, int col, QByteArrayView utf8)
@@ -1669,6 +1675,8 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
     for (std::size_t i = 0; i < n; ++i)
         info[i] = m_rowInfo[std::size_t(row1) + order[i]];
     std::copy(info.begin(), info.end(), m_rowInfo.begin() + row1);
+    if (n * cols >= 1'000'000)
+        compactArena(0);
     touchGeometry();
 }
 

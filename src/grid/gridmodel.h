@@ -355,6 +355,7 @@ private:
     template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
     void storeText(int row, int col, QByteArrayView utf8);
     std::uint32_t appendText(QByteArrayView utf8);
+    void compactArena(std::size_t room);
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();
