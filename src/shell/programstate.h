@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The program-wide values: one plain record owned by the main window and handed by
+// reference to every window and module that reads or writes them. A test starts from
+// a fresh one.
+namespace tabulo {
+
+class GridModel;
+
+struct ProgramState
+{
+    // Start-up and developer aids.
+    bool developerMode = false; // developer aids shown (TABULO_DEVELOPER=1 at start)
+    bool ledgerOnly = false;    // started at the ledger level: no report levels
+    QString drillCodes;         // the account codes the ledger load keeps, "|"-separated
+
+    // Ledger load.
+    QString reportType; // line 2 of the ledger file last loaded
+
+    // Layouts.
+    bool layoutViewMode = true;
+    QString activeLayout;
+    QString lastLayout;
+    QString lastReportType = QStringLiteral("\u00AC");
+
+    // Printing: "(B" prints negative numbers in braces.
+    QString printBraces;
+
+    // Context menu.
+    bool hasSections = false;       // the level grid that prepared the menu has sections
+    std::int32_t ledgerMenuRow = 0; // the ledger cell the menu was prepared for
+    std::int32_t ledgerMenuCol = 0;
+
+    // Find.
+    QString lastFindText;
+    GridModel *lastFindGrid = nullptr;
+};
+
+// The state fields of the analysis window.
+struct AnalysisState
+{
+    std::int16_t currentTab = 1; // the last of pages 1, 2 and 8 that became current
+    bool canSave = false;
+    bool canPrint = true;
+    bool canFind = false;
+    bool editingLayout = false;
+    bool ctrlSelect = false;
+    bool shiftSelect = false;
+    std::int32_t menuRow = 0; // the cell under the last press on a level grid
+    std::int32_t menuCol = 0;
+    QString filterCaption;
+    QString sortCaption;
+    QString levelSortCaption;
+    QString ledgerPeriodFilter;
+    QString tempFileName;
+    int totalColumnCount = 0;
+    QString totalColumns;
+    std::int16_t groupNumber = 0;
+    QString groupTitle;
+    bool reportFormatError = false;
+};
+
+} // namespace tabulo
