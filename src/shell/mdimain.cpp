@@ -335,6 +335,7 @@ void MDImain::openFromCommandLine(const QString &text)
                                        .arg(line.fileName));
             return;
         }
+        Q_EMIT loadRequested(line.fileName, line.level);
         m_analysis->loadfile(line.fileName, line.level, false);
     });
     Q_EMIT commandLineDone();

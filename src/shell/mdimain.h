@@ -79,6 +79,8 @@ public:
     void mainDataGrid();
 
 Q_SIGNALS:
+    // The command line hands this file and level to the analysis window's loadfile.
+    void loadRequested(const QString &fileName, const QString &level);
     // The command line was acted on (the analysis window is open and loaded).
     void commandLineDone();
 
