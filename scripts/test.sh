@@ -8,7 +8,7 @@ bash scripts/install-deps.sh --tests
 peer=$PWD/build/peer
 if [ ! -f "$peer/node_modules/csv-spectrum/package.json" ]; then
   mkdir -p "$peer"
-  npm install --silent --no-audit --no-fund --prefix "$peer" csv-spectrum@1 >/dev/null
+  npm install --silent --no-audit --no-fund --prefix "$peer" csv-spectrum@2 >/dev/null
 fi
 
 bash scripts/build.sh -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"

@@ -74,8 +74,13 @@ void appendEntry(QByteArray &arena, QByteArrayView text)
 template <typename T>
 void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
 {
-    if (oldCols == newCols || cells.empty())
+    if (oldCols == newCols)
         return;
+    if (rows == 0) {
+        cells.clear();
+        return;
+    }
+    cells.resize(rows * std::size_t(std::max(oldCols, newCols)));
     if (newCols < oldCols) {
         for (std::size_t r = 1; r < rows; ++r)
             std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * newCols);

@@ -1,0 +1,93 @@
+// Grid figures for ledgers of 100,000 and 1,000,000 lines: the delimited load with a
+// trimming cell-changed handler, fitting, hiding every second row, a numeric sort and
+// the paint of one screenful with half of the rows hidden.
+#include "benchsupport.h"
+
+#include "grid/gridmodel.h"
+#include "grid/gridview.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+using namespace tabulo;
+
+namespace {
+
+void run(int lines)
+{
+    const QByteArray bytes = bench::makeLedger(lines);
+    const QString path = bench::writeTempFile(QStringLiteral("grid-%1.csv").arg(lines), bytes);
+    const QByteArray tag = QByteArray::number(lines);
+    std::printf("-- %d lines, file %.1f MB\n", lines, bytes.size() / 1e6);
+
+    GridModel grid;
+    grid.setFixedRowCount(4);
+    grid.setFixedColCount(2);
+    grid.setCellChangedHandler([&grid](int r, int c) {
+        const QByteArrayView text = grid.textUtf8(r, c);
+        if (!text.isEmpty() && (text.front() == ' ' || text.back() == ' '))
+            grid.setTextUtf8(r, c, text.trimmed());
+        else if (!text.isEmpty() && text.front() == '-')
+            grid.setForeColour(r, c, r, c, Colour::Red);
+    });
+    grid.setDrawingEnabled(false);
+    const std::int64_t before = bench::residentBytes();
+    bench::resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    if (!grid.LoadDelimitedFile(path)) {
+        std::fprintf(stderr, "load failed\n");
+        std::exit(1);
+    }
+    bench::report(("load " + tag + " (with trimming handler)").constData(), bench::msSince(timer), "ms");
+    const double added = double(bench::peakResidentBytes() - before);
+    bench::report(("memory added by load " + tag).constData(), added / 1e6, "MB");
+    bench::report(("memory added / file size " + tag).constData(), 100.0 * added / bytes.size(), "%");
+    grid.setCellChangedHandler({});
+    for (int c = 5; c < grid.Cols(); ++c)
+        grid.setColDataType(c, DataType::Numeric);
+    grid.setColumnFormat(6, QStringLiteral("#,##0.00"));
+
+    timer.restart();
+    grid.FitToContents(0, grid.Cols() - 1);
+    bench::report(("fit widths " + tag).constData(), bench::msSince(timer), "ms");
+    grid.setFitMode(FitMode::Heights);
+    timer.restart();
+    grid.FitToContents(0, grid.Cols() - 1);
+    bench::report(("fit heights " + tag).constData(), bench::msSince(timer), "ms");
+
+    timer.restart();
+    for (int r = 4; r < grid.Rows(); r += 2)
+        grid.setRowHidden(r, true);
+    bench::report(("hide every second row " + tag).constData(), bench::msSince(timer), "ms");
+
+    grid.SelectRange(4, 6, grid.Rows() - 1, 6);
+    timer.restart();
+    grid.SortSelection(SortSetting::NumericAscending);
+    bench::report(("sort on a numeric column " + tag).constData(), bench::msSince(timer), "ms");
+
+    grid.setDrawingEnabled(true);
+    GridView view(&grid);
+    view.resize(1400, 900);
+    QImage image(view.size(), QImage::Format_ARGB32);
+    view.render(&image); // lays the view out once
+    grid.BringCellIntoView(grid.Rows() / 2, 2);
+    timer.restart();
+    const int paints = 20;
+    for (int i = 0; i < paints; ++i)
+        view.render(&image);
+    bench::report(("paint one screenful, half the rows hidden " + tag).constData(),
+                  bench::msSince(timer) / paints, "ms");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    run(100'000);
+    run(1'000'000);
+    return 0;
+}

@@ -1,0 +1,321 @@
+#include "grid/gridmodel.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tabulo;
+
+namespace {
+
+// A ledger-shaped grid: four heading rows, then the given data rows.
+void fill(GridModel &grid, const QList<QStringList> &rows)
+{
+    grid.setRows(int(rows.size()));
+    grid.setCols(rows.isEmpty() ? 0 : int(rows.first().size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            grid.setTextMatrix(r, c, rows[r][c]);
+}
+
+QStringList column(const GridModel &grid, int col, int from = 0)
+{
+    QStringList out;
+    for (int r = from; r < grid.Rows(); ++r)
+        out << grid.TextMatrix(r, col);
+    return out;
+}
+
+} // namespace
+
+class TestGridModel final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textsSurviveShrinkGrowAndResize();
+    void textSetFromItsOwnStorage();
+    void cellRangeReadsFirstCell();
+    void moveColumnCarriesEverything();
+    void sort_data();
+    void sort();
+    void sortKeepsHeadingsAndMovesHiddenRows();
+    void sortByColumnSettingsLeftmostFirst();
+    void selectionTextSkipsHiddenCells();
+    void clearSelectionColoursOnlySelectionColours();
+    void cursorChangeCanBeRefused();
+    void fitWidthsIgnoresMergedTitle();
+    void fitHeightsFollowsWrappedText();
+    void rowGeometrySkipsHiddenRows();
+    void fixedCountsNeverExceedTheGrid();
+};
+
+void TestGridModel::textsSurviveShrinkGrowAndResize()
+{
+    GridModel grid;
+    fill(grid, {{"a", "b", "c"}, {"d", "e", "f"}});
+    grid.setTextMatrix(0, 1, QStringLiteral("a much longer text than before"));
+    grid.setTextMatrix(0, 1, QStringLiteral("short"));
+    grid.setTextMatrix(1, 2, QString());
+    grid.setCols(2);
+    QCOMPARE(column(grid, 1), (QStringList{"short", "e"}));
+    grid.setCols(4);
+    QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("d"));
+    QCOMPARE(grid.TextMatrix(1, 3), QString());
+    grid.setRows(1);
+    grid.setRows(3);
+    QCOMPARE(column(grid, 0), (QStringList{"a", "", ""}));
+    grid.setTextMatrix(2, 3, QStringLiteral("\u00e9t\u00e9"));
+    QCOMPARE(grid.TextMatrix(2, 3), QStringLiteral("\u00e9t\u00e9"));
+}
+
+void TestGridModel::textSetFromItsOwnStorage()
+{
+    // A cell-changed handler trims by writing a part of the cell's own text back.
+    GridModel grid;
+    int calls = 0;
+    grid.setCellChangedHandler([&](int r, int c) {
+        ++calls;
+        const QByteArrayView text = grid.textUtf8(r, c);
+        const QByteArrayView trimmed = text.trimmed();
+        if (trimmed.size() != text.size())
+            grid.setTextUtf8(r, c, trimmed);
+    });
+    grid.loadDelimitedBytes("  -12.50 ,x,   \r\n");
+    QCOMPARE(grid.TextMatrix(0, 0), QStringLiteral("-12.50"));
+    QCOMPARE(grid.TextMatrix(0, 2), QString());
+    QCOMPARE(calls, 5); // three cells, two of them once more after trimming
+    grid.setTextUtf8(0, 1, grid.textUtf8(0, 0)); // copied, not shared
+    grid.setTextMatrix(0, 0, QStringLiteral("changed"));
+    QCOMPARE(grid.TextMatrix(0, 1), QStringLiteral("-12.50"));
+}
+
+void TestGridModel::cellRangeReadsFirstCell()
+{
+    GridModel grid;
+    fill(grid, {{"", "", ""}, {"", "", ""}, {"", "", ""}});
+    grid.setFontSize(0, 0, 2, 2, 9.0);
+    grid.setFontSize(0, 0, 0, 0, 7.0);
+    QCOMPARE(grid.Cell(CellProperty::FontSize, 0, 0, 2, 2).toDouble(), 7.0);
+    QCOMPARE(grid.Cell(CellProperty::FontSize, 1, 0, 2, 2).toDouble(), 9.0);
+    QCOMPARE(grid.Cell(CellProperty::BackColour, 1, 1).toInt(), Colour::None);
+    grid.setCell(CellProperty::BackColour, 1, 1, 2, 2, Colour::Yellow);
+    QCOMPARE(grid.backColour(2, 2), Colour::Yellow);
+    QCOMPARE(grid.backColour(1, 0), Colour::None);
+    grid.setCell(CellProperty::Text, 0, 0, 0, 2, QStringLiteral("t"));
+    QCOMPARE(column(grid, 2), (QStringList{"t", "", ""}));
+}
+
+void TestGridModel::moveColumnCarriesEverything()
+{
+    GridModel grid;
+    fill(grid, {{"c0", "c1", "c2", "c3", "c4"}, {"0", "1", "2", "3", "4"}});
+    for (int c = 0; c < 5; ++c)
+        grid.setColumnKey(c, QString::number(c));
+    grid.setColDataType(4, DataType::Numeric);
+    grid.setColumnFormat(4, QStringLiteral("#,##0.00"));
+    grid.setColHidden(4, true);
+    grid.setBackColour(1, 4, Colour::Green);
+    grid.MoveColumn(4, 2);
+    QCOMPARE(grid.ColumnKey(2), QStringLiteral("4"));
+    QCOMPARE(grid.ColumnKey(3), QStringLiteral("2"));
+    QCOMPARE(grid.TextMatrix(1, 2), QStringLiteral("4"));
+    QVERIFY(grid.ColHidden(2));
+    QCOMPARE(grid.ColDataType(2), DataType::Numeric);
+    QCOMPARE(grid.ColumnFormat(2), QStringLiteral("#,##0.00"));
+    QCOMPARE(grid.backColour(1, 2), Colour::Green);
+    grid.MoveColumn(2, 4);
+    for (int c = 0; c < 5; ++c)
+        QCOMPARE(grid.ColumnKey(c), QString::number(c));
+}
+
+void TestGridModel::sort_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QStringList>("sorted");
+
+    QTest::newRow("numeric ascending")
+        << int(SortSetting::NumericAscending) << DataType::Numeric
+        << QStringList{"10", "-2", "3.5", "1,000"} << QStringList{"-2", "3.5", "10", "1,000"};
+    QTest::newRow("numeric descending")
+        << int(SortSetting::NumericDescending) << DataType::Numeric
+        << QStringList{"10", "-2", "3.5"} << QStringList{"10", "3.5", "-2"};
+    QTest::newRow("general: numbers by value, texts after")
+        << int(SortSetting::GeneralAscending) << DataType::Text
+        << QStringList{"b", "10", "", "9", "A"} << QStringList{"", "9", "10", "A", "b"};
+    QTest::newRow("general: dates by date in a date column")
+        << int(SortSetting::GeneralAscending) << DataType::Date
+        << QStringList{"05/03/2004", "01/12/2003", "28/02/2004"}
+        << QStringList{"01/12/2003", "28/02/2004", "05/03/2004"};
+    QTest::newRow("text ignores case and keeps equal rows in order")
+        << int(SortSetting::TextDescendingNoCase) << DataType::Text
+        << QStringList{"apple", "Pear", "APPLE", "pear"}
+        << QStringList{"Pear", "pear", "apple", "APPLE"};
+}
+
+void TestGridModel::sort()
+{
+    QFETCH(int, setting);
+    QFETCH(int, dataType);
+    QFETCH(QStringList, input);
+    QFETCH(QStringList, sorted);
+    GridModel grid;
+    grid.setRows(int(input.size()));
+    grid.setCols(1);
+    grid.setColDataType(0, dataType);
+    for (int r = 0; r < input.size(); ++r)
+        grid.setTextMatrix(r, 0, input[r]);
+    grid.SelectRange(0, 0, grid.Rows() - 1, 0);
+    grid.SortSelection(SortSetting(setting));
+    QCOMPARE(column(grid, 0), sorted);
+}
+
+void TestGridModel::sortKeepsHeadingsAndMovesHiddenRows()
+{
+    GridModel grid;
+    fill(grid, {{"h0", "x"},
+                {"h1", "x"},
+                {"h2", "x"},
+                {"Amount", "x"},
+                {"30", "a"},
+                {"10", "b"},
+                {"20", "c"}});
+    grid.setFixedRowCount(4);
+    grid.setRowHidden(4, true);
+    grid.setBackColour(4, 1, Colour::Green);
+    grid.SelectRange(4, 0, 6, 1);
+    grid.SortSelection(SortSetting::NumericAscending);
+    QCOMPARE(column(grid, 0), (QStringList{"h0", "h1", "h2", "Amount", "10", "20", "30"}));
+    QCOMPARE(column(grid, 1, 4), (QStringList{"b", "c", "a"}));
+    QVERIFY(grid.RowHidden(6));
+    QVERIFY(!grid.RowHidden(4));
+    QCOMPARE(grid.backColour(6, 1), Colour::Green);
+}
+
+void TestGridModel::sortByColumnSettingsLeftmostFirst()
+{
+    GridModel grid;
+    fill(grid, {{"b", "2"}, {"a", "2"}, {"c", "1"}});
+    grid.setColSortOrder(0, SortSetting::GeneralAscending);
+    grid.setColSortOrder(1, SortSetting::NumericAscending);
+    grid.SelectRange(0, 0, 2, 1);
+    grid.SortSelection(SortSetting::UseColumnSettings);
+    QCOMPARE(column(grid, 0), (QStringList{"a", "b", "c"}));
+    grid.setColSortOrder(0, SortSetting::None);
+    grid.SortSelection(SortSetting::UseColumnSettings);
+    QCOMPARE(column(grid, 0), (QStringList{"c", "a", "b"}));
+}
+
+void TestGridModel::selectionTextSkipsHiddenCells()
+{
+    GridModel grid;
+    fill(grid, {{"a", "b", "c"}, {"d", "e", "f"}, {"g", "h", "i"}});
+    grid.setRowHidden(1, true);
+    grid.setColHidden(1, true);
+    grid.SelectRange(0, 0, 2, 2);
+    QCOMPARE(grid.SelectionText(), QStringLiteral("a\tc\rg\ti"));
+    QCOMPARE(grid.CursorRow(), 0);
+}
+
+void TestGridModel::clearSelectionColoursOnlySelectionColours()
+{
+    GridModel grid;
+    fill(grid, {{"", "", ""}, {"", "", ""}, {"", "", ""}});
+    grid.setFixedRowCount(1);
+    grid.setFixedColCount(1);
+    const int colours[] = {Colour::Yellow, Colour::LightRed, Colour::Green, Colour::LightGrey,
+                           Colour::InactiveBorder};
+    grid.setBackColour(0, 1, Colour::Yellow); // a fixed cell keeps its colour
+    grid.setBackColour(1, 0, Colour::Yellow);
+    for (int i = 0; i < 5; ++i)
+        grid.setBackColour(1 + i / 2, 1 + i % 2, colours[i]);
+    clearSelectionColours(grid);
+    QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
+    QCOMPARE(grid.backColour(1, 0), Colour::Yellow);
+    QCOMPARE(grid.backColour(1, 1), Colour::White);
+    QCOMPARE(grid.backColour(1, 2), Colour::White);
+    QCOMPARE(grid.backColour(2, 1), Colour::White);
+    QCOMPARE(grid.backColour(2, 2), Colour::LightGrey);
+}
+
+void TestGridModel::cursorChangeCanBeRefused()
+{
+    GridModel grid;
+    fill(grid, {{"", ""}, {"", ""}});
+    QList<QList<int>> seen;
+    grid.setCursorChangeHandler([&](int r0, int c0, int r1, int c1, bool *cancel) {
+        seen.append({r0, c0, r1, c1});
+        *cancel = r1 == 1 && c1 == 1;
+    });
+    QVERIFY(grid.setCursor(1, 0));
+    QVERIFY(!grid.setCursor(1, 1));
+    QCOMPARE(grid.CursorCol(), 0);
+    QVERIFY(!grid.setCursor(5, 0));
+    QCOMPARE(seen, (QList<QList<int>>{{0, 0, 1, 0}, {1, 0, 1, 1}}));
+}
+
+void TestGridModel::fitWidthsIgnoresMergedTitle()
+{
+    GridModel grid;
+    fill(grid, {{"A very long ledger title drawn across", "A very long ledger title drawn across"},
+                {"x", "a longer entry"}});
+    grid.setFixedRowCount(1);
+    grid.setMergeHeaderCells(true);
+    grid.setMergeRowCells(0, true);
+    grid.FitToContents(0, 1);
+    QVERIFY(grid.ColWidth(0) < grid.ColWidth(1));
+    grid.setMergeRowCells(0, false);
+    grid.FitToContents(0, 1);
+    QCOMPARE(grid.ColWidth(0), grid.ColWidth(1));
+}
+
+void TestGridModel::fitHeightsFollowsWrappedText()
+{
+    GridModel grid;
+    fill(grid,
+         {{"one", "short"}, {"two", "many words that will not fit on one line of this cell"}});
+    grid.setColWidth(1, 900);
+    grid.setFitMode(FitMode::Heights);
+    grid.FitToContents(0, 1);
+    QCOMPARE(grid.rowheight(1), grid.rowheight(0));
+    grid.setWrapText(true);
+    grid.FitToContents(0, 1);
+    QCOMPARE(grid.rowheight(0), grid.defaultRowHeight());
+    QVERIFY(grid.rowheight(1) >= 2 * grid.defaultRowHeight() - 60);
+}
+
+void TestGridModel::rowGeometrySkipsHiddenRows()
+{
+    GridModel grid;
+    grid.setRows(10);
+    grid.setCols(1);
+    grid.setFixedRowCount(4);
+    const int h = grid.rowHeightPx(5);
+    grid.setRowsHidden(5, 7, true);
+    QCOMPARE(grid.scrollRowTop(8), qint64(h));
+    QCOMPARE(grid.scrollRowAt(0), 4);
+    QCOMPARE(grid.scrollRowAt(h), 8);
+    QCOMPARE(grid.scrollRowsHeight(), qint64(3 * h));
+    QCOMPARE(grid.scrollRowAt(3 * h), -1);
+    QSignalSpy changed(&grid, &GridModel::changed);
+    grid.setDrawingEnabled(false);
+    grid.setRowHidden(9, true);
+    grid.setTextMatrix(0, 0, QStringLiteral("x"));
+    QCOMPARE(changed.count(), 0);
+    grid.setDrawingEnabled(true);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestGridModel::fixedCountsNeverExceedTheGrid()
+{
+    GridModel grid;
+    grid.setFixedRowCount(4);
+    grid.loadDelimitedBytes("only a title\r\n");
+    QCOMPARE(grid.FixedRowCount(), 2);
+    grid.loadDelimitedBytes("1\n2\n3\n4\n5\n");
+    QCOMPARE(grid.FixedRowCount(), 4);
+}
+
+QTEST_MAIN(TestGridModel)
+#include "tst_gridmodel.moc"
