@@ -35,6 +35,16 @@ private:
     QStringList &m_order;
 };
 
+// A child window whose Back command fails inside itself.
+class FailingWindow final : public QWidget
+{
+    Q_OBJECT
+
+public Q_SLOTS:
+    void backMethod() { throw TabuloError(13, QStringLiteral("Type mismatch")); }
+    void exportMethod() { throw std::runtime_error("disk full"); }
+};
+
 } // namespace
 
 class MainWindowTest final : public QObject
@@ -115,6 +125,16 @@ private Q_SLOTS:
         QCOMPARE(analysis().CurrTab(), 8);
         QVERIFY(m_messages->boxes.isEmpty());
         QCOMPARE(analysis().vsIndexTabcodes()->Tag(), QString());
+    }
+
+    void errorInsideACommand_isReportedAndTheProgramGoesOn()
+    {
+        main().addChildWindow(new FailingWindow);
+        main().tbMain()->button(8)->trigger();
+        checkUnexpectedErrorBox(13, QStringLiteral("Type mismatch"));
+        main().tbMain()->button(9)->trigger();
+        checkUnexpectedErrorBox(51, QStringLiteral("disk full"));
+        QVERIFY(main().isVisible());
     }
 
     void forwardingToTheAnalysisWindow_callsItsMethod()
