@@ -102,13 +102,16 @@ bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int butto
         return false;
     // Level 2 keeps whichever sort items the previous menu showed, and hasSections
     // keeps the value the last Level 1/2 or Level 1 menu gave it.
-    if (level != GridLevel::Level2) {
-        program.hasSections = gridHasSections(grid);
-        setShown(menu, {"sectionAsc", "reportAsc", "sectionDesc", "reportDesc"},
-                 program.hasSections);
-        setShown(menu, {"sortasc", "sortdesc"}, !program.hasSections);
-    }
+    if (level != GridLevel::Level2)
+        chooseSortItems(menu, grid, program);
     return true;
+}
+
+void chooseSortItems(PopMenu &menu, const GridModel &grid, ProgramState &program)
+{
+    program.hasSections = gridHasSections(grid);
+    setShown(menu, {"sectionAsc", "reportAsc", "sectionDesc", "reportDesc"}, program.hasSections);
+    setShown(menu, {"sortasc", "sortdesc"}, !program.hasSections);
 }
 
 bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,

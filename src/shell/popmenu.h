@@ -51,6 +51,10 @@ bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int butto
 bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,
                        AnalysisState &analysis, ProgramState &program);
 
+// Chooses the sort items for a Level 1/2 or Level 1 grid: the section and report items
+// when it has section rows (hasSections), the plain pair otherwise.
+void chooseSortItems(PopMenu &menu, const GridModel &grid, ProgramState &program);
+
 // A grid has section rows when a row from 4 to the second-to-last has a last cell with
 // a back colour of its own.
 bool gridHasSections(const GridModel &grid);
