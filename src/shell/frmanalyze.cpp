@@ -11,14 +11,11 @@
 #include <QCursor>
 #include <QFrame>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QVBoxLayout>
 
 namespace tabulo {
 namespace {
-
-Q_LOGGING_CATEGORY(lcAnalysis, "tabulo.analysis")
 
 const QString kWaitCaption = QStringLiteral("Generating Report. Please Wait...");
 const QString kWaitText = QStringLiteral("Generating Report. Please Wait.");
@@ -356,29 +353,6 @@ void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x,
         menu.popup(QCursor::pos());
 }
 
-void frmAnalyze::popMenuCommand(const QString &item)
-{
-    Q_UNUSED(item);
-    notWired("the context menu's commands");
-}
-
-// ---- commands ----
-
-void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
-{
-    Q_UNUSED(suppressTabChange);
-    showWaitPage();
-    if (level == QLatin1String("3")) {
-        Q_UNUSED(fileName);
-        notWired("the ledger load");
-        selectPage(3);
-        m_gridL3.SetFocus();
-    } else if (level == QLatin1String("1")) {
-        notWired("the report load");
-    }
-    // Any other level: the wait page stays.
-}
-
 void frmAnalyze::reduceFontSize()
 {
     GridModel &grid = m_gridL3;
@@ -394,119 +368,6 @@ void frmAnalyze::reduceFontSize()
     const double readBack = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
     grid.Refresh();
     setWindowTitle(QString::number(readBack));
-}
-
-void frmAnalyze::printMethod()
-{
-    notWired("printMethod");
-}
-
-void frmAnalyze::saveMethod()
-{
-    notWired("saveMethod");
-}
-
-void frmAnalyze::backMethod()
-{
-    notWired("backMethod");
-}
-
-void frmAnalyze::exportMethod()
-{
-    notWired("exportMethod");
-}
-
-void frmAnalyze::findMethod()
-{
-    // The level buttons leave this marker: the net effect of their click is the page
-    // switch alone.
-    if (m_tabs->Tag() == QLatin1String("Button")) {
-        m_tabs->setTag(QString());
-        return;
-    }
-    notWired("findMethod");
-}
-
-void frmAnalyze::findAgain()
-{
-    notWired("Find Again");
-}
-
-void frmAnalyze::quitMethod()
-{
-    notWired("quitMethod");
-}
-
-void frmAnalyze::sortasc_Click()
-{
-    notWired("sortasc_Click");
-}
-
-void frmAnalyze::sortdesc_Click()
-{
-    notWired("sortdesc_Click");
-}
-
-void frmAnalyze::filterField_Click()
-{
-    notWired("filterField_Click");
-}
-
-void frmAnalyze::filterExField_Click()
-{
-    notWired("filterExField_Click");
-}
-
-void frmAnalyze::removeAFilter()
-{
-    notWired("removeAFilter");
-}
-
-void frmAnalyze::removeAllfilter_Click()
-{
-    notWired("removeAllfilter_Click");
-}
-
-void frmAnalyze::replayL3Layout(bool live)
-{
-    Q_UNUSED(live);
-    notWired("replayL3Layout");
-}
-
-void frmAnalyze::defaultL3Layout()
-{
-    notWired("defaultL3Layout");
-}
-
-void frmAnalyze::editUser_L3Layout()
-{
-    notWired("editUser_L3Layout");
-}
-
-void frmAnalyze::setL3ButtonState()
-{
-    notWired("setL3ButtonState");
-}
-
-void frmAnalyze::displayAllColumns()
-{
-    notWired("Display All Columns");
-}
-
-void frmAnalyze::manageLayouts()
-{
-    notWired("Manage Layouts");
-}
-
-void frmAnalyze::applyLayoutSlot(int n)
-{
-    Q_UNUSED(n);
-    notWired("a layout slot");
-}
-
-void frmAnalyze::notWired(const char *command) const
-{
-    qCWarning(lcAnalysis) << command << "is not available in this build";
 }
 
 void frmAnalyze::closeEvent(QCloseEvent *event)

@@ -97,6 +97,11 @@ public:
     void applyLayoutSlot(int n);
     // A context-menu item was chosen; routed by the menu's Tag.
     void popMenuCommand(const QString &item);
+    // Enables or disables the context menu's "Remove Last Filter" and "Remove All
+    // Filters".
+    void setRemoveFilterItemsEnabled(bool enabled);
+    // Recomputes the totals under the ledger over its visible rows.
+    void computeLedgerTotals();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -109,6 +114,11 @@ private:
     void toolbarClick(const QString &tag);
     GridView *addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols);
     void setupGridEvents(GridModel &grid, GridView *view);
+    // The ledger load with its layout hand-off and filter stack reset; false when the
+    // program was ended.
+    bool loadLedger(const QString &fileName);
+    void resetFilterStack();
+    GridModel *levelGridForTag(const QString &tag);
     void notWired(const char *command) const;
 
     MDImain &m_main;

@@ -573,4 +573,10 @@ void MDImain::mainDataGrid()
     m_state.developerMode = false;
 }
 
+void MDImain::readLayouts(const QString &likeType)
+{
+    Q_UNUSED(likeType);
+    qCWarning(lcMain) << "the layout menu is not available in this build";
+}
+
 } // namespace tabulo

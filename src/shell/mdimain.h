@@ -77,6 +77,8 @@ public:
     void previousTab();
     void nextTab();
     void mainDataGrid();
+    // Fills the layout menu with the layouts of a report type.
+    void readLayouts(const QString &likeType);
 
 Q_SIGNALS:
     // The command line hands this file and level to the analysis window's loadfile.

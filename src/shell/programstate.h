@@ -4,6 +4,13 @@
 
 #include <cstdint>
 
+#ifdef TABULO_HAVE_FILTERING
+#include "filtering/filterstack.h"
+#endif
+#ifdef TABULO_HAVE_PRINTING
+#include "printing/printdefinition.h"
+#endif
+
 // The program-wide values: one plain record owned by the main window and handed by
 // reference to every window and module that reads or writes them. A test starts from
 // a fresh one.
@@ -17,6 +24,15 @@ struct ProgramState
     bool developerMode = false; // developer aids shown (TABULO_DEVELOPER=1 at start)
     bool ledgerOnly = false;    // started at the ledger level: no report levels
     QString drillCodes;         // the account codes the ledger load keeps, "|"-separated
+
+#ifdef TABULO_HAVE_FILTERING
+    // The ledger's recorded sort and filter steps, with the working entry.
+    filtering::FilterStack filterStack;
+#endif
+#ifdef TABULO_HAVE_PRINTING
+    // The print job last defined by the print driver.
+    printing::PrintDefinition printDefinition;
+#endif
 
     // Ledger load.
     QString reportType; // line 2 of the ledger file last loaded
