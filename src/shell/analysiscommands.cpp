@@ -4,6 +4,7 @@
 
 #include "grid/seams.h"
 #include "shell/buttonbar.h"
+#include "shell/frmprogress.h"
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
 

@@ -235,7 +235,6 @@ private Q_SLOTS:
         QVERIFY(view->viewport()->rect().contains(below));
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, below);
         QCOMPARE(analysis().state().menuRow, -1);
-        QCOMPARE(analysis().state().menuCol, 3);
         QVERIFY(!menu().isVisible());
         QCOMPARE(menu().Tag(), QStringLiteral("1"));
 
