@@ -2,6 +2,7 @@
 
 #include "textcodec.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace tabulo {
@@ -16,11 +17,46 @@ bool hasHighByte(QByteArrayView text)
     return false;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+constexpr std::uint64_t zeroBytes(std::uint64_t v)
+{
+    return (v - kOnes) & ~v & kHighs;
+}
+
+// The first comma or line feed from p on (end when there is none), eight bytes at a
+// time; *high is set when a byte of 0x80 or more may lie before it.
+const char *scanUnquoted(const char *p, const char *end, bool *high)
+{
+    std::uint64_t seen = 0;
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const std::uint64_t hits = zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * '\n'));
+        if (hits) {
+            const int at = __builtin_ctzll(hits) / 8;
+            if (at > 0)
+                seen |= w & (kHighs >> (8 * (8 - at)));
+            *high = seen != 0;
+            return p + at;
+        }
+        seen |= w & kHighs;
+        p += 8;
+    }
+    while (p < end && *p != ',' && *p != '\n') {
+        seen |= static_cast<unsigned char>(*p) & 0x80;
+        ++p;
+    }
+    *high = seen != 0;
+    return p;
+}
+
 } // namespace
 
-void DelimitedParser::emitField(QByteArrayView text)
+void DelimitedParser::emitField(QByteArrayView text, bool maybeHigh)
 {
-    if (!hasHighByte(text)) {
+    if (!maybeHigh || !hasHighByte(text)) {
         m_sink.field(text);
         return;
     }
@@ -58,26 +94,28 @@ void DelimitedParser::feed(QByteArrayView chunk)
             m_state = State::Unquoted;
             [[fallthrough]];
         case State::Unquoted: {
-            const char *q = p;
-            while (q < end && *q != ',' && *q != '\n')
-                ++q;
+            bool high = false;
+            const char *q = scanUnquoted(p, end, &high);
             if (q == end) {
                 m_field.append(p, q - p);
                 p = q;
                 break;
             }
             QByteArrayView text;
-            if (m_field.isEmpty()) {
+            const bool spanned = !m_field.isEmpty();
+            if (!spanned) {
                 text = QByteArrayView(p, q - p);
             } else {
                 m_field.append(p, q - p);
                 text = m_field;
+                high = true;
             }
             const bool lineEnd = *q == '\n';
             if (lineEnd && !text.isEmpty() && text.back() == '\r')
                 text.chop(1);
-            emitField(text);
-            m_field.clear();
+            emitField(text, high);
+            if (spanned)
+                m_field.clear();
             m_state = State::FieldStart;
             if (lineEnd)
                 endRecord();
@@ -108,7 +146,7 @@ void DelimitedParser::feed(QByteArrayView chunk)
                     // An empty quoted field: what follows is handled as an unquoted field.
                     const bool lineEnd = *p == '\n';
                     if (*p == ',' || lineEnd) {
-                        emitField(QByteArrayView());
+                        emitField(QByteArrayView(), false);
                         m_state = State::FieldStart;
                         if (lineEnd)
                             endRecord();
@@ -126,12 +164,12 @@ void DelimitedParser::finish()
     if (!m_recordOpen)
         return;
     if (m_state == State::FieldStart) {
-        emitField(QByteArrayView());
+        emitField(QByteArrayView(), false);
     } else {
         QByteArrayView text = m_field;
         if (m_state == State::Unquoted && !text.isEmpty() && text.back() == '\r')
             text.chop(1);
-        emitField(text);
+        emitField(text, true);
         m_field.clear();
     }
     m_state = State::FieldStart;

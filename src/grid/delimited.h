@@ -30,11 +30,13 @@ public:
     // Ends the last record when the input does not end with a line break.
     void finish();
     bool sawInvalidUtf8() const { return m_invalidUtf8; }
+    // Whether the reader stands between two records.
+    bool clean() const { return m_state == State::FieldStart && !m_recordOpen; }
     long long records() const { return m_records; }
 
 private:
     enum class State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-    void emitField(QByteArrayView text);
+    void emitField(QByteArrayView text, bool maybeHigh);
     void endRecord();
 
     DelimitedSink &m_sink;

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace tabulo {
 namespace {
@@ -60,14 +62,6 @@ std::uint32_t readVarint(const char *p, int *header)
     }
     *header = i;
     return n;
-}
-
-void appendEntry(QByteArray &arena, QByteArrayView text)
-{
-    char header[5];
-    const int h = writeVarint(header, std::uint32_t(text.size()));
-    arena.append(header, h);
-    arena.append(text.data(), text.size());
 }
 
 // Re-lays a row-major array of cells out for another column count, in place.
@@ -130,8 +124,7 @@ class LoadSink final : public DelimitedSink
 public:
     explicit LoadSink(qint64 sizeHint)
     {
-        arena.reserve(qsizetype(sizeHint + sizeHint / 8 + 64));
-        arena.append('\0');
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
         refs.reserve(std::size_t(sizeHint / 6 + 16));
     }
 
@@ -145,12 +138,11 @@ public:
             return;
         std::uint32_t r = 0;
         if (!text.isEmpty()) {
-            if (std::size_t(arena.size()) + std::size_t(text.size()) + 8 > kMaxArena) {
+            if (arena.size() + std::size_t(text.size()) + 8 > kMaxArena) {
                 tooLarge = true;
                 return;
             }
-            r = std::uint32_t(arena.size());
-            appendEntry(arena, text);
+            r = arena.appendEntry(text);
         }
         refs[std::size_t(row) * cols + col] = r;
         ++col;
@@ -171,11 +163,30 @@ public:
     }
 
     std::vector<std::uint32_t> refs;
-    QByteArray arena;
+    TextArena arena;
     int cols = 0;
     long long row = 0;
     int col = 0;
     bool tooLarge = false;
+
+    // Makes room for at least this many columns.
+    void ensureCols(int n)
+    {
+        if (n > cols)
+            widen(n);
+    }
+
+    // Empties the sink for another part of a file, keeping its memory.
+    void reuse(qint64 sizeHint)
+    {
+        arena.reset();
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
+        refs.clear();
+        cols = 0;
+        row = 0;
+        col = 0;
+        tooLarge = false;
+    }
 
 private:
     void widen(int newCols)
@@ -224,9 +235,63 @@ struct Advances
 
 } // namespace
 
+TextArena::~TextArena()
+{
+    std::free(m_data);
+}
+
+void TextArena::reserve(std::size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    auto *grown = static_cast<char *>(std::realloc(m_data, capacity));
+    if (!grown)
+        throw std::bad_alloc();
+    m_data = grown;
+    m_capacity = capacity;
+}
+
+void TextArena::append(const char *bytes, std::size_t n)
+{
+    if (m_size + n > m_capacity)
+        reserve(std::max(m_size + n, m_capacity + m_capacity / 2 + 256));
+    std::memcpy(m_data + m_size, bytes, n);
+    m_size += n;
+}
+
+std::uint32_t TextArena::appendEntry(QByteArrayView text)
+{
+    const std::size_t n = std::size_t(text.size());
+    if (m_size + n + 5 > m_capacity)
+        reserve(std::max(m_size + n + 5, m_capacity + m_capacity / 2 + 256));
+    const auto offset = std::uint32_t(m_size);
+    m_size += std::size_t(writeVarint(m_data + m_size, std::uint32_t(n)));
+    std::memcpy(m_data + m_size, text.data(), n);
+    m_size += n;
+    return offset;
+}
+
+void TextArena::resizeUninitialised(std::size_t size)
+{
+    reserve(size);
+    m_size = size;
+}
+
+void TextArena::swap(TextArena &other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+}
+
+void TextArena::reset()
+{
+    m_size = 0;
+    append("", 1);
+}
+
 GridModel::GridModel(QObject *parent) : QObject(parent)
 {
-    m_arena.append('\0');
     m_lookTable.push_back(CellLook{});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setPointSizeF(8.25);
@@ -252,7 +317,7 @@ void GridModel::setRows(int rows)
         for (std::size_t i = std::size_t(rows) * m_cols; i < m_refs.size(); ++i) {
             if (m_refs[i]) {
                 int h;
-                m_garbage += readVarint(m_arena.constData() + m_refs[i], &h) + std::size_t(h);
+                m_garbage += readVarint(m_arena.data() + m_refs[i], &h) + std::size_t(h);
             }
         }
     }
@@ -276,7 +341,7 @@ void GridModel::setCols(int cols)
             for (int c = cols; c < m_cols; ++c) {
                 if (const std::uint32_t ref = refAt(r, c)) {
                     int h;
-                    m_garbage += readVarint(m_arena.constData() + ref, &h) + h;
+                    m_garbage += readVarint(m_arena.data() + ref, &h) + h;
                 }
             }
         }
@@ -314,8 +379,8 @@ QByteArrayView GridModel::textUtf8(int row, int col) const
     if (!ref)
         return {};
     int header;
-    const std::uint32_t size = readVarint(m_arena.constData() + ref, &header);
-    return QByteArrayView(m_arena.constData() + ref + header, size);
+    const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
+    return QByteArrayView(m_arena.data() + ref + header, size);
 }
 
 QString GridModel::TextMatrix(int row, int col) const
@@ -343,33 +408,30 @@ void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
 
 std::uint32_t GridModel::appendText(QByteArrayView utf8)
 {
-    const char *base = m_arena.constData();
+    const char *base = m_arena.data();
     if (utf8.data() >= base && utf8.data() < base + m_arena.size()) {
         // The text lies in the arena itself, which may move as it grows.
         const QByteArray copy = utf8.toByteArray();
         return appendText(copy);
     }
-    if (m_garbage > std::size_t(m_arena.size()) / 2 && m_arena.size() > (16 << 20)) {
-        QByteArray compacted;
-        compacted.reserve(m_arena.size() - qsizetype(m_garbage) + utf8.size() + 16);
-        compacted.append('\0');
+    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20)) {
+        TextArena compacted;
+        compacted.reserve(m_arena.size() - m_garbage + std::size_t(utf8.size()) + 16);
         for (std::uint32_t &ref : m_refs) {
             if (!ref)
                 continue;
             int header;
-            const std::uint32_t size = readVarint(m_arena.constData() + ref, &header);
+            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
             const auto moved = std::uint32_t(compacted.size());
-            compacted.append(m_arena.constData() + ref, header + qsizetype(size));
+            compacted.append(m_arena.data() + ref, std::size_t(header) + size);
             ref = moved;
         }
         m_arena.swap(compacted);
         m_garbage = 0;
     }
-    if (std::size_t(m_arena.size()) + std::size_t(utf8.size()) + 8 > kMaxArena)
+    if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
         throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
-    const auto offset = std::uint32_t(m_arena.size());
-    appendEntry(m_arena, utf8);
-    return offset;
+    return m_arena.appendEntry(utf8);
 }
 
 void GridModel::storeText(int row, int col, QByteArrayView utf8)
@@ -379,7 +441,7 @@ void GridModel::storeText(int row, int col, QByteArrayView utf8)
     std::size_t oldEncoded = 0;
     if (old) {
         int header;
-        oldEncoded = readVarint(m_arena.constData() + old, &header) + std::size_t(header);
+        oldEncoded = readVarint(m_arena.data() + old, &header) + std::size_t(header);
     }
     if (utf8.isEmpty()) {
         m_garbage += oldEncoded;
@@ -814,6 +876,161 @@ void GridModel::updateDefaultRowHeight()
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// Reads a delimited text block by block. While the reader stands between records, the
+// complete lines of a block are split at line breaks and read in parallel, each part
+// as if it began a record; the parts are kept only when each ended between records
+// (none of the cuts fell inside a quoted field). Otherwise the block is read in order.
+class BlockLoader final
+{
+public:
+    BlockLoader(LoadSink &sink, bool transcode)
+        : m_sink(sink), m_transcode(transcode), m_parser(sink, transcode)
+    {
+        const unsigned hardware = std::thread::hardware_concurrency();
+        m_threads = int(std::clamp(hardware, 1u, 8u));
+    }
+
+    // Feeds the next bytes of the file.
+    void feed(QByteArrayView bytes)
+    {
+        m_carry.append(bytes.data(), bytes.size());
+        if (m_carry.size() < kBlock)
+            return;
+        consume(false);
+    }
+
+    void finish()
+    {
+        consume(true);
+        m_parser.finish();
+    }
+
+    bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
+
+private:
+    static constexpr qsizetype kBlock = 16 << 20;
+    static constexpr qsizetype kMinPart = 1 << 20;
+
+    void consume(bool last)
+    {
+        const qsizetype cut = QByteArrayView(m_carry).lastIndexOf('\n') + 1;
+        if (cut > 0) {
+            const QByteArrayView lines = QByteArrayView(m_carry).first(cut);
+            if (!(m_parser.clean() && m_threads > 1 && cut >= 2 * kMinPart && tryParallel(lines)))
+                m_parser.feed(lines);
+        }
+        if (last || cut == 0) {
+            m_parser.feed(QByteArrayView(m_carry).sliced(cut));
+            m_carry.clear();
+        } else {
+            m_carry.remove(0, cut);
+        }
+    }
+
+    bool tryParallel(QByteArrayView lines)
+    {
+        const int parts = int(std::min<qsizetype>(m_threads, lines.size() / kMinPart));
+        std::vector<QByteArrayView> ranges;
+        qsizetype start = 0;
+        for (int k = 1; k <= parts && start < lines.size(); ++k) {
+            qsizetype end = lines.size();
+            if (k < parts) {
+                end = lines.indexOf('\n', std::max(start, lines.size() * k / parts)) + 1;
+                if (end <= 0)
+                    end = lines.size();
+            }
+            ranges.push_back(lines.sliced(start, end - start));
+            start = end;
+        }
+        while (m_pieces.size() < ranges.size())
+            m_pieces.push_back(std::make_unique<LoadSink>(0));
+        std::vector<char> clean(ranges.size(), 0), invalid(ranges.size(), 0);
+        auto work = [&](std::size_t k) {
+            m_pieces[k]->reuse(ranges[k].size());
+            DelimitedParser parser(*m_pieces[k], m_transcode);
+            parser.feed(ranges[k]);
+            clean[k] = parser.clean();
+            invalid[k] = parser.sawInvalidUtf8();
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < ranges.size(); ++k)
+            threads.emplace_back(work, k);
+        work(0);
+        for (std::thread &t : threads)
+            t.join();
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            if (!clean[k])
+                return false;
+        }
+        merge(ranges.size(), invalid);
+        return true;
+    }
+
+    // Appends the parts' records to the sink: where each part's texts and rows land is
+    // worked out first, then the parts are copied there in parallel.
+    void merge(std::size_t parts, const std::vector<char> &invalid)
+    {
+        int cols = m_sink.cols;
+        for (std::size_t k = 0; k < parts; ++k) {
+            m_invalid = m_invalid || invalid[k];
+            cols = std::max(cols, m_pieces[k]->cols);
+            if (m_pieces[k]->tooLarge)
+                m_sink.tooLarge = true;
+        }
+        m_sink.ensureCols(cols);
+        if (m_sink.tooLarge)
+            return;
+        std::vector<std::size_t> arenaAt(parts);
+        std::vector<long long> rowAt(parts);
+        std::size_t arenaSize = m_sink.arena.size();
+        long long rows = m_sink.row;
+        for (std::size_t k = 0; k < parts; ++k) {
+            arenaAt[k] = arenaSize;
+            rowAt[k] = rows;
+            arenaSize += m_pieces[k]->arena.size() - 1;
+            rows += m_pieces[k]->row;
+        }
+        if (arenaSize + 8 > kMaxArena || std::size_t(rows + 1) * std::size_t(cols) > kMaxCells) {
+            m_sink.tooLarge = true;
+            return;
+        }
+        m_sink.arena.resizeUninitialised(arenaSize);
+        m_sink.refs.resize(std::size_t(rows + 1) * std::size_t(cols));
+        auto copy = [&](std::size_t k) {
+            const LoadSink &piece = *m_pieces[k];
+            // The part's offsets move by where its texts land; its empty entry stays out.
+            const auto shift = std::uint32_t(arenaAt[k] - 1);
+            std::memcpy(m_sink.arena.data() + arenaAt[k], piece.arena.data() + 1,
+                        piece.arena.size() - 1);
+            for (long long r = 0; r < piece.row; ++r) {
+                const std::uint32_t *from = &piece.refs[std::size_t(r) * piece.cols];
+                std::uint32_t *to = &m_sink.refs[std::size_t(rowAt[k] + r) * cols];
+                for (int c = 0; c < piece.cols; ++c)
+                    to[c] = from[c] ? from[c] + shift : 0;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t k = 1; k < parts; ++k)
+            threads.emplace_back(copy, k);
+        copy(0);
+        for (std::thread &t : threads)
+            t.join();
+        m_sink.row = rows;
+    }
+
+    LoadSink &m_sink;
+    bool m_transcode;
+    DelimitedParser m_parser;
+    std::vector<std::unique_ptr<LoadSink>> m_pieces;
+    QByteArray m_carry;
+    int m_threads = 1;
+    bool m_invalid = false;
+};
+
+} // namespace
+
 bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -825,7 +1042,7 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
         }
         const bool transcode = attempt == 1;
         LoadSink sink(file.size());
-        DelimitedParser parser(sink, transcode);
+        BlockLoader loader(sink, transcode);
         QByteArray buffer(qsizetype(kChunk), Qt::Uninitialized);
         for (;;) {
             const qint64 n = file.read(buffer.data(), kChunk);
@@ -836,13 +1053,15 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
             }
             if (n == 0)
                 break;
-            parser.feed(QByteArrayView(buffer.constData(), n));
-            if (sink.tooLarge || (!transcode && parser.sawInvalidUtf8()))
+            loader.feed(QByteArrayView(buffer.constData(), n));
+            if (sink.tooLarge || (!transcode && loader.sawInvalidUtf8()))
                 break;
         }
-        if (!transcode && parser.sawInvalidUtf8())
+        if (!transcode && loader.sawInvalidUtf8())
             continue; // not UTF-8: read it again as Windows-1252
-        parser.finish();
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
+            continue;
         if (sink.tooLarge) {
             if (error)
                 *error = QStringLiteral("the file is too large to show");
@@ -859,11 +1078,13 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     for (int attempt = 0; attempt < 2; ++attempt) {
         const bool transcode = attempt == 1;
         LoadSink sink(bytes.size());
-        DelimitedParser parser(sink, transcode);
-        parser.feed(bytes);
-        if (!transcode && parser.sawInvalidUtf8())
+        BlockLoader loader(sink, transcode);
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
+            loader.feed(
+                QByteArrayView(bytes).sliced(at, std::min<qsizetype>(kChunk, bytes.size() - at)));
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
             continue;
-        parser.finish();
         if (sink.tooLarge)
             throw TabuloError(7, QStringLiteral("The file is too large to show."));
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
@@ -871,8 +1092,8 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     }
 }
 
-void GridModel::installLoaded(std::vector<std::uint32_t> &refs, QByteArray &arena,
-                              long long records, int cols)
+void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
+                              int cols)
 {
     // One empty row follows the last line, as after a final line break.
     const int rows = int(records) + 1;
@@ -903,7 +1124,7 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, QByteArray &aren
 void GridModel::ClearCells()
 {
     std::fill(m_refs.begin(), m_refs.end(), 0);
-    m_arena = QByteArray(1, '\0');
+    m_arena.reset();
     m_garbage = 0;
     m_looks.clear();
     m_lookTable.assign(1, CellLook{});
@@ -1035,23 +1256,33 @@ void GridModel::fitHeights(int col1, int col2)
     const QFontMetrics metrics(m_font);
     const int defaultPx = metrics.height() + kRowPaddingPx;
     const Advances plain(m_font);
+    // The line height of every look, measured once.
+    std::vector<int> lineHeights(m_lookTable.size());
+    bool anyTaller = false;
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        lineHeights[i] =
+            i == 0 ? metrics.height() : QFontMetrics(lookFont(m_font, m_lookTable[i])).height();
+        anyTaller = anyTaller || lineHeights[i] > metrics.height();
+    }
+    if (!m_wrapText && !anyTaller) {
+        for (RowInfo &info : m_rowInfo)
+            info.height = -1;
+        return;
+    }
     for (int r = 0; r < m_rows; ++r) {
         int needPx = defaultPx;
         for (int c = col1; c <= col2; ++c) {
             const std::uint16_t lookId = lookIndex(r, c);
-            if (!m_wrapText && lookId == 0)
+            const int lineHeight = lineHeights[lookId];
+            if (!m_wrapText && lineHeight <= metrics.height())
                 continue;
             const QByteArrayView text = textUtf8(r, c);
             if (text.isEmpty() || isMergedHeading(r, c))
                 continue;
-            const CellLook &look = m_lookTable[lookId];
-            const QFont font = lookId ? lookFont(m_font, look) : m_font;
-            int lineHeight = defaultPx - kRowPaddingPx;
-            if (lookId)
-                lineHeight = QFontMetrics(font).height();
             int lines = 1;
             if (m_wrapText) {
                 const int avail = std::max(1, colWidthPx(c) - kCellPaddingPx);
+                const QFont font = lookId ? lookFont(m_font, m_lookTable[lookId]) : m_font;
                 const int approx =
                     lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text))
                            : plain.width(text);
@@ -1143,10 +1374,70 @@ namespace {
 
 struct SortKey
 {
-    double number = 0;
+    double number = 0;      // numbers and dates
+    std::uint64_t text = 0; // the first eight bytes of a text, upper-cased, for a quick order
     std::uint32_t kind = 0; // general order: 0 empty, 1 number, 2 date, 3 text
-    int row = 0;
+    bool longer = false;    // the text goes on past its first eight bytes
+    bool nonAscii = false;  // the first eight bytes are not all plain ASCII
 };
+
+struct SortItem
+{
+    SortKey key;
+    int index = 0;
+};
+
+void setTextKey(SortKey &key, QByteArrayView text)
+{
+    std::uint64_t prefix = 0;
+    const qsizetype n = std::min<qsizetype>(text.size(), 8);
+    key.longer = text.size() > 8;
+    for (qsizetype i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80)
+            key.nonAscii = true;
+        if (b >= 'a' && b <= 'z')
+            b -= 32;
+        prefix |= std::uint64_t(b) << (8 * (7 - i));
+    }
+    key.text = prefix;
+}
+
+// The bits of a number arranged so that unsigned order is numeric order.
+std::uint64_t orderedBits(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // -0 and 0 are equal
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
+}
+
+// Stable least-significant-digit radix sort on the keys, eleven bits a pass; passes
+// in which every key has the same digit are skipped.
+void radixSort(std::vector<std::pair<std::uint64_t, int>> &items)
+{
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    std::vector<std::pair<std::uint64_t, int>> scratch(items.size());
+    std::vector<std::size_t> count(kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto &item : items)
+            ++count[(item.first >> shift) & (kBuckets - 1)];
+        if (std::find(count.begin(), count.end(), items.size()) != count.end())
+            continue;
+        std::size_t sum = 0;
+        for (std::size_t &c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const auto &item : items)
+            scratch[count[(item.first >> shift) & (kBuckets - 1)]++] = item;
+        items.swap(scratch);
+    }
+}
 
 bool descending(SortSetting s)
 {
@@ -1179,62 +1470,98 @@ void GridModel::SortSelection(SortSetting setting)
     const int n = r2 - r1 + 1;
 
     // Keys of every key column, computed once.
-    std::vector<std::vector<SortKey>> keys(keyColumns.size(), std::vector<SortKey>(std::size_t(n)));
-    for (std::size_t k = 0; k < keyColumns.size(); ++k) {
-        const int c = keyColumns[k].col;
-        const SortSetting s = keyColumns[k].setting;
-        const bool numeric =
-            s == SortSetting::NumericAscending || s == SortSetting::NumericDescending;
-        const bool text =
-            s == SortSetting::TextAscendingNoCase || s == SortSetting::TextDescendingNoCase;
-        const bool dateColumn = m_colInfo[c].dataType == DataType::Date;
-        for (int i = 0; i < n; ++i) {
-            SortKey &key = keys[k][std::size_t(i)];
-            key.row = r1 + i;
-            const QByteArrayView cell = textUtf8(r1 + i, c);
-            if (numeric) {
-                const auto v = values::readNumber(cell);
-                key.number = v ? *v : values::leadingNumber(cell);
-                key.kind = 1;
-            } else if (text) {
-                key.kind = 3;
-            } else if (cell.isEmpty()) {
+    auto keyOf = [&](const KeyColumn &kc, int row) {
+        SortKey key;
+        const QByteArrayView cell = textUtf8(row, kc.col);
+        switch (kc.setting) {
+        case SortSetting::NumericAscending:
+        case SortSetting::NumericDescending: {
+            const auto v = values::readNumber(cell);
+            key.number = v ? *v : values::leadingNumber(cell);
+            key.kind = 1;
+            break;
+        }
+        case SortSetting::TextAscendingNoCase:
+        case SortSetting::TextDescendingNoCase:
+            key.kind = 3;
+            setTextKey(key, cell);
+            break;
+        default:
+            if (cell.isEmpty()) {
                 key.kind = 0;
             } else if (const auto v = values::readNumber(cell)) {
                 key.kind = 1;
                 key.number = *v;
-            } else if (const auto d = dateColumn ? values::readDate(cell) : std::nullopt) {
+            } else if (const auto d = m_colInfo[kc.col].dataType == DataType::Date
+                                          ? values::readDate(cell)
+                                          : std::nullopt) {
                 key.kind = 2;
                 key.number = double(d->toJulianDay());
             } else {
                 key.kind = 3;
+                setTextKey(key, cell);
             }
         }
-    }
-
-    std::vector<int> order(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        order[std::size_t(i)] = i;
-    auto compareAt = [&](std::size_t k, int a, int b) -> int {
-        const SortKey &x = keys[k][std::size_t(a)];
-        const SortKey &y = keys[k][std::size_t(b)];
+        return key;
+    };
+    auto compareKeys = [&](const KeyColumn &kc, const SortKey &x, const SortKey &y, int rowX,
+                           int rowY) -> int {
         if (x.kind != y.kind)
             return x.kind < y.kind ? -1 : 1;
         if (x.kind == 1 || x.kind == 2)
             return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-        if (x.kind == 3)
-            return compareNoCase(textUtf8(x.row, keyColumns[k].col),
-                                 textUtf8(y.row, keyColumns[k].col));
+        if (x.kind == 3) {
+            if (!x.nonAscii && !y.nonAscii) {
+                if (x.text != y.text)
+                    return x.text < y.text ? -1 : 1;
+                if (!x.longer && !y.longer)
+                    return 0;
+            }
+            return compareNoCase(textUtf8(rowX, kc.col), textUtf8(rowY, kc.col));
+        }
         return 0;
     };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (std::size_t k = 0; k < keyColumns.size(); ++k) {
-            int c = compareAt(k, a, b);
+
+    const bool firstDescending = descending(keyColumns[0].setting);
+    std::vector<int> order(static_cast<std::size_t>(n));
+    if (keyColumns.size() == 1 && (keyColumns[0].setting == SortSetting::NumericAscending ||
+                                   keyColumns[0].setting == SortSetting::NumericDescending)) {
+        // One numeric key: a stable radix sort of the numbers' order-preserving bits.
+        std::vector<std::pair<std::uint64_t, int>> pairs(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            std::uint64_t bits = orderedBits(keyOf(keyColumns[0], r1 + i).number);
+            pairs[std::size_t(i)] = {firstDescending ? ~bits : bits, i};
+        }
+        radixSort(pairs);
+        for (int i = 0; i < n; ++i)
+            order[std::size_t(i)] = pairs[std::size_t(i)].second;
+        applyRowOrder(r1, order);
+        return;
+    }
+    std::vector<SortItem> items(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        items[std::size_t(i)] = SortItem{keyOf(keyColumns[0], r1 + i), i};
+    // Further key columns are compared only where the first one ties.
+    std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
+    for (std::size_t k = 1; k < keyColumns.size(); ++k) {
+        more[k - 1].resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            more[k - 1][std::size_t(i)] = keyOf(keyColumns[k], r1 + i);
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
+        int c = compareKeys(keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
+        if (c != 0)
+            return firstDescending ? c > 0 : c < 0;
+        for (std::size_t k = 1; k < keyColumns.size(); ++k) {
+            c = compareKeys(keyColumns[k], more[k - 1][std::size_t(a.index)],
+                            more[k - 1][std::size_t(b.index)], r1 + a.index, r1 + b.index);
             if (c != 0)
                 return descending(keyColumns[k].setting) ? c > 0 : c < 0;
         }
         return false;
     });
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = items[std::size_t(i)].index;
     applyRowOrder(r1, order);
 }
 

@@ -91,6 +91,34 @@ struct CellLook
     bool operator==(const CellLook &) const = default;
 };
 
+// Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
+// offsets into it. Offset 0 holds the empty text.
+class TextArena final
+{
+public:
+    TextArena() { reset(); }
+    ~TextArena();
+    TextArena(const TextArena &) = delete;
+    TextArena &operator=(const TextArena &) = delete;
+
+    std::size_t size() const { return m_size; }
+    const char *data() const { return m_data; }
+    char *data() { return m_data; }
+    void reserve(std::size_t capacity);
+    // Appends a text with its length in front; returns the offset of the entry.
+    std::uint32_t appendEntry(QByteArrayView text);
+    void append(const char *bytes, std::size_t n);
+    // Grows to the given size; the new bytes are left for the caller to fill.
+    void resizeUninitialised(std::size_t size);
+    void swap(TextArena &other) noexcept;
+    void reset();
+
+private:
+    char *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
 class GridModel;
 // Every non-fixed cell of the grid whose back colour is one of the selection colours
 // (light red, yellow or green) becomes white; other colours stay.
@@ -325,7 +353,7 @@ private:
     void fitWidths(int col1, int col2);
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
-    void installLoaded(std::vector<std::uint32_t> &refs, QByteArray &arena, long long records,
+    void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                        int cols);
     bool isMergedHeading(int row, int col) const;
     friend void clearSelectionColours(GridModel &grid);
@@ -342,7 +370,7 @@ private:
     // Cell texts: refs index an arena of length-prefixed UTF-8 texts; offset 0 is the
     // empty text shared by every empty cell.
     std::vector<std::uint32_t> m_refs;
-    QByteArray m_arena;
+    TextArena m_arena;
     std::size_t m_garbage = 0; // bytes of the arena no cell refers to any more
 
     // Cell looks: empty until a cell gets a look other than the default.

@@ -2,9 +2,11 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -20,7 +22,12 @@ struct Utf8Sep
     int size = 0;
     bool matches(const char *p, const char *end) const
     {
-        return size > 0 && end - p >= size && std::memcmp(p, bytes, size_t(size)) == 0;
+        if (size == 0 || end - p < size || *p != bytes[0])
+            return false;
+        for (int i = 1; i < size; ++i)
+            if (p[i] != bytes[i])
+                return false;
+        return true;
     }
 };
 
@@ -116,20 +123,20 @@ class DigitBuffer
 public:
     void push(char c)
     {
-        if (m_size < m_inline.size()) {
+        if (m_size < sizeof m_inline) {
             m_inline[m_size++] = c;
             return;
         }
         if (m_heap.empty())
-            m_heap.assign(m_inline.data(), m_size);
+            m_heap.assign(m_inline, m_size);
         m_heap.push_back(c);
         ++m_size;
     }
-    const char *data() const { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+    const char *data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
     std::size_t size() const { return m_size; }
 
 private:
-    std::array<char, 120> m_inline{};
+    char m_inline[120]; // only the first m_size are ever read
     std::string m_heap;
     std::size_t m_size = 0;
 };
@@ -197,10 +204,26 @@ bool parseDecimal(const char *p, const char *end, Decimal &out)
     return p == end && intDigits + fracDigits > 0;
 }
 
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double toDouble(const Decimal &d)
 {
-    // "-ddd.ddd" for from_chars, which reads the C locale's format.
     const std::size_t n = d.digits.size();
+    // Up to 2^53 with at most 22 decimals, the quotient of two exact doubles is the
+    // correctly rounded value: no conversion through text needed.
+    if (n <= 19) {
+        std::uint64_t mantissa = 0;
+        const char *digits = d.digits.data();
+        for (std::size_t i = 0; i < n; ++i)
+            mantissa = mantissa * 10 + std::uint64_t(digits[i] - '0');
+        const std::size_t decimals = n - d.intDigits;
+        if (mantissa <= (std::uint64_t(1) << 53) && decimals <= 22) {
+            const double value = double(mantissa) / kPow10[decimals];
+            return d.negative ? -value : value;
+        }
+    }
+    // "-ddd.ddd" for from_chars, which reads the C locale's format.
     auto convert = [&](char *buf) {
         char *w = buf;
         if (d.negative)
@@ -309,6 +332,8 @@ int localMonth(QStringView word)
 
 int monthByName(const char *p, std::size_t n)
 {
+    if (n > 0 && p[n - 1] == '.') // "Mar." and "Sept." are abbreviations too
+        --n;
     if (const int m = englishMonth(p, n))
         return m;
     bool ascii = true;
@@ -346,9 +371,19 @@ int readDigits(const char *&p, const char *end, int maxDigits, int &value)
 
 std::optional<QDate> makeDate(int y, int m, int d)
 {
-    if (!QDate::isValid(y, m, d))
+    // Checked and converted here rather than through QDate's calendar: this runs for
+    // every cell of a date column that is sorted or filtered.
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
         return std::nullopt;
-    return QDate(y, m, d);
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    const int a = (14 - m) / 12;
+    const qint64 yy = qint64(y) + 4800 - a;
+    const qint64 mm = m + 12 * a - 3;
+    const qint64 jd = d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    return QDate::fromJulianDay(jd);
 }
 
 std::optional<QDate> parseDate(const char *p, const char *end)
@@ -648,8 +683,56 @@ void setSeparators(NumberSeparators separators)
     install(separators);
 }
 
+namespace {
+
+// The common case, read without a copy: an optional sign, up to fifteen digits and an
+// optional single-byte decimal separator, with no thousands separators. Such a number
+// and its power of ten are exact doubles, so one division rounds it correctly.
+// Returns false when the text needs the full reading.
+bool readPlainNumber(const char *p, const char *end, double *value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const SeparatorCache &s = seps();
+    if (s.decimal.size != 1)
+        return false;
+    const char decimal = s.decimal.bytes[0];
+    if (p < end && (*p == ' ' || end[-1] == ' '))
+        return false;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool seenDecimal = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+            fraction += seenDecimal;
+        } else if (c == decimal && !seenDecimal) {
+            seenDecimal = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || (seenDecimal && fraction == 0))
+        return false;
+    const double v = double(mantissa) / kPow10[fraction];
+    *value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
 std::optional<double> readNumber(QByteArrayView utf8)
 {
+    if (double fast; readPlainNumber(utf8.data(), utf8.data() + utf8.size(), &fast))
+        return fast;
     Decimal d;
     if (!parseDecimal(utf8.data(), utf8.data() + utf8.size(), d))
         return std::nullopt;
@@ -827,6 +910,13 @@ QString displayText(QStringView stored, int dataType, QStringView format)
     if (dataType == 3 || dataType == 6)
         return formatNumberText(stored, format);
     if (dataType == 7) {
+        // A pattern without day, month or year parts would replace the date by itself.
+        const bool datePattern = std::any_of(format.begin(), format.end(), [](QChar c) {
+            const char16_t l = c.toLower().unicode();
+            return l == u'd' || l == u'm' || l == u'y';
+        });
+        if (!datePattern)
+            return stored.toString();
         if (const auto date = readDate(stored))
             return formatDate(*date, format);
         return stored.toString();

@@ -33,6 +33,7 @@ private Q_SLOTS:
     void readsWindows1252WhenNotUtf8();
     void raisesCellChangedOncePerFilledCell();
     void missingFileLeavesGridUnchanged();
+    void chunkBoundariesDoNotSplitFields_data();
     void chunkBoundariesDoNotSplitFields();
     void csvSpectrum_data();
     void csvSpectrum();
@@ -112,14 +113,26 @@ void TestDelimited::missingFileLeavesGridUnchanged()
     QCOMPARE(grid.TextMatrix(0, 0), QStringLiteral("keep"));
 }
 
+void TestDelimited::chunkBoundariesDoNotSplitFields_data()
+{
+    QTest::addColumn<bool>("breakInQuotes");
+    // Large files are read in parts side by side; a part may begin inside a quoted
+    // field that holds a line break, and the file must still load as written.
+    QTest::newRow("plain lines") << false;
+    QTest::newRow("line breaks inside quotes") << true;
+}
+
 void TestDelimited::chunkBoundariesDoNotSplitFields()
 {
-    // A file larger than the reader's chunk, with quoted fields and line breaks
-    // everywhere, loads the same from a file as from memory.
+    QFETCH(bool, breakInQuotes);
+    const int lines = 700000;
     QByteArray bytes;
-    for (int i = 0; i < 300000; ++i)
-        bytes +=
-            "\"q," + QByteArray::number(i) + "\r\nx\",  pad  ," + QByteArray::number(i) + "\r\n";
+    bytes.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += "\"q," + n + (breakInQuotes ? "\r\nx\"" : " x\"") + ",  pad  ," + n + "\r\n";
+    }
+    bytes += "\xc3\xa9t\xc3\xa9,last"; // no final line break, and UTF-8 after many parts
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("big.csv")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -128,13 +141,20 @@ void TestDelimited::chunkBoundariesDoNotSplitFields()
     GridModel fromFile, fromMemory;
     QVERIFY(fromFile.LoadDelimitedFile(file.fileName()));
     fromMemory.loadDelimitedBytes(bytes);
-    QCOMPARE(fromFile.Rows(), 300001);
-    QCOMPARE(fromFile.Cols(), 3);
-    for (int r = 0; r < fromFile.Rows(); r += 997) {
-        for (int c = 0; c < 3; ++c)
-            QCOMPARE(fromFile.TextMatrix(r, c), fromMemory.TextMatrix(r, c));
+    for (GridModel *grid : {&fromFile, &fromMemory}) {
+        QCOMPARE(grid->Rows(), lines + 2);
+        QCOMPARE(grid->Cols(), 3);
+        for (int r = 0; r < lines; r += 4999) {
+            const QString n = QString::number(r);
+            QCOMPARE(grid->TextMatrix(r, 0),
+                     QStringLiteral("q,") + n +
+                         (breakInQuotes ? QStringLiteral("\r\nx") : QStringLiteral(" x")));
+            QCOMPARE(grid->TextMatrix(r, 1), QStringLiteral("  pad  "));
+            QCOMPARE(grid->TextMatrix(r, 2), n);
+        }
+        QCOMPARE(grid->TextMatrix(lines, 0), QStringLiteral("\u00e9t\u00e9"));
+        QCOMPARE(grid->TextMatrix(lines, 1), QStringLiteral("last"));
     }
-    QCOMPARE(fromFile.TextMatrix(299999, 0), QStringLiteral("q,299999\r\nx"));
 }
 
 void TestDelimited::csvSpectrum_data()

@@ -37,6 +37,7 @@ private slots:
     void leadingNumber();
     void readDate_data();
     void readDate();
+    void readDate_everyDayOfTwoCenturies();
     void formatNumberText_data();
     void formatNumberText();
     void formatNumber_data();
@@ -169,6 +170,7 @@ void TestValues::readDate_data()
     QTest::newRow("d mmm yyyy lower case") << "7 mar 2026" << QDate(2026, 3, 7);
     QTest::newRow("full month name") << "29 February 2028" << QDate(2028, 2, 29);
     QTest::newRow("upper case name") << "1-JAN-2026" << QDate(2026, 1, 1);
+    QTest::newRow("abbreviation with a point") << "3 Sept. 2026" << QDate(2026, 9, 3);
     QTest::newRow("iso") << "2026-03-05" << QDate(2026, 3, 5);
     QTest::newRow("spaces around") << "  05/03/2026 " << QDate(2026, 3, 5);
     QTest::newRow("31 February") << "31/02/2026" << QDate();
@@ -194,6 +196,17 @@ void TestValues::readDate()
     const auto fromUtf8 = values::readDate(QByteArrayView(utf8));
     QCOMPARE(fromText.value_or(QDate()), date);
     QCOMPARE(fromUtf8.value_or(QDate()), date);
+}
+
+void TestValues::readDate_everyDayOfTwoCenturies()
+{
+    for (QDate d(1900, 1, 1); d.year() < 2100; d = d.addDays(1)) {
+        const QByteArray text = values::formatDate(d, u"d/m/yyyy").toLatin1();
+        const auto read = values::readDate(QByteArrayView(text));
+        QVERIFY2(read && *read == d, text.constData());
+    }
+    QVERIFY(!values::readDate(u"29/02/1900")); // not a leap year
+    QCOMPARE(values::readDate(u"29/02/2000").value_or(QDate()), QDate(2000, 2, 29));
 }
 
 void TestValues::formatNumberText_data()
@@ -374,6 +387,8 @@ void TestValues::displayText_data()
                                         << "05/03/26";
     QTest::newRow("date, not a date") << "31/02/2026" << 7 << "dd/mm/yyyy"
                                       << "31/02/2026";
+    QTest::newRow("date, number pattern") << "5/3/26" << 7 << "#,##0"
+                                          << "5/3/26";
     QTest::newRow("text column never formatted") << "1234.5" << 8 << "#,##0.00"
                                                  << "1234.5";
     QTest::newRow("empty cell") << "" << 3 << "#,##0.00"

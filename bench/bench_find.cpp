@@ -1,0 +1,77 @@
+// Find in a 1,000,000-line ledger: the one matching cell is in the last row, so every
+// cell is visited once.
+#include "benchsupport.h"
+
+#include "find/findingrid.h"
+#include "grid/gridmodel.h"
+#include "grid/seams.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <vector>
+
+using namespace tabulo;
+
+namespace {
+
+class QuietMessages final : public MessageSeam
+{
+public:
+    MsgResult show(const MessageBoxRequest &request) override
+    {
+        ++shown;
+        return request.defaultButton;
+    }
+    int shown = 0;
+};
+
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QuietMessages messages;
+    setMessageSeam(&messages);
+
+    constexpr int kLines = 1'000'000;
+    GridModel grid;
+    grid.loadDelimitedBytes(bench::makeLedger(kLines));
+    grid.setRows(grid.Rows() - 1);
+    grid.setFixedRowCount(4);
+    grid.setFixedColCount(2);
+    const int last = grid.Rows() - 1;
+    grid.setTextMatrix(last, 4, QStringLiteral("Fuel Duty REBATE-77X1 claim"));
+    std::printf("grid: %d rows x %d columns\n", grid.Rows(), grid.Cols());
+
+    auto timeSearch = [&](const QString &text, int expected) {
+        std::vector<double> runs;
+        for (int i = 0; i < 5; ++i) {
+            find::FindState state;
+            QElapsedTimer timer;
+            timer.start();
+            const int row = find::findInGrid(text, grid, true, state);
+            runs.push_back(bench::msSince(timer));
+            if (row != expected) {
+                std::fprintf(stderr, "unexpected result %d for %s\n", row, qPrintable(text));
+                std::exit(1);
+            }
+        }
+        return medianOf(runs);
+    };
+
+    bench::report("find_last_row_ascii_ms", timeSearch(QStringLiteral("rebate-77x1"), last), "ms");
+    bench::report("find_no_match_ms", timeSearch(QStringLiteral("no such text"), -1), "ms");
+    // A non-ASCII search text only upper-cases cells that hold non-ASCII characters.
+    grid.setTextMatrix(last, 5, QStringLiteral("Crème brûlée"));
+    bench::report("find_last_row_non_ascii_ms", timeSearch(QStringLiteral("BRÛLÉE"), last), "ms");
+    setMessageSeam(nullptr);
+    return 0;
+}

@@ -1,0 +1,175 @@
+#include "find/findingrid.h"
+
+#include "grid/gridmodel.h"
+#include "grid/seams.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstring>
+
+namespace tabulo::find {
+
+namespace {
+
+constexpr std::array<unsigned char, 256> makeUpperTable()
+{
+    std::array<unsigned char, 256> table{};
+    for (int i = 0; i < 256; ++i)
+        table[std::size_t(i)] = (i >= 'a' && i <= 'z') ? (unsigned char)(i - 32) : (unsigned char)i;
+    return table;
+}
+constexpr std::array<unsigned char, 256> kUpper = makeUpperTable();
+
+bool hasHighByte(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; i < n; ++i)
+        if ((unsigned char)p[i] >= 0x80)
+            return true;
+    return false;
+}
+
+// Whether a cell's text, upper-cased, contains the upper-cased search text. Cells are
+// compared as the UTF-8 bytes the grid stores; only a cell with non-ASCII letters
+// that the byte comparison does not settle is upper-cased as a QString.
+class Matcher final
+{
+public:
+    explicit Matcher(const QString &text)
+        : m_upper(text.toUpper()), m_utf8(m_upper.toUtf8()),
+          m_ascii(!hasHighByte(m_utf8.constData(), m_utf8.size()))
+    {
+    }
+
+    bool matches(QByteArrayView cell) const
+    {
+        if (m_utf8.isEmpty())
+            return !cell.isEmpty();
+        if (m_ascii) {
+            bool nonAscii = false;
+            if (containsAscii(cell, &nonAscii))
+                return true;
+            // The upper case of an ASCII text is ASCII, so a cell without other
+            // characters has been settled by the byte comparison.
+            if (!nonAscii)
+                return false;
+        } else if (!hasHighByte(cell.data(), cell.size())) {
+            return false;
+        }
+        return QString::fromUtf8(cell).toUpper().contains(m_upper);
+    }
+
+private:
+    // The byte comparison, ignoring ASCII case; notes on the way whether the cell
+    // holds any byte outside ASCII.
+    bool containsAscii(QByteArrayView cell, bool *nonAscii) const
+    {
+        const auto *hay = reinterpret_cast<const unsigned char *>(cell.data());
+        const auto *needle = reinterpret_cast<const unsigned char *>(m_utf8.constData());
+        const qsizetype n = cell.size();
+        const qsizetype m = m_utf8.size();
+        const unsigned char first = needle[0];
+        const unsigned char firstLower =
+            (first >= 'A' && first <= 'Z') ? (unsigned char)(first + 32) : first;
+        unsigned char seen = 0;
+        qsizetype i = 0;
+        for (; i + m <= n; ++i) {
+            const unsigned char c = hay[i];
+            seen |= c;
+            if (c != first && c != firstLower)
+                continue;
+            qsizetype j = 1;
+            while (j < m && kUpper[hay[i + j]] == needle[j])
+                ++j;
+            if (j == m)
+                return true;
+        }
+        for (; i < n; ++i)
+            seen |= hay[i];
+        *nonAscii = seen & 0x80;
+        return false;
+    }
+
+    QString m_upper;
+    QByteArray m_utf8;
+    bool m_ascii;
+};
+
+void setMenuState(FindState &state, bool findAgainEnabled)
+{
+    state.findAgainEnabled = findAgainEnabled;
+    state.findEnabled = true;
+    if (state.menuStateChanged)
+        state.menuStateChanged(state);
+}
+
+// The column a found row is shown at: the first non-fixed column the user can see.
+int selectionColumn(const GridModel &grid)
+{
+    const int first = grid.FixedColCount();
+    for (int c = first; c < grid.Cols(); ++c)
+        if (!grid.ColHidden(c))
+            return c;
+    return std::max(0, std::min(first, grid.Cols() - 1));
+}
+
+} // namespace
+
+int findInGrid(const QString &text, GridModel &grid, bool fromTop, FindState &state)
+{
+    const int rows = grid.Rows();
+    const int cols = grid.Cols();
+    const int firstRow = grid.FixedRowCount();
+    int start = firstRow;
+    if (!fromTop) {
+        start = grid.CursorRow() + 1;
+        if (start >= rows)
+            start = firstRow;
+        start = std::max(start, firstRow);
+    }
+
+    const Matcher matcher(text);
+    int found = -1;
+    for (int r = start; r < rows && found < 0; ++r) {
+        if (grid.RowHidden(r))
+            continue;
+        for (int c = 1; c < cols; ++c) {
+            if (matcher.matches(grid.textUtf8(r, c))) {
+                found = r;
+                break;
+            }
+        }
+    }
+
+    if (found < 0) {
+        setMenuState(state, false);
+        showMessage(QStringLiteral("No matching Record"));
+        return -1;
+    }
+
+    state.lastFindText = text;
+    state.lastFindGrid = &grid;
+    setMenuState(state, true);
+    const int col = selectionColumn(grid);
+    grid.BringCellIntoView(found, col);
+    grid.SelectRange(found, col);
+    grid.SetFocus();
+    return found;
+}
+
+int findAgain(FindState &state)
+{
+    GridModel *grid = state.lastFindGrid;
+    if (!grid)
+        return -1;
+    return findInGrid(state.lastFindText, *grid, false, state);
+}
+
+} // namespace tabulo::find
