@@ -2,6 +2,8 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "find/finddialog.h"
+#include "find/findingrid.h"
 #include "grid/seams.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
@@ -39,10 +41,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCommands, "tabulo.commands")
 
-[[maybe_unused]] const QString kNoObjectText =
-    QStringLiteral("Object variable or With block variable not set");
+const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
 
-[[maybe_unused]] void restoreMousePointer()
+void restoreMousePointer()
 {
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -275,12 +276,16 @@ void frmAnalyze::findMethod()
         m_tabs->setTag(QString());
         return;
     }
-    notWired("findMethod");
+    restoreMousePointer();
+    GridModel *grid = currentGrid();
+    if (!grid)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    find::runFindDialog(*grid, m_program.find, &m_main);
 }
 
 void frmAnalyze::findAgain()
 {
-    notWired("Find Again");
+    find::findAgain(m_program.find);
 }
 
 void frmAnalyze::saveMethod()

@@ -81,6 +81,10 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
 
     // Window load. The filter stack starts as slot 0 alone: it lives with the ledger's
     // filter state, which the analysis window's ledger load resets.
+    m_state.find.menuStateChanged = [this](const find::FindState &find) {
+        menuItem(QStringLiteral("AWfind"))->setEnabled(find.findEnabled);
+        menuItem(QStringLiteral("findagain"))->setEnabled(find.findAgainEnabled);
+    };
     m_state.developerMode = qEnvironmentVariable("TABULO_DEVELOPER") == QLatin1String("1");
     setWindowTitle(versionCaption());
     m_commandLineHandled = 0;

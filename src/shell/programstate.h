@@ -1,5 +1,7 @@
 #pragma once
 
+#include "find/findingrid.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,8 +17,6 @@
 // reference to every window and module that reads or writes them. A test starts from
 // a fresh one.
 namespace tabulo {
-
-class GridModel;
 
 struct ProgramState
 {
@@ -51,9 +51,8 @@ struct ProgramState
     std::int32_t ledgerMenuRow = 0; // the ledger cell the menu was prepared for
     std::int32_t ledgerMenuCol = 0;
 
-    // Find.
-    QString lastFindText;
-    GridModel *lastFindGrid = nullptr;
+    // Find: the last search (lastFindText, lastFindGrid) and the menu items' states.
+    find::FindState find;
 };
 
 // The state fields of the analysis window.

@@ -1,6 +1,7 @@
 // The main window's commands and the analysis window's pages, through the real
 // windows: forwarding to the active child window, the error box, Quit, the developer
 // tools and the page switch handling.
+#include "find/finddialog.h"
 #include "grid/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
@@ -10,9 +11,11 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tabulo;
@@ -330,6 +333,45 @@ private Q_SLOTS:
         QCOMPARE(main().menu(QStringLiteral("layouts"))->menuAction()->isVisible(), layouts);
         QCOMPARE(model->backColour(4, 5), Colour::White);
         QCOMPARE(model->backColour(5, 5), Colour::LightGrey);
+    }
+
+    // The level buttons switch the page and leave the Find dialog closed; the Find
+    // button searches the grid of the current page; "Find Again" goes on from there.
+    void findButtonAndLevelButtons()
+    {
+        GridModel &level1 = analysis().VSFlexGridL1();
+        level1.setRows(10);
+        level1.setCols(6);
+        for (int r = 4; r < 10; ++r)
+            level1.setTextMatrix(r, 5, r % 2 ? QStringLiteral("odd") : QStringLiteral("even"));
+        test::DialogResponder responder([](QDialog &dialog) {
+            auto &find = dynamic_cast<find::frmFindDialog &>(dialog);
+            find.txtFind->setText(QStringLiteral("odd"));
+            find.cmdOK->click();
+            return int(dialog.result());
+        });
+        main().tbMain()->button(3)->setEnabled(true);
+        main().tbMain()->button(3)->trigger();
+        main().tbMain()->button(1)->trigger();
+        QCOMPARE(analysis().CurrTab(), 1);
+        QCOMPARE(responder.shown, 0);
+
+        QAction *findAgain = main().menuItem(QStringLiteral("findagain"));
+        QVERIFY(!findAgain->isEnabled());
+        main().tbMain()->button(5)->trigger();
+        QCOMPARE(responder.shown, 1);
+        QCOMPARE(level1.CursorRow(), 5);
+        QVERIFY(findAgain->isEnabled());
+        findAgain->trigger();
+        QCOMPARE(level1.CursorRow(), 7);
+        QVERIFY(m_messages->boxes.isEmpty());
+
+        // On a page without a grid the command fails with the toolbar's box.
+        analysis().selectPage(6);
+        main().tbMain()->button(5)->trigger();
+        checkUnexpectedErrorBox(91,
+                                QStringLiteral("Object variable or With block variable not set"));
+        QCOMPARE(responder.shown, 1);
     }
 
     void reduceFontSize_neverBelowOnePoint_data()
