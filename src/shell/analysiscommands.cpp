@@ -32,6 +32,11 @@
 #ifdef TABULO_HAVE_PRINTING
 #include "printing/printpreview.h"
 #endif
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#include "layouts/managelayoutsdialog.h"
+#endif
 #ifdef TABULO_HAVE_EXPORT
 #include "export/gridexport.h"
 #endif
@@ -186,21 +191,27 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_program.reportType = result.reportType;
     m_state.filterCaption = result.filterCaption;
     m_state.sortCaption = result.sortCaption;
-    m_program.layoutViewMode = result.layoutViewMode;
+    m_program.layouts.layoutViewMode = result.layoutViewMode;
     m_state.totalColumnCount = result.totalColumnCount;
     m_state.totalColumns = result.totalColumns;
 
     // A ledger of the report type shown before comes up in the layout last applied
     // to it; a new report type with every column in file order.
-    if (m_program.reportType != m_program.lastReportType) {
-        m_program.lastReportType = m_program.reportType;
-        m_program.activeLayout.clear();
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->ledgerLoaded(m_program.reportType);
+    m_main.mirrorLayoutMenu();
+#else
+    layouts::LayoutState &layout = m_program.layouts;
+    if (m_program.reportType != layout.lastReportType) {
+        layout.lastReportType = m_program.reportType;
+        layout.activeLayout.clear();
         m_main.readLayouts(m_program.reportType);
         defaultL3Layout();
     } else {
-        m_program.activeLayout = m_program.lastLayout;
+        layout.activeLayout = layout.lastLayout;
         replayL3Layout(true);
     }
+#endif
     resetFilterStack();
     return true;
 #else
@@ -239,6 +250,11 @@ void frmAnalyze::printMethod()
 
 void frmAnalyze::exportMethod()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#include "layouts/managelayoutsdialog.h"
+#endif
 #ifdef TABULO_HAVE_EXPORT
     exporting::exportGrid(currentGrid());
 #else
@@ -286,16 +302,6 @@ void frmAnalyze::findMethod()
 void frmAnalyze::findAgain()
 {
     find::findAgain(m_program.find);
-}
-
-void frmAnalyze::saveMethod()
-{
-    notWired("saveMethod");
-}
-
-void frmAnalyze::quitMethod()
-{
-    notWired("quitMethod");
 }
 
 // ---- the ledger's sort and filter steps ----
@@ -446,41 +452,92 @@ GridModel *frmAnalyze::levelGridForTag(const QString &tag)
 
 // ---- layouts ----
 
+void frmAnalyze::saveMethod()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->saveMethod();
+    m_main.mirrorLayoutMenu();
+#else
+    notWired("saveMethod");
+#endif
+}
+
+void frmAnalyze::quitMethod()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    if (m_layoutEditor->quitMethod() == layouts::QuitAction::CloseAnalysisWindow)
+        closeAnalysisWindow();
+#else
+    closeAnalysisWindow();
+#endif
+}
+
 void frmAnalyze::replayL3Layout(bool live)
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->replayL3Layout(live);
+#else
     Q_UNUSED(live);
     notWired("replayL3Layout");
+#endif
 }
 
 void frmAnalyze::defaultL3Layout()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->defaultL3Layout();
+#else
     notWired("defaultL3Layout");
+#endif
 }
 
 void frmAnalyze::editUser_L3Layout()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->editUser_L3Layout();
+#else
     notWired("editUser_L3Layout");
+#endif
 }
 
 void frmAnalyze::setL3ButtonState()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->setL3ButtonState();
+#else
     notWired("setL3ButtonState");
+#endif
 }
 
 void frmAnalyze::displayAllColumns()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->displayAllColumns();
+#else
     notWired("Display All Columns");
+#endif
 }
 
 void frmAnalyze::manageLayouts()
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::showManageLayouts(
+        m_main.layoutStore(), m_program.reportType,
+        [this](int index) { m_layoutEditor->editExistingLayout(index); }, &m_main);
+    m_main.mirrorLayoutMenu();
+#else
     notWired("Manage Layouts");
+#endif
 }
 
 void frmAnalyze::applyLayoutSlot(int n)
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->layoutSlotChosen(n);
+#else
     Q_UNUSED(n);
     notWired("a layout slot");
+#endif
 }
 
 } // namespace tabulo

@@ -6,7 +6,13 @@
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
 
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#endif
+
 #include <QCloseEvent>
+#include <QMdiSubWindow>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
@@ -37,6 +43,7 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->addWidget(m_toolbar);
     buildPages();
     layout->addWidget(m_tabs, 1);
+    setupLayoutEditor();
     windowLoad();
 }
 
@@ -118,6 +125,49 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
     }
 }
 
+void frmAnalyze::setupLayoutEditor()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::LayoutStore &store = m_main.layoutStore();
+    store.setLedgerGrid(&m_gridL3);
+    m_layoutEditor = std::make_unique<layouts::LayoutEditor>(m_gridL3, m_program.layouts, store);
+    m_layoutEditor->setLedgerOnly(m_program.ledgerOnly);
+    m_layoutEditor->applyButtonState = [this](const layouts::L3ButtonState &buttons) {
+        for (const layouts::MainButtonState &button : buttons.buttons) {
+            QAction *action = m_main.tbMain()->button(button.index);
+            if (!action)
+                continue;
+            action->setEnabled(button.enabled);
+            if (button.shown)
+                action->setVisible(*button.shown);
+        }
+        m_state.canSave = buttons.canSave;
+        m_state.canPrint = buttons.canPrint;
+        m_state.canFind = buttons.canFind;
+        syncMenu();
+    };
+    m_gridL3.setCursorChangeHandler(
+        [this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
+            m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
+        });
+    connect(view(m_gridL3), &GridView::clicked, this, [this] {
+        m_main.runCommand([this] { m_layoutEditor->ledgerClick(); });
+    });
+    for (GridModel *grid : {&m_gridL0, &m_gridL1, &m_gridL2, &m_gridL3}) {
+        connect(view(*grid), &GridView::resizedByUser, this,
+                [grid](int, int) { layouts::restoreHeaderRowHeights(*grid); });
+    }
+#endif
+}
+
+void frmAnalyze::closeAnalysisWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
 void frmAnalyze::buildToolbar()
 {
     m_toolbar = new ButtonBar(QStringLiteral("tbrAccountCodes"), this);
@@ -177,9 +227,9 @@ void frmAnalyze::windowLoad()
     m_state.canFind = false;
     m_state.ctrlSelect = false;
     m_state.shiftSelect = false;
-    m_program.lastReportType = QStringLiteral("\u00AC");
-    m_program.lastLayout.clear();
-    m_program.layoutViewMode = true;
+    m_program.layouts.lastReportType = QStringLiteral("\u00AC");
+    m_program.layouts.lastLayout.clear();
+    m_program.layouts.layoutViewMode = true;
     syncMenu();
     m_state.currentTab = 1;
 }
@@ -332,6 +382,11 @@ void frmAnalyze::gridFocus(GridModel &grid)
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
+    if (&grid == &m_gridL3) {
+#ifdef TABULO_HAVE_LAYOUTS
+        m_layoutEditor->highlightLedgerCursorCell(row, col, row, col);
+#endif
+    }
     Q_UNUSED(row);
     Q_UNUSED(col);
 }

@@ -6,7 +6,13 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
+
+namespace tabulo::layouts {
+class LayoutEditor;
+}
 
 // The analysis window: one for the whole run, a child of the main window. Its tab
 // control's pages hold the level grids, the ledger with its totals, the report data
@@ -114,6 +120,9 @@ private:
     void toolbarClick(const QString &tag);
     GridView *addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols);
     void setupGridEvents(GridModel &grid, GridView *view);
+    void setupLayoutEditor();
+    // Closes the window, which ends the program.
+    void closeAnalysisWindow();
     // The ledger load with its layout hand-off and filter stack reset; false when the
     // program was ended.
     bool loadLedger(const QString &fileName);
@@ -136,6 +145,9 @@ private:
     ButtonBar *m_toolbar = nullptr;
     QLabel *m_wait = nullptr;
     QList<GridView *> m_views;
+#ifdef TABULO_HAVE_LAYOUTS
+    std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
+#endif
 };
 
 } // namespace tabulo

@@ -9,6 +9,10 @@
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
 
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layoutstore.h"
+#endif
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -75,6 +79,9 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
     m_progress = new frmProgress(this);
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutStore = std::make_unique<layouts::LayoutStore>(m_state.layoutMenu);
+#endif
 
     buildToolbar();
     buildMenus();
@@ -185,6 +192,9 @@ void MDImain::buildMenus()
         slot->setProperty("Index", n);
         slot->setVisible(false);
     }
+
+    // The store changes the slots behind the menu's back (Save, the manage dialog).
+    connect(m_udl, &QMenu::aboutToShow, this, &MDImain::mirrorLayoutMenu);
 
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
@@ -579,8 +589,29 @@ void MDImain::mainDataGrid()
 
 void MDImain::readLayouts(const QString &likeType)
 {
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutStore->readLayouts(likeType);
+    mirrorLayoutMenu();
+#else
     Q_UNUSED(likeType);
     qCWarning(lcMain) << "the layout menu is not available in this build";
+#endif
+}
+
+void MDImain::mirrorLayoutMenu()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    const layouts::LayoutMenu &slots = m_state.layoutMenu;
+    menuItem(QStringLiteral("sepudl"))->setVisible(slots.separatorVisible);
+    for (int n = 0; n < layouts::kLayoutSlotCount; ++n) {
+        const layouts::LayoutSlot &slot = slots.cd1[std::size_t(n)];
+        QAction *item = layoutSlot(n);
+        item->setText(slot.caption);
+        item->setProperty("Index", slot.index);
+        item->setData(slot.definition);
+        item->setVisible(slot.visible);
+    }
+#endif
 }
 
 } // namespace tabulo

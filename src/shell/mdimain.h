@@ -7,6 +7,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace tabulo::layouts {
+class LayoutStore;
+}
 
 class QMdiArea;
 class QMdiSubWindow;
@@ -79,6 +84,11 @@ public:
     void mainDataGrid();
     // Fills the layout menu with the layouts of a report type.
     void readLayouts(const QString &likeType);
+    // Shows the layout store's slots on the "User Defined Layouts" items.
+    void mirrorLayoutMenu();
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::LayoutStore &layoutStore() { return *m_layoutStore; }
+#endif
 
 Q_SIGNALS:
     // The command line hands this file and level to the analysis window's loadfile.
@@ -113,6 +123,9 @@ private:
     QList<QAction *> m_windowListItems;
     frmProgress *m_progress = nullptr;
     QPointer<frmAnalyze> m_analysis;
+#ifdef TABULO_HAVE_LAYOUTS
+    std::unique_ptr<layouts::LayoutStore> m_layoutStore;
+#endif
 };
 
 } // namespace tabulo

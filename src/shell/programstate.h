@@ -12,6 +12,21 @@
 #ifdef TABULO_HAVE_PRINTING
 #include "printing/printdefinition.h"
 #endif
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutmenu.h"
+#else
+namespace tabulo::layouts {
+// The layout values, kept for the windows when the layout editor is not built in.
+struct LayoutState
+{
+    bool layoutViewMode = true;
+    QString activeLayout;
+    QString lastLayout;
+    QString lastReportType = QStringLiteral("\u00AC");
+};
+} // namespace tabulo::layouts
+#endif
 
 // The program-wide values: one plain record owned by the main window and handed by
 // reference to every window and module that reads or writes them. A test starts from
@@ -37,11 +52,13 @@ struct ProgramState
     // Ledger load.
     QString reportType; // line 2 of the ledger file last loaded
 
-    // Layouts.
-    bool layoutViewMode = true;
-    QString activeLayout;
-    QString lastLayout;
-    QString lastReportType = QStringLiteral("\u00AC");
+    // Layouts: view or edit mode, the layout in force and the last one replayed, the
+    // report type last loaded, and whether the layout edited is an existing one.
+    layouts::LayoutState layouts;
+#ifdef TABULO_HAVE_LAYOUTS
+    // The layout menu's slots, as the layout store fills them.
+    layouts::LayoutMenu layoutMenu;
+#endif
 
     // Printing: "(B" prints negative numbers in braces.
     QString printBraces;
@@ -62,7 +79,6 @@ struct AnalysisState
     bool canSave = false;
     bool canPrint = true;
     bool canFind = false;
-    bool editingLayout = false;
     bool ctrlSelect = false;
     bool shiftSelect = false;
     std::int32_t menuRow = 0; // the cell under the last press on a level grid
