@@ -601,10 +601,10 @@ void MDImain::readLayouts(const QString &likeType)
 void MDImain::mirrorLayoutMenu()
 {
 #ifdef TABULO_HAVE_LAYOUTS
-    const layouts::LayoutMenu &slots = m_state.layoutMenu;
-    menuItem(QStringLiteral("sepudl"))->setVisible(slots.separatorVisible);
+    const layouts::LayoutMenu &layoutMenu = m_state.layoutMenu;
+    menuItem(QStringLiteral("sepudl"))->setVisible(layoutMenu.separatorVisible);
     for (int n = 0; n < layouts::kLayoutSlotCount; ++n) {
-        const layouts::LayoutSlot &slot = slots.cd1[std::size_t(n)];
+        const layouts::LayoutSlot &slot = layoutMenu.cd1[std::size_t(n)];
         QAction *item = layoutSlot(n);
         item->setText(slot.caption);
         item->setProperty("Index", slot.index);
