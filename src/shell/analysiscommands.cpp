@@ -19,6 +19,7 @@
 
 #ifdef TABULO_HAVE_REPORTS
 #include "reports/ledgerload.h"
+#include "reports/levels.h"
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
@@ -148,6 +149,18 @@ void frmAnalyze::computeLedgerTotals()
 
 // ---- loading ----
 
+void frmAnalyze::buildLevel2()
+{
+#ifdef TABULO_HAVE_REPORTS
+    AnalysisReportsHost host(*this);
+    reports::LevelState levels = levelStateOf(*this);
+    reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
+    storeLevelState(*this, levels);
+#else
+    notWired("the Level 2 build");
+#endif
+}
+
 void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
 {
     // The ledger page is shown whatever suppressTabChange says; the report load makes
@@ -160,6 +173,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
         selectPage(3);
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
+        m_state.reportFileName = fileName;
 #ifdef TABULO_HAVE_REPORTS
         AnalysisReportsHost host(*this);
         reports::LevelState levels = levelStateOf(*this);

@@ -12,11 +12,11 @@
 #endif
 
 #include <QCloseEvent>
-#include <QMdiSubWindow>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QVBoxLayout>
 
@@ -25,9 +25,6 @@ namespace {
 
 const QString kWaitCaption = QStringLiteral("Generating Report. Please Wait...");
 const QString kWaitText = QStringLiteral("Generating Report. Please Wait.");
-
-// The context-menu key as the grids report it.
-constexpr int kContextMenuKey = 93;
 
 } // namespace
 
@@ -117,11 +114,24 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
             [this, &grid](int button, int shift, int x, int y) {
                 gridMousePressed(grid, button, shift, x, y);
             });
-    if (&grid == &m_gridL3) {
-        connect(view, &GridView::keyPressed, this, [this](int keyCode, int shift) {
-            if (keyCode == kContextMenuKey && shift == 0)
-                gridMousePressed(m_gridL3, kRightButton, 0, 0, 0);
-        });
+    // A failure inside a grid event is reported as a command's is; the program goes on.
+    connect(view, &GridView::keyPressed, this, [this, &grid](int keyCode, int shift) {
+        m_main.runCommand([&] { gridKeyPressed(grid, keyCode, shift); });
+    });
+    connect(view, &GridView::keyReleased, this, [this, &grid](int keyCode, int shift) {
+        m_main.runCommand([&] { gridKeyReleased(grid, keyCode, shift); });
+    });
+    connect(view, &GridView::doubleClicked, this,
+            [this, &grid] { m_main.runCommand([&] { gridDoubleClicked(grid); }); });
+    if (&grid == &m_gridL2) {
+        connect(view, &GridView::clicked, this,
+                [this] { m_main.runCommand([this] { level2Clicked(); }); });
+    }
+    if (&grid != &m_gridL3) {
+        grid.setCursorChangeHandler(
+            [this, &grid](int oldRow, int oldCol, int newRow, int newCol, bool *) {
+                highlightCursorCell(grid, oldRow, oldCol, newRow, newCol);
+            });
     }
 }
 
@@ -146,13 +156,11 @@ void frmAnalyze::setupLayoutEditor()
         m_state.canFind = buttons.canFind;
         syncMenu();
     };
-    m_gridL3.setCursorChangeHandler(
-        [this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
-            m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
-        });
-    connect(view(m_gridL3), &GridView::clicked, this, [this] {
-        m_main.runCommand([this] { m_layoutEditor->ledgerClick(); });
+    m_gridL3.setCursorChangeHandler([this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
+        m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
     });
+    connect(view(m_gridL3), &GridView::clicked, this,
+            [this] { m_main.runCommand([this] { m_layoutEditor->ledgerClick(); }); });
     for (GridModel *grid : {&m_gridL0, &m_gridL1, &m_gridL2, &m_gridL3}) {
         connect(view(*grid), &GridView::resizedByUser, this,
                 [grid](int, int) { layouts::restoreHeaderRowHeights(*grid); });
@@ -386,9 +394,9 @@ void frmAnalyze::gridFocus(GridModel &grid)
 #ifdef TABULO_HAVE_LAYOUTS
         m_layoutEditor->highlightLedgerCursorCell(row, col, row, col);
 #endif
+    } else {
+        highlightCursorCell(grid, row, col, row, col);
     }
-    Q_UNUSED(row);
-    Q_UNUSED(col);
 }
 
 void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x, int y)

@@ -67,6 +67,13 @@ public:
     void gridFocus(GridModel &grid);
     // The mouse-button press on a level grid (button 1 left, 2 right).
     void gridMousePressed(GridModel &grid, int button, int shift, int x, int y);
+    // Keys (Windows key codes, shift state 1 Shift, 2 Ctrl, 4 Alt), clicks and the
+    // cursor highlight of the level grids.
+    void gridKeyPressed(GridModel &grid, int keyCode, int shift);
+    void gridKeyReleased(GridModel &grid, int keyCode, int shift);
+    void gridDoubleClicked(GridModel &grid);
+    void level2Clicked();
+    void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol);
 
 public Q_SLOTS:
     void loadfile(const QString &fileName, const QString &level, bool suppressTabChange);
@@ -108,6 +115,8 @@ public:
     void setRemoveFilterItemsEnabled(bool enabled);
     // Recomputes the totals under the ledger over its visible rows.
     void computeLedgerTotals();
+    // Builds Level 2 for groupNumber and groupTitle.
+    void buildLevel2();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

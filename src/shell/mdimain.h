@@ -87,7 +87,10 @@ public:
     // Shows the layout store's slots on the "User Defined Layouts" items.
     void mirrorLayoutMenu();
 #ifdef TABULO_HAVE_LAYOUTS
-    layouts::LayoutStore &layoutStore() { return *m_layoutStore; }
+    layouts::LayoutStore &layoutStore()
+    {
+        return *m_layoutStore;
+    }
 #endif
 
 Q_SIGNALS:

@@ -87,6 +87,7 @@ struct AnalysisState
     QString sortCaption;
     QString levelSortCaption;
     QString ledgerPeriodFilter;
+    QString reportFileName; // the report last loaded; drill-downs find ledgers beside it
     QString tempFileName;
     int totalColumnCount = 0;
     QString totalColumns;
