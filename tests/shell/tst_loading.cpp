@@ -88,6 +88,51 @@ private Q_SLOTS:
         QCOMPARE(m_ends->calls, 0);
     }
 
+    // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
+    void drillDownAndBack()
+    {
+#if !defined(TABULO_HAVE_DRILLDOWN) || !defined(TABULO_HAVE_FILTERING)
+        QSKIP("the drill-down and Back are not part of this build");
+#endif
+        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        const auto doubleClick = [&](GridModel &grid, int row, int col) {
+            GridView *view = analysis.view(grid);
+            QTRY_VERIFY(view->isVisible());
+            const QPoint at = view->cellCenter(row, col);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        const auto findRow = [](const GridModel &grid, const QString &type) {
+            for (int row = 4; row < grid.Rows(); ++row) {
+                if (!grid.RowHidden(row) && grid.TextMatrix(row, 0) == type &&
+                    grid.TextMatrix(row, 1) == QLatin1String("Y"))
+                    return row;
+            }
+            return -1;
+        };
+        GridModel &level1 = analysis.VSFlexGridL1();
+        const int group = findRow(level1, QStringLiteral("Group"));
+        QVERIFY(group > 0);
+        doubleClick(level1, group, 5);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 2);
+
+        GridModel &level2 = analysis.VSFlexGridL2();
+        const int code = findRow(level2, QStringLiteral("Code"));
+        QVERIFY(code > 0);
+        doubleClick(level2, code, 5);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 3);
+        QVERIFY(!m_main->state().ledgerOnly);
+        QVERIFY(!m_main->state().drillCodes.isEmpty());
+        QVERIFY(visibleDataRows(analysis.VSFlexGridL3()) > 0);
+        // The ledger's page leaves currentTab on Level 2, where Back returns.
+        QCOMPARE(analysis.state().currentTab, 2);
+        m_main->tbMain()->button(8)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 2);
+    }
+
     void ledger_showsLevel3WithItsCodes_data()
     {
         QTest::addColumn<QStringList>("codes");
