@@ -98,6 +98,10 @@ private Q_SLOTS:
         const auto doubleClick = [&](GridModel &grid, int row, int col) {
             GridView *view = analysis.view(grid);
             QTRY_VERIFY(view->isVisible());
+            // The highlight follows the cursor only once it stands on a figure: a first
+            // click beside the cell, then the cell itself.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->cellCenter(row, col + 1));
             const QPoint at = view->cellCenter(row, col);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
