@@ -279,6 +279,11 @@ QMdiSubWindow *MDImain::addChildWindow(QWidget *window)
     QMdiSubWindow *sub = m_mdi->addSubWindow(window);
     sub->show();
     m_mdi->setActiveSubWindow(sub);
+    // The new window takes the keyboard focus too: the frame gives the focus back to
+    // the widget that had it last whenever it is activated again (after the progress
+    // window of a print closes, say), and the child window holding that widget would
+    // then come to the front over the new one.
+    window->setFocus(Qt::OtherFocusReason);
     return sub;
 }
 
