@@ -69,6 +69,41 @@ void splitParts(const QString &text, QString *left, QString *centre, QString *ri
     *right = parts.mid(2).join(QLatin1Char('|'));
 }
 
+// The printed width of the widest figure of a body column. Figures are as wide as
+// their characters make them, so only the longest texts are measured: a body of a
+// million rows costs one pass over the text lengths and a few measurements.
+double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plain,
+                    const QFontMetricsF &bold)
+{
+    if (column >= body.columnCount())
+        return 0;
+    const auto innerOf = [](QByteArrayView stored, bool *isBold) {
+        QByteArrayView inner;
+        *isBold = isBoldMarked(stored, &inner);
+        return *isBold ? inner : stored;
+    };
+    qsizetype longest = 0;
+    for (int r = 1; r < body.rowCount(); ++r) {
+        bool isBold = false;
+        longest = std::max(longest, innerOf(body.utf8(column, r), &isBold).size());
+    }
+    if (longest == 0)
+        return 0;
+    constexpr int kMeasuredAtMost = 64;
+    int measured = 0;
+    double widest = 0;
+    for (int r = 1; r < body.rowCount() && measured < kMeasuredAtMost; ++r) {
+        bool isBold = false;
+        const QByteArrayView text = innerOf(body.utf8(column, r), &isBold);
+        if (text.size() + 1 < longest)
+            continue;
+        ++measured;
+        widest =
+            std::max(widest, (isBold ? bold : plain).horizontalAdvance(QString::fromUtf8(text)));
+    }
+    return widest;
+}
+
 } // namespace
 
 double lengthToTwips(QStringView text)
@@ -194,8 +229,18 @@ const PrintDocument::Layout &PrintDocument::layoutFor(const QPaintDevice *device
             bool ok = false;
             const double twips = rest.toDouble(&ok);
             column.width = (ok && twips > 0 ? twips : kTwipsPerInch) * xPerTwip;
-            total += column.width;
             tl.columns.push_back(column);
+        }
+        // The widths come from the screen's grid, whose font is not the printed one: a
+        // column is widened to its heading and, when it holds figures, to its widest
+        // figure, so that no heading and no figure is cut short on paper.
+        for (std::size_t c = 0; c < tl.columns.size(); ++c) {
+            Column &column = tl.columns[c];
+            double needed = bold.horizontalAdvance(tl.headings.value(qsizetype(c)));
+            if (column.align & Qt::AlignRight)
+                needed = std::max(needed, widestFigure(table.body, int(c), body, bold));
+            column.width = std::max(column.width, needed + 2 * l.padding);
+            total += column.width;
         }
         // A table wider than the page is narrowed, every column in proportion.
         const double scale = total > l.content.width() ? l.content.width() / total : 1.0;

@@ -306,6 +306,10 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     result.totalColumnCount = 0;
     result.totalColumns.clear();
     totals.setCols(1);
+    // Numbers and dates are shown in their display format, which can be wider than the
+    // text the columns were fitted to ("3145.00" shows as "3,145.00"): such columns
+    // without a width of their own are fitted again to what they show.
+    std::vector<int> refit;
     for (int c = 2; c < ledger.Cols(); ++c) {
         const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(2, c));
         ledger.setTextMatrix(2, c, QString());
@@ -321,6 +325,8 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
         if (format.width) {
             ledger.setColWidth(c, *format.width);
             ledger.setWrapText(format.wrap);
+        } else if (*type != DataType::Text && !format.format.isEmpty()) {
+            refit.push_back(c);
         }
         if (format.total) {
             const int k = ++result.totalColumnCount;
@@ -333,6 +339,13 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     }
     if (!result.totalColumns.isEmpty())
         result.totalColumns.chop(1);
+    if (!refit.empty()) {
+        const FitMode mode = ledger.fitMode();
+        ledger.setFitMode(FitMode::Widths);
+        for (int c : refit)
+            ledger.FitToContents(c, c);
+        ledger.setFitMode(mode);
+    }
     return true;
 }
 

@@ -104,8 +104,9 @@ void applyLedgerCellRules(GridModel &grid, ProgressSink *progress = nullptr);
 void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
 
 // Parses the column format cells of ledger row 2 (columns 2 to last) into column
-// types, formats, widths and word wrap, empties the cells, and sets up the totals
-// grid's columns. Returns false after ending the program on an invalid column type.
+// types, formats, widths and word wrap, empties the cells, fits the number and date
+// columns without a width of their own to their formatted texts, and sets up the
+// totals grid's columns. Returns false after ending the program on an invalid column type.
 bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadResult &result);
 
 } // namespace tabulo::reports
