@@ -18,6 +18,7 @@
 #include "printing/printpreview.h"
 #endif
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -526,6 +527,12 @@ private Q_SLOTS:
         QCOMPARE(windows.last()->windowTitle(), QStringLiteral("Print Preview"));
         QTRY_VERIFY(windows.last()->isMaximized());
         QCOMPARE(m_main->mdiArea()->activeSubWindow(), windows.last());
+        // It stays in front once the window system has caught up (the progress window
+        // of the build has closed, the frame is active again).
+        QTest::qWait(200);
+        QCOMPARE(m_main->mdiArea()->activeSubWindow(), windows.last());
+        QVERIFY(preview->isAncestorOf(QApplication::focusWidget()) ||
+                QApplication::focusWidget() == preview);
 
         const QString pdf = m_dir.filePath(QStringLiteral("ledger.pdf"));
         QPrinter printer(QPrinter::HighResolution);
