@@ -94,8 +94,8 @@ private Q_SLOTS:
 #if !defined(TABULO_HAVE_DRILLDOWN) || !defined(TABULO_HAVE_FILTERING)
         QSKIP("the drill-down and Back are not part of this build");
 #endif
-        for (const char *ledger : {"sales", "costofsales", "overheads", "other"})
-            example(QStringLiteral("ledgers/%1.csv").arg(QLatin1String(ledger)));
+        for (const char *ledger : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
+            example(QStringLiteral("ledgers/") + QLatin1String(ledger));
         frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
         const auto doubleClick = [&](GridModel &grid, int row, int col) {
             GridView *view = analysis.view(grid);

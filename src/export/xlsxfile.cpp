@@ -1,0 +1,107 @@
+#include "xlsxfile.h"
+
+#include "export/automation.h"
+#include "grid/seams.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <xlsxwriter.h>
+
+#include <array>
+#include <string>
+
+namespace tabulo::automation {
+namespace {
+
+[[noreturn]] void writeError(const QString &path, lxw_error error)
+{
+    QFile::remove(path);
+    throw TabuloError(Error::ObjectDefined, QStringLiteral("The workbook %1 cannot be written: %2")
+                                                .arg(path, QString::fromUtf8(lxw_strerror(error))));
+}
+
+// The number format for a number typed with thousands separators and d decimals.
+std::string groupedFormat(int decimals)
+{
+    std::string format = "#,##0";
+    if (decimals > 0)
+        format += "." + std::string(std::size_t(decimals), '0');
+    return format;
+}
+
+} // namespace
+
+void writeXlsxWorkbook(Worksheet &sheet, const QString &path, const QString &title)
+{
+    const QByteArray fileName = QFile::encodeName(path);
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    lxw_workbook_options options{};
+    // Cells go out row by row, so each row can leave memory as soon as it is written.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = tmpdir.data();
+    lxw_workbook *book = workbook_new_opt(fileName.constData(), &options);
+    if (!book)
+        writeError(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
+
+    QByteArray titleUtf8 = title.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = titleUtf8.data();
+    lxw_error error = workbook_set_properties(book, &properties);
+
+    const QByteArray sheetName = sheet.Name().toUtf8();
+    lxw_worksheet *ws = workbook_add_worksheet(book, sheetName.constData());
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "dd-mmm-yyyy");
+    std::array<lxw_format *, 64> numberFormats{};
+
+    const std::vector<std::uint8_t> &widths = sheet.columnWidths();
+    for (std::size_t col = 0; col < widths.size() && error == LXW_NO_ERROR; ++col) {
+        if (widths[col] > 0)
+            error = worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col),
+                                         std::min(255.0, widths[col] + 1.0), nullptr);
+    }
+
+    std::string text;
+    for (const SheetCell &cell : sheet.cells()) {
+        if (error != LXW_NO_ERROR)
+            break;
+        switch (cell.kind) {
+        case SheetCell::Number: {
+            lxw_format *format = nullptr;
+            if (cell.format > 0) {
+                lxw_format *&cached = numberFormats[cell.format];
+                if (!cached) {
+                    cached = workbook_add_format(book);
+                    format_set_num_format(cached, groupedFormat(cell.format - 1).c_str());
+                }
+                format = cached;
+            }
+            error = worksheet_write_number(ws, cell.row, cell.col, cell.number(), format);
+            break;
+        }
+        case SheetCell::Date: {
+            const int ymd = cell.date();
+            lxw_datetime date{ymd / 10000, ymd / 100 % 100, ymd % 100, 0, 0, 0.0};
+            error = worksheet_write_datetime(ws, cell.row, cell.col, &date, dateFormat);
+            break;
+        }
+        case SheetCell::Text: {
+            const QByteArrayView view = sheet.text(cell);
+            text.assign(view.data(), std::size_t(view.size()));
+            error = worksheet_write_string(ws, cell.row, cell.col, text.c_str(), nullptr);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    const lxw_error closed = workbook_close(book);
+    if (error == LXW_NO_ERROR)
+        error = closed;
+    if (error != LXW_NO_ERROR)
+        writeError(path, error);
+}
+
+} // namespace tabulo::automation
