@@ -2,14 +2,11 @@
 
 #include "grid/gridview.h"
 #include "grid/seams.h"
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
-
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layouteditor.h"
-#include "layouts/layoutstore.h"
-#endif
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -137,7 +134,6 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
 
 void frmAnalyze::setupLayoutEditor()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     layouts::LayoutStore &store = m_main.layoutStore();
     store.setLedgerGrid(&m_gridL3);
     m_layoutEditor = std::make_unique<layouts::LayoutEditor>(m_gridL3, m_program.layouts, store);
@@ -165,7 +161,6 @@ void frmAnalyze::setupLayoutEditor()
         connect(view(*grid), &GridView::resizedByUser, this,
                 [grid](int, int) { layouts::restoreHeaderRowHeights(*grid); });
     }
-#endif
 }
 
 void frmAnalyze::closeAnalysisWindow()
@@ -391,9 +386,7 @@ void frmAnalyze::gridFocus(GridModel &grid)
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
     if (&grid == &m_gridL3) {
-#ifdef TABULO_HAVE_LAYOUTS
         m_layoutEditor->highlightLedgerCursorCell(row, col, row, col);
-#endif
     } else {
         highlightCursorCell(grid, row, col, row, col);
     }

@@ -57,9 +57,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-#ifndef TABULO_HAVE_REPORTS
-        QSKIP("the loaders are not part of this build");
-#endif
         QVERIFY(QFile::exists(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv")));
     }
 
@@ -91,9 +88,6 @@ private Q_SLOTS:
     // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
     void drillDownAndBack()
     {
-#if !defined(TABULO_HAVE_DRILLDOWN) || !defined(TABULO_HAVE_FILTERING)
-        QSKIP("the drill-down and Back are not part of this build");
-#endif
         for (const char *ledger : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
             example(QStringLiteral("ledgers/") + QLatin1String(ledger));
         frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
@@ -171,9 +165,6 @@ private Q_SLOTS:
 
     void ledgerContextMenu_filtersOnTheCell()
     {
-#ifndef TABULO_HAVE_FILTERING
-        QSKIP("the filter engine is not part of this build");
-#endif
         frmAnalyze &analysis =
             start({example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")});
         GridModel &ledger = analysis.VSFlexGridL3();
