@@ -81,8 +81,8 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
     buildToolbar();
     buildMenus();
 
-    // Window load. The filter stack starts as slot 0 alone: it lives with the ledger's
-    // filter state, which the analysis window's ledger load resets.
+    // Window load: the filter stack holds slot 0 alone until a ledger is loaded.
+    m_state.filterStack.clear();
     m_state.find.menuStateChanged = [this](const find::FindState &find) {
         menuItem(QStringLiteral("AWfind"))->setEnabled(find.findEnabled);
         menuItem(QStringLiteral("findagain"))->setEnabled(find.findAgainEnabled);
