@@ -96,6 +96,11 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
 
 MDImain::~MDImain() = default;
 
+frmAnalyze *MDImain::analysisWindow() const
+{
+    return m_analysis.data();
+}
+
 void MDImain::buildToolbar()
 {
     m_tbMain = new ButtonBar(QStringLiteral("tbMain"), this);

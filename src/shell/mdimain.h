@@ -56,7 +56,7 @@ public:
     QAction *layoutSlot(int n) const;
     frmProgress &progress() const { return *m_progress; }
     // The analysis window; nullptr until the command line has been acted on.
-    frmAnalyze *analysisWindow() const { return m_analysis; }
+    frmAnalyze *analysisWindow() const;
 
     // Adds a child window (a print preview) to the frame and shows it.
     QMdiSubWindow *addChildWindow(QWidget *window);
