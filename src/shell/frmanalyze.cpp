@@ -125,10 +125,10 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
                 [this] { m_main.runCommand([this] { level2Clicked(); }); });
     }
     if (&grid != &m_gridL3) {
-        grid.setCursorChangeHandler(
-            [this, &grid](int oldRow, int oldCol, int newRow, int newCol, bool *) {
-                highlightCursorCell(grid, oldRow, oldCol, newRow, newCol);
-            });
+        grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
+                                                  bool *) {
+            m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
+        });
     }
 }
 
@@ -153,7 +153,8 @@ void frmAnalyze::setupLayoutEditor()
         syncMenu();
     };
     m_gridL3.setCursorChangeHandler([this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
-        m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
+        m_main.runCommand(
+            [&] { m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol); });
     });
     connect(view(m_gridL3), &GridView::clicked, this,
             [this] { m_main.runCommand([this] { m_layoutEditor->ledgerClick(); }); });
