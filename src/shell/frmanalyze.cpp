@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace tabulo {
 namespace {
@@ -77,7 +79,11 @@ void frmAnalyze::buildPages()
     ledgerLayout->setContentsMargins(0, 0, 0, 0);
     ledgerLayout->setSpacing(0);
     ledgerLayout->addWidget(l3, 1);
-    total->setFixedHeight(total->sizeHint().height());
+    // The totals grid shows its heading and its one row of figures, with room for a
+    // horizontal scroll bar.
+    const int rowPixels = qCeil(m_gridL3Total.defaultRowHeight() / m_gridL3Total.twipsPerPixel());
+    total->setFixedHeight(2 * rowPixels + 2 * total->frameWidth() +
+                          total->horizontalScrollBar()->sizeHint().height());
     ledgerLayout->addWidget(total);
 
     auto *lineLevel = new QFrame;
