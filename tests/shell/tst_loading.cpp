@@ -85,6 +85,30 @@ private Q_SLOTS:
         QCOMPARE(m_ends->calls, 0);
     }
 
+    // A level grid's menu sorts that grid: the menu's Tag names it.
+    void levelContextMenu_sortsTheTaggedGrid()
+    {
+        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        GridModel &level1 = analysis.VSFlexGridL1();
+        GridView *view = analysis.view(level1);
+        QTRY_VERIFY(view->isVisible());
+        int row = 4;
+        while (row < level1.Rows() && level1.RowHidden(row))
+            ++row;
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                          view->cellCenter(row, 9));
+        PopMenu &menu = *m_main->popmenu();
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+        QCOMPARE(menu.Tag(), QStringLiteral("1"));
+        QAction *sort = menu.item(QStringLiteral("reportDesc"));
+        QVERIFY(sort->isVisible()); // the example's Level 1 has section rows
+        sort->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(!analysis.state().levelSortCaption.isEmpty());
+        QVERIFY(analysis.VSFlexGridL0().Rows() > 4);
+    }
+
     // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
     void drillDownAndBack()
     {
