@@ -306,10 +306,6 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     result.totalColumnCount = 0;
     result.totalColumns.clear();
     totals.setCols(1);
-    // Numbers and dates are shown in their display format, which can be wider than the
-    // text the columns were fitted to ("3145.00" shows as "3,145.00"): such columns
-    // without a width of their own are fitted again to what they show.
-    std::vector<int> refit;
     for (int c = 2; c < ledger.Cols(); ++c) {
         const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(2, c));
         ledger.setTextMatrix(2, c, QString());
@@ -325,8 +321,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
         if (format.width) {
             ledger.setColWidth(c, *format.width);
             ledger.setWrapText(format.wrap);
-        } else if (*type != DataType::Text && !format.format.isEmpty()) {
-            refit.push_back(c);
+            result.columnsWithWidth.append(c);
         }
         if (format.total) {
             const int k = ++result.totalColumnCount;
@@ -339,13 +334,6 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     }
     if (!result.totalColumns.isEmpty())
         result.totalColumns.chop(1);
-    if (!refit.empty()) {
-        const FitMode mode = ledger.fitMode();
-        ledger.setFitMode(FitMode::Widths);
-        for (int c : refit)
-            ledger.FitToContents(c, c);
-        ledger.setFitMode(mode);
-    }
     return true;
 }
 
@@ -421,13 +409,21 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     ledger.setColHidden(0, !input.developerMode);
     ledger.setColHidden(1, !input.developerMode);
     ledger.setRowHidden(2, !input.developerMode);
-    ledger.setFitMode(FitMode::Widths);
-    ledger.FitToContents(0, ledger.Cols() - 1);
     if (!applyLedgerColumnFormats(ledger, totals, result)) {
         finishDrawing();
         result.ended = true;
         return result;
     }
+    // The columns are fitted once their display formats are known, so that a figure
+    // shown as "2,125.00" is not cut off at the width of its stored "2125"; a width
+    // that the format cell gives still wins.
+    QList<int> givenWidths;
+    for (int c : result.columnsWithWidth)
+        givenWidths.append(ledger.ColWidth(c));
+    ledger.setFitMode(FitMode::Widths);
+    ledger.FitToContents(0, ledger.Cols() - 1);
+    for (qsizetype i = 0; i < result.columnsWithWidth.size(); ++i)
+        ledger.setColWidth(result.columnsWithWidth[i], givenWidths[i]);
     ledger.setFitMode(FitMode::Heights);
     // Row heights follow the wrapped text. Without word wrap every row keeps the
     // one-line height the load gave it (the load leaves no font size of its own on

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -60,9 +61,10 @@ struct LedgerLoadResult
     QString sortCaption;
     bool layoutViewMode = false;
     int totalColumnCount = 0;
-    QString totalColumns; // e.g. "4|6|9"; empty when no column has a total
-    int linesKept = 0;    // lines written to the copy, the four heading lines included
-    int linesLeftOut = 0; // data lines of fewer than two fields, left out
+    QString totalColumns;        // e.g. "4|6|9"; empty when no column has a total
+    int linesKept = 0;           // lines written to the copy, the four heading lines included
+    int linesLeftOut = 0;        // data lines of fewer than two fields, left out
+    QList<int> columnsWithWidth; // columns whose format cell gives their width
 };
 
 // Message texts of the ledger load.
@@ -104,9 +106,8 @@ void applyLedgerCellRules(GridModel &grid, ProgressSink *progress = nullptr);
 void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
 
 // Parses the column format cells of ledger row 2 (columns 2 to last) into column
-// types, formats, widths and word wrap, empties the cells, fits the number and date
-// columns without a width of their own to their formatted texts, and sets up the
-// totals grid's columns. Returns false after ending the program on an invalid column type.
+// types, formats, widths and word wrap, empties the cells, and sets up the totals
+// grid's columns. Returns false after ending the program on an invalid column type.
 bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadResult &result);
 
 } // namespace tabulo::reports
