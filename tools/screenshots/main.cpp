@@ -258,13 +258,10 @@ int main(int argc, char *argv[])
 
     // Print, with the preview.
     main->tbMain()->button(6)->trigger();
-    for (QMdiSubWindow *w : main->mdiArea()->subWindowList(QMdiArea::StackingOrder))
-        std::fprintf(stderr, "sub %s visible %d max %d active %d\n", w->widget()->metaObject()->className(), w->isVisible(), w->isMaximized(), main->mdiArea()->activeSubWindow() == w);
     settle(1200);
-    for (QMdiSubWindow *w : main->mdiArea()->subWindowList(QMdiArea::StackingOrder))
-        std::fprintf(stderr, "sub %s visible %d max %d active %d\n", w->widget()->metaObject()->className(), w->isVisible(), w->isMaximized(), main->mdiArea()->activeSubWindow() == w);
-    if (main->mdiArea()->subWindowList().size() < 2)
-        fail("no print preview opened");
+    const QMdiSubWindow *active = main->mdiArea()->activeSubWindow();
+    if (!active || active->widget() == &analysis)
+        fail("no print preview in front");
     else
         save(main->grab(), QStringLiteral("print-preview.png"));
 
