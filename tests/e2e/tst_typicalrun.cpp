@@ -14,9 +14,7 @@
 #include "shell/popmenu.h"
 #include "testsupport.h"
 
-#ifdef TABULO_HAVE_PRINTING
 #include "printing/printpreview.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -210,6 +208,20 @@ private:
     QString m_workbook;
 
     frmAnalyze &analysis() { return *m_main->analysisWindow(); }
+
+    // The enabled states of the main toolbar's Level 1, Level 2, Level1+2 and Back
+    // buttons, and whether the "&Layouts" menu is shown: they follow the grid in use.
+    QString navigationState() const
+    {
+        QString state;
+        for (int index : {1, 2, 3, 8})
+            state +=
+                m_main->tbMain()->button(index)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        state += m_main->menu(QStringLiteral("layouts"))->menuAction()->isVisible()
+                     ? QStringLiteral(" layouts")
+                     : QString();
+        return state;
+    }
     GridView *viewOf(GridModel &grid) { return analysis().view(grid); }
 
     // The example report and its ledgers, copied so that the ledger's temporary copy
@@ -290,11 +302,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-#if !defined(TABULO_HAVE_REPORTS) || !defined(TABULO_HAVE_DRILLDOWN) ||                            \
-    !defined(TABULO_HAVE_FILTERING) || !defined(TABULO_HAVE_PRINTING) ||                           \
-    !defined(TABULO_HAVE_EXPORT)
-        QSKIP("the journey needs every subsystem in the build");
-#endif
         QVERIFY(m_dir.isValid());
         copyExamples();
         installSpreadsheetRecorder();
@@ -360,6 +367,7 @@ private Q_SLOTS:
         QVERIFY(sales > 3);
         clickOnFigure(level1, sales, 5);
         QCOMPARE(level1.backColour(sales, 5), Colour::Yellow);
+        QTRY_COMPARE(navigationState(), QStringLiteral("0010"));
         GridView *view = viewOf(level1);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                            view->cellCenter(sales, 5));
@@ -378,6 +386,7 @@ private Q_SLOTS:
                  (QStringList{"Product sales", "Service income", QStringLiteral("Caf\u00e9 sales"),
                               "Sales"}));
         QCOMPARE(analysis().state().groupTitle, QStringLiteral("Sales"));
+        QTRY_COMPARE(navigationState(), QStringLiteral("1001"));
     }
 
     // Ctrl held, two codes of the February column clicked, a double-click on the
@@ -421,6 +430,7 @@ private Q_SLOTS:
         const GridModel &ledger = analysis().VSFlexGridL3();
         QTRY_VERIFY(viewOf(analysis().VSFlexGridL3())->isVisible());
         QCOMPARE(m_main->state().reportType, QStringLiteral("NLDETAIL"));
+        QTRY_COMPARE(navigationState(), QStringLiteral("1101 layouts"));
         QCOMPARE(ledger.TextMatrix(0, 2), kLedgerTitle);
         const int reference = columnHeaded(ledger, QStringLiteral("Reference"));
         QVERIFY(reference > 1);
@@ -512,7 +522,6 @@ private Q_SLOTS:
     // paper holds the ledger's title and the filtered lines only.
     void print_opensAPreviewOfTheFilteredLedger()
     {
-#ifdef TABULO_HAVE_PRINTING
         m_messages->answers = {MsgResult::Yes};
         const int windowsBefore = int(m_main->mdiArea()->subWindowList().size());
         m_main->tbMain()->button(6)->trigger();
@@ -557,7 +566,6 @@ private Q_SLOTS:
         // The lines the filter hides are not printed.
         QVERIFY2(!text.contains(QStringLiteral("INV1046")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("PL26")), qPrintable(text));
-#endif
     }
 
     // File > Export reaches the analysis window behind the preview: a workbook with

@@ -13,6 +13,7 @@
 #include "shell/popmenu.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,10 @@ int columnHeaded(const GridModel &grid, const QString &heading)
 void click(GridView *view, int row, int col, Qt::KeyboardModifiers modifiers = {},
            Qt::MouseButton button = Qt::LeftButton)
 {
-    QTest::mouseClick(view->viewport(), button, modifiers, view->cellCenter(row, col));
+    // The pointer itself goes there too: the context menu opens where it stands.
+    const QPoint at = view->cellCenter(row, col);
+    QCursor::setPos(view->viewport()->mapToGlobal(at));
+    QTest::mouseClick(view->viewport(), button, modifiers, at);
 }
 
 void doubleClick(GridView *view, int row, int col, Qt::KeyboardModifiers modifiers = {})
@@ -197,6 +201,11 @@ int main(int argc, char *argv[])
     }
     main->showNormal();
     main->setGeometry(0, 0, kWidth, kHeight);
+    // Without a window manager nothing activates the window: the grids would get no
+    // focus, and the toolbar would not follow them.
+    main->activateWindow();
+    if (!QTest::qWaitForWindowActive(main.get()))
+        fail("the main window did not become active");
     settle(800);
     frmAnalyze &analysis = *main->analysisWindow();
 
