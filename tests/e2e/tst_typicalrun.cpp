@@ -291,9 +291,9 @@ private:
         for (QString line : lines) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
-            if (!line.isEmpty() || rows.size() < 8)
-                rows.append(splitCsvLine(line, QLatin1Char(';')));
+            rows.append(splitCsvLine(line, QLatin1Char(';')));
         }
+        // The rows after the last cell written are empty.
         while (!rows.isEmpty() && rows.last().join(QString()).isEmpty())
             rows.removeLast();
         return rows;
