@@ -176,6 +176,41 @@ private Q_SLOTS:
         }
     }
 
+    // Level 1/2: a group row opens its Level 2, a code row its ledger lines; Back from
+    // the ledger returns to Level 1/2.
+    void level12DrillsGroupsAndCodes()
+    {
+        GridModel &level12 = analysis().VSFlexGridL0();
+        QVERIFY(analysis().selectPage(8));
+        const int group = ExampleWindows::findRow(level12, 4, QStringLiteral("Cost of sales"));
+        QVERIFY(group > 0);
+        QCOMPARE(level12.TextMatrix(group, 0), QStringLiteral("Group"));
+        // The highlight follows the cursor from a figure on: a figure beside it first.
+        m_run->click(level12, group, 6);
+        m_run->doubleClick(level12, group, 5);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(analysis().CurrTab(), 2);
+        QCOMPARE(analysis().state().groupNumber, level12.TextMatrix(group, 2).toInt());
+        QCOMPARE(analysis().VSFlexGridL2().TextMatrix(2, 5),
+                 analysis().VSFlexGridReport().TextMatrix(
+                     m_run->reportGroupRow(level12.TextMatrix(group, 2)), 9));
+
+        QVERIFY(analysis().selectPage(8));
+        const QString code = QStringLiteral("5010");
+        const int row = ExampleWindows::findRow(level12, 2, code);
+        QVERIFY(row > 0);
+        const int col = 8;
+        m_run->click(level12, row, col + 1);
+        m_run->doubleClick(level12, row, col);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(m_run->main->state().drillCodes, code);
+        checkLedger(ledgerFileOf(code), {code}, col + 5);
+        QVERIFY(qAbs(ledgerFigure(ledgerFileOf(code), code, col + 5) -
+                     test::numberOf(level12.TextMatrix(row, col))) < 0.005);
+        back();
+        QCOMPARE(analysis().CurrTab(), 8);
+    }
+
     void codeCellDrillsToItsLines_data()
     {
         QTest::addColumn<QString>("code");
