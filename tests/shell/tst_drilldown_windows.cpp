@@ -294,6 +294,33 @@ private Q_SLOTS:
         checkLevel2Rows();
     }
 
+    // Shift held down on Level 2: a Shift-double-click drills the codes of the range
+    // from the cursor cell to the cell clicked.
+    void shiftRangeDrillsItsCodes()
+    {
+        QVERIFY(m_run->openGroup(QStringLiteral("3")));
+        GridModel &level2 = analysis().VSFlexGridL2();
+        GridView *view = analysis().view(level2);
+        const int col = 9;
+        const int first = ExampleWindows::findRow(level2, 2, QStringLiteral("6000"));
+        const int last = ExampleWindows::findRow(level2, 2, QStringLiteral("6020"));
+        QVERIFY(first > 0 && last > first);
+        QStringList codes;
+        for (int row = first; row <= last; ++row)
+            codes << level2.TextMatrix(row, 2);
+        m_run->click(level2, first, col);
+        QTest::keyPress(view, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(analysis().state().shiftSelect);
+        m_run->doubleClick(level2, last, col, Qt::ShiftModifier);
+        QTest::keyRelease(view, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(!analysis().state().shiftSelect);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(m_run->main->state().drillCodes,
+                 QLatin1Char('|') + codes.join(QLatin1Char('|')) + QLatin1Char('|'));
+        checkLedger(ledgerFileOf(codes.first()), codes, col + 5);
+        QCOMPARE(ExampleWindows::selectionColouredCells(level2), 0);
+    }
+
     // A double-click on a column heading of Level 2 drills every code of that column
     // that drills (the group's own row left out, and the note row whose drill flag is
     // "N").
