@@ -309,8 +309,8 @@ private Q_SLOTS:
         QCOMPARE(analysis().CurrTab(), 2);
     }
 
-    // "Remove All Filters" after several steps: only the base entry, every row shown,
-    // sorted on the date, both remove items disabled.
+    // "Remove Last Filter", then "Remove All Filters" after several steps: only the
+    // base entry, every row shown, sorted on the date, both remove items disabled.
     void removeAllFilters()
     {
         QVERIFY(startLedger("overheads.csv"));
@@ -326,6 +326,12 @@ private Q_SLOTS:
                        kDescriptionCol, "filterField"));
         checkTotals(QStringLiteral("overheads.csv"), withDescription(others, second));
         QCOMPARE(entryCount(), 4);
+        checkRemoveItems(true);
+        // "Remove Last Filter" undoes the last step alone.
+        QVERIFY(choose(ledger(), firstShownRow(), kNetCol, "filterBack"));
+        QCOMPARE(entryCount(), 3);
+        checkTotals(QStringLiteral("overheads.csv"), others);
+        checkOrder(kNetCol, false);
         checkRemoveItems(true);
 
         QVERIFY(choose(ledger(), firstShownRow(), kNetCol, "removefilter"));
