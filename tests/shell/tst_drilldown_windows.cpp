@@ -69,6 +69,11 @@ private:
                 sum += test::numberOf(line.value(marked[k]));
             QVERIFY2(qAbs(test::numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
                      qPrintable(totals.TextMatrix(1, k + 1)));
+            // Shown in the ledger column's display format.
+            QCOMPARE(values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
+                                         totals.ColumnFormat(k + 1)),
+                     values::formatNumber(
+                         sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
         }
     }
 

@@ -80,8 +80,9 @@ private:
     // The totals grid counts the given file lines and sums their marked columns.
     void checkTotals(const QString &name, const QList<QStringList> &lines)
     {
-        const QList<int> marked =
-            test::readExampleLedger(m_run->path(QStringLiteral("ledgers/") + name)).totalColumns();
+        const test::ExampleLedger file =
+            test::readExampleLedger(m_run->path(QStringLiteral("ledgers/") + name));
+        const QList<int> marked = file.totalColumns();
         GridModel &totals = analysis().vsFlexGridL3Total();
         QCOMPARE(totals.TextMatrix(1, 0), QString::number(lines.size()));
         QCOMPARE(ExampleWindows::visibleDataRows(ledger()), int(lines.size()));
@@ -91,6 +92,11 @@ private:
                 sum += test::numberOf(line.value(marked[k]));
             QVERIFY2(qAbs(test::numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
                      qPrintable(totals.TextMatrix(1, k + 1)));
+            // Shown in the ledger column's display format.
+            QCOMPARE(values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
+                                         totals.ColumnFormat(k + 1)),
+                     values::formatNumber(
+                         sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
         }
     }
 
