@@ -179,6 +179,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("col");
         QTest::newRow("text column") << kDescriptionCol;
         QTest::newRow("number column") << kQuantityCol;
+        QTest::newRow("amount column") << kNetCol;
     }
 
     void quickFilterCaption()
@@ -219,8 +220,12 @@ private Q_SLOTS:
             if (!ledger().RowHidden(r))
                 QCOMPARE(ledger().TextMatrix(r, col).toUpper(), value.toUpper());
         }
+        // A number column shows the value as compared: as a number.
+        const QString shown = ledger().ColDataType(col) == DataType::Numeric
+                                  ? values::shortestNumber(test::numberOf(value))
+                                  : value.toUpper();
         QCOMPARE(captionRow(), QStringLiteral("      Filtered on: ") + ledger().TextMatrix(3, col) +
-                                   QLatin1Char('=') + value.toUpper() + QStringLiteral("  "));
+                                   QLatin1Char('=') + shown + QStringLiteral("  "));
         QVERIFY(!ledger().RowHidden(2));
         // The base entry has not run: the rows keep the file's order.
         QStringList after;
