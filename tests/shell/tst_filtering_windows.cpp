@@ -180,6 +180,7 @@ private Q_SLOTS:
         QTest::newRow("text column") << kDescriptionCol;
         QTest::newRow("number column") << kQuantityCol;
         QTest::newRow("amount column") << kNetCol;
+        QTest::newRow("date column") << kDateCol;
     }
 
     void quickFilterCaption()
@@ -363,6 +364,11 @@ private Q_SLOTS:
         QVERIFY(startLedger("other.csv"));
         QVERIFY(m_run->main->state().ledgerOnly);
         const QList<QStringList> lines = fileLines(QStringLiteral("other.csv"));
+        // Back's click with no step at all.
+        m_run->main->toolbarClick(8);
+        QVERIFY(!backButton()->isEnabled());
+        QCOMPARE(analysis().CurrTab(), 3);
+        QCOMPARE(entryCount(), 1);
         QVERIFY(choose(ledger(), firstShownRow(), 4, "sortasc"));
         QVERIFY(backButton()->isEnabled());
         backButton()->trigger();
