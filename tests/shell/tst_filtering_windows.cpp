@@ -505,6 +505,20 @@ private Q_SLOTS:
                 any = true;
             }
         }
+
+        // The drill still finds what the moved rows stand for.
+        if (page == 2) {
+            const int row = ExampleWindows::findRow(g, 2, QStringLiteral("6010"));
+            QVERIFY(row > 0);
+            m_run->doubleClick(g, row, 5);
+            QCOMPARE(m_run->main->state().drillCodes, QStringLiteral("6010"));
+            checkTotals(QStringLiteral("overheads.csv"),
+                        fileLines(QStringLiteral("overheads.csv"), {"6010"}, 10));
+        } else {
+            QVERIFY(m_run->openGroup(QStringLiteral("4")));
+            QCOMPARE(analysis().state().groupNumber, 4);
+        }
+        QCOMPARE(m_run->messages.texts(), QStringList());
     }
 };
 
