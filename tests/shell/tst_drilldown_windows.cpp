@@ -440,6 +440,10 @@ private Q_SLOTS:
         // The highlight starts once the cursor stands on a figure.
         m_run->click(level1, 4, 6);
         walk(level1);
+        GridModel &level12 = analysis().VSFlexGridL0();
+        QVERIFY(analysis().selectPage(8));
+        m_run->click(level12, 4, 6);
+        walk(level12);
         QVERIFY(m_run->openGroup(QStringLiteral("3")));
         walk(analysis().VSFlexGridL2());
         QCOMPARE(m_run->messages.texts(), QStringList());
