@@ -1,0 +1,354 @@
+// User-defined layouts through the real windows: Create from the layout menu, columns
+// marked by clicks on the ledger view and moved by dragging their headings, Save into
+// the per-user file, the layout replayed for another ledger of the same report type,
+// and the manage dialog's Rename and Delete.
+#include "grid/gridview.h"
+#include "shell/application.h"
+#include "shell/buttonbar.h"
+#include "shell/frmanalyze.h"
+#include "shell/mdimain.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tabulo;
+
+namespace {
+
+// The sales ledger's headings from column 2 on, in file order.
+const QStringList kSalesHeadings = {"Date", "Reference", "Description", "Quantity", "Net", "VAT"};
+
+const QString kHelpText =
+    QStringLiteral("Select Columns by clicking in them turning them green.\r\n"
+                   "Deselect in the same manner.\r\n"
+                   "Columns may be reordered by clicking the column header and dragging.\r\n"
+                   "Click Save to apply the new setting or Quit to cancel");
+
+} // namespace
+
+class LayoutsWindowsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::RecordingMessages> m_messages;
+    std::unique_ptr<test::EndRecorder> m_ends;
+    std::unique_ptr<MDImain> m_main;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_profile;
+
+    QString example(const QString &name)
+    {
+        const QString source = QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name;
+        const QString target = m_dir->filePath(name);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::exists(target))
+            QFile::copy(source, target);
+        return target;
+    }
+
+    QString ledger(const char *name) { return example(QStringLiteral("ledgers/") + name); }
+    QString storePath() const { return m_profile->filePath(QStringLiteral("tabulo.dat")); }
+
+    frmAnalyze &start(const QString &ledgerFile)
+    {
+        m_main.reset();
+        m_main = startTabulo({ledgerFile, QStringLiteral("3")});
+        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
+        return *m_main->analysisWindow();
+    }
+
+    QAction *udlItem(const char *name) const
+    {
+        return m_main->udl()->findChild<QAction *>(QLatin1String(name));
+    }
+
+    // The ledger's headings of the shown columns from column 2 on, left to right.
+    static QStringList shownHeadings(const GridModel &grid)
+    {
+        QStringList headings;
+        for (int c = 2; c < grid.Cols(); ++c) {
+            if (!grid.ColHidden(c))
+                headings.append(grid.TextMatrix(3, c));
+        }
+        return headings;
+    }
+
+    static int columnOf(const GridModel &grid, const QString &heading)
+    {
+        for (int c = 2; c < grid.Cols(); ++c) {
+            if (grid.TextMatrix(3, c) == heading)
+                return c;
+        }
+        return -1;
+    }
+
+    QStringList shownSlots() const
+    {
+        QStringList captions;
+        for (int n = 0; n < 20; ++n) {
+            if (m_main->layoutSlot(n)->isVisible())
+                captions.append(QStringLiteral("%1:%2").arg(n).arg(m_main->layoutSlot(n)->text()));
+        }
+        return captions;
+    }
+
+    void writeStore(const QByteArrayList &lines)
+    {
+        QFile file(storePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const QByteArray &line : lines)
+            file.write(line + "\r\n");
+    }
+
+    QByteArrayList storeLines() const
+    {
+        QFile file(storePath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        QByteArrayList lines = bytes.split('\n');
+        // Every line ends in CR LF, the last one too.
+        if (lines.isEmpty() || !lines.last().isEmpty())
+            return {"(no line end after the last line)"};
+        lines.removeLast();
+        for (QByteArray &line : lines) {
+            if (!line.endsWith('\r'))
+                return {"(a line without CR): " + line};
+            line.chop(1);
+        }
+        return lines;
+    }
+
+    // Presses the left button on a column's heading, moves across the grid and
+    // releases it over the left half of the target column's heading.
+    static void dragHeading(GridView *view, int from, int to)
+    {
+        QWidget *viewport = view->viewport();
+        const QPoint start = view->cellCenter(3, from);
+        const QRect target = view->cellRect(3, to);
+        const QPoint end(target.left() + 2, target.center().y());
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(viewport, (start + end) / 2);
+        QTest::mouseMove(viewport, end);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("TABULO_DEVELOPER");
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_profile = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid() && m_profile->isValid());
+        qputenv("USERPROFILE", QDir::toNativeSeparators(m_profile->path()).toLocal8Bit());
+        m_messages = std::make_unique<test::RecordingMessages>();
+        m_ends = std::make_unique<test::EndRecorder>();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_ends.reset();
+        m_messages.reset();
+        m_profile.reset();
+        m_dir.reset();
+    }
+
+    // Create, two columns marked by clicks, Net dragged to the front, Save: the file
+    // holds the layout, the ledger shows the two columns in the new order, and a
+    // ledger of the same report type comes up in it while one of another type shows
+    // every column.
+    void createMarkDragSave_isStoredAndReplayed()
+    {
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QCOMPARE(m_messages->texts(), QStringList());
+        GridModel &grid = analysis.VSFlexGridL3();
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        QCOMPARE(shownSlots(), QStringList());
+        QVERIFY(!QFile::exists(storePath()));
+
+        udlItem("Cudl")->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kHelpText});
+        m_messages->clear();
+        QVERIFY(!m_main->state().layouts.layoutViewMode);
+        QVERIFY(m_main->tbMain()->button(7)->isVisible());
+        QVERIFY(!m_main->tbMain()->button(6)->isEnabled());
+
+        GridView *view = analysis.view(grid);
+        QTRY_VERIFY(view->isVisible());
+        const int description = columnOf(grid, QStringLiteral("Description"));
+        const int net = columnOf(grid, QStringLiteral("Net"));
+        QVERIFY(description > 1 && net > 1);
+        // A click anywhere in a column marks it; a second click unmarks it.
+        const auto click = [&](int row, int col) {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->cellCenter(row, col));
+        };
+        click(6, description);
+        click(9, net);
+        click(5, columnOf(grid, QStringLiteral("VAT")));
+        click(7, columnOf(grid, QStringLiteral("VAT")));
+        QCOMPARE(m_messages->texts(), QStringList());
+        for (int c = 2; c < grid.Cols(); ++c) {
+            const bool marked = c == description || c == net;
+            QCOMPARE(grid.backColour(4, c) == Colour::Green, marked);
+            QCOMPARE(grid.backColour(grid.Rows() - 1, c) == Colour::Green, marked);
+        }
+
+        dragHeading(view, net, 2);
+        QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("Net"));
+        QCOMPARE(grid.TextMatrix(3, 3), QStringLiteral("Date"));
+        QCOMPARE(grid.backColour(4, 2), Colour::Green);
+
+        m_main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QVERIFY(!m_main->tbMain()->button(7)->isVisible());
+        QVERIFY(m_main->tbMain()->button(6)->isEnabled());
+
+        // Net (key 6) now at 2; the rest in file order behind it; Net and Description
+        // selected.
+        const QByteArray definition = "0\xAC"
+                                      "6>2|1\xAC"
+                                      "2>3|1\xAC"
+                                      "3>4|0\xAC"
+                                      "4>5|1\xAC"
+                                      "5>6|1\xAC"
+                                      "7>7";
+        const QByteArrayList lines = storeLines();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(2), QByteArray("[NLDETAIL][0][NLDETAILLayout0]"));
+        QCOMPARE(lines.at(3), definition);
+
+        QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
+        for (int r = 4; r < grid.Rows(); ++r) {
+            QVERIFY(grid.backColour(r, 2) != Colour::Green);
+            QVERIFY(grid.backColour(r, 5) != Colour::Green);
+        }
+        QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
+        QVERIFY(udlItem("sepudl")->isVisible());
+
+        // Another ledger of the same report type comes up in the layout.
+        analysis.loadfile(ledger("costofsales.csv"), QStringLiteral("3"), false);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_main->state().reportType, QStringLiteral("NLDETAIL"));
+        QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
+        QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
+
+        // A ledger of another report type: every column, and none of these layouts.
+        analysis.loadfile(ledger("other.csv"), QStringLiteral("3"), false);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_main->state().reportType, QStringLiteral("NLSUMMARY"));
+        for (int c = 2; c < grid.Cols(); ++c)
+            QVERIFY2(!grid.ColHidden(c), qPrintable(grid.TextMatrix(3, c)));
+        QCOMPARE(shownSlots(), QStringList());
+        QVERIFY(!udlItem("sepudl")->isVisible());
+
+        // A new run on the other NLDETAIL ledger lists the layout; choosing it applies it.
+        frmAnalyze &second = start(ledger("costofsales.csv"));
+        GridModel &again = second.VSFlexGridL3();
+        QCOMPARE(shownHeadings(again), kSalesHeadings);
+        QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(shownHeadings(again), (QStringList{"Net", "Description"}));
+        udlItem("DisplayAll")->trigger();
+        QCOMPARE(shownHeadings(again), kSalesHeadings);
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    // Quit in edit mode abandons the edit: every column in file order, nothing stored.
+    void quitInEditMode_keepsFileAndShowsAllColumns()
+    {
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        GridModel &grid = analysis.VSFlexGridL3();
+        udlItem("Cudl")->trigger();
+        m_messages->clear();
+        GridView *view = analysis.view(grid);
+        QTRY_VERIFY(view->isVisible());
+        dragHeading(view, columnOf(grid, QStringLiteral("VAT")), 2);
+        QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("VAT"));
+        analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        QVERIFY(!QFile::exists(storePath()));
+        QCOMPARE(m_ends->calls, 0);
+        QVERIFY(m_main->analysisWindow());
+    }
+
+    // The manage dialog renames the second of three layouts, then deletes the first:
+    // the file, the layout menu and the dialog's list follow.
+    void manageDialog_renameThenDelete()
+    {
+        const QByteArray all = "0\xAC"
+                               "2>2|0\xAC"
+                               "3>3|0\xAC"
+                               "4>4|0\xAC"
+                               "5>5|0\xAC"
+                               "6>6|0\xAC"
+                               "7>7";
+        writeStore({"header", "header", "[NLDETAIL][0][First]", all, "[NLDETAIL][1][Second]", all,
+                    "[NLSUMMARY][0][Elsewhere]", "x", "[NLDETAIL][2][Third]", all});
+        start(ledger("sales.csv"));
+        QCOMPARE(shownSlots(), (QStringList{"0:First", "1:Second", "2:Third"}));
+
+        QStringList listed;
+        test::DialogResponder rename([&](QDialog &dialog) {
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstLayouts"));
+            auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("txtedit"));
+            auto *cmdRename = dialog.findChild<QPushButton *>(QStringLiteral("cmdRename"));
+            if (!list || !text || !cmdRename)
+                return int(QDialog::Rejected);
+            list->setCurrentRow(1);
+            if (text->text() != QLatin1String("Second"))
+                return -1;
+            text->setText(QStringLiteral("Renamed"));
+            QTest::mouseClick(cmdRename, Qt::LeftButton);
+            for (int i = 0; i < list->count(); ++i)
+                listed.append(list->item(i)->text());
+            listed.append(text->text());
+            return int(QDialog::Rejected);
+        });
+        udlItem("Eudl")->trigger();
+        QCOMPARE(rename.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(listed, (QStringList{"First", "Renamed", "Third", "Renamed"}));
+        QCOMPARE(shownSlots(), (QStringList{"0:First", "1:Renamed", "2:Third"}));
+        QCOMPARE(storeLines().at(4), QByteArray("[NLDETAIL][1][Renamed]"));
+
+        int result = -2;
+        test::DialogResponder remove([&](QDialog &dialog) {
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstLayouts"));
+            auto *cmdDelete = dialog.findChild<QPushButton *>(QStringLiteral("cmdDelete"));
+            if (!list || !cmdDelete)
+                return int(QDialog::Rejected);
+            list->setCurrentRow(0);
+            QTest::mouseClick(cmdDelete, Qt::LeftButton);
+            result = dialog.result();
+            return dialog.result();
+        });
+        udlItem("Eudl")->trigger();
+        QCOMPARE(remove.shown, 1);
+        QCOMPARE(result, int(QDialog::Accepted)); // the deletion closed the dialog
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(shownSlots(), (QStringList{"0:Renamed", "1:Third"}));
+        QCOMPARE(storeLines(),
+                 (QByteArrayList{"header", "header", "[NLDETAIL][0][Renamed]", all,
+                                 "[NLSUMMARY][0][Elsewhere]", "x", "[NLDETAIL][1][Third]", all}));
+        QCOMPARE(m_ends->calls, 0);
+    }
+};
+
+QTEST_MAIN(LayoutsWindowsTest)
+#include "tst_layouts_windows.moc"
