@@ -348,6 +348,93 @@ private Q_SLOTS:
                                  "[NLSUMMARY][0][Elsewhere]", "x", "[NLDETAIL][1][Third]", all}));
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // "Edit" in the manage dialog opens a stored layout with its columns green and its
+    // order; a click unmarks one, Save replaces the definition and keeps the name.
+    void manageDialog_editThenSave_replacesTheDefinition()
+    {
+        // VAT (key 7) first, then the rest in file order; Date and VAT selected.
+        const QByteArray stored = "0\xAC"
+                                  "7>2|0\xAC"
+                                  "2>3|1\xAC"
+                                  "3>4|1\xAC"
+                                  "4>5|1\xAC"
+                                  "5>6|1\xAC"
+                                  "6>7";
+        writeStore({"h", "h", "[NLDETAIL][0][Mine]", stored});
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        GridModel &grid = analysis.VSFlexGridL3();
+        QCOMPARE(shownSlots(), QStringList{"0:Mine"});
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(shownHeadings(grid), (QStringList{"VAT", "Date"}));
+
+        test::DialogResponder edit([&](QDialog &dialog) {
+            auto *list = dialog.findChild<QListWidget *>(QStringLiteral("lstLayouts"));
+            auto *cmdEdit = dialog.findChild<QPushButton *>(QStringLiteral("cmdEdit"));
+            if (!list || !cmdEdit)
+                return int(QDialog::Rejected);
+            list->setCurrentRow(0);
+            QTest::mouseClick(cmdEdit, Qt::LeftButton);
+            return dialog.result();
+        });
+        udlItem("Eudl")->trigger();
+        QCOMPARE(edit.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList()); // no help box for an existing layout
+        QVERIFY(!m_main->state().layouts.layoutViewMode);
+        QCOMPARE(shownHeadings(grid),
+                 (QStringList{"VAT", "Date", "Reference", "Description", "Quantity", "Net"}));
+        QCOMPARE(grid.backColour(4, 2), Colour::Green);
+        QCOMPARE(grid.backColour(4, 3), Colour::Green);
+        QVERIFY(grid.backColour(4, 4) != Colour::Green);
+        QVERIFY(m_main->tbMain()->button(7)->isVisible());
+        QVERIFY(!m_main->tbMain()->button(5)->isEnabled());
+        QVERIFY(!m_main->tbMain()->button(6)->isEnabled());
+        QVERIFY(!m_main->menuItem(QStringLiteral("AWprint"))->isEnabled());
+        QVERIFY(!analysis.tbrAccountCodes()->button(QStringLiteral("Print"))->isEnabled());
+        QVERIFY(analysis.tbrAccountCodes()->button(QStringLiteral("Save"))->isVisible());
+
+        GridView *view = analysis.view(grid);
+        QTRY_VERIFY(view->isVisible());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->cellCenter(8, 3)); // Date unmarked
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->cellCenter(4, 7)); // Net marked
+        analysis.tbrAccountCodes()->button(QStringLiteral("Save"))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_main->state().layouts.layoutViewMode);
+        const QByteArray saved = "0\xAC"
+                                 "7>2|1\xAC"
+                                 "2>3|1\xAC"
+                                 "3>4|1\xAC"
+                                 "4>5|1\xAC"
+                                 "5>6|0\xAC"
+                                 "6>7";
+        QCOMPARE(storeLines(), (QByteArrayList{"h", "h", "[NLDETAIL][0][Mine]", saved}));
+        QCOMPARE(shownSlots(), QStringList{"0:Mine"});
+        QCOMPARE(shownHeadings(grid), (QStringList{"VAT", "Net"}));
+        QVERIFY(m_main->tbMain()->button(6)->isEnabled());
+        QVERIFY(m_main->menuItem(QStringLiteral("AWprint"))->isEnabled());
+    }
+
+    // A stored layout of another column count is refused with a message; the ledger
+    // keeps every column.
+    void outdatedLayout_isReported()
+    {
+        writeStore({"h", "h", "[NLDETAIL][0][Old]",
+                    "0\xAC"
+                    "3>2|0\xAC"
+                    "2>3"
+                    "|1\xAC"
+                    "4>4"});
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(m_messages->texts(),
+                 QStringList{"This layout is corrupt or outdated, please remove from the menus"});
+        GridModel &grid = analysis.VSFlexGridL3();
+        for (int c = 2; c < grid.Cols(); ++c)
+            QVERIFY(!grid.ColHidden(c));
+        QCOMPARE(m_ends->calls, 0);
+    }
 };
 
 QTEST_MAIN(LayoutsWindowsTest)
