@@ -435,6 +435,80 @@ private Q_SLOTS:
             QVERIFY(!grid.ColHidden(c));
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // From the report: a layout saved on the sales ledger comes back when the drill
+    // reaches the cost of sales ledger, of the same report type, in the same run.
+    void drilledLedgers_shareTheLayout()
+    {
+        for (const char *name : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
+            ledger(name);
+        m_main = startTabulo({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        const auto doubleClick = [&](GridModel &grid, int row, int col) {
+            GridView *view = analysis.view(grid);
+            QTRY_VERIFY(view->isVisible());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->cellCenter(row, col + 1));
+            const QPoint at = view->cellCenter(row, col);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        // The shown row of a type that holds the title in one of its cells.
+        const auto rowOf = [](const GridModel &grid, const char *type, const char *title) {
+            for (int row = 4; row < grid.Rows(); ++row) {
+                if (grid.RowHidden(row) || grid.TextMatrix(row, 0) != QLatin1String(type))
+                    continue;
+                for (int col = 1; col < grid.Cols(); ++col) {
+                    if (grid.TextMatrix(row, col) == QLatin1String(title))
+                        return row;
+                }
+            }
+            return -1;
+        };
+        const auto drill = [&](const char *group, const char *code) {
+            const int groupRow = rowOf(analysis.VSFlexGridL1(), "Group", group);
+            QVERIFY(groupRow > 0);
+            doubleClick(analysis.VSFlexGridL1(), groupRow, 5);
+            QCOMPARE(analysis.CurrTab(), 2);
+            const int codeRow = rowOf(analysis.VSFlexGridL2(), "Code", code);
+            QVERIFY(codeRow > 0);
+            doubleClick(analysis.VSFlexGridL2(), codeRow, 5);
+            QCOMPARE(analysis.CurrTab(), 3);
+        };
+        QMenu *layoutsMenu = m_main->menu(QStringLiteral("layouts"));
+        GridModel &grid = analysis.VSFlexGridL3();
+
+        drill("Sales", "Product sales");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(grid.TextMatrix(4, 0), QStringLiteral("4000"));
+        QTRY_VERIFY(layoutsMenu->menuAction()->isVisible());
+        udlItem("Cudl")->trigger();
+        m_messages->clear();
+        GridView *view = analysis.view(grid);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->cellCenter(4, columnOf(grid, QStringLiteral("Reference"))));
+        m_main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
+
+        m_main->tbMain()->button(8)->trigger(); // Back to Level 2
+        QCOMPARE(analysis.CurrTab(), 2);
+        m_main->tbMain()->button(1)->trigger(); // Level 1
+        QCOMPARE(analysis.CurrTab(), 1);
+        QTRY_VERIFY(!layoutsMenu->menuAction()->isVisible());
+        drill("Cost of sales", "Materials");
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("NLDETAIL"));
+        QCOMPARE(grid.TextMatrix(4, 0), QStringLiteral("5000"));
+        QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
+        QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
+        QCOMPARE(m_ends->calls, 0);
+    }
 };
 
 QTEST_MAIN(LayoutsWindowsTest)
