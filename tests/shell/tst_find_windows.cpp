@@ -185,6 +185,52 @@ private Q_SLOTS:
         QVERIFY(findAgainItem()->isEnabled());
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // On the report: the level buttons switch pages without opening the dialog; the
+    // Find button searches the grid of the page shown, and F3 keeps to that grid after
+    // the page has changed.
+    void reportLevels_findOnTheShownGrid()
+    {
+        const QString target = m_dir->filePath(QStringLiteral("report.csv"));
+        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), target);
+        m_main = startTabulo({target, QStringLiteral("1")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        GridModel &level1 = analysis.VSFlexGridL1();
+        int expected = -1;
+        for (int row = 4; row < level1.Rows() && expected < 0; ++row) {
+            for (int col = 1; col < level1.Cols(); ++col) {
+                if (!level1.RowHidden(row) && level1.TextMatrix(row, col) == "Cost of sales")
+                    expected = row;
+            }
+        }
+        QVERIFY(expected > 4);
+
+        test::DialogResponder responder(
+            [&](QDialog &dialog) { return typeAndEnter(dialog, QStringLiteral("COST OF")); });
+        m_main->tbMain()->button(3)->trigger(); // Level1+2
+        QCOMPARE(analysis.CurrTab(), 8);
+        m_main->tbMain()->button(1)->trigger(); // Level 1
+        QCOMPARE(analysis.CurrTab(), 1);
+        QCOMPARE(responder.shown, 0);
+        QCOMPARE(m_messages->texts(), QStringList());
+
+        m_main->tbMain()->button(5)->trigger();
+        QCOMPARE(responder.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(level1.CursorRow(), expected);
+
+        // Nothing more below it in Level 1, whichever page is shown now.
+        m_main->tbMain()->button(3)->trigger();
+        QCOMPARE(analysis.CurrTab(), 8);
+        const int level0Cursor = analysis.VSFlexGridL0().CursorRow();
+        findAgainItem()->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kNoMatch});
+        QCOMPARE(level1.CursorRow(), expected);
+        QCOMPARE(analysis.VSFlexGridL0().CursorRow(), level0Cursor);
+        QVERIFY(!findAgainItem()->isEnabled());
+        QCOMPARE(m_ends->calls, 0);
+    }
 };
 
 QTEST_MAIN(FindWindowsTest)
