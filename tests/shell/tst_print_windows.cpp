@@ -17,6 +17,8 @@
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -201,6 +203,49 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(pdf).size() > 0);
         QVERIFY(!m_main->progress().isOpen());
         QCOMPARE(m_ends->calls, 0);
+    }
+
+    // Level 1 of the report through File > Print: a three-line page header, columns
+    // from 3 on, and, in developer mode, the preview's tab header.
+    void levelOne_fromTheFileMenu_data()
+    {
+        QTest::addColumn<bool>("developer");
+        QTest::newRow("user") << false;
+        QTest::newRow("developer") << true;
+    }
+
+    void levelOne_fromTheFileMenu()
+    {
+        QFETCH(bool, developer);
+        if (developer)
+            qputenv("TABULO_DEVELOPER", "1");
+        const QString target = m_dir->filePath(QStringLiteral("report.csv"));
+        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), target);
+        m_main = startTabulo({target, QStringLiteral("1")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        QCOMPARE(analysis.CurrTab(), 1);
+        GridModel &level1 = analysis.VSFlexGridL1();
+
+        m_messages->answers = {MsgResult::Yes};
+        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(previews().size(), 1);
+        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QCOMPARE(definition.pageHeader, QLatin1Char('|') + level1.TextMatrix(0, 5) + '\n' +
+                                            level1.TextMatrix(1, 5) + '\n' +
+                                            level1.TextMatrix(2, 5) + QLatin1Char('|'));
+        QStringList headings;
+        for (int c = 3; c < level1.Cols(); ++c) {
+            if (!level1.ColHidden(c))
+                headings.append(level1.TextMatrix(3, c));
+        }
+        QCOMPARE(definition.tables.at(1).headings, headings.join(QLatin1Char('|')));
+        auto *preview = qobject_cast<printing::frmPrintPreview *>(previews().at(0)->widget());
+        QVERIFY(preview);
+        QCOMPARE(preview->vsIndexTabPrintPreview()->tabBar()->isVisible(), developer);
+        QCOMPARE(preview->vsIndexTabPrintPreview()->tabText(0), QStringLiteral("Preview"));
+        qunsetenv("TABULO_DEVELOPER");
     }
 };
 
