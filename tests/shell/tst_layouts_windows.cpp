@@ -199,6 +199,11 @@ private Q_SLOTS:
         click(5, columnOf(grid, QStringLiteral("VAT")));
         click(7, columnOf(grid, QStringLiteral("VAT")));
         QCOMPARE(m_messages->texts(), QStringList());
+        // The cursor moved with the clicks, but edit mode paints no highlight.
+        for (int r = 4; r < grid.Rows(); ++r) {
+            for (int c = 2; c < grid.Cols(); ++c)
+                QVERIFY(grid.backColour(r, c) != Colour::Yellow);
+        }
         for (int c = 2; c < grid.Cols(); ++c) {
             const bool marked = c == description || c == net;
             QCOMPARE(grid.backColour(4, c) == Colour::Green, marked);
@@ -507,6 +512,38 @@ private Q_SLOTS:
         QCOMPARE(grid.TextMatrix(4, 0), QStringLiteral("5000"));
         QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    // With twenty layouts of the type stored, Save refuses a twenty-first: the user is
+    // told, stays in edit mode with the work intact, and the file is not touched.
+    void twentyFirstLayout_isRefused()
+    {
+        QByteArrayList lines{"h", "h"};
+        for (int n = 0; n < 20; ++n) {
+            lines.append(QStringLiteral("[NLDETAIL][%1][L%1]").arg(n).toLatin1());
+            lines.append("0\xAC"
+                         "2>2");
+        }
+        writeStore(lines);
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QCOMPARE(shownSlots().size(), 20);
+        udlItem("Cudl")->trigger();
+        m_messages->clear();
+        GridModel &grid = analysis.VSFlexGridL3();
+        GridView *view = analysis.view(grid);
+        QTRY_VERIFY(view->isVisible());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->cellCenter(5, 4));
+        m_main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_messages->texts(),
+                 QStringList{"A report type can hold at most 20 layouts. Delete one in Manage "
+                             "Layouts before saving another."});
+        QVERIFY(!m_main->state().layouts.layoutViewMode);
+        QCOMPARE(grid.backColour(4, 4), Colour::Green);
+        QCOMPARE(storeLines(), lines);
+        analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
+        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
         QCOMPARE(m_ends->calls, 0);
     }
 };
