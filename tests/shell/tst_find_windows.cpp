@@ -231,6 +231,24 @@ private Q_SLOTS:
         QVERIFY(!findAgainItem()->isEnabled());
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // A level other than 1 or 3 leaves the wait page, which has no grid: Find does
+    // nothing there, from the toolbar or the menu.
+    void waitPage_findDoesNothing()
+    {
+        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(!analysis.currentGrid());
+        m_messages->clear();
+        test::DialogResponder responder([](QDialog &) { return int(QDialog::Rejected); });
+        m_main->tbMain()->button(5)->trigger();
+        m_main->menuItem(QStringLiteral("AWfind"))->trigger();
+        QCOMPARE(responder.shown, 0);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_main->analysisWindow());
+        QCOMPARE(m_ends->calls, 0);
+    }
 };
 
 QTEST_MAIN(FindWindowsTest)

@@ -247,6 +247,26 @@ private Q_SLOTS:
         QCOMPARE(preview->vsIndexTabPrintPreview()->tabText(0), QStringLiteral("Preview"));
         qunsetenv("TABULO_DEVELOPER");
     }
+
+    // The wait page has no grid: Print does nothing there, from either toolbar or the
+    // menu.
+    void waitPage_printDoesNothing()
+    {
+        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(!analysis.currentGrid());
+        m_messages->clear();
+        m_messages->answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+        test::DialogResponder responder([](QDialog &) { return int(QDialog::Rejected); });
+        m_main->tbMain()->button(6)->trigger();
+        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
+        printButton(analysis);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(responder.shown, 0);
+        QVERIFY(previews().isEmpty());
+        QCOMPARE(m_ends->calls, 0);
+    }
 };
 
 QTEST_MAIN(PrintWindowsTest)
