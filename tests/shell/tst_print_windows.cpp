@@ -267,6 +267,49 @@ private Q_SLOTS:
         QVERIFY(previews().isEmpty());
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // A layout in force prints its columns in its order; the first printed column is
+    // printed as stored, so Net moved to the front keeps its minus sign even with the
+    // braces item.
+    void layoutInForce_printsItsColumns()
+    {
+        QFile store(m_dir->filePath(QStringLiteral("tabulo.dat")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("h\r\nh\r\n[NLDETAIL][0][Net first]\r\n"
+                    "0\xAC"
+                    "6>2|1\xAC"
+                    "2>3|1\xAC"
+                    "3>4|0\xAC"
+                    "4>5|1\xAC"
+                    "5>6|1\xAC"
+                    "7>7\r\n");
+        store.close();
+        frmAnalyze &analysis = startOnSales();
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+
+        QAction *braces = analysis.findChild<QAction *>(QStringLiteral("braces"));
+        m_messages->answers = {MsgResult::Yes};
+        braces->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QCOMPARE(definition.tables.at(1).headings, QStringLiteral("Net|Description"));
+        const QStringList format = definition.tables.at(1).columnFormat.split(QLatin1Char('|'));
+        QCOMPARE(format.size(), 2);
+        QVERIFY(format.at(0).startsWith(QLatin1Char('>')));
+        QVERIFY(format.at(1).startsWith(QLatin1Char('<')));
+        const printing::PrintBody &body = definition.tables.at(1).body;
+        QCOMPARE(body.lastRow(), definition.dataRowCount);
+        bool credit = false;
+        for (int row = 1; row <= body.lastRow(); ++row) {
+            if (body.text(1, row).contains(QLatin1String("damaged widgets"))) {
+                credit = true;
+                QCOMPARE(body.text(0, row), QStringLiteral("-150.00"));
+            }
+        }
+        QVERIFY(credit);
+        QCOMPARE(previews().size(), 1);
+    }
 };
 
 QTEST_MAIN(PrintWindowsTest)
