@@ -131,12 +131,14 @@ private:
 
     // Presses the left button on a column's heading, moves across the grid and
     // releases it over the left half of the target column's heading.
-    static void dragHeading(GridView *view, int from, int to)
+    // With toRightHalf the release is over the right half, which drops the column
+    // after the target.
+    static void dragHeading(GridView *view, int from, int to, bool toRightHalf = false)
     {
         QWidget *viewport = view->viewport();
         const QPoint start = view->cellCenter(3, from);
         const QRect target = view->cellRect(3, to);
-        const QPoint end(target.left() + 2, target.center().y());
+        const QPoint end(toRightHalf ? target.right() - 2 : target.left() + 2, target.center().y());
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
         QTest::mouseMove(viewport, (start + end) / 2);
         QTest::mouseMove(viewport, end);
@@ -179,6 +181,8 @@ private Q_SLOTS:
 
         udlItem("Cudl")->trigger();
         QCOMPARE(m_messages->texts(), QStringList{kHelpText});
+        QCOMPARE(m_messages->boxes.at(0).title, kDefaultTitle);
+        QCOMPARE(m_messages->boxes.at(0).buttons, MsgButtons::Ok);
         m_messages->clear();
         QVERIFY(!m_main->state().layouts.layoutViewMode);
         QVERIFY(m_main->tbMain()->button(7)->isVisible());
@@ -214,6 +218,10 @@ private Q_SLOTS:
         QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("Net"));
         QCOMPARE(grid.TextMatrix(3, 3), QStringLiteral("Date"));
         QCOMPARE(grid.backColour(4, 2), Colour::Green);
+        // Date, now at 3, to the far end.
+        dragHeading(view, 3, grid.Cols() - 1, true);
+        QCOMPARE(grid.TextMatrix(3, grid.Cols() - 1), QStringLiteral("Date"));
+        QCOMPARE(grid.TextMatrix(3, 3), QStringLiteral("Reference"));
 
         m_main->tbMain()->button(7)->trigger();
         QCOMPARE(m_messages->texts(), QStringList());
@@ -221,15 +229,15 @@ private Q_SLOTS:
         QVERIFY(!m_main->tbMain()->button(7)->isVisible());
         QVERIFY(m_main->tbMain()->button(6)->isEnabled());
 
-        // Net (key 6) now at 2; the rest in file order behind it; Net and Description
-        // selected.
+        // Net (key 6) at 2, Date (key 2) at the end, the rest in file order between;
+        // Net and Description selected.
         const QByteArray definition = "0\xAC"
                                       "6>2|1\xAC"
-                                      "2>3|1\xAC"
-                                      "3>4|0\xAC"
-                                      "4>5|1\xAC"
-                                      "5>6|1\xAC"
-                                      "7>7";
+                                      "3>3|0\xAC"
+                                      "4>4|1\xAC"
+                                      "5>5|1\xAC"
+                                      "7>6|1\xAC"
+                                      "2>7";
         const QByteArrayList lines = storeLines();
         QCOMPARE(lines.size(), 4);
         QCOMPARE(lines.at(2), QByteArray("[NLDETAIL][0][NLDETAILLayout0]"));
@@ -242,6 +250,21 @@ private Q_SLOTS:
         }
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
         QVERIFY(udlItem("sepudl")->isVisible());
+
+        // Create starts from the layout in force: every column in its order, its
+        // selection green. Quit abandons that and shows the ledger's own order.
+        udlItem("Cudl")->trigger();
+        m_messages->clear();
+        const QStringList savedOrder = {"Net",      "Reference", "Description",
+                                        "Quantity", "VAT",       "Date"};
+        QCOMPARE(shownHeadings(grid), savedOrder);
+        for (int c = 2; c < grid.Cols(); ++c)
+            QCOMPARE(grid.backColour(4, c) == Colour::Green, c == 2 || c == 4);
+        analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        // The layout, chosen again from the menu.
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
 
         // Another ledger of the same report type comes up in the layout.
         analysis.loadfile(ledger("costofsales.csv"), QStringLiteral("3"), false);
