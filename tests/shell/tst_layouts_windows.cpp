@@ -569,6 +569,28 @@ private Q_SLOTS:
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // Widening a ledger column by its heading border puts the heading rows back to
+    // their fixed height.
+    void columnResize_restoresHeaderRowHeights()
+    {
+        frmAnalyze &analysis = start(ledger("sales.csv"));
+        GridModel &grid = analysis.VSFlexGridL3();
+        GridView *view = analysis.view(grid);
+        QTRY_VERIFY(view->isVisible());
+        grid.setRowheight(3, 600);
+        const int col = columnOf(grid, QStringLiteral("Reference"));
+        const int width = grid.ColWidth(col);
+        const QRect heading = view->cellRect(3, col);
+        const QPoint grip(heading.right(), heading.center().y());
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, grip);
+        QTest::mouseMove(view->viewport(), grip + QPoint(20, 0));
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, grip + QPoint(40, 0));
+        QVERIFY(grid.ColWidth(col) > width);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(grid.rowheight(row), 240);
+        QCOMPARE(m_messages->texts(), QStringList());
+    }
 };
 
 QTEST_MAIN(LayoutsWindowsTest)
