@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -150,12 +152,30 @@ private Q_SLOTS:
         QCOMPARE(printedCell(definition, QStringLiteral("INV1042"), QStringLiteral("Net")),
                  QStringLiteral("187.50 "));
         // Each preview keeps the document it was built from.
-        QVERIFY(previews().at(0)->widget() != previews().at(1)->widget());
+        const auto previewCell = [&](int n) {
+            auto *preview = qobject_cast<printing::frmPrintPreview *>(previews().at(n)->widget());
+            return printedCell(preview->document().definition(), QStringLiteral("CRN0031"),
+                               QStringLiteral("Net"));
+        };
+        QCOMPARE(previewCell(0), QStringLiteral("-150.00"));
+        QCOMPARE(previewCell(1), QStringLiteral("(150.00)"));
 
         // The main toolbar's Print reaches the active preview: its print dialog, and
         // no new preview.
         m_main->mdiArea()->setActiveSubWindow(previews().at(1));
         const QString pdf = m_dir->filePath(QStringLiteral("preview.pdf"));
+        {
+            // A cancelled print dialog prints nothing.
+            test::DialogResponder cancel([&](QDialog &dialog) {
+                if (auto *print = qobject_cast<QPrintDialog *>(&dialog))
+                    print->printer()->setOutputFileName(pdf);
+                return int(QDialog::Rejected);
+            });
+            m_main->tbMain()->button(6)->trigger();
+            QCOMPARE(cancel.shown, 1);
+            QVERIFY(!QFile::exists(pdf));
+            QCOMPARE(previews().size(), 2);
+        }
         test::DialogResponder printer([&](QDialog &dialog) { return printToFile(dialog, pdf); });
         m_messages->clear();
         m_main->tbMain()->button(6)->trigger();
@@ -163,6 +183,25 @@ private Q_SLOTS:
         QCOMPARE(m_messages->texts(), QStringList());
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(previews().size(), 2);
+
+        // Find still acts on the analysis window behind the active preview.
+        {
+            test::DialogResponder find([](QDialog &dialog) {
+                auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("txtFind"));
+                auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+                if (!edit || !ok)
+                    return int(QDialog::Rejected);
+                edit->setText(QStringLiteral("crn0032"));
+                ok->click();
+                return dialog.result();
+            });
+            GridModel &ledger = analysis.VSFlexGridL3();
+            m_main->tbMain()->button(5)->trigger();
+            QCOMPARE(find.shown, 1);
+            QCOMPARE(m_messages->texts(), QStringList());
+            QVERIFY(ledger.CursorRow() >= 4);
+            QVERIFY(ledger.TextMatrix(ledger.CursorRow(), 3).contains(QLatin1String("CRN0032")));
+        }
 
         QPointer<QMdiSubWindow> first = previews().at(0);
         QPointer<QMdiSubWindow> second = previews().at(1);
