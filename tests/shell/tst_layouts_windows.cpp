@@ -273,6 +273,15 @@ private Q_SLOTS:
         QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
 
+        // "Display All Columns" empties the layout last applied: the next ledger of the
+        // type shows every column.
+        udlItem("DisplayAll")->trigger();
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        analysis.loadfile(ledger("sales.csv"), QStringLiteral("3"), false);
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
+
         // A ledger of another report type: every column, and none of these layouts.
         analysis.loadfile(ledger("other.csv"), QStringLiteral("3"), false);
         QCOMPARE(m_messages->texts(), QStringList());
@@ -281,6 +290,10 @@ private Q_SLOTS:
             QVERIFY2(!grid.ColHidden(c), qPrintable(grid.TextMatrix(3, c)));
         QCOMPARE(shownSlots(), QStringList());
         QVERIFY(!udlItem("sepudl")->isVisible());
+        // Back to the first type after another one: all columns, its layouts listed.
+        analysis.loadfile(ledger("costofsales.csv"), QStringLiteral("3"), false);
+        QCOMPARE(shownHeadings(grid), kSalesHeadings);
+        QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
 
         // A new run on the other NLDETAIL ledger lists the layout; choosing it applies it.
         frmAnalyze &second = start(ledger("costofsales.csv"));
