@@ -11,6 +11,7 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -133,6 +134,8 @@ private Q_SLOTS:
         QCOMPARE(previews().size(), 1);
         QCOMPARE(previews().at(0)->windowTitle(), QStringLiteral("Print Preview"));
         QVERIFY(previews().at(0)->isMaximized());
+        QVERIFY(!m_main->progress().isOpen());
+        QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(printedCell(definition, QStringLiteral("CRN0031"), QStringLiteral("Net")),
                  QStringLiteral("-150.00"));
         QCOMPARE(printedCell(definition, QStringLiteral("INV1042"), QStringLiteral("Net")),
