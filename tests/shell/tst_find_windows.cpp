@@ -249,6 +249,43 @@ private Q_SLOTS:
         QVERIFY(m_main->analysisWindow());
         QCOMPARE(m_ends->calls, 0);
     }
+
+    // With a layout that hides the Reference column in force, a reference is still
+    // found; the cursor lands on a shown column of its row.
+    void layoutHidesTheColumn_matchIsFound()
+    {
+        QFile store(m_dir->filePath(QStringLiteral("tabulo.dat")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("h\r\nh\r\n[NLDETAIL][0][Short]\r\n"
+                    "0\xAC"
+                    "6>2|1\xAC"
+                    "2>3|1\xAC"
+                    "3>4|0\xAC"
+                    "4>5|1\xAC"
+                    "5>6|1\xAC"
+                    "7>7\r\n");
+        store.close();
+        frmAnalyze &analysis = startOnSales();
+        GridModel &ledger = analysis.VSFlexGridL3();
+        m_main->layoutSlot(0)->trigger();
+        const int row = rowOfReference(ledger, QStringLiteral("CRN0032"));
+        QVERIFY(row >= 4);
+        int refCol = -1;
+        for (int c = 0; c < ledger.Cols(); ++c) {
+            if (ledger.TextMatrix(3, c) == QLatin1String("Reference"))
+                refCol = c;
+        }
+        QVERIFY(ledger.ColHidden(refCol));
+
+        test::DialogResponder found(
+            [&](QDialog &dialog) { return typeAndEnter(dialog, QStringLiteral("crn0032")); });
+        QTest::keyClick(m_main.get(), Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(found.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(ledger.CursorRow(), row);
+        QVERIFY(!ledger.ColHidden(ledger.CursorCol()));
+        QVERIFY(ledger.CursorCol() >= ledger.FixedColCount());
+    }
 };
 
 QTEST_MAIN(FindWindowsTest)
