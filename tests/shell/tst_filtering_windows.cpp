@@ -319,6 +319,16 @@ private Q_SLOTS:
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(entryCount(), 1);
         QCOMPARE(analysis().CurrTab(), 2);
+
+        // The next drill starts the ledger afresh: no steps, no caption.
+        const int row = ExampleWindows::findRow(level2, 2, codes.first());
+        m_run->doubleClick(level2, row, 5);
+        QCOMPARE(analysis().CurrTab(), 3);
+        QCOMPARE(entryCount(), 1);
+        checkRemoveItems(false);
+        QCOMPARE(captionRow(), QString());
+        checkTotals(QStringLiteral("sales.csv"),
+                    fileLines(QStringLiteral("sales.csv"), {codes.first()}, 10));
     }
 
     // "Remove Last Filter", then "Remove All Filters" after several steps: only the
