@@ -194,6 +194,22 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
     grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
 }
 
+// Level 2 in Ctrl or Shift mode: the cursor moves without a highlight. The cell it
+// leaves keeps a yellow figure as part of the selection, but a light red mark gives
+// the cell its own colour back; the saved colour then belongs to no cell, and is
+// dropped so that no later move paints it onto another cell.
+void releaseCursorCell(GridModel &grid, int row, int col)
+{
+    const QString saved = grid.Tag();
+    if (saved.isEmpty())
+        return;
+    bool ok = false;
+    const int colour = saved.toInt(&ok);
+    if (ok && validCell(grid, row, col) && grid.backColour(row, col) == Colour::LightRed)
+        grid.setBackColour(row, col, colour);
+    grid.setTag(QString());
+}
+
 } // namespace
 
 bool showDrillMessage(const DrillAction &action)
@@ -244,8 +260,10 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
     const QString name = grid.Name();
     const bool level2 = name.endsWith(QLatin1Char('2'));
     if (level2) {
-        if (ctrlSelect || shiftSelect)
+        if (ctrlSelect || shiftSelect) {
+            releaseCursorCell(grid, oldRow, oldCol);
             return;
+        }
     } else if (!(oldRow > 0 && oldCol >= 5)) {
         return;
     }
@@ -484,6 +502,10 @@ DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context)
                 continue;
             if (level2.isEmptyCell(row, col))
                 continue;
+            // A row that does not drill has no ledger lines behind its figures (its
+            // code cell may hold a note): its cells do not count.
+            if (level2.textUtf8(row, kDrillFlagCol) != QByteArrayView("Y"))
+                break;
             const QString marker = text(level2, row, kMarkerCol).left(1);
             if (!remembered.isEmpty() && marker != remembered) {
                 clearSelectionColours(level2);

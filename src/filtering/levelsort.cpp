@@ -55,7 +55,11 @@ std::optional<SortSetting> levelSortSetting(QChar sortOrder, GridModel &grid, in
         return std::nullopt;
     }
     const bool ascending = sortOrder == QLatin1Char('A');
-    const QString first = grid.TextMatrix(kFirstDataRow, col);
+    // The first data cell with a text decides: a report often opens with a heading
+    // line without figures, whose empty cell would have figures sorted as texts.
+    QString first;
+    for (int row = kFirstDataRow; row < grid.Rows() && first.isEmpty(); ++row)
+        first = grid.TextMatrix(row, col);
     if (values::readsAsNumber(first))
         return ascending ? SortSetting::NumericAscending : SortSetting::NumericDescending;
     if (values::readsAsDate(first)) {

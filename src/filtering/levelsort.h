@@ -50,9 +50,10 @@ bool isSectionBoundary(const GridModel &grid, int row);
 // from the row to the nearest boundaries (a boundary row alone is a section of its own).
 Section findSection(GridModel &grid, int row);
 
-// The sort setting for the sort column, from its first data cell: numeric when it reads
-// as a number, general (by date, and the column is typed as date) when it reads as a
-// date, text ignoring case otherwise. A tag other than "0" to "3" shows "borked" and
+// The sort setting for the sort column, from its first data cell that is not empty:
+// numeric when it reads as a number, general (by date, and the column is typed as
+// date) when it reads as a date, text ignoring case otherwise (and when every cell is
+// empty). A tag other than "0" to "3" shows "borked" and
 // gives no setting.
 std::optional<SortSetting> levelSortSetting(QChar sortOrder, GridModel &grid, int col,
                                             QStringView tag);

@@ -761,11 +761,16 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     // Where the double-click event replaces the second press, the cursor still has to
     // be on the double-clicked cell first (the move may be refused; the double-click is
-    // reported all the same).
+    // reported all the same). With Shift the press extends the selection instead, as a
+    // Shift-press does, and the cursor stays.
     const int row = rowAt(pos.y());
     const int col = colAt(pos.x());
-    if (row >= m_model->FixedRowCount() && col >= m_model->FixedColCount())
-        moveCursorTo(row, col);
+    if (row >= m_model->FixedRowCount() && col >= m_model->FixedColCount()) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            selectBetween(m_model->CursorRow(), m_model->CursorCol(), row, col);
+        else
+            moveCursorTo(row, col);
+    }
     Q_EMIT doubleClicked();
 }
 

@@ -280,6 +280,11 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress
 {
     if (progress && progress->value() != row)
         progress->setValue(row);
+    // Row 2 of a loaded ledger is its caption row: the sort and filter description
+    // written there keeps its spacing (six spaces stand before the filters). A load
+    // trims every cell of the file itself, before this handler is installed.
+    if (row == 2)
+        return;
     trimAndColour(grid, row, col);
 }
 

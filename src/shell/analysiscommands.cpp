@@ -33,8 +33,6 @@
 namespace tabulo {
 namespace {
 
-const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
-
 void restoreMousePointer()
 {
     while (QApplication::overrideCursor())
@@ -189,9 +187,11 @@ void frmAnalyze::resetFilterStack()
 
 void frmAnalyze::printMethod()
 {
+    // Only the level pages and the ledger have a grid to print; elsewhere Print does
+    // nothing.
     GridModel *grid = currentGrid();
     if (!grid)
-        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+        return;
     printing::frmPrintPreview *preview =
         printing::printGrid(*grid, m_program.printBraces, m_program.printDefinition,
                             m_program.developerMode, &m_main.progress());
@@ -231,9 +231,10 @@ void frmAnalyze::findMethod()
         return;
     }
     restoreMousePointer();
+    // A page without a grid has nothing to search.
     GridModel *grid = currentGrid();
     if (!grid)
-        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+        return;
     find::runFindDialog(*grid, m_program.find, &m_main);
 }
 

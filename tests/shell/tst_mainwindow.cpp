@@ -366,11 +366,10 @@ private Q_SLOTS:
         QCOMPARE(level1.CursorRow(), 7);
         QVERIFY(m_messages->boxes.isEmpty());
 
-        // On a page without a grid the command fails with the toolbar's box.
+        // A page without a grid has nothing to search: no dialog and no box.
         analysis().selectPage(6);
         main().tbMain()->button(5)->trigger();
-        checkUnexpectedErrorBox(91,
-                                QStringLiteral("Object variable or With block variable not set"));
+        QVERIFY(m_messages->boxes.isEmpty());
         QCOMPARE(responder.shown, 1);
     }
 

@@ -1,0 +1,261 @@
+#pragma once
+
+// The program started on a scratch copy of the example report and its ledgers, with
+// the mouse and keyboard driven at the real grid views: what the window tests share.
+#include "grid/gridview.h"
+#include "grid/values.h"
+#include "shell/application.h"
+#include "shell/frmanalyze.h"
+#include "shell/mdimain.h"
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace tabulo::test {
+
+// One line of a ledger file, split at its commas (quotes respected).
+inline QStringList splitCsvLine(const QString &line)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+                field += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields << field;
+    return fields;
+}
+
+// An example ledger as its file holds it.
+struct ExampleLedger
+{
+    QString reportType;
+    QStringList formats;            // the column format cells
+    QList<QStringList> lines;       // the entries, from the file's fifth line on
+    QList<int> totalColumns() const // the columns marked "T"
+    {
+        QList<int> marked;
+        for (int c = 0; c < formats.size(); ++c) {
+            if (formats[c].split(QLatin1Char('|')).value(4) == QLatin1String("T"))
+                marked << c;
+        }
+        return marked;
+    }
+    // The entries a drill keeps: the code is one of codes, and the line's report-column
+    // list is empty or names the column.
+    QList<QStringList> linesFor(const QStringList &codes, int reportColumn) const
+    {
+        QList<QStringList> kept;
+        const QString column = QStringLiteral("|%1|").arg(reportColumn);
+        for (const QStringList &line : lines) {
+            if (codes.contains(line.value(0)) &&
+                (line.value(1).isEmpty() || line.value(1).contains(column)))
+                kept << line;
+        }
+        return kept;
+    }
+};
+
+inline ExampleLedger readExampleLedger(const QString &path)
+{
+    ExampleLedger ledger;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ledger;
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (i == 1)
+            ledger.reportType = line;
+        else if (i == 2)
+            ledger.formats = splitCsvLine(line);
+        else if (i >= 4)
+            ledger.lines << splitCsvLine(line);
+    }
+    return ledger;
+}
+
+inline double numberOf(const QString &text)
+{
+    return values::readNumber(text.toUtf8()).value_or(0.0);
+}
+
+class ExampleWindows
+{
+public:
+    ExampleWindows()
+    {
+        for (const char *name : {"report.csv", "ledgers/sales.csv", "ledgers/costofsales.csv",
+                                 "ledgers/overheads.csv", "ledgers/other.csv"})
+            copy(QLatin1String(name));
+        // No layout file of the user's: every ledger comes up with its columns in file
+        // order.
+        qputenv("USERPROFILE", m_dir.path().toLocal8Bit());
+    }
+
+    RecordingMessages messages;
+    EndRecorder ends;
+    std::unique_ptr<MDImain> main;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    // Starts the program with a command line of the copies; false when it did not come up.
+    bool start(const QStringList &arguments)
+    {
+        main = startTabulo(arguments);
+        return QTest::qWaitFor([this] { return main->commandLineHandled() == 1; }) &&
+               main->analysisWindow();
+    }
+    bool startReport() { return start({path(QStringLiteral("report.csv")), QStringLiteral("1")}); }
+
+    frmAnalyze &analysis() { return *main->analysisWindow(); }
+
+    GridView *shownView(GridModel &grid)
+    {
+        GridView *view = analysis().view(grid);
+        if (!view->isVisible())
+            (void)QTest::qWaitFor([view] { return view->isVisible(); });
+        return view;
+    }
+
+    void click(GridModel &grid, int row, int col, Qt::KeyboardModifiers modifiers = {})
+    {
+        GridView *view = shownView(grid);
+        view->ensureCellVisible(row, col);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->cellCenter(row, col));
+    }
+
+    // The two clicks of a double-click: the first moves the cursor as a click does.
+    void doubleClick(GridModel &grid, int row, int col, Qt::KeyboardModifiers modifiers = {})
+    {
+        GridView *view = shownView(grid);
+        view->ensureCellVisible(row, col);
+        const QPoint at = view->cellCenter(row, col);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
+    }
+
+    void rightClick(GridModel &grid, int row, int col)
+    {
+        GridView *view = shownView(grid);
+        view->ensureCellVisible(row, col);
+        const QPoint at = view->cellCenter(row, col);
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    }
+
+    // The first shown data row whose column holds the text.
+    static int findRow(const GridModel &grid, int col, const QString &text)
+    {
+        for (int row = 4; row < grid.Rows(); ++row) {
+            if (!grid.RowHidden(row) && grid.TextMatrix(row, col) == text)
+                return row;
+        }
+        return -1;
+    }
+
+    static int visibleDataRows(const GridModel &grid)
+    {
+        int count = 0;
+        for (int row = 4; row < grid.Rows(); ++row)
+            count += grid.RowHidden(row) ? 0 : 1;
+        return count;
+    }
+
+    // The data cells coloured as the cursor highlight and the selection colour them.
+    static int selectionColouredCells(const GridModel &grid)
+    {
+        int count = 0;
+        for (int row = grid.FixedRowCount(); row < grid.Rows(); ++row) {
+            for (int col = grid.FixedColCount(); col < grid.Cols(); ++col) {
+                const int colour = grid.backColour(row, col);
+                count += colour == Colour::Yellow || colour == Colour::LightRed ||
+                         colour == Colour::Green;
+            }
+        }
+        return count;
+    }
+
+    // The report row of a group's own "Group" row (report column 0 the group number).
+    int reportGroupRow(const QString &group)
+    {
+        GridModel &report = analysis().VSFlexGridReport();
+        for (int row = 3; row < report.Rows(); ++row) {
+            if (report.TextMatrix(row, 2) == QLatin1String("Group") &&
+                report.TextMatrix(row, 0).trimmed() == group)
+                return row;
+        }
+        return -1;
+    }
+
+    // The report's group of a code (column 0 of its code row).
+    QString groupOfCode(const QString &code)
+    {
+        GridModel &report = analysis().VSFlexGridReport();
+        for (int row = 3; row < report.Rows(); ++row) {
+            if (report.TextMatrix(row, 2) == QLatin1String("Code") &&
+                report.TextMatrix(row, 8) == code)
+                return report.TextMatrix(row, 0).trimmed();
+        }
+        return {};
+    }
+
+    // Level 1 to Level 2 of a group by a double-click on the group's first figure;
+    // false when Level 2 did not come up.
+    bool openGroup(const QString &group)
+    {
+        GridModel &level1 = analysis().VSFlexGridL1();
+        if (analysis().CurrTab() != 1)
+            analysis().selectPage(1);
+        int row = -1;
+        for (int r = 4; r < level1.Rows() && row < 0; ++r) {
+            if (!level1.RowHidden(r) && level1.TextMatrix(r, 0) == QLatin1String("Group") &&
+                level1.TextMatrix(r, 2).trimmed() == group)
+                row = r;
+        }
+        if (row < 0)
+            return false;
+        // The highlight follows the cursor from a figure on: a figure beside it first.
+        click(level1, row, 6);
+        doubleClick(level1, row, 5);
+        return analysis().CurrTab() == 2;
+    }
+
+private:
+    void copy(const QString &name)
+    {
+        const QString target = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name, target);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace tabulo::test

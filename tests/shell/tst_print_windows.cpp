@@ -1,0 +1,358 @@
+// Printing through the real windows: the analysis toolbar's Print button and its
+// braces item, the preview question, the printer dialog, the preview windows in the
+// main window's workspace, the main toolbar's Print reaching the active preview, and
+// Quit closing them all.
+#include "printing/printpreview.h"
+#include "shell/application.h"
+#include "shell/buttonbar.h"
+#include "shell/frmanalyze.h"
+#include "shell/frmprogress.h"
+#include "shell/mdimain.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tabulo;
+
+namespace {
+
+const QString kPreviewQuestion = QStringLiteral("Do you want to preview first?");
+
+} // namespace
+
+class PrintWindowsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::RecordingMessages> m_messages;
+    std::unique_ptr<test::EndRecorder> m_ends;
+    std::unique_ptr<MDImain> m_main;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    frmAnalyze &startOnSales()
+    {
+        const QString target = m_dir->filePath(QStringLiteral("sales.csv"));
+        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/ledgers/sales.csv"), target);
+        m_main = startTabulo({target, QStringLiteral("3")});
+        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
+        return *m_main->analysisWindow();
+    }
+
+    QList<QMdiSubWindow *> previews() const
+    {
+        QList<QMdiSubWindow *> found;
+        for (QMdiSubWindow *sub : m_main->mdiArea()->subWindowList()) {
+            if (qobject_cast<printing::frmPrintPreview *>(sub->widget()) && sub->isVisible())
+                found.append(sub);
+        }
+        return found;
+    }
+
+    // The analysis toolbar's Print button, as a click on it.
+    static void printButton(frmAnalyze &analysis)
+    {
+        analysis.tbrAccountCodes()->button(QStringLiteral("Print"))->trigger();
+    }
+
+    // The printed text of the ledger row holding a reference, in the column headed so.
+    static QString printedCell(const printing::PrintDefinition &definition,
+                               const QString &reference, const QString &heading)
+    {
+        if (definition.tables.size() < 2)
+            return QStringLiteral("(no table)");
+        const printing::PrintTable &table = definition.tables[1];
+        const QStringList headings = table.headings.split(QLatin1Char('|'));
+        const int refCol = int(headings.indexOf(QStringLiteral("Reference")));
+        const int col = int(headings.indexOf(heading));
+        if (refCol < 0 || col < 0)
+            return QStringLiteral("(no column)");
+        for (int row = 1; row <= table.body.lastRow(); ++row) {
+            if (table.body.text(refCol, row) == reference)
+                return table.body.text(col, row);
+        }
+        return QStringLiteral("(no row)");
+    }
+
+    // Answers the printer dialog with a PDF file as the printer.
+    static int printToFile(QDialog &dialog, const QString &path)
+    {
+        auto *print = qobject_cast<QPrintDialog *>(&dialog);
+        if (!print)
+            return int(QDialog::Rejected);
+        print->printer()->setOutputFileName(path);
+        return int(QDialog::Accepted);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("TABULO_DEVELOPER");
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir->path()).toLocal8Bit());
+        m_messages = std::make_unique<test::RecordingMessages>();
+        m_ends = std::make_unique<test::EndRecorder>();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_ends.reset();
+        m_messages.reset();
+        m_dir.reset();
+    }
+
+    // Print, answered Yes, opens a preview; the braces item opens a second one from a
+    // definition with negative figures in braces; the main toolbar's Print then prints
+    // the active preview's document; Quit closes both previews and the analysis
+    // window, which ends the program.
+    void previewsThenQuit()
+    {
+        frmAnalyze &analysis = startOnSales();
+        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+
+        m_messages->answers = {MsgResult::Yes};
+        printButton(analysis);
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(m_messages->boxes.at(0).buttons, MsgButtons::YesNo);
+        QCOMPARE(m_messages->boxes.at(0).defaultButton, MsgResult::No);
+        QCOMPARE(m_messages->boxes.at(0).title, QString());
+        QCOMPARE(previews().size(), 1);
+        QCOMPARE(previews().at(0)->windowTitle(), QStringLiteral("Print Preview"));
+        QVERIFY(previews().at(0)->isMaximized());
+        QVERIFY(!m_main->progress().isOpen());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(printedCell(definition, QStringLiteral("CRN0031"), QStringLiteral("Net")),
+                 QStringLiteral("-150.00"));
+        QCOMPARE(printedCell(definition, QStringLiteral("INV1042"), QStringLiteral("Net")),
+                 QStringLiteral("187.50 "));
+
+        QAction *braces = analysis.findChild<QAction *>(QStringLiteral("braces"));
+        QVERIFY(braces);
+        QCOMPARE(braces->text(), QStringLiteral("Print using braces for negative values"));
+        m_messages->clear();
+        m_messages->answers = {MsgResult::Yes};
+        braces->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(previews().size(), 2);
+        QCOMPARE(previews().at(1)->windowTitle(), QStringLiteral("Print Preview"));
+        QCOMPARE(printedCell(definition, QStringLiteral("CRN0031"), QStringLiteral("Net")),
+                 QStringLiteral("(150.00)"));
+        QCOMPARE(printedCell(definition, QStringLiteral("INV1042"), QStringLiteral("Net")),
+                 QStringLiteral("187.50 "));
+        // Each preview keeps the document it was built from.
+        const auto previewCell = [&](int n) {
+            auto *preview = qobject_cast<printing::frmPrintPreview *>(previews().at(n)->widget());
+            return printedCell(preview->document().definition(), QStringLiteral("CRN0031"),
+                               QStringLiteral("Net"));
+        };
+        QCOMPARE(previewCell(0), QStringLiteral("-150.00"));
+        QCOMPARE(previewCell(1), QStringLiteral("(150.00)"));
+
+        // The main toolbar's Print reaches the active preview: its print dialog, and
+        // no new preview.
+        m_main->mdiArea()->setActiveSubWindow(previews().at(1));
+        const QString pdf = m_dir->filePath(QStringLiteral("preview.pdf"));
+        {
+            // A cancelled print dialog prints nothing.
+            test::DialogResponder cancel([&](QDialog &dialog) {
+                if (auto *print = qobject_cast<QPrintDialog *>(&dialog))
+                    print->printer()->setOutputFileName(pdf);
+                return int(QDialog::Rejected);
+            });
+            m_main->tbMain()->button(6)->trigger();
+            QCOMPARE(cancel.shown, 1);
+            QVERIFY(!QFile::exists(pdf));
+            QCOMPARE(previews().size(), 2);
+        }
+        test::DialogResponder printer([&](QDialog &dialog) { return printToFile(dialog, pdf); });
+        m_messages->clear();
+        m_main->tbMain()->button(6)->trigger();
+        QCOMPARE(printer.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(previews().size(), 2);
+
+        // Find still acts on the analysis window behind the active preview.
+        {
+            test::DialogResponder find([](QDialog &dialog) {
+                auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("txtFind"));
+                auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+                if (!edit || !ok)
+                    return int(QDialog::Rejected);
+                edit->setText(QStringLiteral("crn0032"));
+                ok->click();
+                return dialog.result();
+            });
+            GridModel &ledger = analysis.VSFlexGridL3();
+            m_main->tbMain()->button(5)->trigger();
+            QCOMPARE(find.shown, 1);
+            QCOMPARE(m_messages->texts(), QStringList());
+            QVERIFY(ledger.CursorRow() >= 4);
+            QVERIFY(ledger.TextMatrix(ledger.CursorRow(), 3).contains(QLatin1String("CRN0032")));
+        }
+
+        QPointer<QMdiSubWindow> first = previews().at(0);
+        QPointer<QMdiSubWindow> second = previews().at(1);
+        m_main->tbMain()->button(10)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QTRY_VERIFY(!first || !first->isVisible());
+        QTRY_VERIFY(!second || !second->isVisible());
+        QVERIFY(previews().isEmpty());
+        QTRY_VERIFY(!m_main->analysisWindow() || !m_main->analysisWindow()->isVisible());
+        QCOMPARE(m_ends->calls, 1);
+        QCOMPARE(m_ends->lastCode, 0);
+    }
+
+    // Answered No, the document goes to the printer chosen in the printer dialog and no
+    // preview remains; a cancelled printer dialog prints nothing.
+    void noPreview_printsOrCancels()
+    {
+        frmAnalyze &analysis = startOnSales();
+        const QString pdf = m_dir->filePath(QStringLiteral("direct.pdf"));
+
+        test::DialogResponder cancel([](QDialog &dialog) {
+            return qobject_cast<QPrintDialog *>(&dialog) ? int(QDialog::Rejected) : -1;
+        });
+        m_messages->answers = {MsgResult::No};
+        printButton(analysis);
+        QCOMPARE(cancel.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QVERIFY(previews().isEmpty());
+        QVERIFY(!QFile::exists(pdf));
+
+        test::DialogResponder confirm([&](QDialog &dialog) { return printToFile(dialog, pdf); });
+        m_messages->clear();
+        m_messages->answers = {MsgResult::No};
+        printButton(analysis);
+        QCOMPARE(confirm.shown, 1);
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QVERIFY(previews().isEmpty());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY(!m_main->progress().isOpen());
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    // Level 1 of the report through File > Print: a three-line page header, columns
+    // from 3 on, and, in developer mode, the preview's tab header.
+    void levelOne_fromTheFileMenu_data()
+    {
+        QTest::addColumn<bool>("developer");
+        QTest::newRow("user") << false;
+        QTest::newRow("developer") << true;
+    }
+
+    void levelOne_fromTheFileMenu()
+    {
+        QFETCH(bool, developer);
+        if (developer)
+            qputenv("TABULO_DEVELOPER", "1");
+        const QString target = m_dir->filePath(QStringLiteral("report.csv"));
+        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), target);
+        m_main = startTabulo({target, QStringLiteral("1")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        QCOMPARE(analysis.CurrTab(), 1);
+        GridModel &level1 = analysis.VSFlexGridL1();
+
+        m_messages->answers = {MsgResult::Yes};
+        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(previews().size(), 1);
+        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QCOMPARE(definition.pageHeader, QLatin1Char('|') + level1.TextMatrix(0, 5) + '\n' +
+                                            level1.TextMatrix(1, 5) + '\n' +
+                                            level1.TextMatrix(2, 5) + QLatin1Char('|'));
+        QStringList headings;
+        for (int c = 3; c < level1.Cols(); ++c) {
+            if (!level1.ColHidden(c))
+                headings.append(level1.TextMatrix(3, c));
+        }
+        QCOMPARE(definition.tables.at(1).headings, headings.join(QLatin1Char('|')));
+        auto *preview = qobject_cast<printing::frmPrintPreview *>(previews().at(0)->widget());
+        QVERIFY(preview);
+        QCOMPARE(preview->vsIndexTabPrintPreview()->tabBar()->isVisible(), developer);
+        QCOMPARE(preview->vsIndexTabPrintPreview()->tabText(0), QStringLiteral("Preview"));
+        qunsetenv("TABULO_DEVELOPER");
+    }
+
+    // The wait page has no grid: Print does nothing there, from either toolbar or the
+    // menu.
+    void waitPage_printDoesNothing()
+    {
+        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
+        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(!analysis.currentGrid());
+        m_messages->clear();
+        m_messages->answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+        test::DialogResponder responder([](QDialog &) { return int(QDialog::Rejected); });
+        m_main->tbMain()->button(6)->trigger();
+        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
+        printButton(analysis);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(responder.shown, 0);
+        QVERIFY(previews().isEmpty());
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    // A layout in force prints its columns in its order; the first printed column is
+    // printed as stored, so Net moved to the front keeps its minus sign even with the
+    // braces item.
+    void layoutInForce_printsItsColumns()
+    {
+        QFile store(m_dir->filePath(QStringLiteral("tabulo.dat")));
+        QVERIFY(store.open(QIODevice::WriteOnly));
+        store.write("h\r\nh\r\n[NLDETAIL][0][Net first]\r\n"
+                    "0\xAC"
+                    "6>2|1\xAC"
+                    "2>3|1\xAC"
+                    "3>4|0\xAC"
+                    "4>5|1\xAC"
+                    "5>6|1\xAC"
+                    "7>7\r\n");
+        store.close();
+        frmAnalyze &analysis = startOnSales();
+        m_main->layoutSlot(0)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+
+        QAction *braces = analysis.findChild<QAction *>(QStringLiteral("braces"));
+        m_messages->answers = {MsgResult::Yes};
+        braces->trigger();
+        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QCOMPARE(definition.tables.at(1).headings, QStringLiteral("Net|Description"));
+        const QStringList format = definition.tables.at(1).columnFormat.split(QLatin1Char('|'));
+        QCOMPARE(format.size(), 2);
+        QVERIFY(format.at(0).startsWith(QLatin1Char('>')));
+        QVERIFY(format.at(1).startsWith(QLatin1Char('<')));
+        const printing::PrintBody &body = definition.tables.at(1).body;
+        QCOMPARE(body.lastRow(), definition.dataRowCount);
+        bool credit = false;
+        for (int row = 1; row <= body.lastRow(); ++row) {
+            if (body.text(1, row).contains(QLatin1String("damaged widgets"))) {
+                credit = true;
+                QCOMPARE(body.text(0, row), QStringLiteral("-150.00"));
+            }
+        }
+        QVERIFY(credit);
+        QCOMPARE(previews().size(), 1);
+    }
+};
+
+QTEST_MAIN(PrintWindowsTest)
+#include "tst_print_windows.moc"
