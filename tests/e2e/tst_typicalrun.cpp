@@ -503,11 +503,12 @@ private Q_SLOTS:
         QCOMPARE(visibleTexts(ledger, reference), referencesOf(m_filtered));
         for (int r = 4; r < ledger.Rows(); ++r)
             QCOMPARE(ledger.RowHidden(r), ledger.TextMatrix(r, dateCol) != day);
-        // The caption row: no sort yet, then the filter. Like every text the ledger
-        // grid receives, it is stored trimmed.
+        // The caption row: no sort yet (the rows still stand in the file's order), six
+        // spaces, then the filter.
         QVERIFY(!ledger.RowHidden(2));
         for (int c = 2; c < ledger.Cols(); ++c)
-            QCOMPARE(ledger.TextMatrix(2, c), QStringLiteral("Filtered on: Date=14/02/2026"));
+            QCOMPARE(ledger.TextMatrix(2, c),
+                     QStringLiteral("      Filtered on: Date=14/02/2026  "));
 
         const GridModel &totals = analysis().vsFlexGridL3Total();
         QCOMPARE(number(totals.TextMatrix(1, 0)), 2.0);
@@ -633,7 +634,7 @@ private Q_SLOTS:
         // column); the memo line of 1 January first.
         QCOMPARE(visibleTexts(ledger, reference),
                  (QStringList{"PL26", "INV1046", "INV1045", "INV1047"}));
-        QCOMPARE(ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)"));
+        QCOMPARE(ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)       "));
         const GridModel &totals = analysis().vsFlexGridL3Total();
         QCOMPARE(number(totals.TextMatrix(1, 0)), double(m_drilled.size()));
         QVERIFY(!m_main->popmenu()->item(QStringLiteral("filterBack"))->isEnabled());
