@@ -40,10 +40,12 @@ void run(int lines)
         std::fprintf(stderr, "load failed\n");
         std::exit(1);
     }
-    bench::report(("load " + tag + " (with trimming handler)").constData(), bench::msSince(timer), "ms");
+    bench::report(("load " + tag + " (with trimming handler)").constData(), bench::msSince(timer),
+                  "ms");
     const double added = double(bench::peakResidentBytes() - before);
     bench::report(("memory added by load " + tag).constData(), added / 1e6, "MB");
-    bench::report(("memory added / file size " + tag).constData(), 100.0 * added / bytes.size(), "%");
+    bench::report(("memory added / file size " + tag).constData(), 100.0 * added / bytes.size(),
+                  "%");
     grid.setCellChangedHandler({});
     for (int c = 5; c < grid.Cols(); ++c)
         grid.setColDataType(c, DataType::Numeric);
@@ -70,13 +72,14 @@ void run(int lines)
     grid.setDrawingEnabled(true);
     GridView view(&grid);
     view.resize(1400, 900);
-    QImage image(view.size(), QImage::Format_ARGB32);
-    view.render(&image); // lays the view out once
+    view.show();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image); // lays the view out once
     grid.BringCellIntoView(grid.Rows() / 2, 2);
     timer.restart();
     const int paints = 20;
     for (int i = 0; i < paints; ++i)
-        view.render(&image);
+        view.viewport()->render(&image);
     bench::report(("paint one screenful, half the rows hidden " + tag).constData(),
                   bench::msSince(timer) / paints, "ms");
 }

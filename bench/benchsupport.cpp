@@ -50,9 +50,9 @@ QByteArray makeReport(int rows, int groups, std::uint32_t seed)
     out += "/tmp/";
     for (int c = 1; c < 8; ++c)
         out += ",";
-    out += ",\"$||||\",\"$||2400||\"";
+    out += ",\"$|||\",\"$||2400|\""; // report format cells have four fields
     for (int v = 0; v < 12; ++v)
-        out += ",\"#|#,##0.00|||\"";
+        out += ",\"#|#,##0.00||\"";
     out += "\r\n,,,,,,,,Ref,Description";
     for (int v = 0; v < 12; ++v)
         out += ",Month " + QByteArray::number(v + 1);
@@ -68,7 +68,7 @@ QByteArray makeReport(int rows, int groups, std::uint32_t seed)
                 out += "," + QByteArray::number(int(rng() % 100000) - 20000) + ".50";
             out += "\r\n";
         }
-        out += QByteArray::number(g) + ",1,Group,Y,G" + QByteArray::number(g) + ",,,,G,Group " +
+        out += QByteArray::number(g) + ",1,Group,Y," + QByteArray::number(g) + ",,,,G,Group " +
                QByteArray::number(g);
         for (int v = 0; v < 12; ++v)
             out += "," + QByteArray::number(int(rng() % 1000000)) + ".00";

@@ -1,5 +1,7 @@
 #include "gridexport.h"
 
+#include <algorithm>
+
 #include "export/automation.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
@@ -144,9 +146,11 @@ void copyToClipboardWithNotice(GridModel &grid)
     QClipboard &board = clipboard();
     board.clear();
     QString text;
-    // Columns 0 to 2 stay behind; a grid without a column 3 leaves nothing to copy.
-    if (grid.Rows() > 0 && grid.Cols() > 3) {
-        grid.SelectRange(0, 3, grid.Rows() - 1, grid.Cols() - 1);
+    // The level grids' code columns 0 to 2 stay behind. The ledger's data start at its
+    // column 2 (after its two fixed columns), so its first data column is kept.
+    const int firstCol = std::min(3, grid.FixedColCount());
+    if (grid.Rows() > 0 && grid.Cols() > firstCol) {
+        grid.SelectRange(0, firstCol, grid.Rows() - 1, grid.Cols() - 1);
         text = grid.SelectionText();
     }
     board.setText(text);

@@ -10,6 +10,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -397,16 +398,11 @@ void GridModel::setFixedColCount(int count)
 
 // ---------------------------------------------------------------- texts
 
-QByteArrayView GridModel::textUtf8(int row, int col) const
+QByteArrayView GridModel::longText(const char *entry)
 {
-    if (!validCell(row, col))
-        return {};
-    const std::uint32_t ref = refAt(row, col);
-    if (!ref)
-        return {};
     int header;
-    const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-    return QByteArrayView(m_arena.data() + ref + header, size);
+    const std::uint32_t size = readVarint(entry, &header);
+    return QByteArrayView(entry + header, size);
 }
 
 QString GridModel::TextMatrix(int row, int col) const
@@ -440,24 +436,30 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
         const QByteArray copy = utf8.toByteArray();
         return appendText(copy);
     }
-    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20)) {
-        TextArena compacted;
-        compacted.reserve(m_arena.size() - m_garbage + std::size_t(utf8.size()) + 16);
-        for (std::uint32_t &ref : m_refs) {
-            if (!ref)
-                continue;
-            int header;
-            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-            const auto moved = std::uint32_t(compacted.size());
-            compacted.append(m_arena.data() + ref, std::size_t(header) + size);
-            ref = moved;
-        }
-        m_arena.swap(compacted);
-        m_garbage = 0;
-    }
+    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
+        compactArena(std::size_t(utf8.size()) + 16);
     if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
         throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.appendEntry(utf8);
+}
+
+void GridModel::compactArena(std::size_t room)
+{
+    // Rewrites the texts in row order: no gaps, and a scan down a column reads memory
+    // in order again (after a sort it would jump about).
+    TextArena compacted;
+    compacted.reserve(m_arena.size() - m_garbage + room);
+    for (std::uint32_t &ref : m_refs) {
+        if (!ref)
+            continue;
+        int header;
+        const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
+        const auto moved = std::uint32_t(compacted.size());
+        compacted.append(m_arena.data() + ref, std::size_t(header) + size);
+        ref = moved;
+    }
+    m_arena.swap(compacted);
+    m_garbage = 0;
 }
 
 void GridModel::storeText(int row, int col, QByteArrayView utf8)
@@ -562,6 +564,13 @@ template <typename F> void GridModel::changeLooks(int row1, int col1, int row2, 
     col2 = std::min(col2, m_cols - 1);
     if (row1 > row2 || col1 > col2)
         return;
+    if (row1 == row2 && col1 == col2) {
+        CellLook look = m_lookTable[lookIndex(row1, col1)];
+        change(look);
+        setLookIndex(row1, col1, internLook(look));
+        touch();
+        return;
+    }
     std::vector<int> mapped(m_lookTable.size(), -1);
     for (int r = row1; r <= row2; ++r) {
         for (int c = col1; c <= col2; ++c) {
@@ -1224,6 +1233,30 @@ int integerDigits(double value)
 
 } // namespace
 
+namespace {
+
+// What one column's scan found: the widest plain text measured, and what is left to
+// measure with the font itself (texts beyond ASCII, cells with a look of their own, and
+// one formatted number of each width).
+struct ColumnFit
+{
+    int best = 0;
+    std::vector<int> exactRows;
+    double widestPositive = 0, widestNegative = 0;
+    int positiveDigits = 0, negativeDigits = 0;
+};
+
+bool plainAscii(QByteArrayView text)
+{
+    for (char ch : text) {
+        if (static_cast<unsigned char>(ch) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void GridModel::fitWidths(int col1, int col2)
 {
     const Advances plain(m_font);
@@ -1232,34 +1265,36 @@ void GridModel::fitWidths(int col1, int col2)
     const Advances boldAdvances(boldFont);
     const int fixedRows = FixedRowCount();
 
-    for (int c = col1; c <= col2; ++c) {
+    // Scans one column with the ASCII advance tables only, so that columns can be
+    // scanned side by side; what needs the font itself is left in exactRows.
+    auto scan = [&](int c) {
+        ColumnFit fit;
         const ColInfo &info = m_colInfo[c];
         const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
         const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
-        int best = 0;
-        // Formatted numbers are as wide as their sign and integer digits make them:
-        // one representative of each width is formatted and measured.
-        double widestPositive = -1, widestNegative = 1;
-        int positiveDigits = 0, negativeDigits = 0;
         QHash<qint64, bool> datesSeen;
         for (int r = 0; r < m_rows; ++r) {
             const QByteArrayView text = textUtf8(r, c);
             if (text.isEmpty() || isMergedHeading(r, c))
                 continue;
-            const std::uint16_t lookId = lookIndex(r, c);
-            const CellLook &look = m_lookTable[lookId];
-            const bool plainLook = look.fontSize <= 0.f;
+            const CellLook &look = m_lookTable[lookIndex(r, c)];
+            if (look.fontSize > 0.f) {
+                fit.exactRows.push_back(r);
+                continue;
+            }
             const Advances &adv = look.bold ? boldAdvances : plain;
-            if (r >= fixedRows && plainLook && !look.bold) {
+            if (r >= fixedRows && !look.bold) {
                 if (numeric) {
                     if (const auto v = values::readNumber(text)) {
+                        // Formatted numbers are as wide as their sign and integer digits make
+                        // them: one of each width is formatted and measured afterwards.
                         const int digits = integerDigits(*v);
-                        if (*v < 0 && digits > negativeDigits) {
-                            negativeDigits = digits;
-                            widestNegative = *v;
-                        } else if (*v >= 0 && digits > positiveDigits) {
-                            positiveDigits = digits;
-                            widestPositive = *v;
+                        if (*v < 0 && digits > fit.negativeDigits) {
+                            fit.negativeDigits = digits;
+                            fit.widestNegative = *v;
+                        } else if (*v >= 0 && digits > fit.positiveDigits) {
+                            fit.positiveDigits = digits;
+                            fit.widestPositive = *v;
                         }
                         continue;
                     }
@@ -1267,27 +1302,68 @@ void GridModel::fitWidths(int col1, int col2)
                     if (const auto d = values::readDate(text)) {
                         if (!datesSeen.contains(d->toJulianDay())) {
                             datesSeen.insert(d->toJulianDay(), true);
-                            best = std::max(best, adv.width(values::formatDate(*d, info.format)));
+                            const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
+                            if (plainAscii(shown))
+                                fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
+                            else
+                                fit.exactRows.push_back(r);
                         }
                         continue;
                     }
                 }
             }
-            if (plainLook) {
-                if (int(text.size()) * adv.maxAdvance <= best)
-                    continue;
-                best = std::max(best, adv.width(text));
-            } else {
-                const Advances sized(lookFont(m_font, look));
-                best = std::max(best, sized.width(text));
+            if (int(text.size()) * adv.maxAdvance <= fit.best)
+                continue;
+            if (!plainAscii(text)) {
+                fit.exactRows.push_back(r);
+                continue;
             }
+            fit.best = std::max(fit.best, adv.width(text));
         }
-        if (positiveDigits > 0)
-            best = std::max(best, plain.width(values::formatNumber(widestPositive, info.format)));
-        if (negativeDigits > 0)
-            best = std::max(best, plain.width(values::formatNumber(widestNegative, info.format)));
-        const int px = best + kCellPaddingPx;
-        m_colInfo[c].width = int(std::lround(px * m_twipsPerPixel));
+        return fit;
+    };
+
+    const int columns = col2 - col1 + 1;
+    std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const int threads = std::min<int>(columns, int(std::clamp(hardware, 1u, 8u)));
+    if (threads > 1 && std::size_t(m_rows) * std::size_t(columns) > 200'000) {
+        values::separators(); // read the locale once, before the scans share it
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int k = next++; k < columns; k = next++)
+                fits[std::size_t(k)] = scan(col1 + k);
+        };
+        std::vector<std::thread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread &t : pool)
+            t.join();
+    } else {
+        for (int k = 0; k < columns; ++k)
+            fits[std::size_t(k)] = scan(col1 + k);
+    }
+
+    for (int k = 0; k < columns; ++k) {
+        const int c = col1 + k;
+        ColumnFit &fit = fits[std::size_t(k)];
+        const ColInfo &info = m_colInfo[c];
+        for (int r : fit.exactRows) {
+            const CellLook &look = this->look(r, c);
+            QString shown = TextMatrix(r, c);
+            if (r >= fixedRows && !look.bold && look.fontSize <= 0.f)
+                shown = values::displayText(shown, info.dataType, info.format);
+            fit.best =
+                std::max(fit.best, QFontMetrics(lookFont(m_font, look)).horizontalAdvance(shown));
+        }
+        if (fit.positiveDigits > 0)
+            fit.best = std::max(fit.best,
+                                plain.width(values::formatNumber(fit.widestPositive, info.format)));
+        if (fit.negativeDigits > 0)
+            fit.best = std::max(fit.best,
+                                plain.width(values::formatNumber(fit.widestNegative, info.format)));
+        m_colInfo[c].width = int(std::lround((fit.best + kCellPaddingPx) * m_twipsPerPixel));
     }
 }
 
@@ -1629,6 +1705,8 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
     for (std::size_t i = 0; i < n; ++i)
         info[i] = m_rowInfo[std::size_t(row1) + order[i]];
     std::copy(info.begin(), info.end(), m_rowInfo.begin() + row1);
+    if (n * cols >= 1'000'000)
+        compactArena(0);
     touchGeometry();
 }
 

@@ -158,7 +158,19 @@ public:
     void setTextMatrix(int row, int col, const QString &text);
     // The stored text as UTF-8, without a copy. The view stays valid until the next
     // change of the grid.
-    QByteArrayView textUtf8(int row, int col) const;
+    QByteArrayView textUtf8(int row, int col) const
+    {
+        if (!validCell(row, col))
+            return {};
+        const std::uint32_t ref = refAt(row, col);
+        if (!ref)
+            return {};
+        const char *entry = m_arena.data() + ref;
+        const auto first = static_cast<unsigned char>(*entry);
+        if (first < 0x80)
+            return QByteArrayView(entry + 1, first);
+        return longText(entry);
+    }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
 
@@ -336,12 +348,14 @@ private:
 
     std::uint32_t &ref(int row, int col) { return m_refs[std::size_t(row) * m_cols + col]; }
     std::uint32_t refAt(int row, int col) const { return m_refs[std::size_t(row) * m_cols + col]; }
+    static QByteArrayView longText(const char *entry);
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
     std::uint16_t internLook(const CellLook &look);
     template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
     void storeText(int row, int col, QByteArrayView utf8);
     std::uint32_t appendText(QByteArrayView utf8);
+    void compactArena(std::size_t room);
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();

@@ -19,6 +19,7 @@ namespace tabulo {
 namespace {
 
 constexpr int kBorderGrip = 3;   // pixels either side of a border that start a resize
+constexpr int kEdgeScroll = 12;  // pixels from an edge where a column drag scrolls
 constexpr int kTextMargin = 2;   // pixels between a cell's edge and its text
 constexpr int kLinearSteps = 32; // hidden rows stepped over one by one before a jump
 
@@ -416,6 +417,15 @@ int GridView::nextVisibleCol(int col) const
     return -1;
 }
 
+int GridView::nextShownCol(int col) const
+{
+    for (int c = col + 1; c < m_model->Cols(); ++c) {
+        if (!m_model->ColHidden(c))
+            return c;
+    }
+    return -1;
+}
+
 int GridView::previousVisibleCol(int col) const
 {
     for (int c = std::min(col - 1, m_model->Cols() - 1); c >= m_model->FixedColCount(); --c) {
@@ -503,6 +513,17 @@ int GridView::columnBorderAt(const QPoint &pos) const
             continue; // scrolled under the fixed columns
         if (std::abs(pos.x() - right) <= kBorderGrip)
             found = c;
+    }
+    if (found < 0)
+        return -1;
+    // Inside a merged heading there is no border to grab.
+    const int row = rowAt(pos.y());
+    const int next = nextShownCol(found);
+    if (row >= 0 && next >= 0 && (found < fixed) == (next < fixed) && m_model->MergeHeaderCells() &&
+        m_model->MergeRowCells(row)) {
+        const QByteArrayView text = m_model->textUtf8(row, found);
+        if (!text.isEmpty() && m_model->textUtf8(row, next) == text)
+            return -1;
     }
     return found;
 }
@@ -656,6 +677,13 @@ void GridView::mouseMoveEvent(QMouseEvent *event)
         m_drag = Drag::Column;
         [[fallthrough]];
     case Drag::Column: {
+        // Near either edge the columns scroll, so that a column can be dropped at a
+        // place out of view.
+        QScrollBar *h = horizontalScrollBar();
+        if (pos.x() >= viewport()->width() - kEdgeScroll)
+            h->setValue(h->value() + h->singleStep());
+        else if (pos.x() < fixedColsWidth() + kEdgeScroll)
+            h->setValue(h->value() - h->singleStep());
         const int boundary = dropBoundaryAt(pos.x());
         if (boundary != m_dropBoundary) {
             m_dropBoundary = boundary;
@@ -970,6 +998,11 @@ void GridView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+    // From a cursor still on a heading cell, moves land on the first data cell.
+    if (row >= 0 && row < m_model->FixedRowCount())
+        row = firstVisibleRow();
+    if (col >= 0 && col < m_model->FixedColCount())
+        col = firstVisibleCol();
     if (row < 0 || col < 0 || (row == fromRow && col == fromCol))
         return;
     if (extend)
@@ -1257,8 +1290,8 @@ void GridView::paintMergedRow(QPainter &painter, int row, const QRect &area, int
             } else {
                 paintCell(painter, row, c, span, true);
             }
-            m_lines.emplace_back(span.right(), span.top(), span.right(), span.bottom());
-            m_lines.emplace_back(span.left(), span.bottom(), span.right(), span.bottom());
+            m_lines.emplace_back(span.right(), span.top(), 1, span.height());
+            m_lines.emplace_back(span.left(), span.bottom(), span.width(), 1);
         }
         c = end;
     }
@@ -1297,30 +1330,52 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
         return;
     }
 
-    const bool merging = m_model->MergeHeaderCells();
+    const bool merging = headingArea && m_model->MergeHeaderCells();
     const int fixedRows = m_model->FixedRowCount();
+    const int gridLeft = m_lefts[first];
+    const int gridRight = m_lefts[last] + m_model->colWidthPx(last) - 1;
+    // Grid lines run the length of each stretch of rows drawn cell by cell: a few
+    // dozen long lines rather than two short ones per cell.
+    int stretchTop = -1;
+    int stretchBottom = -1;
+    const auto closeStretch = [&] {
+        if (stretchTop < 0)
+            return;
+        for (int c = first; c <= last; ++c) {
+            const int w = m_model->colWidthPx(c);
+            if (w > 0)
+                m_lines.emplace_back(m_lefts[c] + w - 1, stretchTop, 1,
+                                     stretchBottom - stretchTop + 1);
+        }
+        stretchTop = -1;
+    };
     for (int row : rows) {
         const int top = rowTop(row);
         const int height = m_model->rowHeightPx(row);
-        if (headingArea && merging && m_model->MergeRowCells(row)) {
+        if (merging && m_model->MergeRowCells(row)) {
             // Merge across the area's columns, not only the ones reaching the clip, so
             // that a run's text stays centred on the whole run.
+            closeStretch();
             paintMergedRow(painter, row, clip, col1, col2);
             continue;
         }
         const bool heading = headingArea || row < fixedRows;
         for (int c = first; c <= last; ++c) {
             const int w = m_model->colWidthPx(c);
-            if (w <= 0)
-                continue;
-            const QRect rect(m_lefts[c], top, w, height);
-            paintCell(painter, row, c, rect, heading);
-            m_lines.emplace_back(rect.right(), rect.top(), rect.right(), rect.bottom());
-            m_lines.emplace_back(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+            if (w > 0)
+                paintCell(painter, row, c, QRect(m_lefts[c], top, w, height), heading);
         }
+        if (stretchTop < 0)
+            stretchTop = top;
+        stretchBottom = top + height - 1;
+        m_lines.emplace_back(gridLeft, stretchBottom, gridRight - gridLeft + 1, 1);
     }
-    painter.setPen(headingArea ? m_palette.color(QPalette::Dark) : kCellLine);
-    painter.drawLines(m_lines.data(), int(m_lines.size()));
+    closeStretch();
+    // Lines as one-pixel rectangles: solid fills go straight to memory, where drawn
+    // lines would be rasterised span by span.
+    const QColor lineColour = headingArea ? m_palette.color(QPalette::Dark) : kCellLine;
+    for (const QRect &line : m_lines)
+        painter.fillRect(line, lineColour);
     painter.restore();
 }
 

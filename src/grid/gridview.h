@@ -5,7 +5,6 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFontMetrics>
-#include <QLine>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -21,9 +20,9 @@ class QPainter;
 // model's operations and into the grid's notifications (the signals below). Fixed rows
 // and columns stay in view as headings while the rest scrolls by pixels; hidden rows
 // and columns take no room. Only the rows of one screenful are visited when painting,
-// found through the model's prefix sum of row heights, so a million rows cost nothing
-// per paint. The view does not own the model; it must outlive the view or the view
-// stops drawing it.
+// found through the model's prefix sum of row heights, so a million rows paint as fast
+// as a hundred. The view does not own the model; a model destroyed before its view
+// leaves the view empty and deaf to input.
 namespace tabulo {
 
 class GridView final : public QAbstractScrollArea
@@ -60,12 +59,19 @@ public:
     static int shiftState(Qt::KeyboardModifiers modifiers);
 
 Q_SIGNALS:
+    // The grid's notifications, in the order a user's action raises them: a press
+    // reports mousePressed (with the mouse cell already updated in the model), then
+    // the cursor moves; the release of the left button reports clicked (not after a
+    // column drag or a resize); a double-click reports doubleClicked, its first click
+    // having moved the cursor. Shift states: 1 Shift, 2 Ctrl, 4 Alt.
     void focusReceived();
     void clicked();
     void doubleClicked();
+    // keyCode: the Windows virtual-key code (see virtualKeyCode). Emitted before the
+    // view moves the cursor for the key.
     void keyPressed(int keyCode, int shift);
     void keyReleased(int keyCode, int shift);
-    // button: 1 left, 2 right, 4 middle; x and y in pixels within the grid.
+    // button: 1 left, 2 right, 4 middle; x and y in pixels in viewport() coordinates.
     void mousePressed(int button, int shift, int x, int y);
     // After the user resized a row (col -1) or a column (row -1) by its border.
     void resizedByUser(int row, int col);
@@ -112,6 +118,7 @@ private:
     int previousVisibleRow(int row) const; // -1 when none
     int nextVisibleCol(int col) const;
     int previousVisibleCol(int col) const;
+    int nextShownCol(int col) const; // fixed columns included
     int firstVisibleRow() const;
     int lastVisibleRow() const;
     int firstVisibleCol() const;
@@ -186,7 +193,7 @@ private:
     QList<quint32> m_glyphIndexes;
     QList<QPointF> m_glyphPositions;
     int m_glyphAdvance = 0;
-    std::vector<QLine> m_lines;
+    std::vector<QRect> m_lines; // grid lines, one pixel wide or high
 };
 
 } // namespace tabulo

@@ -368,6 +368,7 @@ void TestExport::programThatCannotStart_fallsBackToClipboard()
             QStringLiteral("\"%1\" --calc").arg(m_dir.filePath(program)).toLocal8Bit());
     GridModel grid;
     fill(grid, {"t0|t1|t2|t3|t4", "", "a|b|c|d|e", "f|g|h|i|j", "k|l|m|n|o"});
+    grid.setFixedColCount(5); // a level grid: its code columns 0 to 2 stay behind
     grid.setRowHidden(3, true);
 
     QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
@@ -381,6 +382,14 @@ void TestExport::programThatCannotStart_fallsBackToClipboard()
     QCOMPARE(grid.ReadSelection(), (CellRange{0, 3, 4, 4}));
     QCOMPARE(QGuiApplication::clipboard()->text(), grid.SelectionText());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("t3\tt4\r\t\rd\te\rn\to"));
+
+    // The ledger's first data column is its column 2, after its two fixed columns: it
+    // must reach the clipboard too.
+    GridModel ledger;
+    fill(ledger, {"t0|t1|Date|Amount", "", "", "4000||05/03/2004|12.50"});
+    ledger.setFixedColCount(2);
+    QCOMPARE(exporting::exportGrid(&ledger), exporting::ExportOutcome::Clipboard);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Date\tAmount\r\t\r\t\r05/03/2004\t12.50"));
 }
 
 void TestExport::sheetThatCannotBeFilled_fallsBackToClipboard()
@@ -388,6 +397,7 @@ void TestExport::sheetThatCannotBeFilled_fallsBackToClipboard()
     // A cell holds at most 32767 characters: the sheet refuses a longer text.
     GridModel grid;
     fill(grid, {"t0|t1|t2|t3", "", "", "a|b|c|d"});
+    grid.setFixedColCount(5);
     grid.setTextMatrix(3, 1, QString(40000, QLatin1Char('x')));
 
     QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);

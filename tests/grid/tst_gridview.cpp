@@ -2,6 +2,7 @@
 #include "grid/gridview.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -58,6 +59,7 @@ private Q_SLOTS:
 
     void pressMovesCursor_inTheOrderOfAWindowsGrid();
     void refusedCursorMove_keepsCursorAndSelection();
+    void dragFromCell_selectsRangeKeepingCursor();
     void rightPress_reportsButtonAndKeepsCursor();
     void headingClick_selectsWholeColumn();
     void columnDraggedByHeading_landsAtDropPosition();
@@ -69,9 +71,14 @@ private Q_SLOTS:
     void hiddenRows_takeNoRoom();
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
+    void paint_wrapsTextOnlyWithWordWrap();
+    void paint_drawsTextInItsForeColour_data();
+    void paint_drawsTextInItsForeColour();
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
+    void emptyGridAndLostModel_stayQuiet();
+    void drawingDisabled_holdsRepaintsUntilOn();
 
 private:
     QImage renderView() const;
@@ -171,6 +178,22 @@ void GridViewTest::refusedCursorMove_keepsCursorAndSelection()
     QCOMPARE(m_grid->CursorRow(), 7);
     QTest::keyClick(m_view.get(), Qt::Key_Up);
     QCOMPARE(m_grid->CursorRow(), 6);
+}
+
+void GridViewTest::dragFromCell_selectsRangeKeepingCursor()
+{
+    dragLeft(*m_view, m_view->cellCenter(8, 4), m_view->cellCenter(5, 2));
+    QCOMPARE(m_grid->CursorRow(), 8);
+    QCOMPARE(m_grid->CursorCol(), 4);
+    QCOMPARE(m_grid->ReadSelection(), (CellRange{5, 2, 8, 4}));
+    QCOMPARE(m_grid->SelectionText(), QStringLiteral("r5c2\tr5c3\tr5c4\rr6c2\tr6c3\tr6c4\r"
+                                                     "r7c2\tr7c3\tr7c4\rr8c2\tr8c3\tr8c4"));
+
+    // Shift+click extends from the cursor.
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      m_view->cellCenter(10, 5));
+    QCOMPARE(m_grid->CursorRow(), 8);
+    QCOMPARE(m_grid->ReadSelection(), (CellRange{8, 4, 10, 5}));
 }
 
 void GridViewTest::rightPress_reportsButtonAndKeepsCursor()
@@ -292,6 +315,11 @@ void GridViewTest::arrows_skipHiddenRows_andShiftExtends()
 {
     m_grid->setRowsHidden(6, 9, true);
     m_grid->setColHidden(3, true);
+    // A fresh grid has its cursor on the corner heading; the first arrow enters the data.
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(m_grid->CursorRow(), kFixedRows);
+    QCOMPARE(m_grid->CursorCol(), kFixedCols);
+
     m_grid->setCursor(5, 2);
     QSignalSpy keys(m_view.get(), &GridView::keyPressed);
 
@@ -463,6 +491,13 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
     QVERIFY(std::abs((inkLeft + inkRight) / 2 - middle) <= 3);
     QVERIFY(inkRight - inkLeft < one.width() * 2); // the title once, not five times
 
+    // The borders inside the merged title cannot be grabbed; the one at its end can.
+    m_grid->setUserCanResize(true);
+    const int width2 = m_grid->colWidthPx(2);
+    const QPoint inside(m_view->cellRect(0, 2).right() + 1, y + 2);
+    dragLeft(*m_view, inside, inside + QPoint(20, 0));
+    QCOMPARE(m_grid->colWidthPx(2), width2);
+
     // Only heading cells merge: equal texts in a data row stay separate cells.
     m_grid->setMergeRowCells(5, true);
     for (int c = 1; c < kCols; ++c)
@@ -471,6 +506,69 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
     const QRect data = m_view->cellRect(5, 1);
     QVERIFY(image.pixel(data.right(), data.top() + 1) !=
             image.pixel(data.right() - 2, data.top() + 1));
+}
+
+void GridViewTest::paint_wrapsTextOnlyWithWordWrap()
+{
+    const int line = QFontMetrics(m_grid->font()).height();
+    m_grid->setRowheight(5, qRound(line * 4 * m_grid->twipsPerPixel()));
+    m_grid->setColWidth(2, qRound(50 * m_grid->twipsPerPixel()));
+    m_grid->setTextMatrix(5, 2, QStringLiteral("wrap wrap wrap wrap"));
+    const QRect cell = m_view->cellRect(5, 2);
+    const auto inkHeight = [&] {
+        const QImage image = renderView();
+        int top = INT_MAX;
+        int bottom = -1;
+        for (int y = cell.top(); y < cell.bottom(); ++y) {
+            for (int x = cell.left(); x < cell.right(); ++x) {
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        return bottom - top + 1;
+    };
+    m_grid->setWrapText(false);
+    const int single = inkHeight();
+    QVERIFY(single > 0 && single <= line);
+    m_grid->setWrapText(true);
+    QVERIFY(inkHeight() > line * 3 / 2);
+}
+
+void GridViewTest::paint_drawsTextInItsForeColour_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("plain number") << QStringLiteral("-1,234.50") << false;
+    QTest::newRow("bold text") << QStringLiteral("Pig feed") << true;
+    QTest::newRow("beyond ASCII") << QStringLiteral("Caf\u00e9 \u20ac5") << false;
+}
+
+void GridViewTest::paint_drawsTextInItsForeColour()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, bold);
+    m_grid->setTextMatrix(9, 2, text);
+    m_grid->setForeColour(9, 2, 9, 2, Colour::Red);
+    m_grid->setBold(9, 2, 9, 2, bold);
+    const QRect cell = m_view->cellRect(9, 2);
+    const QImage image = renderView();
+    int red = 0;
+    int other = 0;
+    for (int y = cell.top(); y < cell.bottom(); ++y) {
+        for (int x = cell.left(); x < cell.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (p == qRgb(255, 255, 255))
+                continue;
+            if (qRed(p) > 200 && qGreen(p) < 120 && qBlue(p) < 120)
+                ++red;
+            else if (qRed(p) < 240 || std::abs(qGreen(p) - qBlue(p)) > 10)
+                ++other; // ink that is not red blended into the white
+        }
+    }
+    QVERIFY(red > 5);
+    QCOMPARE(other, 0);
 }
 
 void GridViewTest::colourNumbers_data()
@@ -509,6 +607,72 @@ void GridViewTest::scrollRequest_bringsFarRowIntoView()
     const QColor grey(image.pixel(rect.left() + 2, rect.top() + 2));
     QVERIFY(grey.red() > 60 && grey.red() < 230);
     QCOMPARE(grey.red(), grey.green());
+}
+
+void GridViewTest::emptyGridAndLostModel_stayQuiet()
+{
+    // Only headings, then nothing at all: painting and input find no cell.
+    m_grid->setRows(kFixedRows);
+    QVERIFY(!renderView().isNull());
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QTest::keyClick(m_view.get(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(m_grid->CursorRow(), 0);
+    m_grid->setRows(0);
+    m_grid->setCols(0);
+    QVERIFY(!renderView().isNull());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(m_grid->MouseCellRow(), -1);
+    QCOMPARE(m_view->cellRect(0, 0), QRect());
+
+    // The model goes before the view: the view draws an empty area and ignores input.
+    m_grid.reset();
+    QCOMPARE(m_view->model(), nullptr);
+    QVERIFY(!renderView().isNull());
+    QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::keyClick(m_view.get(), Qt::Key_Down);
+    QCOMPARE(m_view->rowAt(10), -1);
+}
+
+namespace {
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+} // namespace
+
+void GridViewTest::drawingDisabled_holdsRepaintsUntilOn()
+{
+    PaintCounter counter;
+    m_view->viewport()->installEventFilter(&counter);
+    QTest::qWait(20);
+    counter.paints = 0;
+
+    m_grid->setDrawingEnabled(false);
+    for (int r = kFixedRows; r < kRows; ++r) {
+        m_grid->setTextMatrix(r, 2, QStringLiteral("changed"));
+        m_grid->setBackColour(r, 3, Colour::LightGrey);
+    }
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    QTest::qWait(50);
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(m_view->verticalScrollBar()->value(), 0);
+
+    // On again: one repaint, and the deferred scroll is done.
+    m_grid->setDrawingEnabled(true);
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(m_view->viewport()->rect().contains(m_view->cellRect(kRows - 1, 2)));
+
+    // Refresh paints at once, without waiting for the event loop.
+    const int before = counter.paints;
+    m_grid->Refresh();
+    QCOMPARE(counter.paints, before + 1);
 }
 
 QTEST_MAIN(GridViewTest)

@@ -1,0 +1,160 @@
+// Report loading figures: the whole load of a 1,000,000-line ledger (pre-filter, grid
+// load with the cell-changed handler, formatting, totals) with the memory it adds, a
+// drill-down load of a few codes from the same ledger, and a 10,000-row report in 30
+// groups loaded into Level 1 and Level 1/2 followed by one Level 2.
+#include "benchsupport.h"
+
+#include "grid/gridmodel.h"
+#include "reports/gridsetup.h"
+#include "reports/ledgerload.h"
+#include "reports/levels.h"
+#include "reports/reportload.h"
+#include "reports/reportshost.h"
+#include "reports/totals.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+
+using namespace tabulo;
+using namespace tabulo::reports;
+
+namespace {
+
+class BenchProgress final : public ProgressSink
+{
+public:
+    void open(int) override {}
+    void setValue(int v) override { m_value = v; }
+    int value() const override { return m_value; }
+    void close() override {}
+
+private:
+    int m_value = 0;
+};
+
+class BenchHost final : public ReportsHost
+{
+public:
+    void selectPage(int) override {}
+    void processPendingEvents() override {}
+    void setWaitCaption(const QString &) override {}
+    ProgressSink *progress() override { return &bar; }
+    void setRemoveFilterItemsEnabled(bool) override {}
+    void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
+    BenchProgress bar;
+    bool sections = false;
+};
+
+void ledger(int lines)
+{
+    const QByteArray bytes = bench::makeLedger(lines);
+    const QString path = bench::writeTempFile(QStringLiteral("ledger.csv"), bytes);
+    const double fileMb = bytes.size() / 1e6;
+    std::printf("-- ledger of %d lines, file %.1f MB\n", lines, fileMb);
+
+    BenchHost host;
+    GridModel grid, totals;
+    setupLedgerGrid(grid);
+    setupTotalsGrid(totals);
+    const std::int64_t before = bench::residentBytes();
+    bench::resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
+    const double ms = bench::msSince(timer);
+    const double addedMb = (bench::peakResidentBytes() - before) / 1e6;
+    if (!r.loaded || grid.Rows() != lines + 4) {
+        std::fprintf(stderr, "ledger load failed\n");
+        std::exit(1);
+    }
+    bench::report("ledger load, whole file to totals", ms, "ms");
+    bench::report("ledger load, memory added (peak)", addedMb, "MB");
+    bench::report("ledger load, memory added / file size", addedMb / fileMb, "x");
+    std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
+                qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
+
+    // The same work step by step, to show where the time goes.
+    {
+        GridModel g, t;
+        setupLedgerGrid(g);
+        setupTotalsGrid(t);
+        g.setCellChangedHandler(nullptr);
+        QElapsedTimer step;
+        step.start();
+        const PrefilterResult copy =
+            prefilterLedger(path, r.tempFilePath, LedgerLineFilter(QString(), QString()));
+        bench::report("  step: pre-filter to the temporary copy", bench::msSince(step), "ms");
+        step.restart();
+        g.LoadDelimitedFile(r.tempFilePath);
+        bench::report("  step: grid load of the copy", bench::msSince(step), "ms");
+        step.restart();
+        applyLedgerCellRules(g, &host.bar);
+        bench::report("  step: trimming and red negatives", bench::msSince(step), "ms");
+        step.restart();
+        g.setCols(int(copy.titleLine.count(',')));
+        g.setFitMode(FitMode::Widths);
+        g.FitToContents(0, g.Cols() - 1);
+        bench::report("  step: fitting the column widths", bench::msSince(step), "ms");
+        step.restart();
+        LedgerLoadResult formats;
+        applyLedgerColumnFormats(g, t, formats);
+        g.setRows(g.Rows() - 1);
+        computeLedgerTotals(g, t, formats.totalColumns);
+        bench::report("  step: column formats and totals", bench::msSince(step), "ms");
+    }
+
+    LedgerLoadInput drill;
+    drill.drillCodes = QStringLiteral("|4000|4010|4020|");
+    drill.ledgerPeriodFilter = QStringLiteral("10");
+    timer.restart();
+    const LedgerLoadResult d = loadLedger(path, grid, totals, drill, host);
+    bench::report("ledger drill load (3 codes, one column)", bench::msSince(timer), "ms");
+    std::printf("   lines kept %d\n", d.linesKept - 4);
+}
+
+void report(int rows, int groups)
+{
+    const QByteArray bytes = bench::makeReport(rows, groups);
+    const QString path = bench::writeTempFile(QStringLiteral("report.csv"), bytes);
+    std::printf("-- report of %d rows in %d groups, file %.2f MB\n", rows, groups,
+                bytes.size() / 1e6);
+    BenchHost host;
+    GridModel reportGrid, l1, l12, l2;
+    setupReportGrid(reportGrid);
+    setupLevelGrid(l1, 1);
+    setupLevelGrid(l12, 0);
+    setupLevelGrid(l2, 2);
+    LevelState state;
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = loadReport(path, ReportGrids{reportGrid, l1, l12, l2}, state, host);
+    const double loadMs = bench::msSince(timer);
+    state.groupNumber = 1;
+    state.groupTitle = QStringLiteral("Group 1");
+    QElapsedTimer level2;
+    level2.start();
+    buildLevel2(reportGrid, l2, state, host);
+    const double level2Ms = bench::msSince(level2);
+    if (!ok || state.reportFormatError || l12.Rows() != reportGrid.Rows() - 3 + 4) {
+        std::fprintf(stderr, "report load failed\n");
+        std::exit(1);
+    }
+    bench::report("report load + Level 1 + Level 1/2", loadMs, "ms");
+    bench::report("Level 2 build (one group)", level2Ms, "ms");
+    bench::report("report load + Level 1 + Level 1/2 + Level 2", loadMs + level2Ms, "ms");
+    std::printf("   Level 1 rows %d, Level 1/2 rows %d, Level 2 rows %d\n", l1.Rows() - 4,
+                l12.Rows() - 4, l2.Rows() - 4);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ledger(1000000);
+    report(10000, 30);
+    return 0;
+}

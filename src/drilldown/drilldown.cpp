@@ -1,0 +1,519 @@
+#include "drilldown/drilldown.h"
+
+#include "grid/gridmodel.h"
+#include "grid/values.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace tabulo::drilldown {
+
+namespace {
+
+constexpr int kFirstReportRow = 3;
+constexpr int kHeadingRow = 3;   // the column headings of a level grid
+constexpr int kPeriodOffset = 5; // level-grid column c shows report column c + 5
+
+constexpr int kTypeCol = 0;
+constexpr int kDrillFlagCol = 1;
+constexpr int kCodeCol = 2;
+constexpr int kMarkerCol = 3;
+
+constexpr int kReportGroupCol = 0;
+constexpr int kReportCodeCol = 4;
+constexpr int kReportFileCol = 5;
+constexpr int kReportTitleCol = 9;
+
+bool validCell(const GridModel &grid, int row, int col)
+{
+    return row >= 0 && col >= 0 && row < grid.Rows() && col < grid.Cols();
+}
+
+bool isFixedCell(const GridModel &grid, int row, int col)
+{
+    return row < grid.FixedRowCount() || col < grid.FixedColCount();
+}
+
+QString text(const GridModel &grid, int row, int col)
+{
+    return validCell(grid, row, col) ? grid.TextMatrix(row, col) : QString();
+}
+
+std::optional<int> wholeNumber(const QString &value)
+{
+    bool ok = false;
+    const int number = value.trimmed().toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
+}
+
+DrillAction message(const QString &text, const QString &title = kDefaultTitle,
+                    MsgIcon icon = MsgIcon::None)
+{
+    DrillAction action;
+    action.kind = DrillAction::Kind::Message;
+    action.message.text = text;
+    action.message.title = title;
+    action.message.icon = icon;
+    return action;
+}
+
+DrillAction rowNote(const GridModel &grid)
+{
+    DrillAction action;
+    if (std::optional<MessageBoxRequest> note =
+            showRowNote(text(grid, grid.CursorRow(), kCodeCol))) {
+        action.kind = DrillAction::Kind::RowNote;
+        action.message = *note;
+    }
+    return action;
+}
+
+DrillAction buildLevel2(const GridModel &report, int matchRow, const QString &code, bool trimmed)
+{
+    const QString group = report.TextMatrix(matchRow, kReportGroupCol);
+    const std::optional<int> number = wholeNumber(group);
+    if (!number)
+        return message(notAGroupNumberMessage(group.trimmed(), code), kDefaultTitle,
+                       MsgIcon::Warning);
+    DrillAction action;
+    action.kind = DrillAction::Kind::BuildLevel2;
+    action.groupNumber = *number;
+    const QString title = text(report, matchRow, kReportTitleCol);
+    action.groupTitle = trimmed ? title.trimmed() : title;
+    return action;
+}
+
+QString resolveLedgerPath(QString path, const QString &reportFolder)
+{
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(path) && !reportFolder.isEmpty())
+        path = QDir(reportFolder).filePath(path);
+    return QDir::cleanPath(path);
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+// The ledger files of several codes of one group, found in one pass over the report:
+// for each code the first row of the group that carries it.
+std::vector<std::optional<QString>> ledgerFiles(const ReportContext &context,
+                                                const QString &groupKey, const QStringList &codes)
+{
+    const GridModel &report = context.report;
+    QHash<QString, int> wanted;
+    for (int i = 0; i < codes.size(); ++i)
+        wanted.insert(codes[i], -1);
+    qsizetype open = wanted.size();
+    const QString folder = text(report, 1, 0);
+    const bool hasCols = report.Cols() > kReportFileCol;
+    for (int row = kFirstReportRow; row < report.Rows() && open > 0 && hasCols; ++row) {
+        const auto found = wanted.find(report.TextMatrix(row, kReportCodeCol));
+        if (found == wanted.end() || found.value() >= 0)
+            continue;
+        if (report.TextMatrix(row, kReportGroupCol).trimmed() != groupKey)
+            continue;
+        found.value() = row;
+        --open;
+    }
+    std::vector<std::optional<QString>> files;
+    files.reserve(std::size_t(codes.size()));
+    for (const QString &code : codes) {
+        const int row = wanted.value(code, -1);
+        const QString name = row >= 0 ? report.TextMatrix(row, kReportFileCol) : QString();
+        if (name.trimmed().isEmpty())
+            files.emplace_back(std::nullopt);
+        else
+            files.emplace_back(resolveLedgerPath(folder + name, context.reportFolder));
+    }
+    return files;
+}
+
+// The one ledger file that holds every code, or the message that refuses the drill.
+DrillAction ledgerFor(const ReportContext &context, const QString &groupKey,
+                      const QStringList &codes)
+{
+    const std::vector<std::optional<QString>> files = ledgerFiles(context, groupKey, codes);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!files[i])
+            return message(noLedgerFileMessage(codes[qsizetype(i)]), kDefaultTitle,
+                           MsgIcon::Warning);
+    }
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        if (!samePath(*files[i], *files[0]))
+            return message(differentLedgerFilesMessage(), kKvReportTitle);
+    }
+    if (!QFileInfo(*files[0]).isFile())
+        return message(ledgerFileMissingMessage(codes[0], QDir::toNativeSeparators(*files[0])),
+                       kDefaultTitle, MsgIcon::Warning);
+    DrillAction action;
+    action.kind = DrillAction::Kind::LoadLedger;
+    action.file = *files[0];
+    return action;
+}
+
+DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
+                         const QString &groupKey, int row, int col)
+{
+    const QString code = text(grid, row, kCodeCol);
+    if (code.isEmpty())
+        return {};
+    DrillAction action = ledgerFor(context, groupKey, {code});
+    if (action.kind != DrillAction::Kind::LoadLedger)
+        return action;
+    action.drillCodes = code;
+    action.ledgerPeriodFilter = QString::number(col + kPeriodOffset);
+    return action;
+}
+
+bool selectable(int colour)
+{
+    return colour != Colour::LightRed && colour != Colour::LightGrey &&
+           colour != Colour::InactiveBorder;
+}
+
+void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
+{
+    row1 = std::max(row1, grid.FixedRowCount());
+    col1 = std::max(col1, grid.FixedColCount());
+    row2 = std::min(row2, grid.Rows() - 1);
+    col2 = std::min(col2, grid.Cols() - 1);
+    if (row1 > row2 || col1 > col2)
+        return;
+    grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
+}
+
+} // namespace
+
+bool showDrillMessage(const DrillAction &action)
+{
+    if (action.kind != DrillAction::Kind::Message && action.kind != DrillAction::Kind::RowNote)
+        return false;
+    showMessage(action.message);
+    return true;
+}
+
+QString drilldownErrorMessage()
+{
+    return QStringLiteral("Drilldown error!");
+}
+
+QString mixedSelectionMessage()
+{
+    return QStringLiteral(
+        "Sorry, but it is not possible to drill down on a mixed selection of codes");
+}
+
+QString differentLedgerFilesMessage()
+{
+    return QStringLiteral("The selected codes are kept in different ledger files and cannot be "
+                          "shown together. Please select codes of one ledger file.");
+}
+
+QString noLedgerFileMessage(const QString &code)
+{
+    return QStringLiteral("No ledger file is known for code %1.").arg(code);
+}
+
+QString ledgerFileMissingMessage(const QString &code, const QString &path)
+{
+    return QStringLiteral("The ledger file for code %1 was not found:\n%2").arg(code, path);
+}
+
+QString notAGroupNumberMessage(const QString &group, const QString &code)
+{
+    return QStringLiteral("Group '%1' of code %2 is not a group number; the group cannot be "
+                          "shown.")
+        .arg(group, code);
+}
+
+void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
+                         bool ctrlSelect, bool shiftSelect)
+{
+    const QString name = grid.Name();
+    const bool level2 = name.endsWith(QLatin1Char('2'));
+    if (level2) {
+        if (ctrlSelect || shiftSelect)
+            return;
+    } else if (!(oldRow > 0 && oldCol >= 5)) {
+        return;
+    }
+    const QString saved = grid.Tag();
+    if (!saved.isEmpty() && validCell(grid, oldRow, oldCol)) {
+        bool ok = false;
+        const int colour = saved.toInt(&ok);
+        if (ok)
+            grid.setBackColour(oldRow, oldCol, colour);
+    }
+    if (!validCell(grid, newRow, newCol))
+        return;
+    grid.setTag(QString::number(grid.backColour(newRow, newCol)));
+    if (isFixedCell(grid, newRow, newCol)) {
+        grid.setBackColour(newRow, newCol, Colour::None);
+        return;
+    }
+    const bool drillable = grid.textUtf8(newRow, kDrillFlagCol) == QByteArrayView("Y") &&
+                           values::readNumber(grid.textUtf8(newRow, newCol)).has_value();
+    grid.setBackColour(newRow, newCol, drillable ? Colour::Yellow : Colour::LightRed);
+}
+
+void toggleCellSelection(GridModel &grid, int row, int col)
+{
+    if (!validCell(grid, row, col) || isFixedCell(grid, row, col))
+        return;
+    const int colour = grid.backColour(row, col);
+    if (colour == Colour::Yellow) {
+        grid.setBackColour(row, col, Colour::White);
+        return;
+    }
+    if (selectable(colour))
+        grid.setBackColour(row, col, Colour::Yellow);
+}
+
+void level2Click(GridModel &level2, const DrillState &state)
+{
+    if (state.ctrlSelect)
+        toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
+}
+
+int keyCodeOf(int qtKey)
+{
+    if (qtKey == Qt::Key_Menu)
+        return kKeyContextMenu;
+    if (qtKey >= 0 && qtKey < 256)
+        return qtKey;
+    return 0;
+}
+
+int shiftStateOf(Qt::KeyboardModifiers modifiers)
+{
+    int state = 0;
+    if (modifiers & Qt::ShiftModifier)
+        state |= kShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        state |= kCtrlMask;
+    if (modifiers & Qt::AltModifier)
+        state |= kAltMask;
+    return state;
+}
+
+KeyAction level1KeyDown(int keyCode, int shiftState)
+{
+    return keyCode == kKeyC && shiftState == kCtrlMask ? KeyAction::CopyGrid : KeyAction::None;
+}
+
+KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
+{
+    if (shiftState == kCtrlMask) {
+        state.ctrlSelect = true;
+        state.shiftSelect = false;
+    } else if (shiftState == kShiftMask) {
+        state.ctrlSelect = false;
+        state.shiftSelect = true;
+    }
+    return level1KeyDown(keyCode, shiftState);
+}
+
+void level2KeyUp(DrillState &state)
+{
+    state.ctrlSelect = false;
+    state.shiftSelect = false;
+}
+
+KeyAction level3KeyDown(int keyCode, int shiftState)
+{
+    if (keyCode == kKeyContextMenu)
+        return KeyAction::LedgerPopupMenu;
+    return level1KeyDown(keyCode, shiftState);
+}
+
+std::optional<MessageBoxRequest> showRowNote(const QString &text)
+{
+    if (!text.contains(QLatin1Char('|')))
+        return std::nullopt;
+    const QStringList parts = text.split(QLatin1Char('|'));
+    MessageBoxRequest box;
+    box.title = parts[0];
+    box.text.clear();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        box.text += parts[i];
+        box.text += QStringLiteral("\r\n");
+    }
+    return box;
+}
+
+std::optional<QString> findLedgerFile(const GridModel &report, const QString &groupKey,
+                                      const QString &code, const QString &reportFolder)
+{
+    const ReportContext context{report, reportFolder};
+    return ledgerFiles(context, groupKey, {code}).front();
+}
+
+DrillAction level1DoubleClick(GridModel &level1, const ReportContext &context)
+{
+    const int row = level1.CursorRow();
+    const int col = level1.CursorCol();
+    if (!validCell(level1, row, col) || level1.backColour(row, col) != Colour::Yellow)
+        return rowNote(level1);
+    const QString code = level1.TextMatrix(row, kCodeCol);
+    const GridModel &report = context.report;
+    int match = -1;
+    if (report.Cols() > kReportCodeCol) {
+        for (int r = kFirstReportRow; r < report.Rows(); ++r) {
+            if (report.TextMatrix(r, kReportCodeCol) == code)
+                match = r; // the last matching row decides
+        }
+    }
+    if (match < 0)
+        return message(drilldownErrorMessage());
+    DrillAction action = buildLevel2(report, match, code, false);
+    if (action.kind == DrillAction::Kind::BuildLevel2 && level1.MouseCellRow() <= 2)
+        return {};
+    return action;
+}
+
+DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
+{
+    const int cursorRow = level12.CursorRow();
+    const int cursorCol = level12.CursorCol();
+    if (!validCell(level12, cursorRow, cursorCol) ||
+        level12.backColour(cursorRow, cursorCol) != Colour::Yellow)
+        return {};
+    const int mouseRow = level12.MouseCellRow();
+    const int mouseCol = level12.MouseCellCol();
+    if (!validCell(level12, mouseRow, mouseCol))
+        return {};
+    const QString type = level12.TextMatrix(mouseRow, kTypeCol);
+
+    if (type == QLatin1String("Group")) {
+        const QString key = level12.TextMatrix(cursorRow, kCodeCol).trimmed();
+        const GridModel &report = context.report;
+        int match = -1;
+        if (report.Cols() > kReportCodeCol) {
+            for (int r = kFirstReportRow; r < report.Rows(); ++r) {
+                if (report.TextMatrix(r, kReportCodeCol).trimmed() == key)
+                    match = r;
+            }
+        }
+        if (match < 0)
+            return message(drilldownErrorMessage());
+        DrillAction action = buildLevel2(report, match, key, true);
+        if (action.kind == DrillAction::Kind::BuildLevel2 && mouseRow <= 2)
+            return {};
+        return action;
+    }
+
+    if (type == QLatin1String("Code")) {
+        if (level12.backColour(mouseRow, mouseCol) == Colour::LightRed ||
+            isFixedCell(level12, mouseRow, mouseCol))
+            return {};
+        int groupRow = -1;
+        for (int r = mouseRow; r < level12.Rows(); ++r) {
+            if (level12.textUtf8(r, kTypeCol) == QByteArrayView("Group")) {
+                groupRow = r;
+                break;
+            }
+        }
+        if (groupRow == level12.Rows() - 1)
+            return {};
+        const QString key =
+            groupRow >= 0 ? level12.TextMatrix(groupRow, kCodeCol).trimmed() : QString();
+        return drillOneCode(level12, context, key, mouseRow, mouseCol);
+    }
+    return {};
+}
+
+DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, DrillState &state)
+{
+    const int mouseRow = level2.MouseCellRow();
+    const int mouseCol = level2.MouseCellCol();
+    if (!validCell(level2, mouseRow, mouseCol))
+        return {};
+    // Columns 0 to 4 hold the row's type, flag, code and texts: nothing to drill there.
+    if (mouseCol < level2.FixedColCount())
+        return {};
+
+    if (mouseRow == kHeadingRow) {
+        colourYellow(level2, level2.FixedRowCount(), mouseCol, level2.Rows() - 2, mouseCol);
+        return drillSelectedCodes(level2, context);
+    }
+    if (mouseRow < level2.FixedRowCount())
+        return {};
+    if (state.ctrlSelect) {
+        // As with the Ctrl-click, grey and system-coloured rows and the light red cursor
+        // cell are never selected.
+        if (selectable(level2.backColour(mouseRow, mouseCol)))
+            colourYellow(level2, mouseRow, mouseCol, mouseRow, mouseCol);
+        return drillSelectedCodes(level2, context);
+    }
+    if (state.shiftSelect) {
+        const CellRange range = level2.ReadSelection();
+        colourYellow(level2, std::min(range.row1, range.row2), std::min(range.col1, range.col2),
+                     std::max(range.row1, range.row2), std::max(range.col1, range.col2));
+        DrillAction action = drillSelectedCodes(level2, context);
+        state.shiftSelect = false;
+        return action;
+    }
+    if (level2.backColour(mouseRow, mouseCol) == Colour::LightRed)
+        return rowNote(level2);
+    const QString key = text(level2, level2.Rows() - 1, kCodeCol).trimmed();
+    DrillAction action = drillOneCode(level2, context, key, mouseRow, mouseCol);
+    clearSelectionColours(level2);
+    return action;
+}
+
+DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context)
+{
+    QString list = QStringLiteral("|");
+    QString remembered;
+    const int cols = level2.Cols();
+    for (int row = level2.FixedRowCount(); row < level2.Rows(); ++row) {
+        for (int col = level2.FixedColCount(); col < cols; ++col) {
+            if (level2.backColour(row, col) != Colour::Yellow)
+                continue;
+            if (level2.isEmptyCell(row, col))
+                continue;
+            const QString marker = text(level2, row, kMarkerCol).left(1);
+            if (!remembered.isEmpty() && marker != remembered) {
+                clearSelectionColours(level2);
+                return message(mixedSelectionMessage(), kKvReportTitle);
+            }
+            list += text(level2, row, kCodeCol);
+            list += QLatin1Char('|');
+            remembered = marker;
+            break; // a row gives its code once
+        }
+    }
+    DrillAction action = drillToCodes(level2, context, list);
+    clearSelectionColours(level2);
+    return action;
+}
+
+DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const QString &codes)
+{
+    QStringList list = codes.split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    // A code list of empty codes would read as "no codes": every line of the ledger.
+    if (list.isEmpty())
+        return {};
+    const QString key = text(level2, level2.Rows() - 1, kCodeCol).trimmed();
+    list.removeDuplicates();
+    DrillAction action = ledgerFor(context, key, list);
+    if (action.kind != DrillAction::Kind::LoadLedger)
+        return action;
+    action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kPeriodOffset);
+    action.drillCodes = codes;
+    return action;
+}
+
+} // namespace tabulo::drilldown

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "grid/seams.h"
+
+#include <QString>
+#include <qnamespace.h>
+
+#include <optional>
+
+namespace tabulo {
+class GridModel;
+}
+
+// Moving down through the levels of a report: the cursor highlight of the level grids,
+// the Ctrl and Shift selection of Level 2, and the double-click decisions that lead
+// from Level 1 or Level 1/2 to the Level 2 view of a group, and from code cells to the
+// ledger entries behind them.
+//
+// Level grids (Level 1/2, Level 1, Level 2; told apart by the last character of their
+// Name: 0, 1, 2) have heading rows 0 to 3 and fixed columns 0 to 4: column 0 the row
+// type, 1 the drill flag, 2 the code, 3 and 4 the texts; values from column 5, level
+// column c showing report column c + 5. The report grid holds the report as loaded:
+// row 1 column 0 the ledger folder, report rows from row 3 with the group field in
+// column 0, the code in column 4, the ledger file in column 5 and the title in column 9.
+//
+// The decisions are functions over the grids and the state that change cell colours
+// where the behaviour says so and return what the analysis window is to do next.
+namespace tabulo::drilldown {
+
+// Selection modes of Level 2 and the drill values.
+struct DrillState
+{
+    bool ctrlSelect = false;
+    bool shiftSelect = false;
+};
+
+// What a double-click asks of the analysis window.
+struct DrillAction
+{
+    enum class Kind {
+        None,
+        BuildLevel2, // groupNumber := groupNumber, groupTitle := groupTitle; build Level 2
+        LoadLedger,  // drillCodes, ledgerPeriodFilter := ...; loadfile(file, "3", true);
+                     // select page 3; recompute the ledger totals
+        Message,     // show message (a refusal or an error)
+        RowNote,     // show message (the note a report row carries)
+    };
+    Kind kind = Kind::None;
+    int groupNumber = 0;
+    QString groupTitle;
+    QString file; // the ledger file, with "/" separators
+    QString drillCodes;
+    QString ledgerPeriodFilter;
+    MessageBoxRequest message;
+};
+
+// Shows the box of a Message or RowNote action; returns whether one was shown.
+bool showDrillMessage(const DrillAction &action);
+
+// Message texts.
+QString drilldownErrorMessage(); // "Drilldown error!"
+QString mixedSelectionMessage(); // the mixed selection of codes
+QString differentLedgerFilesMessage();
+QString noLedgerFileMessage(const QString &code);
+QString ledgerFileMissingMessage(const QString &code, const QString &path);
+QString notAGroupNumberMessage(const QString &group, const QString &code);
+inline const QString kKvReportTitle = QStringLiteral("KV Report");
+
+// ---- cursor highlight and selection ----
+
+// Moves the highlight of a level grid's cursor cell (the grid's Tag keeps the colour
+// the cell had): yellow on a number cell of a row whose drill flag is "Y", light red on
+// other cells, the old cell's colour put back.
+void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
+                         bool ctrlSelect, bool shiftSelect);
+// Ctrl-click on Level 2: a yellow cell becomes white; any other cell yellow, except
+// light red, light grey and inactive-border cells, which are never selected.
+void toggleCellSelection(GridModel &grid, int row, int col);
+// A single click on Level 2.
+void level2Click(GridModel &level2, const DrillState &state);
+
+// ---- keys ----
+
+// Key codes and the shift state bits of the key notifications.
+constexpr int kKeyC = 67;
+constexpr int kKeyContextMenu = 93;
+constexpr int kShiftMask = 1;
+constexpr int kCtrlMask = 2;
+constexpr int kAltMask = 4;
+int keyCodeOf(int qtKey);
+int shiftStateOf(Qt::KeyboardModifiers modifiers);
+
+enum class KeyAction { None, CopyGrid, LedgerPopupMenu };
+KeyAction level1KeyDown(int keyCode, int shiftState);
+KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState);
+void level2KeyUp(DrillState &state);
+KeyAction level3KeyDown(int keyCode, int shiftState);
+
+// ---- look-ups ----
+
+// The note a code cell may carry: "title|line|line...". Nothing without "|".
+std::optional<MessageBoxRequest> showRowNote(const QString &text);
+
+// The ledger file of a code: the first report row whose trimmed group field is the
+// group key and whose code is the code exactly; the file is the ledger folder (report
+// row 1, column 0) followed by the row's column 5, "\" read as a separator. A folder
+// that is not absolute is taken relative to reportFolder, the report file's folder.
+// Nullopt when no row matches or the row names no file.
+std::optional<QString> findLedgerFile(const GridModel &report, const QString &groupKey,
+                                      const QString &code, const QString &reportFolder);
+
+// ---- double-clicks ----
+
+// Where a drill runs: the report grid and the folder of the report file.
+struct ReportContext
+{
+    const GridModel &report;
+    QString reportFolder;
+};
+
+DrillAction level1DoubleClick(GridModel &level1, const ReportContext &report);
+DrillAction level12DoubleClick(GridModel &level12, const ReportContext &report);
+DrillAction level2DoubleClick(GridModel &level2, const ReportContext &report, DrillState &state);
+// Collects the codes of the yellow cells of Level 2 and drills on them; ends with no
+// selection colour left on Level 2.
+DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &report);
+// Drills on a code list "|code|code|" from Level 2.
+DrillAction drillToCodes(GridModel &level2, const ReportContext &report, const QString &codes);
+
+} // namespace tabulo::drilldown

@@ -1,0 +1,636 @@
+#include "filtering/filterengine.h"
+
+#include "grid/gridmodel.h"
+#include "grid/values.h"
+
+#include <QDate>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tabulo::filtering {
+
+namespace {
+
+template <typename C> using View = std::basic_string_view<C>;
+
+template <typename C> constexpr bool isDigit(C c)
+{
+    return c >= C('0') && c <= C('9');
+}
+
+template <typename C> bool charMatchT(View<C> pattern, View<C> text)
+{
+    if (text.size() < pattern.size())
+        return false;
+    if (pattern == text)
+        return true;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const C p = pattern[i];
+        const C t = text[i];
+        if (p == C('#')) {
+            if (!isDigit(t))
+                return false;
+        } else if (p == C('?')) {
+            if (isDigit(t))
+                return false;
+        } else if (p != t) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename C> bool starMatchT(View<C> pattern, View<C> text)
+{
+    const std::size_t firstStar = pattern.find(C('*'));
+    if (firstStar == View<C>::npos)
+        return pattern.size() == text.size() && charMatchT(pattern, text);
+    // The part before the first star is compared as it stands: "#" and "?" are plain.
+    if (text.substr(0, firstStar) != pattern.substr(0, firstStar))
+        return false;
+    std::size_t position = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t star = pattern.find(C('*'), start);
+        const View<C> piece =
+            pattern.substr(start, star == View<C>::npos ? View<C>::npos : star - start);
+        bool found = false;
+        for (std::size_t p = position; p + piece.size() <= text.size(); ++p) {
+            if (charMatchT(piece, text.substr(p, piece.size()))) {
+                position = p; // the next piece is searched from here, not after it
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+        if (star == View<C>::npos)
+            return true;
+        start = star + 1;
+    }
+}
+
+template <typename C> bool valueMatchesT(View<C> value, View<C> cell)
+{
+    if (value.find(C('*')) != View<C>::npos)
+        return starMatchT(value, cell);
+    return value.size() == cell.size() && charMatchT(value, cell);
+}
+
+View<char16_t> u16(QStringView text)
+{
+    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+bool isAscii(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+void upperAscii(QByteArrayView bytes, std::string &out)
+{
+    out.assign(bytes.data(), std::size_t(bytes.size()));
+    for (char &c : out) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+}
+
+enum class Op {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Between,
+    IsNull,
+    IsNotNull,
+    Never
+};
+
+Op opOf(const QString &comparison)
+{
+    if (comparison == Comparison::Equal)
+        return Op::Equal;
+    if (comparison == Comparison::NotEqual)
+        return Op::NotEqual;
+    if (comparison == Comparison::LessThan)
+        return Op::Less;
+    if (comparison == Comparison::LessThanOrEqual)
+        return Op::LessOrEqual;
+    if (comparison == Comparison::GreaterThan)
+        return Op::Greater;
+    if (comparison == Comparison::GreaterThanOrEqual)
+        return Op::GreaterOrEqual;
+    if (comparison == Comparison::Between)
+        return Op::Between;
+    if (comparison == Comparison::IsNull)
+        return Op::IsNull;
+    if (comparison == Comparison::IsNotNull)
+        return Op::IsNotNull;
+    return Op::Never;
+}
+
+// An ordering comparison of the compared part with the values; Between takes the
+// smaller of the two values as the low end.
+template <typename T> bool passesOrder(Op op, const T &part, const T &v1, const T &v2)
+{
+    switch (op) {
+    case Op::Less:
+        return part < v1;
+    case Op::LessOrEqual:
+        return part < v1 || part == v1;
+    case Op::Greater:
+        return v1 < part;
+    case Op::GreaterOrEqual:
+        return v1 < part || part == v1;
+    case Op::Between: {
+        const bool reversed = v2 < v1;
+        const T &low = reversed ? v2 : v1;
+        const T &high = reversed ? v1 : v2;
+        return !(part < low) && !(high < part);
+    }
+    default:
+        return false;
+    }
+}
+
+// The text comparisons on upper-case texts. In text and date columns the ordering
+// comparisons look only at the cell's first characters, as many as value1 has.
+template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v2, bool wholeCell)
+{
+    switch (op) {
+    case Op::Equal:
+        return valueMatchesT(v1, cell);
+    case Op::NotEqual:
+        return !valueMatchesT(v1, cell);
+    case Op::IsNull:
+        return cell.empty();
+    case Op::IsNotNull:
+        return !cell.empty();
+    case Op::Never:
+        return false;
+    default:
+        return passesOrder(op, wholeCell ? cell : cell.substr(0, v1.size()), v1, v2);
+    }
+}
+
+// Null tests and Equal/Not Equal of an empty cell against a non-empty value; empty
+// cells never pass an ordering comparison in numeric and date columns.
+bool emptyCellPasses(Op op)
+{
+    return op == Op::NotEqual || op == Op::IsNull;
+}
+
+double numberOf(QByteArrayView text)
+{
+    if (const auto number = values::readNumber(text))
+        return *number;
+    return values::leadingNumber(text);
+}
+
+double numberOf(QStringView text)
+{
+    if (const auto number = values::readNumber(text))
+        return *number;
+    return values::leadingNumber(text);
+}
+
+enum class Kind { Text, Numeric, Date };
+
+Kind kindOf(int dataType)
+{
+    if (dataType == DataType::Numeric || dataType == DataType::Currency)
+        return Kind::Numeric;
+    if (dataType == DataType::Date)
+        return Kind::Date;
+    return Kind::Text;
+}
+
+// Visits the visible data rows and hides those whose cell in the column fails; returns
+// the number of rows visited. The cells are fetched a block at a time before any is
+// compared, so that the reads of texts scattered by earlier sorts overlap. Runs of
+// failing rows, together with the hidden rows between them, are hidden in one call.
+template <typename Pass> int hideFailingRows(GridModel &grid, int col, Pass pass)
+{
+    constexpr int kBlock = 64;
+    const int rows = grid.Rows();
+    int blockRows[kBlock];
+    QByteArrayView cells[kBlock];
+    bool passed[kBlock];
+    int runStart = -1;
+    int visited = 0;
+    int row = kFirstDataRow;
+    while (row < rows) {
+        int count = 0;
+        for (; row < rows && count < kBlock; ++row) {
+            if (grid.RowHidden(row))
+                continue;
+            blockRows[count] = row;
+            cells[count++] = grid.textUtf8(row, col);
+        }
+        for (int i = 0; i < count; ++i)
+            passed[i] = pass(cells[i]);
+        visited += count;
+        for (int i = 0; i < count; ++i) {
+            if (passed[i]) {
+                if (runStart >= 0) {
+                    grid.setRowsHidden(runStart, blockRows[i] - 1, true);
+                    runStart = -1;
+                }
+            } else if (runStart < 0) {
+                runStart = blockRows[i];
+            }
+        }
+    }
+    if (runStart >= 0)
+        grid.setRowsHidden(runStart, rows - 1, true);
+    return visited;
+}
+
+// Upper-cases cells for the text comparisons without a QString for ASCII cells.
+class TextCells final
+{
+public:
+    TextCells(const QString &value1, const QString &value2)
+        : m_v1(value1), m_v2(value2), m_asciiValues(isAscii(value1) && isAscii(value2)),
+          m_v1Star(value1.contains(QLatin1Char('*'))), m_v1Bytes(value1.toStdString()),
+          m_v2Bytes(value2.toStdString())
+    {
+    }
+
+    bool passes(Op op, QByteArrayView raw, bool wholeCell)
+    {
+        if (m_asciiValues && isAscii(raw)) {
+            // Without a star, texts of different lengths are never equal.
+            if ((op == Op::Equal || op == Op::NotEqual) && !m_v1Star &&
+                std::size_t(raw.size()) != m_v1Bytes.size())
+                return op == Op::NotEqual;
+            upperAscii(raw, m_upper);
+            return textPasses<char>(op, m_upper, m_v1Bytes, m_v2Bytes, wholeCell);
+        }
+        const QString cell = QString::fromUtf8(raw).toUpper();
+        return textPasses<char16_t>(op, u16(cell), u16(m_v1), u16(m_v2), wholeCell);
+    }
+
+private:
+    const QString &m_v1;
+    const QString &m_v2;
+    bool m_asciiValues;
+    bool m_v1Star;
+    std::string m_v1Bytes;
+    std::string m_v2Bytes;
+    std::string m_upper;
+};
+
+// A ledger holds few distinct dates among many lines: remembers the dates of the texts
+// read during one scan. The views point into the grid's texts, which a scan does not
+// change.
+class DateCache final
+{
+public:
+    std::optional<QDate> read(QByteArrayView text)
+    {
+        const std::string_view key(text.data(), std::size_t(text.size()));
+        if (const auto found = m_known.find(key); found != m_known.end())
+            return found->second;
+        const std::optional<QDate> date = values::readDate(text);
+        if (m_known.size() < kLimit)
+            m_known.emplace(key, date);
+        return date;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 1 << 14;
+    std::unordered_map<std::string_view, std::optional<QDate>> m_known;
+};
+
+bool hasWildcard(QStringView value)
+{
+    return value.contains(QLatin1Char('*')) || value.contains(QLatin1Char('#')) ||
+           value.contains(QLatin1Char('?'));
+}
+
+QString captionPiece(Op op, const QString &v1, const QString &v2)
+{
+    switch (op) {
+    case Op::Equal:
+        return v1.isEmpty() ? QStringLiteral("=Null") : QStringLiteral("=") + v1;
+    case Op::NotEqual:
+        return QStringLiteral("<>") + v1;
+    case Op::Less:
+        return QStringLiteral("<") + v1;
+    case Op::LessOrEqual:
+        return QStringLiteral("<=") + v1;
+    case Op::Greater:
+        return QStringLiteral(">") + v1;
+    case Op::GreaterOrEqual:
+        return QStringLiteral(">=") + v1;
+    case Op::Between:
+        return QStringLiteral(" Between ") + v1 + QStringLiteral(" and ") + v2;
+    case Op::IsNull:
+        return QStringLiteral("=Null");
+    case Op::IsNotNull:
+        return QStringLiteral("<>Null");
+    case Op::Never:
+        break;
+    }
+    return {};
+}
+
+// Whether the data rows already stand in the order a numeric sort on the column would
+// give. The sort is stable, so sorting rows that are in order leaves them as they are:
+// a replay that ends on the key the rows were last sorted by (Back, Remove Last Filter)
+// then skips the sort. The first row out of order ends the check. Other settings are
+// left to the sort.
+bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
+{
+    const bool ascending = setting == SortSetting::NumericAscending;
+    if (!ascending && setting != SortSetting::NumericDescending)
+        return false;
+    constexpr int kBlock = 64;
+    QByteArrayView cells[kBlock];
+    const int rows = grid.Rows();
+    double previous = numberOf(grid.textUtf8(kFirstDataRow, col));
+    for (int row = kFirstDataRow + 1; row < rows;) {
+        int count = 0;
+        for (; row < rows && count < kBlock; ++row)
+            cells[count++] = grid.textUtf8(row, col);
+        for (int i = 0; i < count; ++i) {
+            const double number = numberOf(cells[i]);
+            if (ascending ? number < previous : previous < number)
+                return false;
+            previous = number;
+        }
+    }
+    return true;
+}
+
+bool validColumn(const GridModel &grid, int col)
+{
+    return col >= 0 && col < grid.Cols();
+}
+
+} // namespace
+
+bool charMatch(QStringView pattern, QStringView text)
+{
+    return charMatchT(u16(pattern), u16(text));
+}
+
+bool starMatch(QStringView pattern, QStringView text)
+{
+    return starMatchT(u16(pattern), u16(text));
+}
+
+bool valueMatches(QStringView value, QStringView cellText)
+{
+    return valueMatchesT(u16(value), u16(cellText));
+}
+
+bool captionIsEmpty(const QString &caption)
+{
+    const QString trimmed = caption.trimmed();
+    return trimmed == kFilterCaptionLabel.trimmed() || trimmed == kSortCaptionLabel.trimmed();
+}
+
+QString captionRowText(const QString &sortCaption, const QString &filterCaption)
+{
+    return (captionIsEmpty(sortCaption) ? QString() : sortCaption) + QStringLiteral("      ") +
+           (captionIsEmpty(filterCaption) ? QString() : filterCaption);
+}
+
+void setEntrySort(FilterContext &context)
+{
+    const FilterEntry &entry = context.stack.currentFilter;
+    GridModel &grid = context.ledger;
+    const int col = entry.filterColumn;
+    if (entry.sortCode.isSpace())
+        return;
+    // Columns 0 and 1 (code and report columns) are never sort keys.
+    if (!validColumn(grid, col) || col < kFirstDataCol)
+        return;
+    if (entry.sortCode == QLatin1Char('N')) {
+        grid.setColSortOrder(col, SortSetting::None);
+        return;
+    }
+    const bool ascending = entry.sortCode == QLatin1Char('A');
+    for (int c = kFirstDataCol; c < grid.Cols(); ++c)
+        grid.setColSortOrder(c, SortSetting::None);
+    if (kindOf(grid.ColDataType(col)) == Kind::Numeric) {
+        grid.setColSortOrder(col, ascending ? SortSetting::NumericAscending
+                                            : SortSetting::NumericDescending);
+    } else {
+        grid.setColSortOrder(col, ascending ? SortSetting::GeneralAscending
+                                            : SortSetting::GeneralDescending);
+    }
+    context.sortCaption = kSortCaptionLabel + grid.TextMatrix(kHeadingRow, col) +
+                          (ascending ? QStringLiteral("(ASC) ") : QStringLiteral("(DESC) "));
+}
+
+void filterRows(FilterContext &context, const QString &value1, const QString &value2)
+{
+    const FilterEntry &entry = context.stack.currentFilter;
+    GridModel &grid = context.ledger;
+    if (entry.comparison.isEmpty())
+        return;
+    const int col = entry.filterColumn;
+    if (!validColumn(grid, col))
+        return;
+
+    const Op op = opOf(entry.comparison);
+    const Kind kind = kindOf(grid.ColDataType(col));
+    TextCells text(value1, value2);
+    QString shown1 = value1;
+    QString shown2 = value2;
+    bool compared = false; // a non-empty cell was compared by number or date
+    int visited = 0;
+
+    const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
+    std::optional<QDate> date1;
+    std::optional<QDate> date2;
+    if (kind == Kind::Date && !value1.isEmpty()) {
+        date1 = values::readDate(QStringView(value1));
+        if (!value2.isEmpty())
+            date2 = values::readDate(QStringView(value2));
+    }
+    // A date column compares by date when the values read as dates ("Between 2 Values"
+    // needs both); otherwise it compares the texts like a text column.
+    const bool byDate = date1.has_value() && (op != Op::Between || date2.has_value());
+
+    if (byNumber) {
+        const double n1 = numberOf(QStringView(value1));
+        const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
+        // Equal and Not Equal compare by value, so that a cell always equals its own
+        // text whatever its formatting; a value with wildcards is a pattern, and a
+        // value that is not a number is compared as text.
+        const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
+                               (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
+        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
+            if (raw.isEmpty())
+                return emptyCellPasses(op);
+            if (textEqual)
+                return text.passes(op, raw, true);
+            compared = true;
+            const double number = numberOf(raw);
+            switch (op) {
+            case Op::Equal:
+                return number == n1;
+            case Op::NotEqual:
+                return number != n1;
+            case Op::IsNull:
+            case Op::Never:
+                return false;
+            case Op::IsNotNull:
+                return true;
+            default:
+                return passesOrder(op, number, n1, n2);
+            }
+        });
+        if (compared) {
+            shown1 = values::shortestNumber(n1);
+            shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);
+        }
+    } else if (byDate) {
+        const QDate d1 = *date1;
+        const QDate d2 = date2.value_or(QDate());
+        DateCache dates;
+        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
+            if (raw.isEmpty())
+                return emptyCellPasses(op);
+            compared = true;
+            // A cell that does not read as a date equals no date and fails every
+            // ordering comparison.
+            const std::optional<QDate> cellDate = dates.read(raw);
+            switch (op) {
+            case Op::Equal:
+                return cellDate && *cellDate == d1;
+            case Op::NotEqual:
+                return !(cellDate && *cellDate == d1);
+            case Op::IsNull:
+            case Op::Never:
+                return false;
+            case Op::IsNotNull:
+                return true;
+            default:
+                return cellDate && passesOrder(op, *cellDate, d1, d2);
+            }
+        });
+        if (compared) {
+            shown1 = values::formatDate(d1, u"dd/mm/yyyy");
+            shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
+        }
+    } else {
+        const bool wholeCell = kind == Kind::Numeric;
+        visited = hideFailingRows(
+            grid, col, [&](QByteArrayView raw) { return text.passes(op, raw, wholeCell); });
+    }
+    // The piece describes a comparison that was made: with no visible row left there
+    // is none, and only the heading and the spaces are added.
+    context.filterCaption += grid.TextMatrix(kHeadingRow, col) +
+                             (visited > 0 ? captionPiece(op, shown1, shown2) : QString()) +
+                             QStringLiteral("  ");
+}
+
+void applyEntry(FilterContext &context)
+{
+    setEntrySort(context);
+    const FilterEntry &entry = context.stack.currentFilter;
+    filterRows(context, entry.value1.toUpper(), entry.value2.toUpper());
+}
+
+void applyFilterSort(FilterContext &context, std::optional<int> add)
+{
+    GridModel &grid = context.ledger;
+    FilterStack &stack = context.stack;
+    const bool drawing = grid.DrawingEnabled();
+    grid.setDrawingEnabled(false);
+    const int lastRow = grid.Rows() - 1;
+    const int lastCol = grid.Cols() - 1;
+
+    const auto clearSortKeys = [&] {
+        for (int c = kFirstDataCol; c <= lastCol; ++c)
+            grid.setColSortOrder(c, SortSetting::None);
+    };
+    const auto showAllRows = [&] {
+        if (lastRow >= kHeadingRow)
+            grid.setRowsHidden(kHeadingRow, lastRow, false);
+    };
+
+    if (!add) {
+        context.filterCaption = kFilterCaptionLabel;
+        context.sortCaption = kSortCaptionLabel;
+        showAllRows();
+        clearSortKeys();
+        for (int index = 1; index <= stack.entryCount(); ++index) {
+            stack.readFilter(index);
+            applyEntry(context);
+        }
+    } else {
+        clearSortKeys();
+        if (*add == 1) {
+            showAllRows();
+            context.filterCaption = kFilterCaptionLabel;
+        }
+        if (*add >= 1 && *add <= stack.entryCount()) {
+            stack.readFilter(*add);
+            applyEntry(context);
+        }
+    }
+
+    int keyColumn = -1;
+    int keyCount = 0;
+    for (int c = kFirstDataCol; c <= lastCol; ++c) {
+        if (grid.ColSortOrder(c) != SortSetting::None) {
+            keyColumn = c;
+            ++keyCount;
+        }
+    }
+    const bool inOrder =
+        keyCount == 1 && inNumericOrder(grid, keyColumn, grid.ColSortOrder(keyColumn));
+    if (keyCount > 0 && lastRow > kFirstDataRow && !inOrder) {
+        grid.SelectRange(kFirstDataRow, kFirstDataCol, lastRow, lastCol);
+        grid.SortSelection(SortSetting::UseColumnSettings);
+    }
+
+    if (context.menuRow >= 0 && context.menuRow <= lastRow && context.menuCol >= 0 &&
+        context.menuCol <= lastCol) {
+        grid.SelectRange(context.menuRow, context.menuCol);
+    }
+
+    if (lastRow >= kCaptionRow) {
+        const QString caption = captionRowText(context.sortCaption, context.filterCaption);
+        for (int c = kFirstDataCol; c <= lastCol; ++c)
+            grid.setTextMatrix(kCaptionRow, c, caption);
+        grid.setRowHidden(kCaptionRow, false);
+    }
+    grid.setDrawingEnabled(drawing);
+
+    const FilterHost &host = context.host;
+    if (host.computeLedgerTotals)
+        host.computeLedgerTotals();
+    if (host.restoreMousePointer)
+        host.restoreMousePointer();
+    if (host.setRemoveItemsEnabled)
+        host.setRemoveItemsEnabled(true);
+    if (host.setBackEnabled)
+        host.setBackEnabled(true);
+}
+
+} // namespace tabulo::filtering

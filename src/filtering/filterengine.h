@@ -1,0 +1,97 @@
+#pragma once
+
+#include "filtering/filterstack.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+namespace tabulo {
+class GridModel;
+}
+
+// Turns the filter stack into what the ledger grid shows: which data rows are hidden,
+// the order of the rows, and the caption row that describes the active sort and
+// filters. Works on the ledger grid only through GridModel and needs no window.
+namespace tabulo::filtering {
+
+// The labels the two captions start from; both keep their trailing space.
+inline const QString kFilterCaptionLabel = QStringLiteral("Filtered on: ");
+inline const QString kSortCaptionLabel = QStringLiteral("Sorted on: ");
+
+// Ledger grid rows.
+constexpr int kCaptionRow = 2;
+constexpr int kHeadingRow = 3;
+constexpr int kFirstDataRow = 4;
+constexpr int kFirstDataCol = 2;
+
+// What an application of the stack asks of the windows around the grid. Each is
+// optional; the shell wires them.
+struct FilterHost
+{
+    // Recomputes the totals under the ledger over the rows now visible.
+    std::function<void()> computeLedgerTotals;
+    // Sets the mouse pointer back to the default.
+    std::function<void()> restoreMousePointer;
+    // Enables or disables the pop-up items "Remove Last Filter" and "Remove All Filters".
+    std::function<void(bool enabled)> setRemoveItemsEnabled;
+    // Enables or disables the main toolbar's Back button.
+    std::function<void(bool enabled)> setBackEnabled;
+};
+
+// Everything a sort or filter step of the ledger reads and writes. The references
+// belong to the analysis window (grid, captions) and to the program-wide values
+// (stack); the cells are copies of the values of the last right-click.
+struct FilterContext
+{
+    FilterContext(GridModel &ledgerGrid, FilterStack &filterStack, QString &filterCaptionText,
+                  QString &sortCaptionText)
+        : ledger(ledgerGrid), stack(filterStack), filterCaption(filterCaptionText),
+          sortCaption(sortCaptionText)
+    {
+    }
+
+    GridModel &ledger;
+    FilterStack &stack;
+    QString &filterCaption;
+    QString &sortCaption;
+    // The cell of the last right-click (any grid), selected again after each application.
+    int menuRow = 0;
+    int menuCol = 0;
+    // The cell of the last right-click on the ledger grid.
+    int ledgerMenuRow = 0;
+    int ledgerMenuCol = 0;
+    FilterHost host;
+};
+
+// With add absent, replays every entry of the stack on a clean grid; with add given,
+// applies only that entry on top of what is shown (entry 1 first shows every row
+// again). Then sorts, selects (menuRow, menuCol) again, writes the caption row and
+// hands over to the host (totals, pointer, remove items, Back).
+void applyFilterSort(FilterContext &context, std::optional<int> add = std::nullopt);
+// Applies currentFilter: its sort, then its filter with the values in upper case.
+void applyEntry(FilterContext &context);
+// Sets the sort keys and sortCaption from currentFilter.
+void setEntrySort(FilterContext &context);
+// Hides the visible data rows that fail currentFilter's comparison, with value1 and
+// value2 given in upper case, and extends filterCaption.
+void filterRows(FilterContext &context, const QString &value1, const QString &value2);
+
+// The Equal test with wildcards on upper-case texts: "*" any run of characters, "#" a
+// digit, "?" anything but a digit. Without wildcards it is plain equality.
+bool valueMatches(QStringView value, QStringView cellText);
+// Texts of equal length, position by position with "#" and "?" as above.
+bool charMatch(QStringView pattern, QStringView text);
+// A pattern holding "*": its part before the first "*" must start the text as it
+// stands, then the pieces between the stars are found in order, each where the
+// search for it starts or later (pieces may overlap).
+bool starMatch(QStringView pattern, QStringView text);
+
+// A caption that holds only its label counts as empty in the caption row.
+bool captionIsEmpty(const QString &caption);
+// The caption row's text: the sort caption, six spaces, the filter caption.
+QString captionRowText(const QString &sortCaption, const QString &filterCaption);
+
+} // namespace tabulo::filtering

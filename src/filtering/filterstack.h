@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+
+// The ledger's sort and filter steps. Every step the user applies to the ledger grid is
+// one FilterEntry on the FilterStack; the grid's order and hidden rows are the replay of
+// the stack from the first entry to the last, so undoing a step is dropping the last
+// entry and replaying the rest.
+namespace tabulo::filtering {
+
+// The comparisons a step can filter with, as the entries and the dialog spell them.
+namespace Comparison {
+inline const QString Equal = QStringLiteral("Equal");
+inline const QString NotEqual = QStringLiteral("Not Equal");
+inline const QString LessThan = QStringLiteral("Less Than");
+inline const QString LessThanOrEqual = QStringLiteral("Less Than or Equal");
+inline const QString GreaterThan = QStringLiteral("Greater Than");
+inline const QString GreaterThanOrEqual = QStringLiteral("Greater Than or Equal");
+inline const QString Between = QStringLiteral("Between 2 Values");
+inline const QString IsNull = QStringLiteral("Is Null");
+inline const QString IsNotNull = QStringLiteral("Is Not Null");
+// All of them, in the order the dialog lists them.
+const QStringList &all();
+} // namespace Comparison
+
+// One sort and/or filter step.
+struct FilterEntry
+{
+    // "A" ascending, "D" descending, "N" removes the column's sort key, " " leaves the
+    // sort as it is. Always exactly one character: see setSortCode.
+    QChar sortCode = QLatin1Char(' ');
+    std::int16_t filterColumn = 0;
+    QString value1;     // as the user gave it; the application compares it in upper case
+    QString value2;     // the upper bound of "Between 2 Values", empty otherwise
+    QString comparison; // empty: the step does not filter
+
+    // Stores a text like a one-character field: its first character, or a space when
+    // the text is empty.
+    void setSortCode(QStringView code)
+    {
+        sortCode = code.isEmpty() ? QLatin1Char(' ') : code.front();
+    }
+
+    // The five fields joined by "|". Inside a field "|" is written as "\|" and "\" as
+    // "\\", so that any value reads back unchanged; a field holding neither is written
+    // as it is.
+    QString toText() const;
+    // Reads a text written by toText. Missing fields read as empty (the column as 0).
+    static FilterEntry fromText(QStringView text);
+
+    bool operator==(const FilterEntry &) const = default;
+};
+
+// The stack of entry texts. Slot 0 exists but never holds an entry, so the entry
+// count is the upper index; slot 1, once a ledger is loaded, is the base entry (sort
+// ascending on column 2, no filter). currentFilter is the working entry every push
+// takes and every read fills.
+class FilterStack final
+{
+public:
+    FilterEntry currentFilter;
+
+    // Slot 0 only, no entries: the state before any ledger is loaded.
+    void clear();
+    // Slot 0 and the base entry, which is also left in currentFilter.
+    void resetFilterStack();
+    // Appends currentFilter's text after the last slot.
+    void pushFilter();
+    // currentFilter := the entry in slot index (1 to entryCount()); the stack is
+    // unchanged. An index outside the entries leaves currentFilter as it is.
+    void readFilter(int index);
+    // currentFilter := the last entry, which is then removed. Does nothing when the
+    // stack holds no entry.
+    void popFilter();
+    int entryCount() const { return int(m_slots.size()) - 1; }
+    // Keeps slots 0 and 1 (the base entry).
+    void truncateToBase();
+
+    // The text held by a slot (slot 0 is empty).
+    QString entryText(int index) const;
+
+private:
+    QStringList m_slots{QString()};
+};
+
+} // namespace tabulo::filtering

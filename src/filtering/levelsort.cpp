@@ -1,0 +1,121 @@
+#include "filtering/levelsort.h"
+
+#include "grid/seams.h"
+#include "grid/values.h"
+
+#include <algorithm>
+
+namespace tabulo::filtering {
+
+namespace {
+
+constexpr int kCaptionRow = 2;
+constexpr int kHeadingRow = 3;
+constexpr int kFirstDataRow = 4;
+constexpr int kFirstCaptionCol = 5;
+
+bool knownTag(QStringView tag)
+{
+    return tag == u"0" || tag == u"1" || tag == u"2" || tag == u"3";
+}
+
+} // namespace
+
+bool isSectionBoundary(const GridModel &grid, int row)
+{
+    const int colour = grid.backColour(row, grid.Cols() - 1);
+    return colour != Colour::None && colour != Colour::White;
+}
+
+Section findSection(GridModel &grid, int row)
+{
+    clearSelectionColours(grid);
+    Section section{row, row, true};
+    const int lastRow = grid.Rows() - 1;
+    for (int r = row; r <= lastRow; ++r) {
+        if (isSectionBoundary(grid, r))
+            break;
+        section.lastRow = r;
+    }
+    for (int r = row; r >= kFirstDataRow; --r) {
+        if (isSectionBoundary(grid, r))
+            break;
+        section.firstRow = r;
+    }
+    if (section.lastRow == lastRow - 1)
+        section.moreSections = false;
+    return section;
+}
+
+std::optional<SortSetting> levelSortSetting(QChar sortOrder, GridModel &grid, int col,
+                                            QStringView tag)
+{
+    if (!knownTag(tag)) {
+        showMessage(QStringLiteral("borked"));
+        return std::nullopt;
+    }
+    const bool ascending = sortOrder == QLatin1Char('A');
+    const QString first = grid.TextMatrix(kFirstDataRow, col);
+    if (values::readsAsNumber(first))
+        return ascending ? SortSetting::NumericAscending : SortSetting::NumericDescending;
+    if (values::readsAsDate(first)) {
+        grid.setColDataType(col, DataType::Date);
+        return ascending ? SortSetting::GeneralAscending : SortSetting::GeneralDescending;
+    }
+    return ascending ? SortSetting::TextAscendingNoCase : SortSetting::TextDescendingNoCase;
+}
+
+QString levelSortCaptionText(QChar sortOrder, const QString &heading, bool partially)
+{
+    QString caption = partially ? QStringLiteral("Partially ") : QString();
+    caption += QStringLiteral("Sorted by ");
+    caption += heading.isEmpty() ? QStringLiteral("Title") : heading;
+    caption += sortOrder == QLatin1Char('D') ? QStringLiteral(" (Descending)")
+                                             : QStringLiteral(" (Ascending)");
+    return caption;
+}
+
+bool sortLevel(QChar sortOrder, GridModel &grid, LevelSortContext &context, bool AllSections)
+{
+    const int col = context.menuCol;
+    const int rows = grid.Rows();
+    if (col < 0 || col >= grid.Cols() || rows <= kFirstDataRow)
+        return false;
+    const std::optional<SortSetting> setting = levelSortSetting(sortOrder, grid, col, context.tag);
+    if (!setting)
+        return false;
+
+    const bool drawing = grid.DrawingEnabled();
+    grid.setDrawingEnabled(false);
+    if (AllSections)
+        context.menuRow = kFirstDataRow;
+    context.levelSortCaption = levelSortCaptionText(sortOrder, grid.TextMatrix(kHeadingRow, col),
+                                                    context.hasSections && !AllSections);
+
+    const int finalRow = rows - 1;
+    grid.setRowIsSubtotal(finalRow, true);
+    context.menuRow = std::clamp(context.menuRow, kFirstDataRow, finalRow);
+    for (;;) {
+        const Section section = findSection(grid, context.menuRow);
+        // The final row keeps its place whatever the grid does with subtotal rows.
+        const int last = std::min(section.lastRow, finalRow - 1);
+        if (last > section.firstRow) {
+            grid.SelectRange(section.firstRow, col, last, col);
+            grid.SortSelection(*setting);
+        }
+        context.menuRow = section.lastRow + 2;
+        if (!AllSections || context.menuRow >= rows || !context.hasSections ||
+            !section.moreSections)
+            break;
+    }
+
+    grid.setCursor(kFirstDataRow, col);
+    grid.setRowHidden(kCaptionRow, false);
+    for (int c = kFirstCaptionCol; c < grid.Cols(); ++c)
+        grid.setTextMatrix(kCaptionRow, c, context.levelSortCaption);
+    clearSelectionColours(grid);
+    grid.setDrawingEnabled(drawing);
+    return true;
+}
+
+} // namespace tabulo::filtering

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// The record of one print job: written by the print driver from a grid, copied by
+// each print preview window, which lays out and paints its own document from it.
+namespace tabulo::printing {
+
+// The body of a printed table: texts indexed [column, row]. Row 0 is the empty row in
+// front of the data rows; every row has the same number of column slots. The texts
+// live in one UTF-8 buffer, so that a body of a million rows costs a few bytes per
+// cell, and copies share the buffers until one of them changes.
+class PrintBody final
+{
+public:
+    PrintBody() = default;
+    explicit PrintBody(int columnSlots) : m_columns(columnSlots > 0 ? columnSlots : 0) {}
+
+    int columnCount() const { return m_columns; }
+    int rowCount() const { return m_rows; }
+    // The last row index: the number of data rows (row 0 is the empty row).
+    int lastRow() const { return rowCount() - 1; }
+
+    QByteArrayView utf8(int column, int row) const;
+    QString text(int column, int row) const { return QString::fromUtf8(utf8(column, row)); }
+
+    // Appends an empty row; cells are then filled from column 0 on with appendCell.
+    void appendRow();
+    // Stores the next cell of the last row; slots not filled stay empty.
+    void appendCell(QStringView text);
+    void appendCell(QByteArrayView utf8);
+    void reserve(int rows, qsizetype bytes);
+
+private:
+    int m_columns = 0;
+    int m_rows = 0;
+    int m_filled = 0;            // cells of the last row given so far
+    QByteArray m_arena;          // every cell text, one after the other
+    QList<std::uint32_t> m_ends; // end offset of each given cell in m_arena, row by row
+};
+
+// One table: the items of the definition's tables array for one table number.
+struct PrintTable
+{
+    QString columnFormat;            // item 0: ">1200|<2400": alignment and width (twips)
+    QString headings;                // item 1: headings joined by "|"
+    PrintBody body;                  // item 2
+    int headerBackColour = 16777215; // item 3: back colour of the heading row
+    int tableStyle = 1;              // item 4
+};
+
+struct PrintDefinition
+{
+    QString textTableFormat;
+    QString textTableHeader;
+    // Left, centre and right parts separated by "|"; the lines of a part by LF.
+    QString pageHeader;
+    QString marginTop;
+    QString marginBottom;
+    QString marginLeft;
+    QString marginRight;
+    int orientation = 0; // 0 portrait, 1 landscape
+    // Indexed by table number from 1; element 0 is not used.
+    std::vector<PrintTable> tables;
+    int fontSize = 0; // points; 0 means 10
+    QString reportId;
+    QString extraText;
+    // Size of the job, for the progress bar. Kept in a full int: a ledger can print
+    // far more rows than a 16-bit count holds.
+    int dataRowCount = 0;
+    int tableGroupSize = 0;
+    QString directDocument;
+    bool engineOption = false;
+    int rowHeight = 0; // twips; 0: the engine's own row height
+};
+
+} // namespace tabulo::printing

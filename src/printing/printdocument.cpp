@@ -1,0 +1,407 @@
+#include "printing/printdocument.h"
+
+#include "grid/values.h"
+#include "printing/printdriver.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tabulo::printing {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+constexpr double kTwipsPerCm = 1440.0 / 2.54;
+// Distances of the header's top and of the footer band from the paper's edge.
+constexpr double kHeaderDistanceTwips = 1.0 * kTwipsPerCm;
+constexpr double kFooterDistanceTwips = 2.0 * kTwipsPerCm;
+constexpr double kHeaderFontPoints = 10.0;
+// Space left and right of a cell's text, and between two tables.
+constexpr double kCellPaddingTwips = 45.0;
+
+QStringList fontFamilies()
+{
+    // Arial where it is installed; its metric twins next; the desktop's sans-serif last.
+    QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                         QStringLiteral("Arimo")};
+    const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (!general.isEmpty())
+        families.append(general);
+    return families;
+}
+
+QFont makeFont(double points, bool bold)
+{
+    QFont font;
+    font.setFamilies(fontFamilies());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QColor colourFromNumber(int number)
+{
+    if (number < 0) // a system colour: paper white stands in for it
+        return Qt::white;
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+
+// "left|centre|right": a text without a bar is the centre part.
+void splitParts(const QString &text, QString *left, QString *centre, QString *right)
+{
+    const QStringList parts = text.split(QLatin1Char('|'));
+    if (parts.size() == 1) {
+        *centre = parts[0];
+        return;
+    }
+    *left = parts.value(0);
+    *centre = parts.value(1);
+    // Bars beyond the third part belong to the right part.
+    *right = parts.mid(2).join(QLatin1Char('|'));
+}
+
+} // namespace
+
+double lengthToTwips(QStringView text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*([0-9]*\\.?[0-9]+)\\s*(cm|mm|in|pt|tw|)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = re.match(text.toString());
+    if (!match.hasMatch())
+        return 0;
+    const double value = match.capturedView(1).toDouble();
+    const QString unit = match.captured(2).toLower();
+    if (unit == QLatin1String("cm"))
+        return value * kTwipsPerCm;
+    if (unit == QLatin1String("mm"))
+        return value * kTwipsPerCm / 10.0;
+    if (unit == QLatin1String("in"))
+        return value * kTwipsPerInch;
+    if (unit == QLatin1String("pt"))
+        return value * 20.0;
+    return value;
+}
+
+QString printableDocumentName(const QString &pageHeader)
+{
+    QString name = pageHeader;
+    const qsizetype length = name.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t code = name.at(i).unicode();
+        if (code >= 32 && code <= 122)
+            continue;
+        // Positions counted from 1: a comma after the second and before the last.
+        const qsizetype position = i + 1;
+        name[i] = (position > 2 && position < length) ? QLatin1Char(',') : QLatin1Char(' ');
+    }
+    return name;
+}
+
+PrintDocument::PrintDocument(PrintDefinition definition, QDateTime printedAt)
+    : m_def(std::move(definition))
+{
+    m_footer = values::formatDate(printedAt.date(), u"dd/mm/yyyy") + QLatin1Char(' ') +
+               printedAt.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("||Page %d");
+    m_headerFont = makeFont(kHeaderFontPoints, true);
+    const double bodyPoints = m_def.fontSize > 0 ? m_def.fontSize : 10.0;
+    m_bodyFont = makeFont(bodyPoints, false);
+    m_boldFont = makeFont(bodyPoints, true);
+}
+
+QPageLayout::Orientation PrintDocument::orientation() const
+{
+    return m_def.orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
+}
+
+void PrintDocument::setUpPrinter(QPrinter &printer) const
+{
+    printer.setFullPage(true);
+    printer.setPageOrientation(orientation());
+    printer.setDocName(documentName());
+}
+
+const PrintDocument::Layout &PrintDocument::layoutFor(const QPaintDevice *device) const
+{
+    const int width = device->width();
+    const int height = device->height();
+    const double dpiX = device->logicalDpiX();
+    const double dpiY = device->logicalDpiY();
+    Layout &l = m_layout;
+    if (!l.pages.empty() && l.width == width && l.height == height && l.dpiX == dpiX &&
+        l.dpiY == dpiY)
+        return l;
+
+    l = Layout{};
+    l.width = width;
+    l.height = height;
+    l.dpiX = dpiX;
+    l.dpiY = dpiY;
+    const double xPerTwip = dpiX / kTwipsPerInch;
+    const double yPerTwip = dpiY / kTwipsPerInch;
+
+    const double left = lengthToTwips(m_def.marginLeft) * xPerTwip;
+    const double right = width - lengthToTwips(m_def.marginRight) * xPerTwip;
+    const double top = lengthToTwips(m_def.marginTop) * yPerTwip;
+    const double bottom = height - lengthToTwips(m_def.marginBottom) * yPerTwip;
+    l.content =
+        QRectF(QPointF(left, top), QPointF(std::max(left + 1, right), std::max(top + 1, bottom)));
+    l.headerTop = kHeaderDistanceTwips * yPerTwip;
+    l.footerTop = height - kFooterDistanceTwips * yPerTwip;
+    l.padding = kCellPaddingTwips * xPerTwip;
+
+    const QFontMetricsF body(m_bodyFont, device);
+    const QFontMetricsF bold(m_boldFont, device);
+    const double line = std::max(body.height(), bold.height());
+    const double ownRowHeight = std::ceil(line * 1.3);
+    l.headingHeight = ownRowHeight;
+    // Rows take the grid's row height, but never less than a line of text, so that the
+    // texts of two rows never overlap.
+    l.rowHeight = m_def.rowHeight > 0 ? std::max(m_def.rowHeight * yPerTwip, line) : ownRowHeight;
+
+    l.tables.resize(std::max<std::size_t>(m_def.tables.size(), 1));
+    for (std::size_t t = 1; t < m_def.tables.size(); ++t) {
+        const PrintTable &table = m_def.tables[t];
+        TableLayout &tl = l.tables[t];
+        tl.headerBackColour = table.headerBackColour;
+        if (!table.headings.isEmpty() || !table.columnFormat.isEmpty())
+            tl.headings = table.headings.split(QLatin1Char('|'));
+        const QStringList formats = table.columnFormat.isEmpty()
+                                        ? QStringList()
+                                        : table.columnFormat.split(QLatin1Char('|'));
+        double total = 0;
+        for (const QString &format : formats) {
+            Column column;
+            QStringView rest(format);
+            if (rest.startsWith(QLatin1Char('>'))) {
+                column.align = Qt::AlignRight;
+                rest = rest.mid(1);
+            } else if (rest.startsWith(QLatin1Char('^'))) {
+                column.align = Qt::AlignHCenter;
+                rest = rest.mid(1);
+            } else if (rest.startsWith(QLatin1Char('<'))) {
+                rest = rest.mid(1);
+            }
+            bool ok = false;
+            const double twips = rest.toDouble(&ok);
+            column.width = (ok && twips > 0 ? twips : kTwipsPerInch) * xPerTwip;
+            total += column.width;
+            tl.columns.push_back(column);
+        }
+        // A table wider than the page is narrowed, every column in proportion.
+        const double scale = total > l.content.width() ? l.content.width() / total : 1.0;
+        double x = l.content.left();
+        for (Column &column : tl.columns) {
+            column.width *= scale;
+            column.left = x;
+            x += column.width;
+        }
+    }
+
+    // Pagination: the tables follow each other; a table that runs onto a new page
+    // repeats its heading row there.
+    const double usable = l.content.height();
+    const auto rowsFitting = [&](double room) {
+        return std::max(0, int(std::floor((room - l.headingHeight) / l.rowHeight + 1e-9)));
+    };
+    l.pages.emplace_back();
+    double y = l.content.top();
+    for (std::size_t t = 1; t < m_def.tables.size(); ++t) {
+        const int lastRow = m_def.tables[t].body.lastRow();
+        int next = 1;
+        do {
+            const int remaining = lastRow - next + 1;
+            int fit = rowsFitting(l.content.bottom() - y);
+            const bool pageUsed = !l.pages.back().empty();
+            if (pageUsed && (remaining > 0 ? fit < 1 : y + l.headingHeight > l.content.bottom())) {
+                l.pages.emplace_back();
+                y = l.content.top();
+                fit = rowsFitting(usable);
+            }
+            // A page too small for one row still takes one, so that printing ends.
+            const int take = remaining > 0 ? std::min(remaining, std::max(fit, 1)) : 0;
+            l.pages.back().push_back(Segment{int(t), next, next + take, y});
+            next += take;
+            y += l.headingHeight + take * l.rowHeight;
+            if (next <= lastRow) {
+                l.pages.emplace_back();
+                y = l.content.top();
+            }
+        } while (next <= lastRow);
+        y += l.rowHeight; // a blank line between two tables
+    }
+    return l;
+}
+
+int PrintDocument::pageCount(QPaintDevice *device) const
+{
+    return int(layoutFor(device).pages.size());
+}
+
+void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text,
+                                    double top, Qt::Alignment align) const
+{
+    if (text.isEmpty())
+        return;
+    const QFontMetricsF fm(m_headerFont, painter.device());
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    double y = top;
+    for (const QString &line : lines) {
+        const QRectF rect(layout.content.left(), y, layout.content.width(), fm.height());
+        painter.drawText(rect, int(align | Qt::AlignTop) | Qt::TextDontClip, line);
+        y += fm.lineSpacing();
+    }
+}
+
+void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
+                                   const Segment &segment) const
+{
+    const PrintTable &table = m_def.tables[std::size_t(segment.table)];
+    const TableLayout &tl = layout.tables[std::size_t(segment.table)];
+    if (tl.columns.empty())
+        return;
+    const double left = tl.columns.front().left;
+    const double right = tl.columns.back().left + tl.columns.back().width;
+    const double pad = layout.padding;
+
+    const QFontMetricsF bodyMetrics(m_bodyFont, painter.device());
+    const QFontMetricsF boldMetrics(m_boldFont, painter.device());
+    const auto drawCell = [&](const Column &column, const QString &text, double rowTop,
+                              double rowHeight, bool bold) {
+        if (text.isEmpty())
+            return;
+        const QFontMetricsF &fm = bold ? boldMetrics : bodyMetrics;
+        QString shown = text;
+        // A cell prints on one line: its line breaks become spaces.
+        if (shown.contains(QLatin1Char('\n')) || shown.contains(QLatin1Char('\r'))) {
+            shown.replace(QLatin1Char('\r'), QLatin1Char(' '));
+            shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        }
+        const double room = std::max(0.0, column.width - 2 * pad);
+        double textWidth = fm.horizontalAdvance(shown);
+        if (textWidth > room) {
+            shown = fm.elidedText(shown, Qt::ElideRight, room);
+            textWidth = fm.horizontalAdvance(shown);
+        }
+        double x = column.left + pad;
+        if (column.align & Qt::AlignRight)
+            x = column.left + column.width - pad - textWidth;
+        else if (column.align & Qt::AlignHCenter)
+            x = column.left + (column.width - textWidth) / 2;
+        const double baseline = rowTop + (rowHeight - fm.height()) / 2 + fm.ascent();
+        painter.drawText(QPointF(x, baseline), shown);
+    };
+
+    // The heading row, on its background.
+    double y = segment.top;
+    painter.fillRect(QRectF(left, y, right - left, layout.headingHeight),
+                     colourFromNumber(tl.headerBackColour));
+    painter.setFont(m_boldFont);
+    for (std::size_t c = 0; c < tl.columns.size(); ++c)
+        drawCell(tl.columns[c], tl.headings.value(qsizetype(c)), y, layout.headingHeight, true);
+    y += layout.headingHeight;
+    QPen rule(Qt::black);
+    rule.setWidthF(std::max(1.0, layout.dpiY / 144.0)); // half a point
+    painter.setPen(rule);
+    painter.drawLine(QPointF(left, y), QPointF(right, y));
+
+    const int columns = std::min(int(tl.columns.size()), table.body.columnCount());
+    bool boldNow = true;
+    for (int r = segment.firstRow; r < segment.endRow; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const QByteArrayView stored = table.body.utf8(c, r);
+            if (stored.isEmpty())
+                continue;
+            QByteArrayView inner;
+            const bool bold = isBoldMarked(stored, &inner);
+            if (bold != boldNow) {
+                painter.setFont(bold ? m_boldFont : m_bodyFont);
+                boldNow = bold;
+            }
+            drawCell(tl.columns[std::size_t(c)], QString::fromUtf8(bold ? inner : stored), y,
+                     layout.rowHeight, bold);
+        }
+        y += layout.rowHeight;
+    }
+}
+
+void PrintDocument::paintPage(QPainter &painter, int page) const
+{
+    const Layout &layout = layoutFor(painter.device());
+    if (page < 0 || page >= int(layout.pages.size()))
+        return;
+    painter.save();
+    painter.setPen(Qt::black);
+
+    painter.setFont(m_headerFont);
+    QString left, centre, right;
+    splitParts(m_def.pageHeader, &left, &centre, &right);
+    paintHeaderPart(painter, layout, left, layout.headerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, centre, layout.headerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, right, layout.headerTop, Qt::AlignRight);
+
+    QString footLeft, footCentre, footRight;
+    const QString footer =
+        QString(m_footer).replace(QLatin1String("%d"), QString::number(page + 1));
+    splitParts(footer, &footLeft, &footCentre, &footRight);
+    const double footerTop =
+        layout.footerTop + QFontMetricsF(m_headerFont, painter.device()).height() / 2;
+    paintHeaderPart(painter, layout, footLeft, footerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, footCentre, footerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, footRight, footerTop, Qt::AlignRight);
+
+    for (const Segment &segment : layout.pages[std::size_t(page)])
+        paintTableRows(painter, layout, segment);
+    painter.restore();
+}
+
+bool PrintDocument::print(QPrinter &printer, bool usePageRange) const
+{
+    int first = 0;
+    int last = std::numeric_limits<int>::max();
+    if (usePageRange && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage() - 1;
+        last = printer.toPage() > 0 ? printer.toPage() - 1 : last;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const int pages = pageCount(&printer);
+    last = std::min(last, pages - 1);
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        paintPage(painter, page);
+    }
+    return painter.end();
+}
+
+bool PrintDocument::print(QPagedPaintDevice &device) const
+{
+    QPageLayout layout = device.pageLayout();
+    layout.setOrientation(orientation());
+    layout.setMinimumMargins(QMarginsF());
+    layout.setMargins(QMarginsF());
+    device.setPageLayout(layout);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    const int pages = pageCount(&device);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        paintPage(painter, page);
+    }
+    return painter.end();
+}
+
+} // namespace tabulo::printing

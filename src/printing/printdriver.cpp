@@ -1,0 +1,159 @@
+#include "printing/printdriver.h"
+
+#include "grid/gridmodel.h"
+#include "grid/values.h"
+
+#include <algorithm>
+
+namespace tabulo::printing {
+
+namespace {
+
+const QString kNumberPattern = QStringLiteral("#,##0.00");
+constexpr QByteArrayView kBoldOpen = "{\\b ";
+
+bool isLedgerGrid(const GridModel &grid)
+{
+    return grid.Name().endsWith(QLatin1Char('3'));
+}
+
+// The page header's lines come from column 5 of the title rows; a grid narrower than
+// that takes them from its last column, which holds the same titles.
+QString headerCell(const GridModel &grid, int row)
+{
+    const int col = std::min(5, grid.Cols() - 1);
+    return col >= 0 && grid.Rows() > row ? grid.TextMatrix(row, col) : QString();
+}
+
+QString formatNumberCell(const QString &v, bool braces)
+{
+    QString formatted = values::formatNumberText(v, kNumberPattern);
+    // A negative that rounds to zero comes back without its sign: it prints as the
+    // positive zero does, never with a brace around a text that lost its first digit.
+    const bool negative = formatted.startsWith(QLatin1Char('-'));
+    if (!negative)
+        return formatted + QLatin1Char(' ');
+    if (!braces)
+        return formatted;
+    return QLatin1Char('(') + formatted.mid(1) + QLatin1Char(')');
+}
+
+} // namespace
+
+QString boldMark(const QString &text)
+{
+    return QLatin1String(kBoldOpen.data(), kBoldOpen.size()) + text + QLatin1Char('}');
+}
+
+bool isBoldMarked(QByteArrayView utf8, QByteArrayView *inner)
+{
+    if (utf8.size() < kBoldOpen.size() + 1 || !utf8.startsWith(kBoldOpen) || !utf8.endsWith('}'))
+        return false;
+    if (inner)
+        *inner = utf8.sliced(kBoldOpen.size(), utf8.size() - kBoldOpen.size() - 1);
+    return true;
+}
+
+QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces)
+{
+    const QByteArrayView stored = grid.textUtf8(row, col);
+    QString v = QString::fromUtf8(stored);
+    const int type = grid.ColDataType(col);
+    if (col != firstPrintedCol && type != DataType::Text && !values::readDate(stored)) {
+        if (type == DataType::Boolean) {
+            const auto number = values::readNumber(stored);
+            v = (number && *number == -1.0) ? QStringLiteral("Y") : QStringLiteral("N");
+        } else if (values::readNumber(stored)) {
+            v = formatNumberCell(v, braces);
+        }
+    }
+    const CellLook &look = grid.look(row, col);
+    if (look.backColour == Colour::LightGrey || look.bold)
+        v = boldMark(v);
+    return v;
+}
+
+PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &printBraces)
+{
+    const bool ledger = isLedgerGrid(grid);
+    const bool braces = printBraces == QLatin1String("(B");
+    const int firstCol = ledger ? 2 : 3;
+    const int lastCol = grid.Cols() - 1;
+
+    int lastVisibleRow = 0;
+    for (int r = grid.Rows() - 1; r >= 0; --r) {
+        if (!grid.RowHidden(r)) {
+            lastVisibleRow = r;
+            break;
+        }
+    }
+
+    qint64 totalWidth = 0;
+    for (int c = 3; c <= lastCol; ++c) {
+        if (!grid.ColHidden(c))
+            totalWidth += grid.ColWidth(c);
+    }
+
+    PrintDefinition def;
+    const QChar lf = QLatin1Char('\n');
+    def.pageHeader = ledger ? QLatin1Char('|') + headerCell(grid, 0) + lf + headerCell(grid, 1) +
+                                  QLatin1Char('|')
+                            : QLatin1Char('|') + headerCell(grid, 0) + lf + headerCell(grid, 1) +
+                                  lf + headerCell(grid, 2) + QLatin1Char('|');
+    def.engineOption = true;
+    def.marginTop = QStringLiteral("3cm");
+    def.marginBottom = QStringLiteral("2cm");
+    def.marginLeft = QStringLiteral("1cm");
+    def.marginRight = QStringLiteral("1.3cm");
+    def.fontSize = 8;
+    def.orientation = totalWidth <= 9750 ? 0 : 1;
+    def.tableGroupSize = 1;
+    def.reportId = QStringLiteral("VELREP");
+    // A grid without data rows has no row 4 to take the height from: the engine then
+    // uses its own row height.
+    def.rowHeight = grid.Rows() > 4 ? grid.rowheight(4) : 0;
+    def.dataRowCount = lastVisibleRow - 3;
+
+    std::vector<int> printedCols;
+    for (int c = firstCol; c <= lastCol; ++c) {
+        if (!grid.ColHidden(c))
+            printedCols.push_back(c);
+    }
+
+    PrintTable table;
+    table.body = PrintBody(grid.Cols() - 2);
+    PrintBody &body = table.body;
+    body.reserve(lastVisibleRow > 3 ? lastVisibleRow - 2 : 1,
+                 qsizetype(std::max(0, lastVisibleRow - 3)) * qsizetype(printedCols.size()) * 8);
+    body.appendRow(); // the empty row 0
+    for (int r = 4; r <= lastVisibleRow; ++r) {
+        if (grid.RowHidden(r))
+            continue;
+        body.appendRow();
+        for (int c : printedCols)
+            body.appendCell(printCellText(grid, r, c, firstCol, braces));
+    }
+
+    QStringList formats;
+    QStringList headings;
+    for (int c : printedCols) {
+        formats.append(
+            (grid.ColDataType(c) == DataType::Numeric ? QLatin1Char('>') : QLatin1Char('<')) +
+            QString::number(grid.ColWidth(c)));
+        // The headings are joined by bars: a bar inside a heading would shift every
+        // heading after it, so it prints as a broken bar.
+        QString heading = grid.Rows() > 3 ? grid.TextMatrix(3, c) : QString();
+        heading.replace(QLatin1Char('|'), QChar(0x00A6));
+        headings.append(heading);
+    }
+    table.columnFormat = formats.join(QLatin1Char('|'));
+    table.headings = headings.join(QLatin1Char('|'));
+    table.headerBackColour = Colour::White;
+    table.tableStyle = 1;
+
+    def.tables.resize(2);
+    def.tables[1] = std::move(table);
+    return def;
+}
+
+} // namespace tabulo::printing

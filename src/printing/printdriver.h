@@ -1,0 +1,31 @@
+#pragma once
+
+#include "printing/printdefinition.h"
+
+#include <QString>
+
+namespace tabulo {
+class GridModel;
+}
+
+// The print driver: turns a grid of the analysis window (heading rows 0 to 3, data
+// from row 4) into a print definition of one table holding the visible data rows as
+// the texts to print.
+namespace tabulo::printing {
+
+// printBraces "(B" prints negative numbers in braces, any other value with a minus.
+// The ledger grid (its Name ends in "3") prints from column 2, the level grids from
+// column 3.
+PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &printBraces);
+
+// The text printed for one grid cell: numbers formatted "#,##0.00" (a space after a
+// positive number lines it up with the ")" of a negative one in braces), booleans as
+// "Y"/"N", bold and light grey cells enclosed in the bold group "{\b " ... "}".
+QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces);
+
+// Marks a text as printed bold, and reads such a mark back.
+QString boldMark(const QString &text);
+// True when utf8 is "{\b " + text + "}"; *inner then views the text.
+bool isBoldMarked(QByteArrayView utf8, QByteArrayView *inner = nullptr);
+
+} // namespace tabulo::printing

@@ -1,0 +1,203 @@
+#include "printing/printpreview.h"
+
+#include "grid/dialogseam.h"
+#include "grid/seams.h"
+#include "printing/printdriver.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGraphicsView>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tabulo::printing {
+
+namespace {
+
+const QString kPreviewQuestion = QStringLiteral("Do you want to preview first?");
+const QString kPrintFailed = QStringLiteral("The document could not be sent to the printer.");
+
+// Prints onto a printer the user has just chosen in the print dialog.
+void printChosen(const PrintDocument &document, QPrinter &printer)
+{
+    document.setUpPrinter(printer);
+    if (!document.print(printer, true))
+        showMessage(kPrintFailed, kDefaultTitle, MsgIcon::Warning);
+}
+
+} // namespace
+
+PrintDocument buildDocument(const PrintDefinition &definition, ProgressSink *progress)
+{
+    const int maximum = std::max(1, definition.dataRowCount + 1);
+    if (progress) {
+        progress->open(maximum);
+        progress->setValue(0);
+    }
+    PrintDocument document(definition);
+    if (progress) {
+        for (std::size_t t = 1; t < definition.tables.size(); ++t) {
+            const int rows = std::max(0, definition.tables[t].body.lastRow());
+            progress->setValue(int(std::min<qint64>(maximum, qint64(progress->value()) + rows)));
+        }
+        progress->close();
+    }
+    return document;
+}
+
+frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool developerMode,
+                                 ProgressSink *progress, QWidget *parent)
+    : QWidget(parent), m_document(buildDocument(definition, progress))
+{
+    setObjectName(QStringLiteral("frmPrintPreview"));
+    setWindowTitle(QStringLiteral("Print Preview"));
+    m_document.setUpPrinter(m_printer);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("vsIndexTabPrintPreview"));
+    auto *page = new QWidget(m_tabs);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+
+    m_zoomBar = new QToolBar(page);
+    m_zoomBar->setObjectName(QStringLiteral("tbPreview"));
+    m_vp = new QPrintPreviewWidget(&m_printer, page);
+    m_vp->setObjectName(QStringLiteral("vp"));
+    m_vp->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_vp, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter *printer) { m_document.print(*printer); });
+
+    addViewAction(QStringLiteral("Whole &Page"), [this] {
+        m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_vp->fitInView();
+    });
+    addViewAction(QStringLiteral("Page &Width"), [this] {
+        m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_vp->fitToWidth();
+        showPageTop();
+    });
+    addViewAction(QStringLiteral("&Two Pages"), [this] {
+        m_vp->setViewMode(QPrintPreviewWidget::FacingPagesView);
+        m_vp->fitInView();
+    });
+    addViewAction(QStringLiteral("Thumb&nail"),
+                  [this] { m_vp->setViewMode(QPrintPreviewWidget::AllPagesView); });
+    m_zoomBar->addSeparator();
+    addViewAction(QStringLiteral("P&revious Page"),
+                  [this] { m_vp->setCurrentPage(std::max(1, m_vp->currentPage() - 1)); });
+    addViewAction(QStringLiteral("N&ext Page"), [this] {
+        m_vp->setCurrentPage(std::min(m_vp->pageCount(), m_vp->currentPage() + 1));
+    });
+    addViewAction(QStringLiteral("Zoom &In"), [this] { m_vp->zoomIn(); });
+    addViewAction(QStringLiteral("Zoom &Out"), [this] { m_vp->zoomOut(); });
+
+    pageLayout->addWidget(m_zoomBar);
+    pageLayout->addWidget(m_vp, 1);
+    m_tabs->addTab(page, QStringLiteral("Preview"));
+    m_tabs->tabBar()->setVisible(developerMode);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+    setFocusProxy(m_vp);
+
+    m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
+    m_vp->fitToWidth();
+    m_vp->updatePreview();
+}
+
+frmPrintPreview::~frmPrintPreview() = default;
+
+void frmPrintPreview::addViewAction(const QString &text, const std::function<void()> &apply)
+{
+    auto *action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, apply);
+    m_zoomBar->addAction(action);
+    m_vp->addAction(action);
+}
+
+void frmPrintPreview::printMethod()
+{
+    QPrintDialog dialog(&m_printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, m_vp->pageCount());
+    if (execDialog(dialog) != QDialog::Accepted)
+        return;
+    printChosen(m_document, m_printer);
+    // The preview keeps showing every page, whatever range was printed.
+    m_printer.setPrintRange(QPrinter::AllPages);
+}
+
+void frmPrintPreview::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The preview settles its zoom once it has its size; the first page is then shown
+    // from its top.
+    QTimer::singleShot(0, this, [this] { showPageTop(); });
+}
+
+void frmPrintPreview::showPageTop()
+{
+    auto *view = m_vp->findChild<QGraphicsView *>();
+    if (!view)
+        return;
+    QScrollBar *bar = view->verticalScrollBar();
+    if (m_vp->currentPage() <= 1)
+        bar->setValue(bar->minimum());
+}
+
+void frmPrintPreview::closeEvent(QCloseEvent *event)
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    event->accept();
+}
+
+frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool developerMode,
+                                  ProgressSink *progress, QWidget *parent)
+{
+    MessageBoxRequest question;
+    question.text = kPreviewQuestion;
+    question.title = QString();
+    question.buttons = MsgButtons::YesNo;
+    question.defaultButton = MsgResult::No;
+    if (showMessage(question) == MsgResult::Yes)
+        return new frmPrintPreview(definition, developerMode, progress, parent);
+
+    // Straight to the printer. A cancelled printer dialog prints nothing.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setPageOrientation(definition.orientation == 1 ? QPageLayout::Landscape
+                                                           : QPageLayout::Portrait);
+    printer.setDocName(printableDocumentName(definition.pageHeader));
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (execDialog(dialog) != QDialog::Accepted)
+        return nullptr;
+    const PrintDocument document = buildDocument(definition, progress);
+    printChosen(document, printer);
+    return nullptr;
+}
+
+frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
+                           PrintDefinition &programDefinition, bool developerMode,
+                           ProgressSink *progress, QWidget *parent)
+{
+    programDefinition = buildPrintDefinition(grid, printBraces);
+    return openPrintPreview(programDefinition, developerMode, progress, parent);
+}
+
+} // namespace tabulo::printing

@@ -1,0 +1,443 @@
+#include "reports/ledgerload.h"
+
+#include "grid/gridmodel.h"
+#include "reports/reportshost.h"
+#include "reports/textutil.h"
+#include "reports/totals.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace tabulo::reports {
+
+namespace {
+
+std::string_view trimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view view(QByteArrayView bytes)
+{
+    return std::string_view(bytes.data(), std::size_t(bytes.size()));
+}
+
+// A line of an input file as text: UTF-8 when it is valid UTF-8, else Windows-1252.
+QString decodeLine(const QByteArray &line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder cp1252("windows-1252");
+    if (cp1252.isValid())
+        return cp1252.decode(line);
+    return QString::fromLatin1(line);
+}
+
+QByteArrayView lineContent(const char *p, qsizetype length)
+{
+    if (length > 0 && p[length - 1] == '\n')
+        --length;
+    if (length > 0 && p[length - 1] == '\r')
+        --length;
+    return QByteArrayView(p, length);
+}
+
+} // namespace
+
+QString tempFileNameFor(const QString &path)
+{
+    const qsizetype slash =
+        std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return QStringLiteral("xxx.csv");
+    return path.mid(dot) + QLatin1String("tmpcsv");
+}
+
+LedgerLineFilter::LedgerLineFilter(const QString &drillCodes, const QString &ledgerPeriodFilter)
+{
+    for (const QString &code : drillCodes.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QByteArray utf8 = code.toUtf8();
+        const std::string_view trimmed = trimSpaces(std::string_view(utf8.constData()));
+        if (trimmed.empty())
+            continue;
+        m_codes.emplace_back(trimmed);
+        const QByteArray latin1 = code.trimmed().toLatin1();
+        if (latin1 != utf8)
+            m_codes.emplace_back(latin1.constData(), std::size_t(latin1.size()));
+    }
+    std::sort(m_codes.begin(), m_codes.end());
+    m_codes.erase(std::unique(m_codes.begin(), m_codes.end()), m_codes.end());
+    if (!ledgerPeriodFilter.isEmpty())
+        m_columnNeedle = '|' + ledgerPeriodFilter.toUtf8() + '|';
+}
+
+bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) const
+{
+    if (m_codes.empty())
+        return true;
+    const std::string_view wanted = trimSpaces(view(code));
+    if (wanted.empty() || !std::binary_search(m_codes.begin(), m_codes.end(), wanted,
+                                              [](const auto &a, const auto &b) {
+                                                  return std::string_view(a) < std::string_view(b);
+                                              }))
+        return false;
+    // Without a report column every line of a wanted code belongs to the drill.
+    if (m_columnNeedle.isEmpty())
+        return true;
+    return reportColumns.isEmpty() ||
+           view(reportColumns).find(view(m_columnNeedle)) != std::string_view::npos;
+}
+
+QString cannotOpenLedgerMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot open the ledger file %1: %2").arg(path, reason);
+}
+
+QString cannotWriteCopyMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Cannot write the temporary copy of the ledger %1: %2\n"
+                          "The ledger's folder must allow writing.")
+        .arg(path, reason);
+}
+
+QString incompleteLedgerMessage(const QString &path)
+{
+    return QStringLiteral("The ledger file %1 is incomplete: it needs a title line, a report "
+                          "type line, a column format line and a column title line.")
+        .arg(path);
+}
+
+QString linesLeftOutMessage(const QString &path, int count)
+{
+    if (count == 1)
+        return QStringLiteral("1 line of the ledger file %1 was left out: it has fewer than "
+                              "two fields (an account code and a list of report columns).")
+            .arg(path);
+    return QStringLiteral("%1 lines of the ledger file %2 were left out: they have fewer than "
+                          "two fields (an account code and a list of report columns).")
+        .arg(count)
+        .arg(path);
+}
+
+PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPath,
+                                const LedgerLineFilter &filter)
+{
+    PrefilterResult result;
+    QFile in(localPath(ledgerPath));
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
+        return result;
+    }
+    QFile out(localPath(tempPath));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        result.error = cannotWriteCopyMessage(tempPath, out.errorString());
+        return result;
+    }
+
+    constexpr qsizetype kChunk = qsizetype(4) << 20;
+    QByteArray pending;
+    bool writeFailed = false;
+    // Kept lines that follow each other in the read buffer are written as one run,
+    // straight from the buffer.
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
+    auto writeRun = [&] {
+        const qsizetype size = runEnd - runStart;
+        if (!writeFailed && size > 0 && out.write(pending.constData() + runStart, size) != size)
+            writeFailed = true;
+        runStart = runEnd = 0;
+    };
+
+    int lineNumber = 0;
+    result.linesKept = 4;
+    auto keepLine = [&](const char *p, qsizetype length) {
+        ++lineNumber;
+        const QByteArrayView content = lineContent(p, length);
+        if (lineNumber <= 4) {
+            if (lineNumber == 1)
+                result.titleLine = content.toByteArray();
+            else if (lineNumber == 2)
+                result.reportTypeLine = content.toByteArray();
+            return true;
+        }
+        if (trimSpaces(view(content)).empty())
+            return false; // a blank line holds no entry
+        const char *begin = content.data();
+        const char *end = begin + content.size();
+        const char *comma1 = static_cast<const char *>(std::memchr(begin, ',', content.size()));
+        if (!comma1) {
+            ++result.linesLeftOut;
+            return false;
+        }
+        const char *second = comma1 + 1;
+        const char *comma2 =
+            static_cast<const char *>(std::memchr(second, ',', std::size_t(end - second)));
+        if (!filter.keeps(QByteArrayView(begin, comma1 - begin),
+                          QByteArrayView(second, (comma2 ? comma2 : end) - second)))
+            return false;
+        ++result.linesKept;
+        return true;
+    };
+    auto handleLine = [&](qsizetype start, qsizetype end) {
+        if (!keepLine(pending.constData() + start, end - start))
+            return;
+        if (runEnd != start) {
+            writeRun();
+            runStart = start;
+        }
+        runEnd = end;
+    };
+
+    qsizetype start = 0;
+    bool atEnd = false;
+    bool readFailed = false;
+    while (true) {
+        const qsizetype available = pending.size() - start;
+        const char *base = pending.constData();
+        const void *newline =
+            available > 0 ? std::memchr(base + start, '\n', std::size_t(available)) : nullptr;
+        if (newline) {
+            const qsizetype end = static_cast<const char *>(newline) - base + 1;
+            handleLine(start, end);
+            start = end;
+            continue;
+        }
+        if (atEnd) {
+            if (available > 0)
+                handleLine(start, pending.size());
+            break;
+        }
+        writeRun();
+        pending.remove(0, start);
+        start = 0;
+        const qsizetype old = pending.size();
+        pending.resize(old + kChunk);
+        const qint64 got = in.read(pending.data() + old, kChunk);
+        if (got < 0)
+            readFailed = true;
+        if (got <= 0)
+            atEnd = true;
+        pending.resize(old + std::max<qint64>(got, 0));
+    }
+    writeRun();
+    if (!out.flush())
+        writeFailed = true;
+    out.close();
+
+    if (readFailed) {
+        result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
+        return result;
+    }
+    if (writeFailed) {
+        result.error = cannotWriteCopyMessage(tempPath, out.errorString());
+        return result;
+    }
+    if (lineNumber < 4) {
+        result.error = incompleteLedgerMessage(ledgerPath);
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+namespace {
+
+// The rules of the ledger's cell-changed notification for one cell, without the
+// progress bar: spaces trimmed, a text beginning with "-" in red.
+inline void trimAndColour(GridModel &grid, int row, int col)
+{
+    QByteArrayView text = grid.textUtf8(row, col);
+    if (text.isEmpty())
+        return;
+    if (text.front() == ' ' || text.back() == ' ') {
+        // Storing the trimmed text raises the notification once more; that second
+        // round finds nothing to trim.
+        const std::string_view trimmed = trimSpaces(view(text));
+        const QByteArray copy(trimmed.data(), qsizetype(trimmed.size()));
+        grid.setTextUtf8(row, col, copy);
+        text = grid.textUtf8(row, col);
+        if (text.isEmpty())
+            return;
+    }
+    if (text.front() == '-')
+        grid.setForeColour(row, col, row, col, Colour::Red);
+}
+
+} // namespace
+
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+{
+    if (progress && progress->value() != row)
+        progress->setValue(row);
+    trimAndColour(grid, row, col);
+}
+
+void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
+{
+    grid.setCellChangedHandler(
+        [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
+}
+
+void applyLedgerCellRules(GridModel &grid, ProgressSink *progress)
+{
+    const int rows = grid.Rows();
+    const int cols = grid.Cols();
+    for (int r = 0; r < rows; ++r) {
+        if (progress)
+            progress->setValue(r);
+        for (int c = 0; c < cols; ++c)
+            trimAndColour(grid, r, c);
+    }
+}
+
+bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadResult &result)
+{
+    result.totalColumnCount = 0;
+    result.totalColumns.clear();
+    totals.setCols(1);
+    for (int c = 2; c < ledger.Cols(); ++c) {
+        const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(2, c));
+        ledger.setTextMatrix(2, c, QString());
+        const std::optional<int> type = dataTypeOf(format.type);
+        if (!type) {
+            showMessage(QStringLiteral("invalid column type on column") + ledger.TextMatrix(3, c));
+            endProgram(1);
+            return false;
+        }
+        ledger.setColDataType(c, *type);
+        if (*type != DataType::Text)
+            ledger.setColumnFormat(c, format.format);
+        if (format.width) {
+            ledger.setColWidth(c, *format.width);
+            ledger.setWrapText(format.wrap);
+        }
+        if (format.total) {
+            const int k = ++result.totalColumnCount;
+            result.totalColumns += QString::number(c) + QLatin1Char('|');
+            totals.setCols(k + 1);
+            totals.setTextMatrix(0, k, ledger.TextMatrix(3, c));
+            totals.setColDataType(k, ledger.ColDataType(c));
+            totals.setColumnFormat(k, ledger.ColumnFormat(c));
+        }
+    }
+    if (!result.totalColumns.isEmpty())
+        result.totalColumns.chop(1);
+    return true;
+}
+
+LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &totals,
+                            const LedgerLoadInput &input, ReportsHost &host)
+{
+    LedgerLoadResult result;
+    host.setRemoveFilterItemsEnabled(false);
+    result.filterCaption = QStringLiteral("Filtered on: ");
+    result.sortCaption = QStringLiteral("Sorted on: ");
+    result.layoutViewMode = true;
+    result.tempFileName = tempFileNameFor(path);
+    result.tempFilePath = folderOf(path) + result.tempFileName;
+
+    const LedgerLineFilter filter(input.drillCodes, input.ledgerPeriodFilter);
+    const PrefilterResult copy = prefilterLedger(path, result.tempFilePath, filter);
+    if (!copy.ok) {
+        showMessage(copy.error);
+        return result;
+    }
+    result.reportType = decodeLine(copy.reportTypeLine);
+    result.linesKept = copy.linesKept;
+    result.linesLeftOut = copy.linesLeftOut;
+    const int keptCols = int(copy.titleLine.count(','));
+
+    ProgressSink *progress = host.progress();
+    if (progress) {
+        progress->open(copy.linesKept);
+        progress->setValue(0);
+    }
+    ledger.setDrawingEnabled(false);
+    auto finishDrawing = [&] {
+        ledger.setDrawingEnabled(true);
+        ledger.Refresh();
+        if (progress)
+            progress->close();
+    };
+
+    // The grid raises the cell-changed notification for every loaded cell once the
+    // file is read; one pass over the cells with the same rules does that work
+    // without a call per cell, then the handler is installed for later changes.
+    ledger.setCellChangedHandler(nullptr);
+    QString error;
+    const bool read = ledger.LoadDelimitedFile(localPath(result.tempFilePath), &error);
+    if (read)
+        applyLedgerCellRules(ledger, progress);
+    installLedgerCellHandler(ledger, nullptr);
+    if (!read) {
+        finishDrawing();
+        showMessage(cannotOpenLedgerMessage(result.tempFilePath, error));
+        return result;
+    }
+
+    // The columns are fitted once, after the heading rows are set and the columns cut
+    // to the title line's count: fitting also before would be overwritten by it.
+    const QString title = ledger.TextMatrix(0, 0);
+    for (int c = 2; c < ledger.Cols(); ++c) {
+        const QString index = QString::number(c);
+        ledger.setColumnKey(c, index);
+        if (input.developerMode)
+            ledger.setTextMatrix(1, c, index);
+        ledger.setTextMatrix(0, c, title);
+    }
+    ledger.setRowHidden(1, false);
+    ledger.setMergeHeaderCells(true);
+    for (int r = 0; r <= 2; ++r)
+        ledger.setMergeRowCells(r, true);
+    if (ledger.Cols() > 2)
+        ledger.setAlignment(0, 2, 3, ledger.Cols() - 1, Alignment::CenterCenter);
+    ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
+    if (ledger.Cols() > 2)
+        ledger.setBold(0, 2, 2, ledger.Cols() - 1, true);
+    ledger.setColHidden(0, !input.developerMode);
+    ledger.setColHidden(1, !input.developerMode);
+    ledger.setRowHidden(2, !input.developerMode);
+    ledger.setFitMode(FitMode::Widths);
+    ledger.FitToContents(0, ledger.Cols() - 1);
+    if (!applyLedgerColumnFormats(ledger, totals, result)) {
+        finishDrawing();
+        result.ended = true;
+        return result;
+    }
+    ledger.setFitMode(FitMode::Heights);
+    // Row heights follow the wrapped text. Without word wrap every row keeps the
+    // one-line height the load gave it (the load leaves no font size of its own on
+    // any cell), so the pass over every row is needed only with wrap on.
+    if (ledger.WrapText())
+        ledger.FitToContents(0, ledger.Cols() - 1);
+    finishDrawing();
+
+    // The empty row after the final line break.
+    const int last = ledger.Rows() - 1;
+    if (last >= ledger.FixedRowCount()) {
+        bool empty = true;
+        for (int c = 0; c < ledger.Cols() && empty; ++c)
+            empty = ledger.isEmptyCell(last, c);
+        if (empty)
+            ledger.setRows(last);
+    }
+
+    computeLedgerTotals(ledger, totals, result.totalColumns);
+    result.loaded = true;
+    if (result.linesLeftOut > 0)
+        showMessage(linesLeftOutMessage(path, result.linesLeftOut));
+    return result;
+}
+
+} // namespace tabulo::reports

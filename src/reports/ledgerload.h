@@ -1,0 +1,111 @@
+#pragma once
+
+#include "grid/seams.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace tabulo {
+class GridModel;
+}
+
+namespace tabulo::reports {
+
+class ReportsHost;
+
+// The name of the temporary ledger copy for a ledger path: the text from the last "."
+// of the path to its end, followed by "tmpcsv" ("C:\data\ledger.csv" gives
+// ".csvtmpcsv"); "xxx.csv" when the file name itself has no "." (a "." in a folder
+// name does not count, so the copy always lies in the ledger's own folder).
+QString tempFileNameFor(const QString &path);
+
+// Decides which ledger lines the temporary copy keeps.
+class LedgerLineFilter final
+{
+public:
+    // drillCodes: the codes to keep, "|"-separated, with or without "|" at the ends;
+    // empty keeps every line. ledgerPeriodFilter: the report column a drill started
+    // from; empty when none was given.
+    LedgerLineFilter(const QString &drillCodes, const QString &ledgerPeriodFilter);
+    // code and reportColumns are the first two comma-separated fields of a line.
+    bool keeps(QByteArrayView code, QByteArrayView reportColumns) const;
+    bool keepsEverything() const { return m_codes.empty(); }
+
+private:
+    std::vector<std::string> m_codes; // sorted, UTF-8 and Latin-1 forms
+    QByteArray m_columnNeedle;        // "|10|"; empty when no report column is given
+};
+
+// What the ledger load reads.
+struct LedgerLoadInput
+{
+    QString drillCodes;
+    QString ledgerPeriodFilter;
+    bool developerMode = false;
+};
+
+// What the ledger load writes; the window keeps these in its state fields.
+struct LedgerLoadResult
+{
+    bool loaded = false;  // false: nothing was loaded, the grids are as they were
+    bool ended = false;   // the program was ended (invalid column type)
+    QString tempFileName; // name of the temporary copy (in the ledger's folder)
+    QString tempFilePath; // the copy's full path
+    QString reportType;   // line 2 of the ledger file
+    QString filterCaption;
+    QString sortCaption;
+    bool layoutViewMode = false;
+    int totalColumnCount = 0;
+    QString totalColumns; // e.g. "4|6|9"; empty when no column has a total
+    int linesKept = 0;    // lines written to the copy, the four heading lines included
+    int linesLeftOut = 0; // data lines of fewer than two fields, left out
+};
+
+// Message texts of the ledger load.
+QString cannotOpenLedgerMessage(const QString &path, const QString &reason);
+QString cannotWriteCopyMessage(const QString &path, const QString &reason);
+QString incompleteLedgerMessage(const QString &path);
+QString linesLeftOutMessage(const QString &path, int count);
+
+// Result of the pre-filter alone.
+struct PrefilterResult
+{
+    bool ok = false;
+    QString error; // the message shown when !ok
+    QByteArray titleLine;
+    QByteArray reportTypeLine;
+    int linesKept = 0;
+    int linesLeftOut = 0;
+};
+// Copies lines 1 to 4 of the ledger and every data line the filter keeps, byte for
+// byte, into the temporary file. Lines end in CR LF or LF. A data line without a
+// comma (fewer than two fields) is left out and counted; a blank line is dropped.
+PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPath,
+                                const LedgerLineFilter &filter);
+
+// The ledger load: pre-filter, load and format the ledger grid, set up and compute
+// the totals. Ends before the layout hand-off and the filter stack reset, which the
+// window runs next when the result is loaded.
+LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &totals,
+                            const LedgerLoadInput &input, ReportsHost &host);
+
+// Handling of the ledger grid's cell-changed notification: trims the text of spaces,
+// advances the progress bar to the row (when a progress window is open) and shows a
+// text beginning with "-" in red.
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress = nullptr);
+// Runs the rules of ledgerCellChanged over every cell of the grid, advancing the
+// progress bar row by row: what the notification does for a freshly loaded grid.
+void applyLedgerCellRules(GridModel &grid, ProgressSink *progress = nullptr);
+// Installs ledgerCellChanged as the grid's cell-changed handler.
+void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
+
+// Parses the column format cells of ledger row 2 (columns 2 to last) into column
+// types, formats, widths and word wrap, empties the cells, and sets up the totals
+// grid's columns. Returns false after ending the program on an invalid column type.
+bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadResult &result);
+
+} // namespace tabulo::reports

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "grid/seams.h"
+
+#include <QString>
+
+namespace tabulo {
+class GridModel;
+}
+
+namespace tabulo::reports {
+
+// Pages of the analysis window that the loaders make current.
+namespace Page {
+constexpr int Level1 = 1;
+constexpr int Level2 = 2;
+constexpr int Ledger = 3;
+constexpr int ReportData = 5;
+constexpr int Wait = 6;
+constexpr int Level12 = 8;
+} // namespace Page
+
+// What the loaders need from the analysis window: its pages, one round of pending
+// window events, the caption of the waiting label, the progress window and the
+// pop-up menu. The window implements it; tests record it.
+class ReportsHost
+{
+public:
+    virtual ~ReportsHost() = default;
+    // Makes a page of the tab control current.
+    virtual void selectPage(int page) = 0;
+    // Lets the window system process the pending events once.
+    virtual void processPendingEvents() = 0;
+    // Sets the caption of the label `wait` on the waiting page.
+    virtual void setWaitCaption(const QString &caption) = 0;
+    // The progress window shown while a ledger loads; nullptr for none. Its
+    // implementation shows the hourglass while it is open.
+    virtual ProgressSink *progress() = 0;
+    // Enables or disables the pop-up menu items "Remove All Filters" and
+    // "Remove Last Filter".
+    virtual void setRemoveFilterItemsEnabled(bool enabled) = 0;
+    // A level grid has been coloured: the window chooses the pop-up menu's sort items
+    // for it (see hasSectionRows).
+    virtual void levelGridColoured(GridModel &grid) = 0;
+};
+
+// A host that does nothing: for headless use (benchmarks, tools).
+class NullReportsHost final : public ReportsHost
+{
+public:
+    void selectPage(int) override {}
+    void processPendingEvents() override {}
+    void setWaitCaption(const QString &) override {}
+    ProgressSink *progress() override { return nullptr; }
+    void setRemoveFilterItemsEnabled(bool) override {}
+    void levelGridColoured(GridModel &) override {}
+};
+
+} // namespace tabulo::reports

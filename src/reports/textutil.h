@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+namespace tabulo {
+class GridModel;
+}
+
+namespace tabulo::reports {
+
+// A whole number written as optional spaces, an optional sign, digits and optional
+// spaces ("12", " -3 "); anything else (empty, "1.5", "2x") is none.
+std::optional<int> wholeNumber(QByteArrayView text);
+std::optional<int> wholeNumber(QStringView text);
+
+// The cell's text, or an empty text outside the grid.
+QString cellText(const GridModel &grid, int row, int col);
+QByteArrayView cellUtf8(const GridModel &grid, int row, int col);
+
+// A path as the file system of this machine takes it: "\" turned into "/" where "/"
+// is the only separator.
+QString localPath(const QString &path);
+
+// The part of a path up to and including its last "\" or "/"; empty when the path
+// has no folder part.
+QString folderOf(const QString &path);
+
+// One parsed column format cell: type, format, width, wrap and (ledger only) total.
+struct ColumnFormatCell
+{
+    QString type;
+    QString format;
+    std::optional<int> width; // none when empty or not a whole number of twips
+    bool wrap = false;
+    bool total = false;
+    int fieldCount = 0; // how many "|"-separated fields the cell holds
+};
+ColumnFormatCell parseColumnFormatCell(const QString &cell);
+
+// The data type code of a column type ("#", "$", "D"); none for any other type.
+std::optional<int> dataTypeOf(const QString &type);
+
+} // namespace tabulo::reports

@@ -1,0 +1,557 @@
+// The analysis window's commands: each hands the work to the subsystem that owns it
+// and brings the window's state fields and controls up to date afterwards.
+#include "shell/frmanalyze.h"
+
+#include "find/finddialog.h"
+#include "find/findingrid.h"
+#include "grid/seams.h"
+#include "shell/buttonbar.h"
+#include "shell/frmprogress.h"
+#include "shell/mdimain.h"
+#include "shell/tabcontrol.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMdiSubWindow>
+
+#ifdef TABULO_HAVE_REPORTS
+#include "reports/ledgerload.h"
+#include "reports/levels.h"
+#include "reports/reportload.h"
+#include "reports/reportshost.h"
+#include "reports/totals.h"
+#endif
+#ifdef TABULO_HAVE_FILTERING
+#include "filtering/commands.h"
+#include "filtering/dlgextended.h"
+#include "filtering/filterengine.h"
+#include "filtering/levelsort.h"
+#endif
+#ifdef TABULO_HAVE_PRINTING
+#include "printing/printpreview.h"
+#endif
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#include "layouts/managelayoutsdialog.h"
+#endif
+#ifdef TABULO_HAVE_EXPORT
+#include "export/gridexport.h"
+#endif
+
+namespace tabulo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcCommands, "tabulo.commands")
+
+const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
+
+void restoreMousePointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+#ifdef TABULO_HAVE_REPORTS
+// What the loaders reach of the analysis window.
+class AnalysisReportsHost final : public reports::ReportsHost
+{
+public:
+    explicit AnalysisReportsHost(frmAnalyze &window) : m_window(window) {}
+    void selectPage(int page) override { m_window.selectPage(page); }
+    void processPendingEvents() override { QCoreApplication::processEvents(); }
+    void setWaitCaption(const QString &caption) override { m_window.waitLabel()->setText(caption); }
+    ProgressSink *progress() override { return &m_window.mainWindow().progress(); }
+    void setRemoveFilterItemsEnabled(bool enabled) override
+    {
+        m_window.setRemoveFilterItemsEnabled(enabled);
+    }
+    void levelGridColoured(GridModel &grid) override
+    {
+        chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
+    }
+
+private:
+    frmAnalyze &m_window;
+};
+
+reports::LevelState levelStateOf(frmAnalyze &window)
+{
+    const AnalysisState &state = window.state();
+    reports::LevelState levels;
+    levels.developerMode = window.program().developerMode;
+    levels.reportFormatError = state.reportFormatError;
+    levels.groupNumber = state.groupNumber;
+    levels.groupTitle = state.groupTitle;
+    levels.levelSortCaption = state.levelSortCaption;
+    return levels;
+}
+
+void storeLevelState(frmAnalyze &window, const reports::LevelState &levels)
+{
+    AnalysisState &state = window.state();
+    state.reportFormatError = levels.reportFormatError;
+    state.groupNumber = std::int16_t(levels.groupNumber);
+    state.groupTitle = levels.groupTitle;
+    state.levelSortCaption = levels.levelSortCaption;
+}
+#endif
+
+#ifdef TABULO_HAVE_FILTERING
+filtering::FilterContext filterContext(frmAnalyze &window)
+{
+    AnalysisState &state = window.state();
+    ProgramState &program = window.program();
+    filtering::FilterContext context{window.VSFlexGridL3(), program.filterStack,
+                                     state.filterCaption, state.sortCaption};
+    context.menuRow = state.menuRow;
+    context.menuCol = state.menuCol;
+    context.ledgerMenuRow = program.ledgerMenuRow;
+    context.ledgerMenuCol = program.ledgerMenuCol;
+    context.host.computeLedgerTotals = [&window] { window.computeLedgerTotals(); };
+    context.host.restoreMousePointer = restoreMousePointer;
+    context.host.setRemoveItemsEnabled = [&window](bool enabled) {
+        window.setRemoveFilterItemsEnabled(enabled);
+    };
+    context.host.setBackEnabled = [&window](bool enabled) {
+        window.mainWindow().tbMain()->button(8)->setEnabled(enabled);
+    };
+    return context;
+}
+#endif
+
+} // namespace
+
+void frmAnalyze::notWired(const char *command) const
+{
+    qCWarning(lcCommands) << command << "is not available in this build";
+}
+
+void frmAnalyze::setRemoveFilterItemsEnabled(bool enabled)
+{
+    for (const char *name : {"filterBack", "removefilter"}) {
+        if (QAction *item = m_main.popmenu()->item(QLatin1String(name)))
+            item->setEnabled(enabled);
+    }
+}
+
+void frmAnalyze::computeLedgerTotals()
+{
+#ifdef TABULO_HAVE_REPORTS
+    reports::computeLedgerTotals(m_gridL3, m_gridL3Total, m_state.totalColumns);
+#else
+    notWired("the ledger totals");
+#endif
+}
+
+// ---- loading ----
+
+void frmAnalyze::buildLevel2()
+{
+#ifdef TABULO_HAVE_REPORTS
+    AnalysisReportsHost host(*this);
+    reports::LevelState levels = levelStateOf(*this);
+    reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
+    storeLevelState(*this, levels);
+#else
+    notWired("the Level 2 build");
+#endif
+}
+
+void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
+{
+    // The ledger page is shown whatever suppressTabChange says; the report load makes
+    // its own pages current.
+    Q_UNUSED(suppressTabChange);
+    showWaitPage();
+    if (level == QLatin1String("3")) {
+        if (!loadLedger(fileName))
+            return;
+        selectPage(3);
+        m_gridL3.SetFocus();
+    } else if (level == QLatin1String("1")) {
+        m_state.reportFileName = fileName;
+#ifdef TABULO_HAVE_REPORTS
+        AnalysisReportsHost host(*this);
+        reports::LevelState levels = levelStateOf(*this);
+        reports::loadReport(fileName, {m_gridReport, m_gridL1, m_gridL0, m_gridL2}, levels, host);
+        storeLevelState(*this, levels);
+#else
+        Q_UNUSED(fileName);
+        notWired("the report load");
+#endif
+    }
+    // Any other level: the wait page stays.
+}
+
+bool frmAnalyze::loadLedger(const QString &fileName)
+{
+#ifdef TABULO_HAVE_REPORTS
+    AnalysisReportsHost host(*this);
+    reports::LedgerLoadInput input;
+    input.drillCodes = m_program.drillCodes;
+    input.ledgerPeriodFilter = m_state.ledgerPeriodFilter;
+    input.developerMode = m_program.developerMode;
+    const reports::LedgerLoadResult result =
+        reports::loadLedger(fileName, m_gridL3, m_gridL3Total, input, host);
+    if (result.ended)
+        return false;
+    if (!result.loaded)
+        return true;
+    m_state.tempFileName = result.tempFileName;
+    m_program.reportType = result.reportType;
+    m_state.filterCaption = result.filterCaption;
+    m_state.sortCaption = result.sortCaption;
+    m_program.layouts.layoutViewMode = result.layoutViewMode;
+    m_state.totalColumnCount = result.totalColumnCount;
+    m_state.totalColumns = result.totalColumns;
+
+    // A ledger of the report type shown before comes up in the layout last applied
+    // to it; a new report type with every column in file order.
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->ledgerLoaded(m_program.reportType);
+    m_main.mirrorLayoutMenu();
+#else
+    layouts::LayoutState &layout = m_program.layouts;
+    if (m_program.reportType != layout.lastReportType) {
+        layout.lastReportType = m_program.reportType;
+        layout.activeLayout.clear();
+        m_main.readLayouts(m_program.reportType);
+        defaultL3Layout();
+    } else {
+        layout.activeLayout = layout.lastLayout;
+        replayL3Layout(true);
+    }
+#endif
+    resetFilterStack();
+    return true;
+#else
+    Q_UNUSED(fileName);
+    notWired("the ledger load");
+    return true;
+#endif
+}
+
+void frmAnalyze::resetFilterStack()
+{
+#ifdef TABULO_HAVE_FILTERING
+    m_program.filterStack.resetFilterStack();
+#else
+    notWired("the filter stack");
+#endif
+}
+
+// ---- commands called by name ----
+
+void frmAnalyze::printMethod()
+{
+#ifdef TABULO_HAVE_PRINTING
+    GridModel *grid = currentGrid();
+    if (!grid)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    printing::frmPrintPreview *preview =
+        printing::printGrid(*grid, m_program.printBraces, m_program.printDefinition,
+                            m_program.developerMode, &m_main.progress());
+    if (preview)
+        m_main.addChildWindow(preview)->showMaximized();
+#else
+    notWired("printMethod");
+#endif
+}
+
+void frmAnalyze::exportMethod()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#include "layouts/managelayoutsdialog.h"
+#endif
+#ifdef TABULO_HAVE_EXPORT
+    exporting::exportGrid(currentGrid());
+#else
+    notWired("exportMethod");
+#endif
+}
+
+void frmAnalyze::backMethod()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    const filtering::BackOutcome outcome =
+        filtering::backMethod(context, CurrTab(), m_state.currentTab, m_program.ledgerOnly);
+    switch (outcome.kind) {
+    case filtering::BackOutcome::Kind::Nothing:
+        break;
+    case filtering::BackOutcome::Kind::DisableBack:
+        m_main.tbMain()->button(8)->setEnabled(false);
+        syncMenu();
+        break;
+    case filtering::BackOutcome::Kind::SelectPage:
+        selectPage(outcome.page);
+        break;
+    }
+#else
+    notWired("backMethod");
+#endif
+}
+
+void frmAnalyze::findMethod()
+{
+    // The level buttons leave this marker: the net effect of their click is the page
+    // switch alone.
+    if (m_tabs->Tag() == QLatin1String("Button")) {
+        m_tabs->setTag(QString());
+        return;
+    }
+    restoreMousePointer();
+    GridModel *grid = currentGrid();
+    if (!grid)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    find::runFindDialog(*grid, m_program.find, &m_main);
+}
+
+void frmAnalyze::findAgain()
+{
+    find::findAgain(m_program.find);
+}
+
+// ---- the ledger's sort and filter steps ----
+
+void frmAnalyze::sortasc_Click()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::sortasc_Click(context);
+#else
+    notWired("sortasc_Click");
+#endif
+}
+
+void frmAnalyze::sortdesc_Click()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::sortdesc_Click(context);
+#else
+    notWired("sortdesc_Click");
+#endif
+}
+
+void frmAnalyze::filterField_Click()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::filterField_Click(context);
+#else
+    notWired("filterField_Click");
+#endif
+}
+
+void frmAnalyze::filterExField_Click()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::filterExField_Click(context);
+#else
+    notWired("filterExField_Click");
+#endif
+}
+
+void frmAnalyze::removeAFilter()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::removeAFilter(context);
+#else
+    notWired("removeAFilter");
+#endif
+}
+
+void frmAnalyze::removeAllfilter_Click()
+{
+#ifdef TABULO_HAVE_FILTERING
+    filtering::FilterContext context = filterContext(*this);
+    filtering::removeAllfilter_Click(context);
+#else
+    notWired("removeAllfilter_Click");
+#endif
+}
+
+// ---- the context menu's commands ----
+
+void frmAnalyze::popMenuCommand(const QString &item)
+{
+#ifdef TABULO_HAVE_FILTERING
+    using filtering::PopupAction;
+    using filtering::PopupItem;
+    static const QHash<QString, PopupItem> items = {
+        {QStringLiteral("sortasc"), PopupItem::sortasc},
+        {QStringLiteral("sectionAsc"), PopupItem::sectionAsc},
+        {QStringLiteral("reportAsc"), PopupItem::reportAsc},
+        {QStringLiteral("sortdesc"), PopupItem::sortdesc},
+        {QStringLiteral("sectionDesc"), PopupItem::sectionDesc},
+        {QStringLiteral("reportDesc"), PopupItem::reportDesc},
+        {QStringLiteral("filterField"), PopupItem::filterField},
+        {QStringLiteral("exFilter"), PopupItem::exFilter},
+        {QStringLiteral("filterBack"), PopupItem::filterBack},
+        {QStringLiteral("removefilter"), PopupItem::removefilter},
+        {QStringLiteral("showSortFilterOptions"), PopupItem::showSortFilterOptions},
+    };
+    const auto found = items.constFind(item);
+    if (found == items.constEnd())
+        return;
+    const QString tag = m_main.popmenu()->Tag();
+    const filtering::PopupRoute route = filtering::routePopupCommand(*found, tag);
+    switch (route.action) {
+    case PopupAction::Nothing:
+        break;
+    case PopupAction::SortLevel:
+        if (GridModel *grid = levelGridForTag(tag)) {
+            filtering::LevelSortContext context{m_state.menuRow, m_state.menuCol,
+                                                m_program.hasSections, m_state.levelSortCaption,
+                                                tag};
+            filtering::sortLevel(route.sortOrder, *grid, context, route.allSections);
+        }
+        break;
+    // The analysis window's own commands are reached by name on the active window.
+    case PopupAction::SortAscClick:
+        m_main.forwardToActiveWindow(QStringLiteral("sortasc_Click"));
+        break;
+    case PopupAction::SortDescClick:
+        m_main.forwardToActiveWindow(QStringLiteral("sortdesc_Click"));
+        break;
+    case PopupAction::FilterFieldClick:
+        m_main.forwardToActiveWindow(QStringLiteral("filterField_Click"));
+        break;
+    case PopupAction::FilterExFieldClick:
+        m_main.forwardToActiveWindow(QStringLiteral("filterExField_Click"));
+        break;
+    case PopupAction::RemoveAFilter: {
+        filtering::FilterContext context = filterContext(*this);
+        filtering::filterBackClick(context);
+        break;
+    }
+    case PopupAction::RemoveAllFilterClick:
+        m_main.forwardToActiveWindow(QStringLiteral("removeAllfilter_Click"));
+        break;
+    case PopupAction::OpenExtendedDialog: {
+        filtering::FilterContext context = filterContext(*this);
+        filtering::showSortFilterOptions(context, &m_main);
+        break;
+    }
+    }
+    if (route.disableRemoveItems)
+        setRemoveFilterItemsEnabled(false);
+    if (route.restoresPointer)
+        restoreMousePointer();
+#else
+    Q_UNUSED(item);
+    notWired("the context menu's commands");
+#endif
+}
+
+GridModel *frmAnalyze::levelGridForTag(const QString &tag)
+{
+    if (tag == QLatin1String("0"))
+        return &m_gridL0;
+    if (tag == QLatin1String("1"))
+        return &m_gridL1;
+    if (tag == QLatin1String("2"))
+        return &m_gridL2;
+    return nullptr;
+}
+
+// ---- layouts ----
+
+void frmAnalyze::saveMethod()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->saveMethod();
+    m_main.mirrorLayoutMenu();
+#else
+    notWired("saveMethod");
+#endif
+}
+
+void frmAnalyze::quitMethod()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    if (m_layoutEditor->quitMethod() == layouts::QuitAction::CloseAnalysisWindow)
+        closeAnalysisWindow();
+#else
+    closeAnalysisWindow();
+#endif
+}
+
+void frmAnalyze::replayL3Layout(bool live)
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->replayL3Layout(live);
+#else
+    Q_UNUSED(live);
+    notWired("replayL3Layout");
+#endif
+}
+
+void frmAnalyze::defaultL3Layout()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->defaultL3Layout();
+#else
+    notWired("defaultL3Layout");
+#endif
+}
+
+void frmAnalyze::editUser_L3Layout()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->editUser_L3Layout();
+#else
+    notWired("editUser_L3Layout");
+#endif
+}
+
+void frmAnalyze::setL3ButtonState()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->setL3ButtonState();
+#else
+    notWired("setL3ButtonState");
+#endif
+}
+
+void frmAnalyze::displayAllColumns()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->displayAllColumns();
+#else
+    notWired("Display All Columns");
+#endif
+}
+
+void frmAnalyze::manageLayouts()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::showManageLayouts(
+        m_main.layoutStore(), m_program.reportType,
+        [this](int index) { m_layoutEditor->editExistingLayout(index); }, &m_main);
+    m_main.mirrorLayoutMenu();
+#else
+    notWired("Manage Layouts");
+#endif
+}
+
+void frmAnalyze::applyLayoutSlot(int n)
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutEditor->layoutSlotChosen(n);
+#else
+    Q_UNUSED(n);
+    notWired("a layout slot");
+#endif
+}
+
+} // namespace tabulo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+class QApplication;
+
+// Starting and ending the program.
+namespace tabulo {
+
+class MDImain;
+
+// Starts the program with its arguments (without the program's own path): refuses an
+// empty command line with its box and the end of the program, otherwise creates the
+// main window and shows it maximised; the command line is acted on once the window is
+// active. Returns nullptr when the program was refused.
+std::unique_ptr<MDImain> startTabulo(const QStringList &arguments);
+
+// The whole program, as main() runs it: installs the message boxes and the end of the
+// program, starts, and runs the event loop until the program ends. Returns the exit
+// code.
+int runTabulo(QApplication &app);
+
+// True once the running application's end has begun (never under a test's handler).
+bool programEnding();
+
+} // namespace tabulo

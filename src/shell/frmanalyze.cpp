@@ -1,0 +1,442 @@
+#include "shell/frmanalyze.h"
+
+#include "grid/gridview.h"
+#include "grid/seams.h"
+#include "shell/buttonbar.h"
+#include "shell/mdimain.h"
+#include "shell/tabcontrol.h"
+
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#endif
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace tabulo {
+namespace {
+
+const QString kWaitCaption = QStringLiteral("Generating Report. Please Wait...");
+const QString kWaitText = QStringLiteral("Generating Report. Please Wait.");
+
+} // namespace
+
+frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
+    : QWidget(parent), m_main(main), m_program(program)
+{
+    setObjectName(QStringLiteral("frmAnalyze"));
+    setWindowTitle(QStringLiteral("Report Analysis"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolbar();
+    layout->addWidget(m_toolbar);
+    buildPages();
+    layout->addWidget(m_tabs, 1);
+    setupLayoutEditor();
+    windowLoad();
+}
+
+frmAnalyze::~frmAnalyze() = default;
+
+GridView *frmAnalyze::addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols)
+{
+    grid.setName(name);
+    grid.setRows(fixedRows);
+    grid.setCols(fixedCols);
+    grid.setFixedRowCount(fixedRows);
+    grid.setFixedColCount(fixedCols);
+    auto *view = new GridView(&grid);
+    view->setObjectName(name);
+    m_views.append(view);
+    return view;
+}
+
+void frmAnalyze::buildPages()
+{
+    m_tabs = new TabControl(this);
+    m_tabs->setSwitchHandler([this](int index, bool *refuse) { pageSwitch(index, refuse); });
+
+    GridView *l1 = addView(m_gridL1, QStringLiteral("VSFlexGridL1"), 4, 5);
+    GridView *l2 = addView(m_gridL2, QStringLiteral("VSFlexGridL2"), 4, 5);
+    GridView *l0 = addView(m_gridL0, QStringLiteral("VSFlexGridL0"), 4, 5);
+    GridView *l3 = addView(m_gridL3, QStringLiteral("VSFlexGridL3"), 4, 2);
+    m_gridL3.setUserCanDragColumns(true);
+    m_gridL3.setHeadingClickSelectsColumn(true);
+    GridView *total = addView(m_gridL3Total, QStringLiteral("vsFlexGridL3Total"), 1, 0);
+    m_gridL3Total.setUserCanResize(false);
+    GridView *report = addView(m_gridReport, QStringLiteral("VSFlexGridReport"), 3, 0);
+    m_gridReport.setUserCanResize(false);
+
+    auto *ledgerPage = new QWidget;
+    auto *ledgerLayout = new QVBoxLayout(ledgerPage);
+    ledgerLayout->setContentsMargins(0, 0, 0, 0);
+    ledgerLayout->setSpacing(0);
+    ledgerLayout->addWidget(l3, 1);
+    total->setFixedHeight(total->sizeHint().height());
+    ledgerLayout->addWidget(total);
+
+    auto *lineLevel = new QFrame;
+    lineLevel->setFrameShape(QFrame::StyledPanel);
+
+    m_wait = new QLabel(kWaitCaption);
+    m_wait->setObjectName(QStringLiteral("wait"));
+    m_wait->setAlignment(Qt::AlignCenter);
+
+    m_tabs->addPage(QStringLiteral("Setup"), new QWidget);
+    m_tabs->addPage(QStringLiteral("L1-ReportLevel"), l1);
+    m_tabs->addPage(QStringLiteral("L2-Group Level"), l2);
+    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), ledgerPage);
+    m_tabs->addPage(QStringLiteral("L4-Line Level"), lineLevel);
+    m_tabs->addPage(QStringLiteral("TradingReport"), report);
+    m_tabs->addPage(QStringLiteral("notify"), m_wait);
+    m_tabs->addPage(QStringLiteral("Whole Ledger"), new QWidget);
+    m_tabs->addPage(QStringLiteral("CashReport"), l0);
+    m_tabs->addPage(QStringLiteral("trial balance"), new QWidget);
+
+    setupGridEvents(m_gridL0, l0);
+    setupGridEvents(m_gridL1, l1);
+    setupGridEvents(m_gridL2, l2);
+    setupGridEvents(m_gridL3, l3);
+}
+
+void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
+{
+    connect(view, &GridView::focusReceived, this, [this, &grid] { gridFocus(grid); });
+    connect(view, &GridView::mousePressed, this,
+            [this, &grid](int button, int shift, int x, int y) {
+                gridMousePressed(grid, button, shift, x, y);
+            });
+    // A failure inside a grid event is reported as a command's is; the program goes on.
+    connect(view, &GridView::keyPressed, this, [this, &grid](int keyCode, int shift) {
+        m_main.runCommand([&] { gridKeyPressed(grid, keyCode, shift); });
+    });
+    connect(view, &GridView::keyReleased, this, [this, &grid](int keyCode, int shift) {
+        m_main.runCommand([&] { gridKeyReleased(grid, keyCode, shift); });
+    });
+    connect(view, &GridView::doubleClicked, this,
+            [this, &grid] { m_main.runCommand([&] { gridDoubleClicked(grid); }); });
+    if (&grid == &m_gridL2) {
+        connect(view, &GridView::clicked, this,
+                [this] { m_main.runCommand([this] { level2Clicked(); }); });
+    }
+    if (&grid != &m_gridL3) {
+        grid.setCursorChangeHandler(
+            [this, &grid](int oldRow, int oldCol, int newRow, int newCol, bool *) {
+                highlightCursorCell(grid, oldRow, oldCol, newRow, newCol);
+            });
+    }
+}
+
+void frmAnalyze::setupLayoutEditor()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::LayoutStore &store = m_main.layoutStore();
+    store.setLedgerGrid(&m_gridL3);
+    m_layoutEditor = std::make_unique<layouts::LayoutEditor>(m_gridL3, m_program.layouts, store);
+    m_layoutEditor->setLedgerOnly(m_program.ledgerOnly);
+    m_layoutEditor->applyButtonState = [this](const layouts::L3ButtonState &buttons) {
+        for (const layouts::MainButtonState &button : buttons.buttons) {
+            QAction *action = m_main.tbMain()->button(button.index);
+            if (!action)
+                continue;
+            action->setEnabled(button.enabled);
+            if (button.shown)
+                action->setVisible(*button.shown);
+        }
+        m_state.canSave = buttons.canSave;
+        m_state.canPrint = buttons.canPrint;
+        m_state.canFind = buttons.canFind;
+        syncMenu();
+    };
+    m_gridL3.setCursorChangeHandler([this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
+        m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
+    });
+    connect(view(m_gridL3), &GridView::clicked, this,
+            [this] { m_main.runCommand([this] { m_layoutEditor->ledgerClick(); }); });
+    for (GridModel *grid : {&m_gridL0, &m_gridL1, &m_gridL2, &m_gridL3}) {
+        connect(view(*grid), &GridView::resizedByUser, this,
+                [grid](int, int) { layouts::restoreHeaderRowHeights(*grid); });
+    }
+#endif
+}
+
+void frmAnalyze::closeAnalysisWindow()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frmAnalyze::buildToolbar()
+{
+    m_toolbar = new ButtonBar(QStringLiteral("tbrAccountCodes"), this);
+    m_toolbar->addButton(QStringLiteral("Level 1"), QStringLiteral("L1"), QStringLiteral("l1"));
+    m_toolbar->addButton(QStringLiteral("Level 2"), QStringLiteral("l2"), QStringLiteral("l2"));
+    m_toolbar->addButton(QStringLiteral("Level 3"), QStringLiteral("l3"), QStringLiteral("l3"));
+    m_toolbar->addButton(QStringLiteral("Level 4"), QStringLiteral("l4"), QStringLiteral("l4"))
+        ->setVisible(false);
+    m_toolbar->addButton(QStringLiteral("Level 1/2"), QStringLiteral("l12"), QStringLiteral("l12"));
+    m_toolbar->addGap();
+    m_toolbar
+        ->addButton(QStringLiteral("&Save"), QStringLiteral("Save"), QStringLiteral("Save"),
+                    QStringLiteral("Save"))
+        ->setVisible(false);
+    m_toolbar->addGap();
+    QAction *print = m_toolbar->addButton(QStringLiteral("&Print"), QStringLiteral("Print"),
+                                          QStringLiteral("Print"), QStringLiteral("Print"));
+    auto *printMenu = new QMenu(this);
+    QAction *braces =
+        printMenu->addAction(QStringLiteral("Print using braces for negative values"));
+    braces->setObjectName(QStringLiteral("braces"));
+    braces->setProperty("Key", QStringLiteral("braces"));
+    braces->setProperty("Tag", QStringLiteral("braces"));
+    m_toolbar->setDropDown(print, printMenu);
+    connect(braces, &QAction::triggered, this, [this] {
+        m_main.runCommand([this] {
+            m_program.printBraces = QStringLiteral("(B");
+            printMethod();
+        });
+    });
+    m_toolbar
+        ->addButton(QStringLiteral("&Find"), QStringLiteral("Find"), QStringLiteral("find"),
+                    QStringLiteral("Find"))
+        ->setEnabled(false);
+    m_toolbar
+        ->addButton(QStringLiteral("&List"), QStringLiteral("List"), QStringLiteral("&List"),
+                    QStringLiteral("List"))
+        ->setVisible(false);
+    m_toolbar->addGap();
+    m_toolbar->addButton(QStringLiteral("&Back"), QStringLiteral("Back"), QStringLiteral("Back"));
+    m_toolbar->addGap();
+    m_toolbar->addButton(QStringLiteral("&Export"), QStringLiteral("Export"),
+                         QStringLiteral("Export"));
+    m_toolbar->addGap();
+    m_toolbar->addButton(QStringLiteral("&Quit"), QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(m_toolbar, &ButtonBar::buttonClick, this, [this](QAction *button) {
+        const QString tag = ButtonBar::tag(button);
+        // A failure inside a command is reported and the program goes on.
+        m_main.runCommand([this, tag] { toolbarClick(tag); });
+    });
+}
+
+void frmAnalyze::windowLoad()
+{
+    m_state.canSave = false;
+    m_state.canPrint = true;
+    m_state.canFind = false;
+    m_state.ctrlSelect = false;
+    m_state.shiftSelect = false;
+    m_program.layouts.lastReportType = QStringLiteral("\u00AC");
+    m_program.layouts.lastLayout.clear();
+    m_program.layouts.layoutViewMode = true;
+    syncMenu();
+    m_state.currentTab = 1;
+}
+
+void frmAnalyze::toolbarClick(const QString &tag)
+{
+    if (tag == QLatin1String("l1"))
+        selectPage(1);
+    else if (tag == QLatin1String("l2"))
+        selectPage(2);
+    else if (tag == QLatin1String("l3"))
+        selectPage(3);
+    else if (tag == QLatin1String("l4"))
+        selectPage(4);
+    else if (tag == QLatin1String("l12"))
+        selectPage(8);
+    else if (tag == QLatin1String("Save"))
+        saveMethod();
+    else if (tag == QLatin1String("Print")) {
+        m_program.printBraces.clear();
+        printMethod();
+    } else if (tag == QLatin1String("Back"))
+        backMethod();
+    else if (tag == QLatin1String("Export"))
+        exportMethod();
+    else if (tag == QLatin1String("Quit"))
+        quitMethod();
+}
+
+GridView *frmAnalyze::view(const GridModel &grid) const
+{
+    for (GridView *view : m_views) {
+        if (view->objectName() == grid.Name())
+            return view;
+    }
+    return nullptr;
+}
+
+GridModel *frmAnalyze::currentGrid()
+{
+    switch (CurrTab()) {
+    case 1:
+        return &m_gridL1;
+    case 2:
+        return &m_gridL2;
+    case 3:
+        return &m_gridL3;
+    case 8:
+        return &m_gridL0;
+    default:
+        return nullptr;
+    }
+}
+
+// ---- pages ----
+
+int frmAnalyze::CurrTab() const
+{
+    return m_tabs->CurrTab();
+}
+
+bool frmAnalyze::selectPage(int index)
+{
+    return m_tabs->setCurrTab(index);
+}
+
+void frmAnalyze::pageSwitch(int index, bool *refuse)
+{
+    m_state.ctrlSelect = false;
+    m_state.shiftSelect = false;
+    if (index == 4 && !m_program.developerMode)
+        *refuse = true;
+    syncMenu();
+    switch (index) {
+    case 1:
+        m_gridL1.SetFocus();
+        m_state.currentTab = 1;
+        break;
+    case 2:
+        m_gridL2.SetFocus();
+        m_state.currentTab = 2;
+        break;
+    case 8:
+        m_main.tbMain()->button(1)->setEnabled(true);
+        m_state.currentTab = 8;
+        break;
+    default:
+        break;
+    }
+}
+
+void frmAnalyze::showWaitPage()
+{
+    m_wait->setText(kWaitText);
+    selectPage(6);
+    m_tabs->repaint();
+    QCoreApplication::processEvents();
+}
+
+void frmAnalyze::syncMenu()
+{
+    m_main.menuItem(QStringLiteral("AWprint"))->setEnabled(m_state.canPrint);
+    m_toolbar->button(QStringLiteral("Save"))->setVisible(m_state.canSave);
+    m_toolbar->button(QStringLiteral("Print"))->setEnabled(m_state.canPrint);
+    m_toolbar->button(QStringLiteral("Find"))->setEnabled(m_state.canFind);
+    m_main.menu(QStringLiteral("edit"))->menuAction()->setEnabled(true);
+    m_main.menu(QStringLiteral("layouts"))->menuAction()->setEnabled(true);
+    if (m_program.ledgerOnly) {
+        for (const char *key : {"L1", "l2", "l3", "l12"})
+            m_toolbar->button(QLatin1String(key))->setEnabled(false);
+    }
+}
+
+// ---- grid events ----
+
+void frmAnalyze::gridFocus(GridModel &grid)
+{
+    ButtonBar *tb = m_main.tbMain();
+    const auto set = [tb](int index, bool enabled) { tb->button(index)->setEnabled(enabled); };
+    QAction *layouts = m_main.menu(QStringLiteral("layouts"))->menuAction();
+    const bool levels = !m_program.ledgerOnly;
+    if (&grid == &m_gridL0) {
+        set(1, true);
+        set(2, false);
+        set(3, false);
+        layouts->setVisible(false);
+    } else if (&grid == &m_gridL1) {
+        set(1, false);
+        set(2, false);
+        set(3, true);
+        set(8, false);
+        layouts->setVisible(false);
+    } else if (&grid == &m_gridL2) {
+        set(1, true);
+        set(2, false);
+        set(3, false);
+        set(8, true);
+        layouts->setVisible(false);
+    } else if (&grid == &m_gridL3) {
+        set(1, levels);
+        set(2, levels);
+        set(3, false);
+        set(8, levels);
+        layouts->setVisible(true);
+    } else {
+        return;
+    }
+
+    clearSelectionColours(grid);
+    // Painting the cursor cell again, as a move from the cursor cell to itself.
+    const int row = grid.CursorRow();
+    const int col = grid.CursorCol();
+    if (&grid == &m_gridL3) {
+#ifdef TABULO_HAVE_LAYOUTS
+        m_layoutEditor->highlightLedgerCursorCell(row, col, row, col);
+#endif
+    } else {
+        highlightCursorCell(grid, row, col, row, col);
+    }
+}
+
+void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x, int y)
+{
+    Q_UNUSED(shift);
+    PopMenu &menu = *m_main.popmenu();
+    bool open = false;
+    if (&grid == &m_gridL3)
+        open = prepareLedgerMenu(menu, grid, button, x, y, m_state, m_program);
+    else if (&grid == &m_gridL0)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level12, button, m_state, m_program);
+    else if (&grid == &m_gridL1)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level1, button, m_state, m_program);
+    else if (&grid == &m_gridL2)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level2, button, m_state, m_program);
+    if (open)
+        menu.popup(QCursor::pos());
+}
+
+void frmAnalyze::reduceFontSize()
+{
+    GridModel &grid = m_gridL3;
+    const int lastRow = grid.Rows() - 1;
+    const int lastCol = grid.Cols() - 1;
+    // A ledger grid without data cells has no range to change.
+    if (lastRow < 3 || lastCol < 2)
+        return;
+    double size = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    if (size < 2)
+        size = 2;
+    grid.setCell(CellProperty::FontSize, 3, 2, lastRow, lastCol, size - 1);
+    const double readBack = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    grid.Refresh();
+    setWindowTitle(QString::number(readBack));
+}
+
+void frmAnalyze::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    endProgram(0);
+}
+
+} // namespace tabulo

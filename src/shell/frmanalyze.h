@@ -1,0 +1,162 @@
+#pragma once
+
+#include "grid/gridmodel.h"
+#include "shell/popmenu.h"
+#include "shell/programstate.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace tabulo::layouts {
+class LayoutEditor;
+}
+
+// The analysis window: one for the whole run, a child of the main window. Its tab
+// control's pages hold the level grids, the ledger with its totals, the report data
+// and the wait page; its toolbar and its state fields are read and written by the
+// commands of the program. The public command methods are what the main window calls
+// by name on the active child window; each hands the work to the module that owns it.
+// Closing the window ends the program.
+namespace tabulo {
+
+class ButtonBar;
+class GridView;
+class MDImain;
+class TabControl;
+
+class frmAnalyze final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent = nullptr);
+    ~frmAnalyze() override;
+    frmAnalyze(const frmAnalyze &) = delete;
+    frmAnalyze &operator=(const frmAnalyze &) = delete;
+
+    AnalysisState &state() { return m_state; }
+    ProgramState &program() { return m_program; }
+    MDImain &mainWindow() { return m_main; }
+
+    // ---- controls ----
+    TabControl *vsIndexTabcodes() const { return m_tabs; }
+    ButtonBar *tbrAccountCodes() const { return m_toolbar; }
+    QLabel *waitLabel() const { return m_wait; }
+    GridModel &VSFlexGridL0() { return m_gridL0; }
+    GridModel &VSFlexGridL1() { return m_gridL1; }
+    GridModel &VSFlexGridL2() { return m_gridL2; }
+    GridModel &VSFlexGridL3() { return m_gridL3; }
+    GridModel &vsFlexGridL3Total() { return m_gridL3Total; }
+    GridModel &VSFlexGridReport() { return m_gridReport; }
+    // The view showing a grid of this window.
+    GridView *view(const GridModel &grid) const;
+    // The grid of the current page (pages 1, 2, 3 and 8), nullptr on other pages.
+    GridModel *currentGrid();
+
+    // ---- pages ----
+    int CurrTab() const;
+    // Makes the page current; the page switch handling runs first and may refuse it.
+    bool selectPage(int index);
+    void showWaitPage();
+
+    // ---- grid events ----
+    // Focus handling of a level grid: main toolbar, "&Layouts" menu, cursor highlight.
+    void gridFocus(GridModel &grid);
+    // The mouse-button press on a level grid (button 1 left, 2 right).
+    void gridMousePressed(GridModel &grid, int button, int shift, int x, int y);
+    // Keys (Windows key codes, shift state 1 Shift, 2 Ctrl, 4 Alt), clicks and the
+    // cursor highlight of the level grids.
+    void gridKeyPressed(GridModel &grid, int keyCode, int shift);
+    void gridKeyReleased(GridModel &grid, int keyCode, int shift);
+    void gridDoubleClicked(GridModel &grid);
+    void level2Clicked();
+    void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol);
+
+public Q_SLOTS:
+    void loadfile(const QString &fileName, const QString &level, bool suppressTabChange);
+    void syncMenu();
+    void reduceFontSize();
+
+    // Commands called by name from the main window.
+    void printMethod();
+    void saveMethod();
+    void backMethod();
+    void exportMethod();
+    void findMethod();
+    void quitMethod();
+
+    // Ledger sort and filter commands of the context menu.
+    void sortasc_Click();
+    void sortdesc_Click();
+    void filterField_Click();
+    void filterExField_Click();
+    void removeAFilter();
+    void removeAllfilter_Click();
+
+    // Layouts.
+    void replayL3Layout(bool live);
+    void defaultL3Layout();
+    void editUser_L3Layout();
+    void setL3ButtonState();
+
+public:
+    // Menu commands of the main window that act on this window.
+    void findAgain();
+    void displayAllColumns();
+    void manageLayouts();
+    void applyLayoutSlot(int n);
+    // A context-menu item was chosen; routed by the menu's Tag.
+    void popMenuCommand(const QString &item);
+    // Enables or disables the context menu's "Remove Last Filter" and "Remove All
+    // Filters".
+    void setRemoveFilterItemsEnabled(bool enabled);
+    // Recomputes the totals under the ledger over its visible rows.
+    void computeLedgerTotals();
+    // Builds Level 2 for groupNumber and groupTitle.
+    void buildLevel2();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildPages();
+    void buildToolbar();
+    void windowLoad();
+    void pageSwitch(int index, bool *refuse);
+    void toolbarClick(const QString &tag);
+    GridView *addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols);
+    void setupGridEvents(GridModel &grid, GridView *view);
+    void setupLayoutEditor();
+    // Closes the window, which ends the program.
+    void closeAnalysisWindow();
+    // The ledger load with its layout hand-off and filter stack reset; false when the
+    // program was ended.
+    bool loadLedger(const QString &fileName);
+    void resetFilterStack();
+    GridModel *levelGridForTag(const QString &tag);
+    void notWired(const char *command) const;
+
+    MDImain &m_main;
+    ProgramState &m_program;
+    AnalysisState m_state;
+
+    GridModel m_gridL0;
+    GridModel m_gridL1;
+    GridModel m_gridL2;
+    GridModel m_gridL3;
+    GridModel m_gridL3Total;
+    GridModel m_gridReport;
+
+    TabControl *m_tabs = nullptr;
+    ButtonBar *m_toolbar = nullptr;
+    QLabel *m_wait = nullptr;
+    QList<GridView *> m_views;
+#ifdef TABULO_HAVE_LAYOUTS
+    std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
+#endif
+};
+
+} // namespace tabulo

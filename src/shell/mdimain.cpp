@@ -1,0 +1,617 @@
+#include "shell/mdimain.h"
+
+#include "grid/seams.h"
+#include "shell/application.h"
+#include "shell/buttonbar.h"
+#include "shell/commandline.h"
+#include "shell/frmanalyze.h"
+#include "shell/frmprogress.h"
+#include "shell/popmenu.h"
+#include "shell/tabcontrol.h"
+
+#ifdef TABULO_HAVE_LAYOUTS
+#include "layouts/layoutstore.h"
+#endif
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QTimer>
+
+namespace tabulo {
+namespace {
+
+Q_LOGGING_CATEGORY(lcMain, "tabulo.main")
+
+const QString kMissingMethodText = QStringLiteral("Object doesn't support this property or method");
+const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
+// The number shown for a failure that is not one of the program's own errors.
+constexpr int kInternalErrorNumber = 51;
+
+void showUnexpectedError(int number, const QString &description)
+{
+    MessageBoxRequest box;
+    box.text = description;
+    box.title = QStringLiteral("Unexpected Error ") + QString::number(number);
+    box.icon = MsgIcon::Critical;
+    box.buttons = MsgButtons::Ok;
+    box.defaultButton = MsgResult::Ok;
+    box.foreground = true;
+    showMessage(box);
+}
+
+QString versionCaption()
+{
+    return QStringLiteral("Tabulo Version:") + QString::number(TABULO_VERSION_MAJOR) +
+           QLatin1Char('.') + QString::number(TABULO_VERSION_MINOR) + QLatin1Char('.') +
+           QString::number(TABULO_VERSION_PATCH);
+}
+
+bool fileReadable(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+void showStartProblem(const QString &text)
+{
+    showMessage(text, kDefaultTitle, MsgIcon::Critical);
+}
+
+} // namespace
+
+MDImain::MDImain(QString commandLine, QWidget *parent)
+    : QMainWindow(parent), m_commandLine(std::move(commandLine))
+{
+    setObjectName(QStringLiteral("MDImain"));
+    setWindowTitle(QStringLiteral("Report Viewer"));
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_mdi);
+    m_progress = new frmProgress(this);
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutStore = std::make_unique<layouts::LayoutStore>(m_state.layoutMenu);
+#endif
+
+    buildToolbar();
+    buildMenus();
+
+    // Window load. The filter stack starts as slot 0 alone: it lives with the ledger's
+    // filter state, which the analysis window's ledger load resets.
+    m_state.find.menuStateChanged = [this](const find::FindState &find) {
+        menuItem(QStringLiteral("AWfind"))->setEnabled(find.findEnabled);
+        menuItem(QStringLiteral("findagain"))->setEnabled(find.findAgainEnabled);
+    };
+    m_state.developerMode = qEnvironmentVariable("TABULO_DEVELOPER") == QLatin1String("1");
+    setWindowTitle(versionCaption());
+    m_commandLineHandled = 0;
+    m_popmenu->menuAction()->setVisible(false);
+    menu(QStringLiteral("devtools"))->menuAction()->setVisible(m_state.developerMode);
+}
+
+MDImain::~MDImain() = default;
+
+void MDImain::buildToolbar()
+{
+    m_tbMain = new ButtonBar(QStringLiteral("tbMain"), this);
+    addToolBar(Qt::TopToolBarArea, m_tbMain);
+    m_tbMain->addButton(QStringLiteral("Level 1"), QStringLiteral("Level1"))->setEnabled(false);
+    m_tbMain->addButton(QStringLiteral("Level 2"), QStringLiteral("Level2"))->setEnabled(false);
+    m_tbMain->addButton(QStringLiteral("Level1+2"), QStringLiteral("Level1And2"))
+        ->setEnabled(false);
+    m_tbMain->addGap();
+    m_tbMain->addButton(QStringLiteral("Find"), QStringLiteral("Find"), {},
+                        QStringLiteral("Enter Text & search for rows containing it"));
+    m_tbMain->addButton(QStringLiteral("Print"), QStringLiteral("Print"));
+    QAction *save = m_tbMain->addButton(QStringLiteral("Save"), QStringLiteral("Save"));
+    save->setVisible(false);
+    save->setEnabled(false);
+    m_tbMain->addButton(QStringLiteral("Back"), QStringLiteral("Back"));
+    m_tbMain->addButton(QStringLiteral("Excel"), QStringLiteral("Excel"));
+    m_tbMain->addButton(QStringLiteral("Quit"), QStringLiteral("Quit"));
+    connect(m_tbMain, &ButtonBar::buttonClick, this,
+            [this](QAction *button) { toolbarClick(ButtonBar::index(button)); });
+}
+
+QAction *MDImain::addItem(QMenu *menu, const QString &caption, const QString &name,
+                          const QKeySequence &shortcut, std::function<void()> command)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    if (command) {
+        // Menu commands report failures as the toolbar does; the program goes on.
+        connect(action, &QAction::triggered, this,
+                [this, command = std::move(command)] { runCommand(command); });
+    }
+    return action;
+}
+
+void MDImain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    const auto forward = [this](const char *method) {
+        return [this, method] { forwardToActiveWindow(QLatin1String(method)); };
+    };
+    const auto analysis = [this]() -> frmAnalyze & {
+        if (!m_analysis)
+            throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+        return *m_analysis;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("file"));
+    addItem(file, QStringLiteral("&Print"), QStringLiteral("AWprint"),
+            QKeySequence(Qt::CTRL | Qt::Key_P), forward("printMethod"));
+    addItem(file, QStringLiteral("&Export"), QStringLiteral("Export"),
+            QKeySequence(Qt::CTRL | Qt::Key_E), [analysis] { analysis().exportMethod(); });
+    QAction *sepbooks = file->addSeparator();
+    sepbooks->setObjectName(QStringLiteral("sepbooks"));
+    sepbooks->setVisible(false);
+    addItem(file, QStringLiteral("Exit"), QStringLiteral("Exit"),
+            QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("edit"));
+    addItem(edit, QStringLiteral("&Find"), QStringLiteral("AWfind"),
+            QKeySequence(Qt::CTRL | Qt::Key_F), forward("findMethod"));
+    addItem(edit, QStringLiteral("Find Again"), QStringLiteral("findagain"),
+            QKeySequence(Qt::Key_F3), [analysis] { analysis().findAgain(); })
+        ->setEnabled(false);
+
+    QMenu *layouts = bar->addMenu(QStringLiteral("&Layouts"));
+    layouts->setObjectName(QStringLiteral("layouts"));
+    addItem(layouts, QStringLiteral("&Back"), QStringLiteral("AWback"),
+            QKeySequence(Qt::CTRL | Qt::Key_B), forward("backMethod"))
+        ->setVisible(false);
+    m_udl = layouts->addMenu(QStringLiteral("User Defined Layouts"));
+    m_udl->setObjectName(QStringLiteral("udl"));
+    addItem(m_udl, QStringLiteral("Display All Columns"), QStringLiteral("DisplayAll"), {},
+            [analysis] { analysis().displayAllColumns(); });
+    addItem(m_udl, QStringLiteral("Create"), QStringLiteral("Cudl"), {},
+            [analysis] { analysis().editUser_L3Layout(); });
+    addItem(m_udl, QStringLiteral("Manage Layouts"), QStringLiteral("Eudl"), {},
+            [analysis] { analysis().manageLayouts(); });
+    QAction *sepudl = m_udl->addSeparator();
+    sepudl->setObjectName(QStringLiteral("sepudl"));
+    sepudl->setVisible(false);
+    for (int n = 0; n < 20; ++n) {
+        QAction *slot = addItem(m_udl, {}, QStringLiteral("cd1(%1)").arg(n), {},
+                                [analysis, n] { analysis().applyLayoutSlot(n); });
+        slot->setProperty("Index", n);
+        slot->setVisible(false);
+    }
+
+    // The store changes the slots behind the menu's back (Save, the manage dialog).
+    connect(m_udl, &QMenu::aboutToShow, this, &MDImain::mirrorLayoutMenu);
+
+    m_windowMenu = bar->addMenu(QStringLiteral("Window"));
+    m_windowMenu->setObjectName(QStringLiteral("window"));
+    addItem(m_windowMenu, QStringLiteral("Tile Horizontally"), QStringLiteral("htile"), {},
+            [this] { tileHorizontally(); });
+    addItem(m_windowMenu, QStringLiteral("Tile Vertically"), QStringLiteral("vtile"), {},
+            [this] { tileVertically(); });
+    addItem(m_windowMenu, QStringLiteral("Cascade"), QStringLiteral("cascade"), {},
+            [this] { cascade(); });
+    addItem(m_windowMenu, QStringLiteral("Reduce Font Size"), QStringLiteral("reduceFont"),
+            QKeySequence(Qt::Key_F11), forward("reduceFontSize"))
+        ->setVisible(false);
+    m_windowListSeparator = m_windowMenu->addSeparator();
+    m_windowListSeparator->setVisible(false);
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MDImain::fillWindowList);
+
+    QMenu *devtools = bar->addMenu(QStringLiteral("Development Tools"));
+    devtools->setObjectName(QStringLiteral("devtools"));
+    QAction *toggle =
+        addItem(devtools, QStringLiteral("Toggle Developer Switch"),
+                QStringLiteral("toggle_in_dev"), {}, [this] { toggleDeveloperSwitch(); });
+    toggle->setCheckable(true);
+    toggle->setChecked(false);
+    // Kept from the suite's developer menu; they do nothing.
+    addItem(devtools, QStringLiteral("Run Menu Update in dev environment"),
+            QStringLiteral("syncbook"), {}, {});
+    addItem(devtools, QStringLiteral("showcelldata"), QStringLiteral("showcelldata"), {}, {});
+    addItem(devtools, QStringLiteral("previoustab"), QStringLiteral("previoustab"), {},
+            [this] { previousTab(); });
+    addItem(devtools, QStringLiteral("next tab"), QStringLiteral("nexttab"), {},
+            [this] { nextTab(); });
+    addItem(devtools, QStringLiteral("main Data Grid"), QStringLiteral("datagrid"), {},
+            [this] { mainDataGrid(); });
+    addItem(devtools, QStringLiteral("reload"), QStringLiteral("reload"), {}, {});
+
+    m_popmenu = new PopMenu(this);
+    bar->addMenu(m_popmenu);
+    for (QAction *item : m_popmenu->actions()) {
+        if (item->isSeparator())
+            continue;
+        const QString name = item->objectName();
+        connect(item, &QAction::triggered, this, [this, analysis, name] {
+            runCommand([analysis, name] { analysis().popMenuCommand(name); });
+        });
+    }
+}
+
+QMenu *MDImain::menu(const QString &name) const
+{
+    for (QAction *action : menuBar()->actions()) {
+        if (QMenu *menu = action->menu(); menu && menu->objectName() == name)
+            return menu;
+    }
+    return nullptr;
+}
+
+QAction *MDImain::menuItem(const QString &name) const
+{
+    for (QAction *top : menuBar()->actions()) {
+        QMenu *menu = top->menu();
+        if (!menu || menu == m_popmenu)
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->objectName() == name)
+                return action;
+        }
+    }
+    for (QAction *action : m_udl->actions()) {
+        if (action->objectName() == name)
+            return action;
+    }
+    return nullptr;
+}
+
+QAction *MDImain::layoutSlot(int n) const
+{
+    return menuItem(QStringLiteral("cd1(%1)").arg(n));
+}
+
+QMdiSubWindow *MDImain::addChildWindow(QWidget *window)
+{
+    QMdiSubWindow *sub = m_mdi->addSubWindow(window);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+// ---- start-up ----
+
+bool MDImain::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        handleCommandLineLater();
+    return QMainWindow::event(event);
+}
+
+void MDImain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Activation does not always come (offscreen, a window manager that keeps the
+    // focus elsewhere): being shown is enough.
+    handleCommandLineLater();
+}
+
+void MDImain::handleCommandLineLater()
+{
+    if (m_commandLineHandled != 0)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_commandLineHandled == 0)
+            openFromCommandLine(m_commandLine);
+    });
+}
+
+void MDImain::openFromCommandLine(const QString &text)
+{
+    m_state.ledgerOnly = false;
+    const CommandLine line = parseCommandLine(text);
+    if (line.hasCodes)
+        m_state.drillCodes = line.drillCodes;
+    if (line.ledgerOnly)
+        m_state.ledgerOnly = true;
+    // Set before the analysis window shows, so that an activation during the load
+    // does not start a second one.
+    m_commandLineHandled = 1;
+
+    m_analysis = new frmAnalyze(*this, m_state);
+    QMdiSubWindow *sub = m_mdi->addSubWindow(m_analysis);
+    connect(m_mdi, &QMdiArea::subWindowActivated, m_analysis, [this](QMdiSubWindow *active) {
+        if (active && m_analysis && active->widget() == m_analysis)
+            m_analysis->syncMenu();
+    });
+    sub->showMaximized();
+    m_mdi->setActiveSubWindow(sub);
+
+    runCommand([&] {
+        if (line.fieldCount < 2) {
+            m_analysis->showWaitPage();
+            showStartProblem(QStringLiteral("The command line \"%1\" names no level. Tabulo "
+                                            "expects the path of a file followed by its "
+                                            "level: 1 for a report, 3 for a ledger.")
+                                 .arg(text));
+            return;
+        }
+        const bool loads = line.level == QLatin1String("1") || line.level == QLatin1String("3");
+        if (loads && !fileReadable(line.fileName)) {
+            m_analysis->showWaitPage();
+            showStartProblem(line.fileName.isEmpty()
+                                 ? QStringLiteral("The command line names no file to show.")
+                                 : QStringLiteral("The file \"%1\" cannot be opened: it does "
+                                                  "not exist or cannot be read.")
+                                       .arg(line.fileName));
+            return;
+        }
+        Q_EMIT loadRequested(line.fileName, line.level);
+        m_analysis->loadfile(line.fileName, line.level, false);
+    });
+    Q_EMIT commandLineDone();
+}
+
+void MDImain::closeEvent(QCloseEvent *event)
+{
+    if (programEnding()) {
+        event->accept();
+        return;
+    }
+    // Closing the analysis window ends the program; the frame stays until then.
+    if (m_analysis && m_analysis->isVisible()) {
+        event->ignore();
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(m_analysis->parentWidget()))
+            sub->close();
+        else
+            m_analysis->close();
+        return;
+    }
+    event->accept();
+    endProgram(0);
+}
+
+// ---- commands ----
+
+void MDImain::runCommand(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const TabuloError &error) {
+        showUnexpectedError(error.number(), error.description());
+    } catch (const std::exception &error) {
+        qCWarning(lcMain) << "command failed:" << error.what();
+        showUnexpectedError(kInternalErrorNumber, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void MDImain::forwardToActiveWindow(const QString &name)
+{
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (!sub)
+        sub = m_mdi->activeSubWindow();
+    QWidget *window = sub ? sub->widget() : nullptr;
+    if (!window)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    const QByteArray signature =
+        QMetaObject::normalizedSignature((name + QStringLiteral("()")).toLatin1());
+    const int index = window->metaObject()->indexOfMethod(signature.constData());
+    if (index < 0)
+        throw TabuloError(ErrorNumber::MissingMethod, kMissingMethodText);
+    window->metaObject()->method(index).invoke(window, Qt::DirectConnection);
+}
+
+void MDImain::toolbarClick(int index)
+{
+    runCommand([this, index] {
+        const auto analysis = [this]() -> frmAnalyze & {
+            if (!m_analysis)
+                throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+            return *m_analysis;
+        };
+        const auto levelButton = [&](int page) {
+            frmAnalyze &window = analysis();
+            window.selectPage(page);
+            window.vsIndexTabcodes()->setTag(QStringLiteral("Button"));
+            window.findMethod();
+        };
+        switch (index) {
+        case 1:
+            levelButton(1);
+            break;
+        case 2:
+            levelButton(2);
+            break;
+        case 3:
+            levelButton(8);
+            break;
+        case 5:
+            analysis().vsIndexTabcodes()->setTag(QString());
+            analysis().findMethod();
+            break;
+        case 6:
+            forwardToActiveWindow(QStringLiteral("printMethod"));
+            break;
+        case 7:
+            forwardToActiveWindow(QStringLiteral("saveMethod"));
+            break;
+        case 8:
+            forwardToActiveWindow(QStringLiteral("backMethod"));
+            break;
+        case 9:
+            forwardToActiveWindow(QStringLiteral("exportMethod"));
+            break;
+        case 10:
+            quit();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void MDImain::quit()
+{
+    // Loaded windows, first loaded first: the child windows in the order they were
+    // opened, then any other window (a dialog, the progress window), which can only
+    // have been opened after them.
+    QList<QPointer<QWidget>> loaded;
+    for (QMdiSubWindow *sub : m_mdi->subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isVisible())
+            loaded.append(sub);
+    }
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible() && !qobject_cast<QMenu *>(window) &&
+            window->windowType() != Qt::ToolTip)
+            loaded.append(window);
+    }
+    for (auto it = loaded.crbegin(); it != loaded.crend(); ++it) {
+        if (*it)
+            (*it)->close();
+    }
+}
+
+namespace {
+
+QList<QMdiSubWindow *> shownSubWindows(const QMdiArea &area)
+{
+    QList<QMdiSubWindow *> shown;
+    for (QMdiSubWindow *sub : area.subWindowList(QMdiArea::CreationOrder)) {
+        if (sub->isVisible())
+            shown.append(sub);
+    }
+    return shown;
+}
+
+// Lays the windows out in equal bands, one above the other (rows) or side by side.
+void tileInBands(QMdiArea &area, bool rows)
+{
+    const QList<QMdiSubWindow *> shown = shownSubWindows(area);
+    if (shown.isEmpty())
+        return;
+    const QRect space = area.viewport()->rect();
+    const int n = int(shown.size());
+    const int total = rows ? space.height() : space.width();
+    const int band = qMax(1, total / n);
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *sub = shown.at(i);
+        sub->showNormal();
+        const int start = i * band;
+        const int size = i == n - 1 ? total - start : band;
+        sub->setGeometry(rows ? QRect(0, start, space.width(), size)
+                              : QRect(start, 0, size, space.height()));
+    }
+}
+
+} // namespace
+
+void MDImain::tileHorizontally()
+{
+    tileInBands(*m_mdi, true);
+}
+
+void MDImain::tileVertically()
+{
+    tileInBands(*m_mdi, false);
+}
+
+void MDImain::cascade()
+{
+    m_mdi->cascadeSubWindows();
+}
+
+void MDImain::fillWindowList()
+{
+    qDeleteAll(m_windowListItems);
+    m_windowListItems.clear();
+    const QList<QMdiSubWindow *> shown = shownSubWindows(*m_mdi);
+    m_windowListSeparator->setVisible(!shown.isEmpty());
+    QMdiSubWindow *current = m_mdi->currentSubWindow();
+    int number = 1;
+    for (QMdiSubWindow *sub : shown) {
+        QAction *item =
+            m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        item->setCheckable(true);
+        item->setChecked(sub == current);
+        QPointer<QMdiSubWindow> target = sub;
+        connect(item, &QAction::triggered, this, [this, target] {
+            if (target)
+                m_mdi->setActiveSubWindow(target);
+        });
+        m_windowListItems.append(item);
+    }
+}
+
+void MDImain::toggleDeveloperSwitch()
+{
+    m_state.developerMode = !m_state.developerMode;
+    menuItem(QStringLiteral("toggle_in_dev"))->setChecked(m_state.developerMode);
+}
+
+void MDImain::stepTab(int step)
+{
+    QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    QWidget *window = sub ? sub->widget() : nullptr;
+    if (!window)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    QObject *tabs = window->findChild<QObject *>(QStringLiteral("vsIndexTabcodes"));
+    if (!tabs)
+        throw TabuloError(ErrorNumber::MissingMethod, kMissingMethodText);
+    const char *current = tabs->property("CurrTab").isValid() ? "CurrTab" : "currentIndex";
+    const int target = tabs->property(current).toInt() + step;
+    // Stepping before the first or after the last page is refused.
+    if (target < 0 || target >= tabs->property("count").toInt())
+        return;
+    tabs->setProperty(current, target);
+}
+
+void MDImain::previousTab()
+{
+    stepTab(-1);
+}
+
+void MDImain::nextTab()
+{
+    stepTab(1);
+}
+
+void MDImain::mainDataGrid()
+{
+    if (!m_analysis)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    m_state.developerMode = true;
+    m_analysis->selectPage(5);
+    m_state.developerMode = false;
+}
+
+void MDImain::readLayouts(const QString &likeType)
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    m_layoutStore->readLayouts(likeType);
+    mirrorLayoutMenu();
+#else
+    Q_UNUSED(likeType);
+    qCWarning(lcMain) << "the layout menu is not available in this build";
+#endif
+}
+
+void MDImain::mirrorLayoutMenu()
+{
+#ifdef TABULO_HAVE_LAYOUTS
+    const layouts::LayoutMenu &layoutMenu = m_state.layoutMenu;
+    menuItem(QStringLiteral("sepudl"))->setVisible(layoutMenu.separatorVisible);
+    for (int n = 0; n < layouts::kLayoutSlotCount; ++n) {
+        const layouts::LayoutSlot &slot = layoutMenu.cd1[std::size_t(n)];
+        QAction *item = layoutSlot(n);
+        item->setText(slot.caption);
+        item->setProperty("Index", slot.index);
+        item->setData(slot.definition);
+        item->setVisible(slot.visible);
+    }
+#endif
+}
+
+} // namespace tabulo

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "shell/programstate.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tabulo::layouts {
+class LayoutStore;
+}
+
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+
+// The main window: the frame that holds the analysis window and the preview windows,
+// with the program's toolbar, menus and developer tools. It owns the program-wide
+// values and hands them to the windows it opens. A command either acts on the
+// analysis window directly or is forwarded by name to the active child window.
+namespace tabulo {
+
+class ButtonBar;
+class PopMenu;
+class frmAnalyze;
+class frmProgress;
+
+class MDImain final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // commandLine: the argument text, already known not to be empty.
+    explicit MDImain(QString commandLine, QWidget *parent = nullptr);
+    ~MDImain() override;
+    MDImain(const MDImain &) = delete;
+    MDImain &operator=(const MDImain &) = delete;
+
+    ProgramState &state() { return m_state; }
+    const QString &commandLine() const { return m_commandLine; }
+    int commandLineHandled() const { return m_commandLineHandled; }
+
+    // ---- controls ----
+    ButtonBar *tbMain() const { return m_tbMain; }
+    QMdiArea *mdiArea() const { return m_mdi; }
+    PopMenu *popmenu() const { return m_popmenu; }
+    QMenu *udl() const { return m_udl; }
+    // A top-level menu by name: "file", "edit", "layouts", "window", "devtools".
+    QMenu *menu(const QString &name) const;
+    // A menu item by name (AWprint, Export, Exit, AWfind, findagain, ...).
+    QAction *menuItem(const QString &name) const;
+    // Layout menu slot cd1(n), n from 0 to 19.
+    QAction *layoutSlot(int n) const;
+    frmProgress &progress() const { return *m_progress; }
+    // The analysis window; nullptr until the command line has been acted on.
+    frmAnalyze *analysisWindow() const { return m_analysis; }
+
+    // Adds a child window (a print preview) to the frame and shows it.
+    QMdiSubWindow *addChildWindow(QWidget *window);
+
+    // ---- commands ----
+    // Acts on the command line once: file, level and codes, then the analysis window.
+    void openFromCommandLine(const QString &text);
+    // Calls the method with that name, without arguments, on the active child window;
+    // throws TabuloError 438 when the window has no such method.
+    void forwardToActiveWindow(const QString &name);
+    // Runs a command as the toolbar's click handler does: an error raised while it runs
+    // is shown in a box titled "Unexpected Error " and the number, and the program goes
+    // on.
+    void runCommand(const std::function<void()> &command);
+    // The click on main toolbar button index (1-based).
+    void toolbarClick(int index);
+    // Quit: closes every window but this one, last loaded first.
+    void quit();
+    void tileHorizontally();
+    void tileVertically();
+    void cascade();
+    void toggleDeveloperSwitch();
+    void previousTab();
+    void nextTab();
+    void mainDataGrid();
+    // Fills the layout menu with the layouts of a report type.
+    void readLayouts(const QString &likeType);
+    // Shows the layout store's slots on the "User Defined Layouts" items.
+    void mirrorLayoutMenu();
+#ifdef TABULO_HAVE_LAYOUTS
+    layouts::LayoutStore &layoutStore()
+    {
+        return *m_layoutStore;
+    }
+#endif
+
+Q_SIGNALS:
+    // The command line hands this file and level to the analysis window's loadfile.
+    void loadRequested(const QString &fileName, const QString &level);
+    // The command line was acted on (the analysis window is open and loaded).
+    void commandLineDone();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildToolbar();
+    void buildMenus();
+    void fillWindowList();
+    void stepTab(int step);
+    void handleCommandLineLater();
+    QAction *addItem(QMenu *menu, const QString &caption, const QString &name,
+                     const QKeySequence &shortcut, std::function<void()> command);
+
+    ProgramState m_state;
+    QString m_commandLine;
+    int m_commandLineHandled = 0;
+
+    QMdiArea *m_mdi = nullptr;
+    ButtonBar *m_tbMain = nullptr;
+    PopMenu *m_popmenu = nullptr;
+    QMenu *m_udl = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QAction *m_windowListSeparator = nullptr;
+    QList<QAction *> m_windowListItems;
+    frmProgress *m_progress = nullptr;
+    QPointer<frmAnalyze> m_analysis;
+#ifdef TABULO_HAVE_LAYOUTS
+    std::unique_ptr<layouts::LayoutStore> m_layoutStore;
+#endif
+};
+
+} // namespace tabulo

@@ -1,0 +1,357 @@
+#include "filtering/filterengine.h"
+
+#include "ledgerfixture.h"
+
+#include <QTest>
+
+using namespace tabulo;
+using namespace tabulo::filtering;
+using tabulo::test::LedgerState;
+using tabulo::test::visibleColumn;
+using tabulo::test::wholeColumn;
+
+class TestFilterEngine final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void valueMatches_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("exact") << "SMITH"
+                               << "SMITH" << true;
+        QTest::newRow("longer cell") << "SMITH"
+                                     << "SMITHS" << false;
+        QTest::newRow("trailing star") << "SMITH*"
+                                       << "SMITHS" << true;
+        QTest::newRow("leading star, end") << "*SMITH"
+                                           << "J SMITH" << true;
+        QTest::newRow("leading star, start") << "*SMITH"
+                                             << "SMITHSON" << true;
+        QTest::newRow("digit then non-digit") << "#?"
+                                              << "3A" << true;
+        QTest::newRow("two digits") << "#?"
+                                    << "33" << false;
+        QTest::newRow("two letters") << "#?"
+                                     << "AA" << false;
+        QTest::newRow("non-digit letter") << "? FEED"
+                                          << "A FEED" << true;
+        QTest::newRow("non-digit digit") << "? FEED"
+                                         << "4 FEED" << false;
+        QTest::newRow("pieces overlap") << "A*A"
+                                        << "A" << true;
+        QTest::newRow("star not tied to end") << "*FEED"
+                                              << "PIG FEEDER" << true;
+        QTest::newRow("star feed") << "*FEED"
+                                   << "PIG FEED" << true;
+        QTest::newRow("star absent piece") << "*FEED"
+                                           << "PIG FOOD" << false;
+        QTest::newRow("pieces in order") << "A*C*B"
+                                         << "ABC" << false;
+        QTest::newRow("pieces found") << "A*B*C"
+                                      << "AXBYC" << true;
+        QTest::newRow("wildcard in start is plain") << "#*"
+                                                    << "11" << false;
+        QTest::newRow("plain hash start") << "#*"
+                                          << "#1" << true;
+        QTest::newRow("wildcard in later piece") << "*#?"
+                                                 << "ROOM 3A" << true;
+        QTest::newRow("empty equals empty") << ""
+                                            << "" << true;
+        QTest::newRow("empty value, filled cell") << ""
+                                                  << "X" << false;
+        QTest::newRow("star matches empty") << "*"
+                                            << "" << true;
+        QTest::newRow("value longer than cell") << "AB*"
+                                                << "A" << false;
+    }
+
+    void valueMatches()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, cell);
+        QFETCH(bool, matches);
+        QCOMPARE(filtering::valueMatches(value, cell), matches);
+    }
+
+    // One entry on a one-column ledger: which cells stay visible and the caption piece.
+    void comparisons_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("comparison");
+        QTest::addColumn<QString>("value1");
+        QTest::addColumn<QString>("value2");
+        QTest::addColumn<QStringList>("cells");
+        QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<QString>("piece");
+
+        const int text = DataType::Text, number = DataType::Numeric, date = DataType::Date;
+        QTest::newRow("text equal ignores case") << text << "Equal"
+                                                 << "SMITH"
+                                                 << "" << QStringList{"smith", "Smith", "SMITHS"}
+                                                 << QStringList{"smith", "Smith"} << "=SMITH";
+        QTest::newRow("text equal star") << text << "Equal"
+                                         << "smith*"
+                                         << "" << QStringList{"Smiths", "Jones", "SMITH"}
+                                         << QStringList{"Smiths", "SMITH"} << "=SMITH*";
+        QTest::newRow("text equal non-ascii") << text << "Equal"
+                                              << "école"
+                                              << "" << QStringList{"École", "ecole", "ÉCOLE"}
+                                              << QStringList{"École", "ÉCOLE"} << "=ÉCOLE";
+        QTest::newRow("text equal empty is null")
+            << text << "Equal"
+            << ""
+            << "" << QStringList{"x", "", "y", ""} << QStringList{"", ""} << "=Null";
+        QTest::newRow("text not equal")
+            << text << "Not Equal"
+            << "smith"
+            << "" << QStringList{"smith", "jones", ""} << QStringList{"jones", ""} << "<>SMITH";
+        QTest::newRow("text less than prefix") << text << "Less Than"
+                                               << "B"
+                                               << "" << QStringList{"ALPHA", "A", "BETA", "b", ""}
+                                               << QStringList{"ALPHA", "A", ""} << "<B";
+        QTest::newRow("text less or equal prefix") << text << "Less Than or Equal"
+                                                   << "b"
+                                                   << "" << QStringList{"ALPHA", "BETA", "B", "C"}
+                                                   << QStringList{"ALPHA", "BETA", "B"} << "<=B";
+        QTest::newRow("text greater")
+            << text << "Greater Than"
+            << "B"
+            << "" << QStringList{"ALPHA", "BETA", "C"} << QStringList{"C"} << ">B";
+        QTest::newRow("text greater or equal")
+            << text << "Greater Than or Equal"
+            << "B"
+            << "" << QStringList{"ALPHA", "BETA", "C"} << QStringList{"BETA", "C"} << ">=B";
+        QTest::newRow("text between reversed") << text << "Between 2 Values"
+                                               << "c"
+                                               << "a" << QStringList{"A", "B", "C", "D", ""}
+                                               << QStringList{"A", "B", "C"} << " Between C and A";
+        QTest::newRow("text is null")
+            << text << "Is Null"
+            << ""
+            << "" << QStringList{"a", "", "b"} << QStringList{""} << "=Null";
+        QTest::newRow("text is not null")
+            << text << "Is Not Null"
+            << ""
+            << "" << QStringList{"a", "", "b"} << QStringList{"a", "b"} << "<>Null";
+        QTest::newRow("unknown comparison keeps nothing")
+            << text << "Equals"
+            << "a"
+            << "" << QStringList{"a", "b"} << QStringList{} << "";
+
+        QTest::newRow("number between reversed")
+            << number << "Between 2 Values"
+            << "200"
+            << "100" << QStringList{"99", "100", "150", "200", "201"}
+            << QStringList{"100", "150", "200"} << " Between 200 and 100";
+        QTest::newRow("number equal by value") << number << "Equal"
+                                               << "100.50"
+                                               << "" << QStringList{"100.5", "100.50", "1005", ""}
+                                               << QStringList{"100.5", "100.50"} << "=100.5";
+        QTest::newRow("number equal thousands") << number << "Equal"
+                                                << "1234.5"
+                                                << "" << QStringList{"1,234.50", "1234", "1,234.5"}
+                                                << QStringList{"1,234.50", "1,234.5"} << "=1234.5";
+        QTest::newRow("number not equal")
+            << number << "Not Equal"
+            << "5"
+            << "" << QStringList{"5", "5.00", "6", ""} << QStringList{"6", ""} << "<>5";
+        QTest::newRow("number less, empty cells fail")
+            << number << "Less Than"
+            << "10"
+            << "" << QStringList{"9", "10", "-3", "", "1,000"} << QStringList{"9", "-3"} << "<10";
+        QTest::newRow("number greater or equal")
+            << number << "Greater Than or Equal"
+            << "10.0"
+            << "" << QStringList{"9", "10", "11"} << QStringList{"10", "11"} << ">=10";
+        QTest::newRow("number wildcard is a pattern")
+            << number << "Equal"
+            << "1#"
+            << "" << QStringList{"10", "15", "100", "1A"} << QStringList{"10", "15"} << "=1#";
+        QTest::newRow("number column, value not a number")
+            << number << "Equal"
+            << "n/a"
+            << "" << QStringList{"N/A", "0", "abc", ""} << QStringList{"N/A"} << "=N/A";
+        QTest::newRow("number empty value is null")
+            << number << "Equal"
+            << ""
+            << "" << QStringList{"1", ""} << QStringList{""} << "=Null";
+        QTest::newRow("number leading digits")
+            << number << "Equal"
+            << "12"
+            << "" << QStringList{"12 units", "12", "120"} << QStringList{"12 units", "12"} << "=12";
+
+        QTest::newRow("date equal by date")
+            << date << "Equal"
+            << "1/2/03"
+            << "" << QStringList{"01/02/2003", "1/2/03", "02/02/2003", "", "junk"}
+            << QStringList{"01/02/2003", "1/2/03"} << "=01/02/2003";
+        QTest::newRow("date not equal") << date << "Not Equal"
+                                        << "01/02/2003"
+                                        << "" << QStringList{"1/2/2003", "2/2/2003", ""}
+                                        << QStringList{"2/2/2003", ""} << "<>01/02/2003";
+        QTest::newRow("date less, empty and non-dates fail")
+            << date << "Less Than"
+            << "01/02/2003"
+            << "" << QStringList{"31/01/2003", "01/02/2003", "15/12/2002", "", "n/a"}
+            << QStringList{"31/01/2003", "15/12/2002"} << "<01/02/2003";
+        QTest::newRow("date between reversed")
+            << date << "Between 2 Values"
+            << "1/3/2003"
+            << "1/1/2003"
+            << QStringList{"31/12/2002", "01/01/2003", "15/02/2003", "01/03/2003", "02/03/2003"}
+            << QStringList{"01/01/2003", "15/02/2003", "01/03/2003"}
+            << " Between 01/03/2003 and 01/01/2003";
+        QTest::newRow("date value not a date compares text")
+            << date << "Equal"
+            << "n/a"
+            << "" << QStringList{"N/A", "01/02/2003"} << QStringList{"N/A"} << "=N/A";
+    }
+
+    void comparisons()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, comparison);
+        QFETCH(QString, value1);
+        QFETCH(QString, value2);
+        QFETCH(QStringList, cells);
+        QFETCH(QStringList, kept);
+        QFETCH(QString, piece);
+
+        LedgerState s;
+        QList<QStringList> lines;
+        for (const QString &cell : cells)
+            lines << QStringList{cell};
+        test::fillLedger(s.ledger, {{QStringLiteral("Field"), type}}, lines);
+        s.push(QString(), 2, value1, value2, comparison);
+
+        QCOMPARE(visibleColumn(s.ledger, 2), kept);
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + QStringLiteral("Field") + piece + "  ");
+        // The entry keeps the values as given.
+        s.stack.readFilter(2);
+        QCOMPARE(s.stack.currentFilter.value1, value1);
+    }
+
+    void quickFilterRightAfterLoad_keepsFileOrderAndWritesTheCaptionRow()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Date", DataType::Date}, {"Name", DataType::Text}},
+                         {{"03/01/2020", "b"}, {"01/01/2020", "a"}, {"02/01/2020", "b"}});
+        s.rightClick(4, 3);
+        s.push(QString(), 3, QStringLiteral("b"), QString(), QStringLiteral("Equal"));
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"03/01/2020", "02/01/2020"}));
+        const QString row = QStringLiteral("      Filtered on: Name=B  ");
+        for (int c = 2; c < s.ledger.Cols(); ++c)
+            QCOMPARE(s.ledger.TextMatrix(2, c), row);
+        QVERIFY(!s.ledger.RowHidden(2));
+        QVERIFY(!s.ledger.RowHidden(3));
+        QCOMPARE(s.ledger.ReadSelection(), (CellRange{4, 3, 4, 3}));
+        QCOMPARE(s.totalsComputed, 1);
+        QCOMPARE(s.pointerRestored, 1);
+        QCOMPARE(s.removeItemsEnabled, std::optional<bool>(true));
+        QCOMPARE(s.backEnabled, std::optional<bool>(true));
+    }
+
+    void replay_sortsOnTheBaseEntryAndNamesTheSort()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Date", DataType::Date}, {"Amount", DataType::Numeric}},
+                         {{"03/01/2020", "5"}, {"01/02/2019", "-2"}, {"02/01/2020", "10"}});
+        applyFilterSort(s.context);
+        QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"01/02/2019", "02/01/2020", "03/01/2020"}));
+        QCOMPARE(s.sortCaption, QStringLiteral("Sorted on: Date(ASC) "));
+        QCOMPARE(s.ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)       "));
+
+        // A numeric sort descending, then "N" removes the key again: the order stays.
+        s.push(QStringLiteral("D"), 3, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"10", "5", "-2"}));
+        QCOMPARE(s.sortCaption, QStringLiteral("Sorted on: Amount(DESC) "));
+        s.push(QStringLiteral("N"), 3, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"10", "5", "-2"}));
+        QCOMPARE(s.sortCaption, QStringLiteral("Sorted on: Amount(DESC) "));
+        QCOMPARE(s.ledger.ColSortOrder(3), SortSetting::None);
+    }
+
+    void filtersCombine_andAReplayRebuildsThemInOrder()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+                         {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}, {"a", "5"}});
+        s.push(QString(), 2, "a", QString(), "Equal");
+        s.push(QString(), 3, "3", QString(), "Less Than or Equal");
+        QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"1", "3"}));
+        // A second filter never brings back a row hidden by the first.
+        s.push(QString(), 2, "b", QString(), "Not Equal");
+        QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"1", "3"}));
+        const QString caption = s.filterCaption;
+        QCOMPARE(caption, QStringLiteral("Filtered on: Name=A  Amount<=3  Name<>B  "));
+
+        applyFilterSort(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"1", "3"}));
+        QCOMPARE(s.filterCaption, caption);
+        QCOMPARE(s.ledger.TextMatrix(2, 3),
+                 QStringLiteral("Sorted on: Name(ASC)       ") + caption);
+
+        // Applying entry 1 on its own shows every row again.
+        applyFilterSort(s.context, 1);
+        QCOMPARE(visibleColumn(s.ledger, 3).size(), 5);
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel);
+    }
+
+    void filterOnHiddenRows_addsTheHeadingWithoutAPiece()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"a"}, {"b"}});
+        s.push(QString(), 2, "z", QString(), "Equal");
+        QVERIFY(visibleColumn(s.ledger, 2).isEmpty());
+        s.push(QString(), 2, "", QString(), "Equal");
+        QCOMPARE(s.filterCaption, QStringLiteral("Filtered on: Name=Z  Name  "));
+    }
+
+    void sortWithEqualKeys_isStable()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Seq", DataType::Numeric}},
+                         {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "4"}, {"b", "5"}});
+        s.push(QStringLiteral("A"), 2, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"2", "4", "1", "3", "5"}));
+        s.push(QStringLiteral("D"), 2, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"1", "3", "5", "2", "4"}));
+    }
+
+    void entryOnAColumnOutsideTheGrid_changesNoRow()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"b"}, {"a"}});
+        s.push(QStringLiteral("A"), 99, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        s.push(QStringLiteral("D"), -1, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"b", "a"}));
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel);
+        applyFilterSort(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"a", "b"}));
+    }
+
+    void ledgerWithoutLines_isHarmless()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {});
+        s.push(QString(), 2, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        applyFilterSort(s.context);
+        // No row to compare: the heading without a piece.
+        QCOMPARE(s.ledger.TextMatrix(2, 2),
+                 QStringLiteral("Sorted on: Name(ASC)       Filtered on: Name  "));
+    }
+
+    void captionRowText_leavesOutLabelsAlone()
+    {
+        QCOMPARE(captionRowText(kSortCaptionLabel, kFilterCaptionLabel), QStringLiteral("      "));
+        QCOMPARE(
+            captionRowText(QStringLiteral("Sorted on: X(ASC) "), QStringLiteral("Filtered on:")),
+            QStringLiteral("Sorted on: X(ASC)       "));
+    }
+};
+
+QTEST_MAIN(TestFilterEngine)
+#include "tst_filterengine.moc"

@@ -1,0 +1,503 @@
+#include "recordinghost.h"
+#include "testsupport.h"
+
+#include "grid/gridmodel.h"
+#include "grid/values.h"
+#include "reports/gridsetup.h"
+#include "reports/ledgerload.h"
+#include "reports/textutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tabulo;
+using namespace tabulo::reports;
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(TABULO_TEST_DATA "/data/") + QLatin1String(name);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+const QByteArray kHead = "Title,,,,\r\nTYPE\r\ncode,cols,\"$||||\",\"#|0.00|||T\"\r\n"
+                         "Code,Columns,Text,Amount\r\n";
+
+} // namespace
+
+class TestLedgerLoad final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    GridModel m_ledger;
+    GridModel m_totals;
+    test::RecordingHost m_host;
+
+    QString copyFixture(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        QFile::copy(fixture("ledger.csv"), path);
+        return path;
+    }
+
+    LedgerLoadResult load(const QString &path, const LedgerLoadInput &input = {})
+    {
+        return loadLedger(path, m_ledger, m_totals, input, m_host);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        QVERIFY(m_dir.isValid());
+    }
+
+    void init()
+    {
+        setupLedgerGrid(m_ledger);
+        setupTotalsGrid(m_totals);
+        m_ledger.setWrapText(false);
+        m_host = test::RecordingHost();
+    }
+
+    void tempFileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("ordinary") << "C:\\data\\ledger.csv"
+                                  << ".csvtmpcsv"
+                                  << "C:\\data\\";
+        QTest::newRow("no dot") << "C:\\data\\ledger"
+                                << "xxx.csv"
+                                << "C:\\data\\";
+        QTest::newRow("dot only in folder") << "C:\\my.data\\ledger"
+                                            << "xxx.csv"
+                                            << "C:\\my.data\\";
+        QTest::newRow("slash folders") << "/home/u/my.data/ledger"
+                                       << "xxx.csv"
+                                       << "/home/u/my.data/";
+        QTest::newRow("last dot of name") << "/x.y/ledger.2026.csv"
+                                          << ".csvtmpcsv"
+                                          << "/x.y/";
+        QTest::newRow("mixed separators") << "C:\\a.b/ledger.txt"
+                                          << ".txttmpcsv"
+                                          << "C:\\a.b/";
+        QTest::newRow("no folder") << "ledger.csv"
+                                   << ".csvtmpcsv"
+                                   << "";
+        QTest::newRow("trailing dot") << "C:\\d\\ledger."
+                                      << ".tmpcsv"
+                                      << "C:\\d\\";
+    }
+    void tempFileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QCOMPARE(tempFileNameFor(path), name);
+        QCOMPARE(folderOf(path), folder);
+    }
+
+    void prefilterRule_data()
+    {
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("no codes keep all") << ""
+                                           << "10"
+                                           << "9999"
+                                           << "|99|" << true;
+        QTest::newRow("no codes, empty fields") << ""
+                                                << ""
+                                                << ""
+                                                << "" << true;
+        QTest::newRow("code and column") << "4000"
+                                         << "10"
+                                         << "4000"
+                                         << "|10|11|" << true;
+        QTest::newRow("column is not a prefix") << "4000"
+                                                << "10"
+                                                << "4000"
+                                                << "|110|" << false;
+        QTest::newRow("other code") << "4000"
+                                    << "10"
+                                    << "4001"
+                                    << "|10|" << false;
+        QTest::newRow("empty list belongs everywhere") << "4000"
+                                                       << "10"
+                                                       << "4000"
+                                                       << "" << true;
+        QTest::newRow("enclosed code list") << "|4000|4010|"
+                                            << "10"
+                                            << "4010"
+                                            << "|10|" << true;
+        QTest::newRow("enclosed, other code") << "|4000|4010|"
+                                              << "10"
+                                              << "4020"
+                                              << "|10|" << false;
+        QTest::newRow("plain list") << "4000|4010"
+                                    << "11"
+                                    << "4010"
+                                    << "|11|" << true;
+        QTest::newRow("code not a part") << "4000|4010"
+                                         << "11"
+                                         << "400"
+                                         << "|11|" << false;
+        QTest::newRow("no column given, any list") << "4000"
+                                                   << ""
+                                                   << "4000"
+                                                   << "|10|11|" << true;
+        QTest::newRow("no column given, empty list") << "4000"
+                                                     << ""
+                                                     << "4000"
+                                                     << "" << true;
+        QTest::newRow("no column given, other code") << "4000"
+                                                     << ""
+                                                     << "4001"
+                                                     << "" << false;
+        QTest::newRow("empty code never drilled") << "|4000|"
+                                                  << "10"
+                                                  << ""
+                                                  << "|10|" << false;
+        QTest::newRow("code padded with spaces") << "4000"
+                                                 << "10"
+                                                 << " 4000 "
+                                                 << "|10|" << true;
+    }
+    void prefilterRule()
+    {
+        QFETCH(QString, codes);
+        QFETCH(QString, column);
+        QFETCH(QString, code);
+        QFETCH(QString, list);
+        QFETCH(bool, kept);
+        const LedgerLineFilter filter(codes, column);
+        QCOMPARE(filter.keeps(code.toUtf8(), list.toUtf8()), kept);
+    }
+
+    // The copy keeps lines byte for byte, whatever their line ends and encoding.
+    void prefilterCopiesBytes()
+    {
+        const QByteArray head = "T,,,\r\nTYPE\n\"$||||\",x\r\nA,B\r\n";
+        const QByteArray wanted1 = "4000,|10|,caf\xe9,\" q \"\r\n";
+        const QByteArray wanted2 = "4000,,last line without break";
+        const QByteArray input = head + wanted1 + "4001,|10|,no\r\n\r\n   \n" + "lonely field\r\n" +
+                                 "4000,|12|,no\n" + wanted2;
+        const QString in = m_dir.filePath("bytes.csv");
+        const QString out = m_dir.filePath("bytes.out");
+        writeFile(in, input);
+        const PrefilterResult result = prefilterLedger(in, out, LedgerLineFilter("4000", "10"));
+        QVERIFY(result.ok);
+        QCOMPARE(readAll(out), head + wanted1 + wanted2);
+        QCOMPARE(result.linesKept, 6);
+        QCOMPARE(result.linesLeftOut, 1);
+        QCOMPARE(result.titleLine, QByteArray("T,,,"));
+        QCOMPARE(result.reportTypeLine, QByteArray("TYPE"));
+    }
+
+    void loadsAndFormatsLedger()
+    {
+        const QString path = copyFixture("ledger.csv");
+        const LedgerLoadResult r = load(path);
+        QVERIFY(r.loaded);
+        QCOMPARE(r.tempFileName, QStringLiteral(".csvtmpcsv"));
+        QCOMPARE(r.tempFilePath, m_dir.filePath(".csvtmpcsv"));
+        QVERIFY(QFile::exists(r.tempFilePath));
+        QCOMPARE(r.reportType, QStringLiteral("NLDETAIL"));
+        QCOMPARE(r.filterCaption, QStringLiteral("Filtered on: "));
+        QCOMPARE(r.sortCaption, QStringLiteral("Sorted on: "));
+        QVERIFY(r.layoutViewMode);
+        QVERIFY(!m_host.removeItemsEnabled);
+
+        // Seven commas in the title line: seven columns, the extra field is cut.
+        QCOMPARE(m_ledger.Cols(), 7);
+        QCOMPARE(m_ledger.Rows(), 7);
+        for (int c = 2; c < 7; ++c) {
+            QCOMPARE(m_ledger.ColumnKey(c), QString::number(c));
+            QCOMPARE(m_ledger.TextMatrix(0, c), QStringLiteral("Test Ledger"));
+            QVERIFY(m_ledger.TextMatrix(2, c).isEmpty());
+            QVERIFY(m_ledger.bold(0, c) && m_ledger.bold(2, c) && !m_ledger.bold(3, c));
+            QCOMPARE(m_ledger.alignment(1, c), Alignment::CenterCenter);
+        }
+        QVERIFY(m_ledger.MergeHeaderCells() && m_ledger.MergeRowCells(0));
+        QVERIFY(m_ledger.ColHidden(0) && m_ledger.ColHidden(1) && m_ledger.RowHidden(2));
+        QVERIFY(!m_ledger.RowHidden(1));
+        QCOMPARE(m_ledger.TextMatrix(1, 0), QStringLiteral("NLDETAIL"));
+
+        QCOMPARE(m_ledger.ColDataType(2), DataType::Date);
+        QCOMPARE(m_ledger.ColumnFormat(2), QStringLiteral("dd/mm/yyyy"));
+        QCOMPARE(m_ledger.ColDataType(3), DataType::Text);
+        QCOMPARE(m_ledger.ColDataType(5), DataType::Numeric);
+        QCOMPARE(m_ledger.ColumnFormat(5), QStringLiteral("#,##0.00"));
+        QCOMPARE(m_ledger.ColWidth(4), 3000);
+        QCOMPARE(m_ledger.ColWidth(5), 1500);
+        // The last column giving a width has an empty wrap field.
+        QVERIFY(!m_ledger.WrapText());
+
+        // Trimmed texts; negatives in red, heading rows included.
+        QCOMPARE(m_ledger.TextMatrix(4, 2), QStringLiteral("01/02/2026"));
+        QCOMPARE(m_ledger.TextMatrix(4, 4), QStringLiteral("Feed"));
+        QCOMPARE(m_ledger.TextMatrix(4, 5), QStringLiteral("-12.50"));
+        QCOMPARE(m_ledger.foreColour(4, 5), Colour::Red);
+        QCOMPARE(m_ledger.foreColour(3, 6), Colour::Red);
+        QCOMPARE(m_ledger.foreColour(5, 5), Colour::None);
+        QCOMPARE(m_ledger.TextMatrix(6, 5), QStringLiteral("1,000.00"));
+
+        // Totals: columns 5 and 6 marked.
+        QCOMPARE(r.totalColumnCount, 2);
+        QCOMPARE(r.totalColumns, QStringLiteral("5|6"));
+        QCOMPARE(m_totals.Cols(), 3);
+        QCOMPARE(m_totals.TextMatrix(0, 1), QStringLiteral("Amount"));
+        QCOMPARE(m_totals.TextMatrix(0, 2), QStringLiteral("-VAT"));
+        QCOMPARE(m_totals.ColDataType(1), DataType::Numeric);
+        QCOMPARE(m_totals.ColumnFormat(2), QStringLiteral("#,##0.00"));
+        QCOMPARE(m_totals.TextMatrix(1, 0), QStringLiteral("3"));
+        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1087.5);
+        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 2)).value_or(-1), 4.0);
+
+        // Progress over the kept lines, closed at the end; drawing back on.
+        QCOMPARE(m_host.bar.max, 7);
+        QVERIFY(!m_host.bar.isOpen);
+        QVERIFY(m_host.bar.updates >= 3);
+        QVERIFY(m_ledger.DrawingEnabled());
+    }
+
+    // Without word wrap the load skips the row height pass: a pass would change nothing.
+    void heightsWithoutWrap()
+    {
+        const QString path = m_dir.filePath("nowrap.csv");
+        writeFile(path, kHead + "4000,,  padded  ,-1\r\n4010,,b,2\r\n");
+        QVERIFY(load(path).loaded);
+        QVERIFY(!m_ledger.WrapText());
+        QList<int> heights;
+        for (int r = 0; r < m_ledger.Rows(); ++r)
+            heights << m_ledger.rowheight(r);
+        m_ledger.setFitMode(FitMode::Heights);
+        m_ledger.FitToContents(0, m_ledger.Cols() - 1);
+        for (int r = 0; r < m_ledger.Rows(); ++r)
+            QCOMPARE(m_ledger.rowheight(r), heights[r]);
+    }
+
+    void drillKeepsWantedLines()
+    {
+        const QString path = copyFixture("drill.csv");
+        LedgerLoadInput input;
+        input.drillCodes = QStringLiteral("|4000|");
+        input.ledgerPeriodFilter = QStringLiteral("10");
+        input.developerMode = true;
+        const LedgerLoadResult r = load(path, input);
+        QVERIFY(r.loaded);
+        QCOMPARE(r.tempFileName, QStringLiteral(".csvtmpcsv"));
+        QCOMPARE(m_ledger.Rows(), 5);
+        QCOMPARE(m_ledger.TextMatrix(4, 3), QStringLiteral("INV1"));
+        QCOMPARE(m_ledger.TextMatrix(1, 4), QStringLiteral("4"));
+        QVERIFY(!m_ledger.ColHidden(0) && !m_ledger.RowHidden(2));
+        QCOMPARE(m_totals.TextMatrix(1, 0), QStringLiteral("1"));
+    }
+
+    // The example report's figure for code 4000 in January (report column 10) is the
+    // sum of the Net amounts of its ledger lines for that column.
+    void exampleDrillMatchesReportFigure()
+    {
+        const QString path = m_dir.filePath("sales.csv");
+        QFile::remove(path);
+        QVERIFY(QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/ledgers/sales.csv"), path));
+        test::RecordingMessages messages;
+        LedgerLoadInput input;
+        input.drillCodes = QStringLiteral("|4000|");
+        input.ledgerPeriodFilter = QStringLiteral("10");
+        const LedgerLoadResult r = load(path, input);
+        QVERIFY(r.loaded);
+        QVERIFY(messages.boxes.isEmpty());
+        QCOMPARE(r.reportType, QStringLiteral("NLDETAIL"));
+        QVERIFY(m_ledger.WrapText());
+        QCOMPARE(m_ledger.TextMatrix(5, 4), QStringLiteral("Spare parts"));
+        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1012.50);
+    }
+
+    void columnFormatCells_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("secondWidth"); // -1: fitted
+        QTest::addColumn<QString>("totals");
+        QTest::newRow("last width decides: off") << "$||3000|Y|"
+                                                 << "$||1500||" << false << 1500 << "";
+        QTest::newRow("last width decides: on") << "$||3000||"
+                                                << "$||1500|Y|" << true << 1500 << "";
+        QTest::newRow("no width leaves wrap") << "$||3000|Y|"
+                                              << "$||||" << true << -1 << "";
+        QTest::newRow("width not whole") << "$||||"
+                                         << "#|0.00|12.5|Y|T" << false << -1 << "3";
+        QTest::newRow("short cells") << "$"
+                                     << "#|0.00" << false << -1 << "";
+        QTest::newRow("total is a capital T") << "#|0|||t"
+                                              << "#|0|||T" << false << -1 << "3";
+        QTest::newRow("two totals") << "#|0|||T"
+                                    << "#|0|||T" << false << -1 << "2|3";
+    }
+    void columnFormatCells()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, wrap);
+        QFETCH(int, secondWidth);
+        QFETCH(QString, totals);
+        const QString path = m_dir.filePath("formats.csv");
+        writeFile(path, "T,,,,\r\nTY\r\nc,l,\"" + first.toUtf8() + "\",\"" + second.toUtf8() +
+                            "\"\r\nCode,Cols,First,Second\r\n4000,,a,a fairly long text\r\n");
+        const LedgerLoadResult r = load(path);
+        QVERIFY(r.loaded);
+        QCOMPARE(m_ledger.WrapText(), wrap);
+        if (secondWidth >= 0)
+            QCOMPARE(m_ledger.ColWidth(3), secondWidth);
+        else
+            QVERIFY(m_ledger.ColWidth(3) > 0);
+        QCOMPARE(r.totalColumns, totals);
+        QCOMPARE(m_totals.Cols(), r.totalColumnCount + 1);
+    }
+
+    void invalidTypeEndsProgram()
+    {
+        test::RecordingMessages messages;
+        test::EndRecorder end;
+        const QString path = m_dir.filePath("badtype.csv");
+        writeFile(
+            path,
+            "T,,,,\r\nTY\r\nc,l,\"$||||\",\"X|||\"\r\nCode,Cols,Text,Amount\r\n4000,,a,1\r\n");
+        const LedgerLoadResult r = load(path);
+        QVERIFY(!r.loaded);
+        QVERIFY(r.ended);
+        QCOMPARE(messages.texts(),
+                 QStringList{QStringLiteral("invalid column type on columnAmount")});
+        QCOMPARE(messages.boxes.first().title, kDefaultTitle);
+        QCOMPARE(end.calls, 1);
+        QVERIFY(m_ledger.DrawingEnabled());
+        QVERIFY(!m_host.bar.isOpen);
+    }
+
+    void badInputLeavesGridAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content"); // empty: no file
+        QTest::addColumn<bool>("blockCopy");
+        QTest::addColumn<QString>("messageStart");
+        QTest::newRow("missing") << "missing.csv" << QByteArray() << false
+                                 << "Cannot open the ledger file ";
+        QTest::newRow("copy not writable")
+            << "blocked.csv" << kHead << true << "Cannot write the temporary copy of the ledger ";
+        QTest::newRow("incomplete")
+            << "short.csv" << QByteArray("Title,,\r\nTYPE\r\n") << false << "The ledger file ";
+    }
+    void badInputLeavesGridAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, blockCopy);
+        QFETCH(QString, messageStart);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (!content.isEmpty())
+            writeFile(path, content);
+        if (blockCopy) // a folder where the copy should go cannot be opened as a file
+            QVERIFY(QDir(dir.path()).mkdir(tempFileNameFor(path)));
+        m_ledger.setRows(5);
+        m_ledger.setCols(3);
+        m_ledger.setTextMatrix(4, 2, QStringLiteral("previous"));
+        test::RecordingMessages messages;
+        test::EndRecorder end;
+        const LedgerLoadResult r = load(path);
+        QVERIFY(!r.loaded);
+        QCOMPARE(messages.boxes.size(), 1);
+        QVERIFY2(messages.texts().first().startsWith(messageStart),
+                 qPrintable(messages.texts().first()));
+        const QString named = blockCopy ? tempFileNameFor(path) : path;
+        QVERIFY(messages.texts().first().contains(named));
+        QCOMPARE(end.calls, 0);
+        QCOMPARE(m_ledger.TextMatrix(4, 2), QStringLiteral("previous"));
+        QCOMPARE(m_ledger.Rows(), 5);
+        QVERIFY(m_ledger.DrawingEnabled());
+    }
+
+    void shortLinesLeftOutAndReported()
+    {
+        const QString path = m_dir.filePath("short lines.csv");
+        writeFile(path, kHead + "4000,,a,1\r\njunk\r\n\r\n4010,,b,2\r\nmore junk\r\n");
+        test::RecordingMessages messages;
+        const LedgerLoadResult r = load(path);
+        QVERIFY(r.loaded);
+        QCOMPARE(r.linesLeftOut, 2);
+        QCOMPARE(m_ledger.Rows(), 6);
+        QCOMPARE(m_ledger.TextMatrix(5, 0), QStringLiteral("4010"));
+        QCOMPARE(messages.texts(), QStringList{linesLeftOutMessage(path, 2)});
+        QCOMPARE(linesLeftOutMessage(QStringLiteral("L"), 2),
+                 QStringLiteral("2 lines of the ledger file L were left out: they have fewer "
+                                "than two fields (an account code and a list of report "
+                                "columns)."));
+    }
+
+    void cellChangedHandler_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("padded negative") << " -12.50"
+                                         << "-12.50" << true;
+        QTest::newRow("padded text") << "  x  "
+                                     << "x" << false;
+        QTest::newRow("minus alone") << "-"
+                                     << "-" << true;
+        QTest::newRow("minus inside") << "a -1"
+                                      << "a -1" << false;
+        QTest::newRow("spaces only") << "   "
+                                     << "" << false;
+        QTest::newRow("heading") << "-VAT "
+                                 << "-VAT" << true;
+    }
+    void cellChangedHandler()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        QFETCH(bool, red);
+        m_ledger.setRows(6);
+        m_ledger.setCols(4);
+        m_ledger.setTextMatrix(5, 3, text); // the handler stays installed after a load
+        QCOMPARE(m_ledger.TextMatrix(5, 3), stored);
+        QCOMPARE(m_ledger.foreColour(5, 3) == Colour::Red, red);
+    }
+
+    void progressFollowsRows()
+    {
+        GridModel grid;
+        test::RecordingProgress bar;
+        bar.open(100);
+        installLedgerCellHandler(grid, &bar);
+        grid.loadDelimitedBytes("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
+        QCOMPARE(bar.current, 2);
+        QCOMPARE(bar.updates, 2); // rows 1 and 2; row 0 is where the bar starts
+    }
+};
+
+QTEST_MAIN(TestLedgerLoad)
+#include "tst_ledgerload.moc"

@@ -1,0 +1,212 @@
+// The command line hands the example report and ledgers to the analysis window, and
+// the context menu's commands reach the ledger's filters: the windows wired to the
+// loaders and the filter engine.
+#include "grid/gridview.h"
+#include "shell/application.h"
+#include "shell/buttonbar.h"
+#include "shell/frmanalyze.h"
+#include "shell/frmprogress.h"
+#include "shell/mdimain.h"
+#include "shell/popmenu.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tabulo;
+
+class LoadingTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::RecordingMessages> m_messages;
+    std::unique_ptr<test::EndRecorder> m_ends;
+    std::unique_ptr<MDImain> m_main;
+    QTemporaryDir m_dir;
+
+    // The examples, copied so that the ledger's temporary copy lands in a scratch folder.
+    QString example(const QString &name)
+    {
+        const QString source = QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name;
+        const QString target = m_dir.filePath(name);
+        QDir().mkpath(QFileInfo(target).path());
+        if (!QFile::exists(target))
+            QFile::copy(source, target);
+        return target;
+    }
+
+    frmAnalyze &start(const QStringList &arguments)
+    {
+        m_main = startTabulo(arguments);
+        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
+        return *m_main->analysisWindow();
+    }
+
+    static int visibleDataRows(const GridModel &grid)
+    {
+        int count = 0;
+        for (int row = 4; row < grid.Rows(); ++row)
+            count += grid.RowHidden(row) ? 0 : 1;
+        return count;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+#ifndef TABULO_HAVE_REPORTS
+        QSKIP("the loaders are not part of this build");
+#endif
+        QVERIFY(QFile::exists(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv")));
+    }
+
+    void init()
+    {
+        qunsetenv("TABULO_DEVELOPER");
+        m_messages = std::make_unique<test::RecordingMessages>();
+        m_ends = std::make_unique<test::EndRecorder>();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_ends.reset();
+        m_messages.reset();
+    }
+
+    void report_showsLevel1()
+    {
+        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 1);
+        QVERIFY(visibleDataRows(analysis.VSFlexGridL1()) > 0);
+        QVERIFY(analysis.VSFlexGridL0().Rows() > 4);
+        QVERIFY(!m_main->state().ledgerOnly);
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
+    void drillDownAndBack()
+    {
+#if !defined(TABULO_HAVE_DRILLDOWN) || !defined(TABULO_HAVE_FILTERING)
+        QSKIP("the drill-down and Back are not part of this build");
+#endif
+        for (const char *ledger : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
+            example(QStringLiteral("ledgers/") + QLatin1String(ledger));
+        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        const auto doubleClick = [&](GridModel &grid, int row, int col) {
+            GridView *view = analysis.view(grid);
+            QTRY_VERIFY(view->isVisible());
+            // The highlight follows the cursor only once it stands on a figure: a first
+            // click beside the cell, then the cell itself.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view->cellCenter(row, col + 1));
+            const QPoint at = view->cellCenter(row, col);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        };
+        const auto findRow = [](const GridModel &grid, const QString &type) {
+            for (int row = 4; row < grid.Rows(); ++row) {
+                if (!grid.RowHidden(row) && grid.TextMatrix(row, 0) == type &&
+                    grid.TextMatrix(row, 1) == QLatin1String("Y"))
+                    return row;
+            }
+            return -1;
+        };
+        GridModel &level1 = analysis.VSFlexGridL1();
+        const int group = findRow(level1, QStringLiteral("Group"));
+        QVERIFY(group > 0);
+        doubleClick(level1, group, 5);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 2);
+
+        GridModel &level2 = analysis.VSFlexGridL2();
+        const int code = findRow(level2, QStringLiteral("Code"));
+        QVERIFY(code > 0);
+        doubleClick(level2, code, 5);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 3);
+        QVERIFY(!m_main->state().ledgerOnly);
+        QVERIFY(!m_main->state().drillCodes.isEmpty());
+        QVERIFY(visibleDataRows(analysis.VSFlexGridL3()) > 0);
+        // The ledger's page leaves currentTab on Level 2, where Back returns.
+        QCOMPARE(analysis.state().currentTab, 2);
+        m_main->tbMain()->button(8)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 2);
+    }
+
+    void ledger_showsLevel3WithItsCodes_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("whole ledger") << QStringList();
+        QTest::newRow("one code") << QStringList{"4000"};
+    }
+
+    void ledger_showsLevel3WithItsCodes()
+    {
+        QFETCH(QStringList, codes);
+        QStringList arguments{example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")};
+        arguments += codes;
+        frmAnalyze &analysis = start(arguments);
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(analysis.CurrTab(), 3);
+        QVERIFY(m_main->state().ledgerOnly);
+        GridModel &ledger = analysis.VSFlexGridL3();
+        QVERIFY(visibleDataRows(ledger) > 0);
+        for (int row = 4; row < ledger.Rows(); ++row) {
+            if (!codes.isEmpty())
+                QCOMPARE(ledger.TextMatrix(row, 0), codes.first());
+        }
+        QCOMPARE(m_main->state().reportType, QStringLiteral("NLDETAIL"));
+        QVERIFY(!m_main->progress().isOpen());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(analysis.state().totalColumns, QStringLiteral("6|7"));
+        // The level buttons are out of reach in ledger-only mode.
+        QVERIFY(!analysis.tbrAccountCodes()->button(QStringLiteral("L1"))->isEnabled());
+    }
+
+    void ledgerContextMenu_filtersOnTheCell()
+    {
+#ifndef TABULO_HAVE_FILTERING
+        QSKIP("the filter engine is not part of this build");
+#endif
+        frmAnalyze &analysis =
+            start({example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")});
+        GridModel &ledger = analysis.VSFlexGridL3();
+        const int before = visibleDataRows(ledger);
+        GridView *view = analysis.view(ledger);
+        QTRY_VERIFY(view->isVisible());
+        // Column 0 is hidden outside developer mode: filter on the first shown column.
+        int col = 2;
+        while (ledger.ColHidden(col))
+            ++col;
+        const QString text = ledger.TextMatrix(4, col);
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                          view->cellCenter(4, col));
+        PopMenu &menu = *m_main->popmenu();
+        QTRY_VERIFY(menu.isVisible());
+        QCOMPARE(menu.item(QStringLiteral("filterField"))->text(),
+                 QStringLiteral("Filter on '%1'").arg(text));
+        menu.hide();
+        menu.item(QStringLiteral("filterField"))->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        const int after = visibleDataRows(ledger);
+        QVERIFY(after > 0);
+        QVERIFY(after < before);
+        for (int row = 4; row < ledger.Rows(); ++row) {
+            if (!ledger.RowHidden(row))
+                QCOMPARE(ledger.TextMatrix(row, col).toUpper(), text.toUpper());
+        }
+        // Back undoes the step.
+        m_main->tbMain()->button(8)->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(visibleDataRows(ledger), before);
+    }
+};
+
+QTEST_MAIN(LoadingTest)
+#include "tst_loading.moc"

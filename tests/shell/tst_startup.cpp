@@ -1,0 +1,290 @@
+// Start-up through the program's own start function: the command line, the refusal
+// of an empty one, the caption and the state of the toolbars and menus after start.
+#include "shell/application.h"
+#include "shell/buttonbar.h"
+#include "shell/frmanalyze.h"
+#include "shell/mdimain.h"
+#include "shell/popmenu.h"
+#include "shell/tabcontrol.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tabulo;
+
+class StartupTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::RecordingMessages> m_messages;
+    std::unique_ptr<test::EndRecorder> m_ends;
+    std::unique_ptr<MDImain> m_main;
+    QTemporaryDir m_dir;
+
+    QString fixture(const QString &name)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.close();
+        return path;
+    }
+
+    MDImain &start(const QStringList &arguments)
+    {
+        m_main = startTabulo(arguments);
+        return *m_main;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("TABULO_DEVELOPER");
+        m_messages = std::make_unique<test::RecordingMessages>();
+        m_ends = std::make_unique<test::EndRecorder>();
+    }
+
+    void cleanup()
+    {
+        m_main.reset();
+        m_ends.reset();
+        m_messages.reset();
+    }
+
+    void emptyCommandLine_refusesAndEnds()
+    {
+        QVERIFY(!startTabulo({}));
+        QCOMPARE(m_messages->boxes.size(), 1);
+        const MessageBoxRequest &box = m_messages->boxes.first();
+        QCOMPARE(box.text,
+                 QStringLiteral("This may only be invoked from Corvane Application Software"));
+        QCOMPARE(box.title, QStringLiteral("TABULO - Windows Reporting Tool"));
+        QCOMPARE(box.icon, MsgIcon::Critical);
+        QCOMPARE(box.buttons, MsgButtons::Ok);
+        QCOMPARE(m_ends->calls, 1);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
+    }
+
+    // "%F" stands for an existing (empty) file in the test's folder.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("drillCodes");
+        QTest::addColumn<bool>("ledgerOnly");
+
+        QTest::newRow("report") << QStringList{"%F", "1"} << "1"
+                                << "" << false;
+        QTest::newRow("ledger") << QStringList{"%F", "3"} << "3"
+                                << "" << true;
+        QTest::newRow("ledger with codes") << QStringList{"%F", "3", "4000|4010"} << "3"
+                                           << "4000|4010" << true;
+        QTest::newRow("four fields: no codes") << QStringList{"%F", "3", "4000", "4010"} << "3"
+                                               << "" << true;
+        QTest::newRow("trailing B") << QStringList{"%F", "B"} << "1"
+                                    << "" << false;
+        QTest::newRow("1B") << QStringList{"%F", "1B"} << "11"
+                            << "" << false;
+        QTest::newRow("lower-case b stays") << QStringList{"%F", "b"} << "b"
+                                            << "" << false;
+        // Two spaces: an empty level between them, and "3" becomes the code list.
+        QTest::newRow("two spaces") << QStringList{"%F", "", "3"} << ""
+                                    << "3" << false;
+        QTest::newRow("3.0 is ledger-only") << QStringList{"%F", "3.0"} << "3.0"
+                                            << "" << true;
+        QTest::newRow("03 is ledger-only") << QStringList{"%F", "03"} << "03"
+                                           << "" << true;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, level);
+        QFETCH(QString, drillCodes);
+        QFETCH(bool, ledgerOnly);
+        const QString file = fixture(QStringLiteral("input.csv"));
+        arguments.replaceInStrings(QStringLiteral("%F"), file);
+
+        MDImain &main = start(arguments);
+        QSignalSpy loads(&main, &MDImain::loadRequested);
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(loads.first().at(0).toString(), file);
+        QCOMPARE(loads.first().at(1).toString(), level);
+        QCOMPARE(main.state().drillCodes, drillCodes);
+        QCOMPARE(main.state().ledgerOnly, ledgerOnly);
+        QVERIFY(main.analysisWindow());
+        QVERIFY(main.analysisWindow()->parentWidget()->isMaximized());
+        QCOMPARE(m_ends->calls, 0);
+    }
+
+    void levelThatLoadsNothing_staysOnWaitPage()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("11")});
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        frmAnalyze *analysis = main.analysisWindow();
+        QCOMPARE(analysis->CurrTab(), 6);
+        QCOMPARE(analysis->waitLabel()->text(), QStringLiteral("Generating Report. Please Wait."));
+        QVERIFY(m_messages->boxes.isEmpty());
+    }
+
+    // A command line the suite cannot have written: a message, the wait page, and the
+    // program goes on.
+    void badCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no level") << QStringList{"%D/missing.csv"}
+                                  << "The command line \"%D/missing.csv\" names no level. "
+                                     "Tabulo expects the path of a file followed by its "
+                                     "level: 1 for a report, 3 for a ledger.";
+        QTest::newRow("missing report")
+            << QStringList{"%D/missing.csv", "1"}
+            << "The file \"%D/missing.csv\" cannot be opened: it does not exist or cannot "
+               "be read.";
+        QTest::newRow("missing ledger")
+            << QStringList{"%D/missing.csv", "3", "4000"}
+            << "The file \"%D/missing.csv\" cannot be opened: it does not exist or cannot "
+               "be read.";
+        QTest::newRow("a folder") << QStringList{"%D", "1"}
+                                  << "The file \"%D\" cannot be opened: it does not exist or "
+                                     "cannot be read.";
+        QTest::newRow("no file") << QStringList{"", "1"}
+                                 << "The command line names no file to show.";
+    }
+
+    void badCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        arguments.replaceInStrings(QStringLiteral("%D"), m_dir.path());
+        message.replace(QStringLiteral("%D"), m_dir.path());
+
+        MDImain &main = start(arguments);
+        QSignalSpy loads(&main, &MDImain::loadRequested);
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        QCOMPARE(m_messages->texts(), QStringList{message});
+        QCOMPARE(m_messages->boxes.first().title, QStringLiteral("Tabulo"));
+        QCOMPARE(m_messages->boxes.first().icon, MsgIcon::Critical);
+        QCOMPARE(loads.size(), 0);
+        QCOMPARE(main.analysisWindow()->CurrTab(), 6);
+        QCOMPARE(m_ends->calls, 0);
+        QVERIFY(main.isVisible());
+    }
+
+    void commandLineHandledOnce()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("7")});
+        QSignalSpy loads(&main, &MDImain::loadRequested);
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        QApplication::setActiveWindow(&main);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&main, &activate);
+        QTest::qWait(20);
+        QCOMPARE(loads.size(), 1);
+        QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
+    }
+
+    void captionToolbarAndMenusAfterStart()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("7")});
+        QCOMPARE(main.commandLineHandled(), 0);
+        QCOMPARE(main.windowTitle(), QStringLiteral("Tabulo Version:3.0.34"));
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        // The maximised child's caption joins the frame's, as in every MDI frame.
+        QCOMPARE(main.windowTitle(), QStringLiteral("Tabulo Version:3.0.34 - [Report Analysis]"));
+        QVERIFY(main.isMaximized());
+
+        struct Button
+        {
+            const char *caption;
+            const char *key;
+            bool shown;
+            bool enabled;
+        };
+        const Button expected[] = {
+            {"Level 1", "Level1", true, false},
+            {"Level 2", "Level2", true, false},
+            {"Level1+2", "Level1And2", true, false},
+            {nullptr, nullptr, true, true},
+            {"Find", "Find", true, true},
+            {"Print", "Print", true, true},
+            {"Save", "Save", false, false},
+            {"Back", "Back", true, true},
+            {"Excel", "Excel", true, true},
+            {"Quit", "Quit", true, true},
+        };
+        ButtonBar *bar = main.tbMain();
+        QCOMPARE(bar->count(), 10);
+        for (int index = 1; index <= 10; ++index) {
+            const Button &want = expected[index - 1];
+            QAction *button = bar->button(index);
+            QVERIFY(button);
+            if (!want.caption) {
+                QVERIFY(button->isSeparator());
+                continue;
+            }
+            QCOMPARE(button->text(), QString::fromLatin1(want.caption));
+            QCOMPARE(ButtonBar::key(button), QString::fromLatin1(want.key));
+            QCOMPARE(bar->button(QString::fromLatin1(want.key)), button);
+            QCOMPARE(button->isVisible(), want.shown);
+            QCOMPARE(button->isEnabled(), want.enabled);
+        }
+        QCOMPARE(bar->button(5)->toolTip(),
+                 QStringLiteral("Enter Text & search for rows containing it"));
+
+        // The analysis toolbar after its window load.
+        ButtonBar *tools = main.analysisWindow()->tbrAccountCodes();
+        QVERIFY(!tools->button(QStringLiteral("Save"))->isVisible());
+        QVERIFY(!tools->button(QStringLiteral("l4"))->isVisible());
+        QVERIFY(!tools->button(QStringLiteral("List"))->isVisible());
+        QVERIFY(tools->button(QStringLiteral("Find"))->isVisible());
+        QVERIFY(!tools->button(QStringLiteral("Find"))->isEnabled());
+        QVERIFY(tools->button(QStringLiteral("Print"))->isEnabled());
+        for (const char *key : {"L1", "l2", "l3", "l12", "Back", "Export", "Quit"})
+            QVERIFY2(tools->button(QLatin1String(key))->isEnabled(), key);
+
+        QVERIFY(main.menuItem(QStringLiteral("AWprint"))->isEnabled());
+        QVERIFY(!main.menuItem(QStringLiteral("findagain"))->isEnabled());
+        QVERIFY(!main.menuItem(QStringLiteral("AWback"))->isVisible());
+        QVERIFY(!main.menuItem(QStringLiteral("reduceFont"))->isVisible());
+        QVERIFY(!main.menuItem(QStringLiteral("sepbooks"))->isVisible());
+        QVERIFY(!main.popmenu()->menuAction()->isVisible());
+        QVERIFY(!main.menu(QStringLiteral("devtools"))->menuAction()->isVisible());
+        QCOMPARE(main.menuItem(QStringLiteral("reduceFont"))->shortcut(),
+                 QKeySequence(Qt::Key_F11));
+        QCOMPARE(main.menuItem(QStringLiteral("Exit"))->shortcut(),
+                 QKeySequence(QStringLiteral("Ctrl+Q")));
+    }
+
+    void ledgerOnly_disablesTheLevelButtons()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("3.0")});
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        ButtonBar *tools = main.analysisWindow()->tbrAccountCodes();
+        for (const char *key : {"L1", "l2", "l3", "l12"})
+            QVERIFY2(!tools->button(QLatin1String(key))->isEnabled(), key);
+    }
+
+    void developerEnvironment_showsDevelopmentTools()
+    {
+        qputenv("TABULO_DEVELOPER", "1");
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("7")});
+        QVERIFY(main.state().developerMode);
+        QVERIFY(main.menu(QStringLiteral("devtools"))->menuAction()->isVisible());
+        QVERIFY(!main.menuItem(QStringLiteral("toggle_in_dev"))->isChecked());
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
