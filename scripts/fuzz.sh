@@ -14,7 +14,7 @@ seconds=${FUZZ_SECONDS:-45}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTABULO_FUZZ=ON >/dev/null
 # Everything builds, so that the clang configuration stays warning-free too.
-cmake --build "$build" --parallel "$(nproc)"
+cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tabulo-fuzz.XXXXXX")
 export QT_QPA_PLATFORM=offscreen
