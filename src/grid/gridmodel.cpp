@@ -1283,6 +1283,17 @@ void GridModel::fitWidths(int col1, int col2)
                 continue;
             }
             const Advances &adv = look.bold ? boldAdvances : plain;
+            if (r >= fixedRows && look.bold && (numeric || dated)) {
+                // Bold figures (totals, formula rows) are measured as shown.
+                const QByteArray shown =
+                    values::displayText(QString::fromUtf8(text), info.dataType, info.format)
+                        .toUtf8();
+                if (plainAscii(shown))
+                    fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
+                else
+                    fit.exactRows.push_back(r);
+                continue;
+            }
             if (r >= fixedRows && !look.bold) {
                 if (numeric) {
                     if (const auto v = values::readNumber(text)) {
@@ -1352,7 +1363,7 @@ void GridModel::fitWidths(int col1, int col2)
         for (int r : fit.exactRows) {
             const CellLook &look = this->look(r, c);
             QString shown = TextMatrix(r, c);
-            if (r >= fixedRows && !look.bold && look.fontSize <= 0.f)
+            if (r >= fixedRows)
                 shown = values::displayText(shown, info.dataType, info.format);
             fit.best =
                 std::max(fit.best, QFontMetrics(lookFont(m_font, look)).horizontalAdvance(shown));
@@ -1390,8 +1401,8 @@ void GridModel::fitHeights(int col1, int col2)
         for (int c = col1; c <= col2; ++c) {
             const std::uint16_t lookId = lookIndex(r, c);
             const int lineHeight = lineHeights[lookId];
-            if (!m_wrapText && lineHeight <= metrics.height())
-                continue;
+            if ((!m_wrapText && lineHeight <= metrics.height()) || m_colInfo[c].hidden)
+                continue; // a hidden column's text is not seen, so it asks for no room
             const QByteArrayView text = textUtf8(r, c);
             if (text.isEmpty() || isMergedHeading(r, c))
                 continue;

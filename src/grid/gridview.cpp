@@ -486,10 +486,10 @@ void GridView::extendSelectionTo(int row, int col)
 
 void GridView::updateMouseCell(const QPoint &pos)
 {
-    int row = rowAt(pos.y());
-    int col = colAt(pos.x());
-    if (row < 0 || col < 0)
-        row = col = -1;
+    // Each coordinate on its own: below the last row but over a column gives row -1
+    // and that column.
+    const int row = rowAt(pos.y());
+    const int col = colAt(pos.x());
     if (row != m_model->MouseCellRow() || col != m_model->MouseCellCol())
         m_model->setMouseCell(row, col);
 }

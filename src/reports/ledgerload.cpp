@@ -321,6 +321,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
         if (format.width) {
             ledger.setColWidth(c, *format.width);
             ledger.setWrapText(format.wrap);
+            result.columnsWithWidth.append(c);
         }
         if (format.total) {
             const int k = ++result.totalColumnCount;
@@ -408,13 +409,21 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     ledger.setColHidden(0, !input.developerMode);
     ledger.setColHidden(1, !input.developerMode);
     ledger.setRowHidden(2, !input.developerMode);
-    ledger.setFitMode(FitMode::Widths);
-    ledger.FitToContents(0, ledger.Cols() - 1);
     if (!applyLedgerColumnFormats(ledger, totals, result)) {
         finishDrawing();
         result.ended = true;
         return result;
     }
+    // The columns are fitted once their display formats are known, so that a figure
+    // shown as "2,125.00" is not cut off at the width of its stored "2125"; a width
+    // that the format cell gives still wins.
+    QList<int> givenWidths;
+    for (int c : result.columnsWithWidth)
+        givenWidths.append(ledger.ColWidth(c));
+    ledger.setFitMode(FitMode::Widths);
+    ledger.FitToContents(0, ledger.Cols() - 1);
+    for (qsizetype i = 0; i < result.columnsWithWidth.size(); ++i)
+        ledger.setColWidth(result.columnsWithWidth[i], givenWidths[i]);
     ledger.setFitMode(FitMode::Heights);
     // Row heights follow the wrapped text. Without word wrap every row keeps the
     // one-line height the load gave it (the load leaves no font size of its own on

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -60,9 +61,10 @@ struct LedgerLoadResult
     QString sortCaption;
     bool layoutViewMode = false;
     int totalColumnCount = 0;
-    QString totalColumns; // e.g. "4|6|9"; empty when no column has a total
-    int linesKept = 0;    // lines written to the copy, the four heading lines included
-    int linesLeftOut = 0; // data lines of fewer than two fields, left out
+    QString totalColumns;        // e.g. "4|6|9"; empty when no column has a total
+    int linesKept = 0;           // lines written to the copy, the four heading lines included
+    int linesLeftOut = 0;        // data lines of fewer than two fields, left out
+    QList<int> columnsWithWidth; // columns whose format cell gives their width
 };
 
 // Message texts of the ledger load.

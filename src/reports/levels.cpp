@@ -33,6 +33,17 @@ void hideDeveloperColumns(GridModel &grid, bool developerMode)
         grid.setColHidden(c, !developerMode);
 }
 
+// A report whose columns wrap their texts gets rows as high as the wrapped texts need,
+// so that a long description is read whole rather than cut at the row's edge.
+void fitWrappedRows(GridModel &grid)
+{
+    if (!grid.WrapText())
+        return;
+    grid.setFitMode(FitMode::Heights);
+    grid.FitToContents(0, grid.Cols() - 1);
+    grid.setFitMode(FitMode::Widths);
+}
+
 // Level 1 and Level 1/2 run the same steps.
 bool buildReportLevel(const GridModel &report, GridModel &grid, LevelState &state,
                       ReportsHost &host, bool level1)
@@ -52,7 +63,10 @@ bool buildReportLevel(const GridModel &report, GridModel &grid, LevelState &stat
     if (!level1 || !state.reportFormatError)
         host.selectPage(Page::Level1);
     // The second fill fits the columns over the finished heading rows.
-    return fillLevelGrid(grid, report, state, host) != FillResult::ProgramEnded;
+    const FillResult second = fillLevelGrid(grid, report, state, host);
+    if (second == FillResult::Filled)
+        fitWrappedRows(grid);
+    return second != FillResult::ProgramEnded;
 }
 
 } // namespace
@@ -90,6 +104,7 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
         level2.setTextMatrix(2, c, state.groupTitle);
     if (fillLevelGrid(level2, report, state, host) == FillResult::ProgramEnded)
         return false;
+    fitWrappedRows(level2);
     level2.Refresh();
     host.selectPage(Page::Level2);
     return true;

@@ -2,9 +2,23 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "export/gridexport.h"
+#include "filtering/commands.h"
+#include "filtering/dlgextended.h"
+#include "filtering/filterengine.h"
+#include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
 #include "grid/seams.h"
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
+#include "layouts/managelayoutsdialog.h"
+#include "printing/printpreview.h"
+#include "reports/ledgerload.h"
+#include "reports/levels.h"
+#include "reports/reportload.h"
+#include "reports/reportshost.h"
+#include "reports/totals.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
@@ -14,38 +28,10 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMdiSubWindow>
-
-#ifdef TABULO_HAVE_REPORTS
-#include "reports/ledgerload.h"
-#include "reports/levels.h"
-#include "reports/reportload.h"
-#include "reports/reportshost.h"
-#include "reports/totals.h"
-#endif
-#ifdef TABULO_HAVE_FILTERING
-#include "filtering/commands.h"
-#include "filtering/dlgextended.h"
-#include "filtering/filterengine.h"
-#include "filtering/levelsort.h"
-#endif
-#ifdef TABULO_HAVE_PRINTING
-#include "printing/printpreview.h"
-#endif
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layouteditor.h"
-#include "layouts/layoutstore.h"
-#include "layouts/managelayoutsdialog.h"
-#endif
-#ifdef TABULO_HAVE_EXPORT
-#include "export/gridexport.h"
-#endif
 
 namespace tabulo {
 namespace {
-
-Q_LOGGING_CATEGORY(lcCommands, "tabulo.commands")
 
 const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
 
@@ -55,7 +41,6 @@ void restoreMousePointer()
         QApplication::restoreOverrideCursor();
 }
 
-#ifdef TABULO_HAVE_REPORTS
 // What the loaders reach of the analysis window.
 class AnalysisReportsHost final : public reports::ReportsHost
 {
@@ -98,9 +83,7 @@ void storeLevelState(frmAnalyze &window, const reports::LevelState &levels)
     state.groupTitle = levels.groupTitle;
     state.levelSortCaption = levels.levelSortCaption;
 }
-#endif
 
-#ifdef TABULO_HAVE_FILTERING
 filtering::FilterContext filterContext(frmAnalyze &window)
 {
     AnalysisState &state = window.state();
@@ -121,14 +104,8 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     };
     return context;
 }
-#endif
 
 } // namespace
-
-void frmAnalyze::notWired(const char *command) const
-{
-    qCWarning(lcCommands) << command << "is not available in this build";
-}
 
 void frmAnalyze::setRemoveFilterItemsEnabled(bool enabled)
 {
@@ -140,25 +117,17 @@ void frmAnalyze::setRemoveFilterItemsEnabled(bool enabled)
 
 void frmAnalyze::computeLedgerTotals()
 {
-#ifdef TABULO_HAVE_REPORTS
     reports::computeLedgerTotals(m_gridL3, m_gridL3Total, m_state.totalColumns);
-#else
-    notWired("the ledger totals");
-#endif
 }
 
 // ---- loading ----
 
 void frmAnalyze::buildLevel2()
 {
-#ifdef TABULO_HAVE_REPORTS
     AnalysisReportsHost host(*this);
     reports::LevelState levels = levelStateOf(*this);
     reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
     storeLevelState(*this, levels);
-#else
-    notWired("the Level 2 build");
-#endif
 }
 
 void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
@@ -174,22 +143,16 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
-#ifdef TABULO_HAVE_REPORTS
         AnalysisReportsHost host(*this);
         reports::LevelState levels = levelStateOf(*this);
         reports::loadReport(fileName, {m_gridReport, m_gridL1, m_gridL0, m_gridL2}, levels, host);
         storeLevelState(*this, levels);
-#else
-        Q_UNUSED(fileName);
-        notWired("the report load");
-#endif
     }
     // Any other level: the wait page stays.
 }
 
 bool frmAnalyze::loadLedger(const QString &fileName)
 {
-#ifdef TABULO_HAVE_REPORTS
     AnalysisReportsHost host(*this);
     reports::LedgerLoadInput input;
     input.drillCodes = m_program.drillCodes;
@@ -211,44 +174,21 @@ bool frmAnalyze::loadLedger(const QString &fileName)
 
     // A ledger of the report type shown before comes up in the layout last applied
     // to it; a new report type with every column in file order.
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->ledgerLoaded(m_program.reportType);
     m_main.mirrorLayoutMenu();
-#else
-    layouts::LayoutState &layout = m_program.layouts;
-    if (m_program.reportType != layout.lastReportType) {
-        layout.lastReportType = m_program.reportType;
-        layout.activeLayout.clear();
-        m_main.readLayouts(m_program.reportType);
-        defaultL3Layout();
-    } else {
-        layout.activeLayout = layout.lastLayout;
-        replayL3Layout(true);
-    }
-#endif
     resetFilterStack();
     return true;
-#else
-    Q_UNUSED(fileName);
-    notWired("the ledger load");
-    return true;
-#endif
 }
 
 void frmAnalyze::resetFilterStack()
 {
-#ifdef TABULO_HAVE_FILTERING
     m_program.filterStack.resetFilterStack();
-#else
-    notWired("the filter stack");
-#endif
 }
 
 // ---- commands called by name ----
 
 void frmAnalyze::printMethod()
 {
-#ifdef TABULO_HAVE_PRINTING
     GridModel *grid = currentGrid();
     if (!grid)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
@@ -257,28 +197,15 @@ void frmAnalyze::printMethod()
                             m_program.developerMode, &m_main.progress());
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
-#else
-    notWired("printMethod");
-#endif
 }
 
 void frmAnalyze::exportMethod()
 {
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layouteditor.h"
-#include "layouts/layoutstore.h"
-#include "layouts/managelayoutsdialog.h"
-#endif
-#ifdef TABULO_HAVE_EXPORT
     exporting::exportGrid(currentGrid());
-#else
-    notWired("exportMethod");
-#endif
 }
 
 void frmAnalyze::backMethod()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     const filtering::BackOutcome outcome =
         filtering::backMethod(context, CurrTab(), m_state.currentTab, m_program.ledgerOnly);
@@ -293,9 +220,6 @@ void frmAnalyze::backMethod()
         selectPage(outcome.page);
         break;
     }
-#else
-    notWired("backMethod");
-#endif
 }
 
 void frmAnalyze::findMethod()
@@ -322,69 +246,44 @@ void frmAnalyze::findAgain()
 
 void frmAnalyze::sortasc_Click()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::sortasc_Click(context);
-#else
-    notWired("sortasc_Click");
-#endif
 }
 
 void frmAnalyze::sortdesc_Click()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::sortdesc_Click(context);
-#else
-    notWired("sortdesc_Click");
-#endif
 }
 
 void frmAnalyze::filterField_Click()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::filterField_Click(context);
-#else
-    notWired("filterField_Click");
-#endif
 }
 
 void frmAnalyze::filterExField_Click()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::filterExField_Click(context);
-#else
-    notWired("filterExField_Click");
-#endif
 }
 
 void frmAnalyze::removeAFilter()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::removeAFilter(context);
-#else
-    notWired("removeAFilter");
-#endif
 }
 
 void frmAnalyze::removeAllfilter_Click()
 {
-#ifdef TABULO_HAVE_FILTERING
     filtering::FilterContext context = filterContext(*this);
     filtering::removeAllfilter_Click(context);
-#else
-    notWired("removeAllfilter_Click");
-#endif
 }
 
 // ---- the context menu's commands ----
 
 void frmAnalyze::popMenuCommand(const QString &item)
 {
-#ifdef TABULO_HAVE_FILTERING
     using filtering::PopupAction;
     using filtering::PopupItem;
     static const QHash<QString, PopupItem> items = {
@@ -447,10 +346,6 @@ void frmAnalyze::popMenuCommand(const QString &item)
         setRemoveFilterItemsEnabled(false);
     if (route.restoresPointer)
         restoreMousePointer();
-#else
-    Q_UNUSED(item);
-    notWired("the context menu's commands");
-#endif
 }
 
 GridModel *frmAnalyze::levelGridForTag(const QString &tag)
@@ -468,90 +363,52 @@ GridModel *frmAnalyze::levelGridForTag(const QString &tag)
 
 void frmAnalyze::saveMethod()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->saveMethod();
     m_main.mirrorLayoutMenu();
-#else
-    notWired("saveMethod");
-#endif
 }
 
 void frmAnalyze::quitMethod()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     if (m_layoutEditor->quitMethod() == layouts::QuitAction::CloseAnalysisWindow)
         closeAnalysisWindow();
-#else
-    closeAnalysisWindow();
-#endif
 }
 
 void frmAnalyze::replayL3Layout(bool live)
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->replayL3Layout(live);
-#else
-    Q_UNUSED(live);
-    notWired("replayL3Layout");
-#endif
 }
 
 void frmAnalyze::defaultL3Layout()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->defaultL3Layout();
-#else
-    notWired("defaultL3Layout");
-#endif
 }
 
 void frmAnalyze::editUser_L3Layout()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->editUser_L3Layout();
-#else
-    notWired("editUser_L3Layout");
-#endif
 }
 
 void frmAnalyze::setL3ButtonState()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->setL3ButtonState();
-#else
-    notWired("setL3ButtonState");
-#endif
 }
 
 void frmAnalyze::displayAllColumns()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->displayAllColumns();
-#else
-    notWired("Display All Columns");
-#endif
 }
 
 void frmAnalyze::manageLayouts()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     layouts::showManageLayouts(
         m_main.layoutStore(), m_program.reportType,
         [this](int index) { m_layoutEditor->editExistingLayout(index); }, &m_main);
     m_main.mirrorLayoutMenu();
-#else
-    notWired("Manage Layouts");
-#endif
 }
 
 void frmAnalyze::applyLayoutSlot(int n)
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutEditor->layoutSlotChosen(n);
-#else
-    Q_UNUSED(n);
-    notWired("a layout slot");
-#endif
 }
 
 } // namespace tabulo

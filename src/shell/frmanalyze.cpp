@@ -2,14 +2,11 @@
 
 #include "grid/gridview.h"
 #include "grid/seams.h"
+#include "layouts/layouteditor.h"
+#include "layouts/layoutstore.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
-
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layouteditor.h"
-#include "layouts/layoutstore.h"
-#endif
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,7 +15,9 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace tabulo {
 namespace {
@@ -80,7 +79,11 @@ void frmAnalyze::buildPages()
     ledgerLayout->setContentsMargins(0, 0, 0, 0);
     ledgerLayout->setSpacing(0);
     ledgerLayout->addWidget(l3, 1);
-    total->setFixedHeight(total->sizeHint().height());
+    // The totals grid shows its heading and its one row of figures, with room for a
+    // horizontal scroll bar.
+    const int rowPixels = qCeil(m_gridL3Total.defaultRowHeight() / m_gridL3Total.twipsPerPixel());
+    total->setFixedHeight(2 * rowPixels + 2 * total->frameWidth() +
+                          total->horizontalScrollBar()->sizeHint().height());
     ledgerLayout->addWidget(total);
 
     auto *lineLevel = new QFrame;
@@ -128,16 +131,15 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
                 [this] { m_main.runCommand([this] { level2Clicked(); }); });
     }
     if (&grid != &m_gridL3) {
-        grid.setCursorChangeHandler(
-            [this, &grid](int oldRow, int oldCol, int newRow, int newCol, bool *) {
-                highlightCursorCell(grid, oldRow, oldCol, newRow, newCol);
-            });
+        grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
+                                                  bool *) {
+            m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
+        });
     }
 }
 
 void frmAnalyze::setupLayoutEditor()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     layouts::LayoutStore &store = m_main.layoutStore();
     store.setLedgerGrid(&m_gridL3);
     m_layoutEditor = std::make_unique<layouts::LayoutEditor>(m_gridL3, m_program.layouts, store);
@@ -157,7 +159,8 @@ void frmAnalyze::setupLayoutEditor()
         syncMenu();
     };
     m_gridL3.setCursorChangeHandler([this](int oldRow, int oldCol, int newRow, int newCol, bool *) {
-        m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol);
+        m_main.runCommand(
+            [&] { m_layoutEditor->highlightLedgerCursorCell(oldRow, oldCol, newRow, newCol); });
     });
     connect(view(m_gridL3), &GridView::clicked, this,
             [this] { m_main.runCommand([this] { m_layoutEditor->ledgerClick(); }); });
@@ -165,7 +168,6 @@ void frmAnalyze::setupLayoutEditor()
         connect(view(*grid), &GridView::resizedByUser, this,
                 [grid](int, int) { layouts::restoreHeaderRowHeights(*grid); });
     }
-#endif
 }
 
 void frmAnalyze::closeAnalysisWindow()
@@ -391,9 +393,7 @@ void frmAnalyze::gridFocus(GridModel &grid)
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
     if (&grid == &m_gridL3) {
-#ifdef TABULO_HAVE_LAYOUTS
         m_layoutEditor->highlightLedgerCursorCell(row, col, row, col);
-#endif
     } else {
         highlightCursorCell(grid, row, col, row, col);
     }

@@ -137,7 +137,6 @@ private:
     bool loadLedger(const QString &fileName);
     void resetFilterStack();
     GridModel *levelGridForTag(const QString &tag);
-    void notWired(const char *command) const;
 
     MDImain &m_main;
     ProgramState &m_program;
@@ -154,9 +153,7 @@ private:
     ButtonBar *m_toolbar = nullptr;
     QLabel *m_wait = nullptr;
     QList<GridView *> m_views;
-#ifdef TABULO_HAVE_LAYOUTS
     std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
-#endif
 };
 
 } // namespace tabulo

@@ -1,6 +1,7 @@
 #include "shell/mdimain.h"
 
 #include "grid/seams.h"
+#include "layouts/layoutstore.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/commandline.h"
@@ -8,10 +9,6 @@
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
-
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layoutstore.h"
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -79,15 +76,13 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
     m_progress = new frmProgress(this);
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutStore = std::make_unique<layouts::LayoutStore>(m_state.layoutMenu);
-#endif
 
     buildToolbar();
     buildMenus();
 
-    // Window load. The filter stack starts as slot 0 alone: it lives with the ledger's
-    // filter state, which the analysis window's ledger load resets.
+    // Window load: the filter stack holds slot 0 alone until a ledger is loaded.
+    m_state.filterStack.clear();
     m_state.find.menuStateChanged = [this](const find::FindState &find) {
         menuItem(QStringLiteral("AWfind"))->setEnabled(find.findEnabled);
         menuItem(QStringLiteral("findagain"))->setEnabled(find.findAgainEnabled);
@@ -100,6 +95,11 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
 }
 
 MDImain::~MDImain() = default;
+
+frmAnalyze *MDImain::analysisWindow() const
+{
+    return m_analysis.data();
+}
 
 void MDImain::buildToolbar()
 {
@@ -589,18 +589,12 @@ void MDImain::mainDataGrid()
 
 void MDImain::readLayouts(const QString &likeType)
 {
-#ifdef TABULO_HAVE_LAYOUTS
     m_layoutStore->readLayouts(likeType);
     mirrorLayoutMenu();
-#else
-    Q_UNUSED(likeType);
-    qCWarning(lcMain) << "the layout menu is not available in this build";
-#endif
 }
 
 void MDImain::mirrorLayoutMenu()
 {
-#ifdef TABULO_HAVE_LAYOUTS
     const layouts::LayoutMenu &layoutMenu = m_state.layoutMenu;
     menuItem(QStringLiteral("sepudl"))->setVisible(layoutMenu.separatorVisible);
     for (int n = 0; n < layouts::kLayoutSlotCount; ++n) {
@@ -611,7 +605,6 @@ void MDImain::mirrorLayoutMenu()
         item->setData(slot.definition);
         item->setVisible(slot.visible);
     }
-#endif
 }
 
 } // namespace tabulo

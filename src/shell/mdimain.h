@@ -56,7 +56,7 @@ public:
     QAction *layoutSlot(int n) const;
     frmProgress &progress() const { return *m_progress; }
     // The analysis window; nullptr until the command line has been acted on.
-    frmAnalyze *analysisWindow() const { return m_analysis; }
+    frmAnalyze *analysisWindow() const;
 
     // Adds a child window (a print preview) to the frame and shows it.
     QMdiSubWindow *addChildWindow(QWidget *window);
@@ -86,12 +86,7 @@ public:
     void readLayouts(const QString &likeType);
     // Shows the layout store's slots on the "User Defined Layouts" items.
     void mirrorLayoutMenu();
-#ifdef TABULO_HAVE_LAYOUTS
-    layouts::LayoutStore &layoutStore()
-    {
-        return *m_layoutStore;
-    }
-#endif
+    layouts::LayoutStore &layoutStore() { return *m_layoutStore; }
 
 Q_SIGNALS:
     // The command line hands this file and level to the analysis window's loadfile.
@@ -126,9 +121,7 @@ private:
     QList<QAction *> m_windowListItems;
     frmProgress *m_progress = nullptr;
     QPointer<frmAnalyze> m_analysis;
-#ifdef TABULO_HAVE_LAYOUTS
     std::unique_ptr<layouts::LayoutStore> m_layoutStore;
-#endif
 };
 
 } // namespace tabulo

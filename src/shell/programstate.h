@@ -1,32 +1,14 @@
 #pragma once
 
+#include "filtering/filterstack.h"
 #include "find/findingrid.h"
+#include "layouts/layouteditor.h"
+#include "layouts/layoutmenu.h"
+#include "printing/printdefinition.h"
 
 #include <QString>
 
 #include <cstdint>
-
-#ifdef TABULO_HAVE_FILTERING
-#include "filtering/filterstack.h"
-#endif
-#ifdef TABULO_HAVE_PRINTING
-#include "printing/printdefinition.h"
-#endif
-#ifdef TABULO_HAVE_LAYOUTS
-#include "layouts/layouteditor.h"
-#include "layouts/layoutmenu.h"
-#else
-namespace tabulo::layouts {
-// The layout values, kept for the windows when the layout editor is not built in.
-struct LayoutState
-{
-    bool layoutViewMode = true;
-    QString activeLayout;
-    QString lastLayout;
-    QString lastReportType = QStringLiteral("\u00AC");
-};
-} // namespace tabulo::layouts
-#endif
 
 // The program-wide values: one plain record owned by the main window and handed by
 // reference to every window and module that reads or writes them. A test starts from
@@ -40,14 +22,10 @@ struct ProgramState
     bool ledgerOnly = false;    // started at the ledger level: no report levels
     QString drillCodes;         // the account codes the ledger load keeps, "|"-separated
 
-#ifdef TABULO_HAVE_FILTERING
     // The ledger's recorded sort and filter steps, with the working entry.
     filtering::FilterStack filterStack;
-#endif
-#ifdef TABULO_HAVE_PRINTING
     // The print job last defined by the print driver.
     printing::PrintDefinition printDefinition;
-#endif
 
     // Ledger load.
     QString reportType; // line 2 of the ledger file last loaded
@@ -55,10 +33,8 @@ struct ProgramState
     // Layouts: view or edit mode, the layout in force and the last one replayed, the
     // report type last loaded, and whether the layout edited is an existing one.
     layouts::LayoutState layouts;
-#ifdef TABULO_HAVE_LAYOUTS
     // The layout menu's slots, as the layout store fills them.
     layouts::LayoutMenu layoutMenu;
-#endif
 
     // Printing: "(B" prints negative numbers in braces.
     QString printBraces;

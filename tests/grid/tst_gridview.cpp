@@ -64,7 +64,7 @@ private Q_SLOTS:
     void headingClick_selectsWholeColumn();
     void columnDraggedByHeading_landsAtDropPosition();
     void borderDrag_resizesColumnAndReports();
-    void mouseCell_isMinusOneOutsideCells();
+    void mouseCell_isMinusOneForTheCoordinateOutside();
     void arrows_skipHiddenRows_andShiftExtends();
     void keyCodes_areWindowsVirtualKeys_data();
     void keyCodes_areWindowsVirtualKeys();
@@ -284,7 +284,7 @@ void GridViewTest::borderDrag_resizesColumnAndReports()
     QCOMPARE(m_grid->colWidthPx(2), now);
 }
 
-void GridViewTest::mouseCell_isMinusOneOutsideCells()
+void GridViewTest::mouseCell_isMinusOneForTheCoordinateOutside()
 {
     QTest::mouseMove(m_view->viewport(), m_view->cellCenter(6, 3));
     QCOMPARE(m_grid->MouseCellRow(), 6);
@@ -293,11 +293,11 @@ void GridViewTest::mouseCell_isMinusOneOutsideCells()
     QCOMPARE(m_grid->MouseCellRow(), 1);
     QCOMPARE(m_grid->MouseCellCol(), 0);
 
-    // Right of the last column.
+    // Right of the last column: the row is still known, the column is not.
     const QRect last = m_view->cellRect(6, kCols - 1);
     QVERIFY(last.right() + 20 < m_view->viewport()->width());
     QTest::mouseMove(m_view->viewport(), QPoint(last.right() + 20, last.center().y()));
-    QCOMPARE(m_grid->MouseCellRow(), -1);
+    QCOMPARE(m_grid->MouseCellRow(), 6);
     QCOMPARE(m_grid->MouseCellCol(), -1);
     QCOMPARE(m_view->colAt(last.right() + 20), -1);
 
@@ -307,7 +307,7 @@ void GridViewTest::mouseCell_isMinusOneOutsideCells()
     QVERIFY(bottom.bottom() + 20 < m_view->viewport()->height());
     QTest::mouseMove(m_view->viewport(), QPoint(bottom.center().x(), bottom.bottom() + 20));
     QCOMPARE(m_grid->MouseCellRow(), -1);
-    QCOMPARE(m_grid->MouseCellCol(), -1);
+    QCOMPARE(m_grid->MouseCellCol(), 2);
     QCOMPARE(m_view->rowAt(bottom.bottom() + 20), -1);
 }
 

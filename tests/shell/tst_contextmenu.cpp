@@ -222,6 +222,31 @@ private Q_SLOTS:
                  QStringLiteral("Filter on 'r8c1'"));
     }
 
+    // The context-menu key opens the ledger's menu for the cursor cell, but only while
+    // the mouse pointer lies over a cell.
+    void ledgerContextMenuKey()
+    {
+        GridModel &ledger = grid(QStringLiteral("VSFlexGridL3"));
+        fill(ledger, QStringLiteral("Narrative"));
+        QVERIFY(analysis().selectPage(3));
+        GridView *view = analysis().view(ledger);
+        QTRY_VERIFY(view->isVisible());
+        ledger.setCursor(6, 4);
+        ledger.setMouseCell(-1, -1);
+        QTest::keyClick(view, Qt::Key_Menu);
+        QVERIFY(!menu().isVisible());
+
+        ledger.setMouseCell(8, 2);
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTRY_VERIFY(menu().isVisible());
+        QCOMPARE(analysis().state().menuRow, 6);
+        QCOMPARE(analysis().state().menuCol, 4);
+        QCOMPARE(m_main->state().ledgerMenuRow, 6);
+        QCOMPARE(menu().Tag(), QStringLiteral("3"));
+        QCOMPARE(menu().item(QStringLiteral("filterField"))->text(),
+                 QStringLiteral("Filter on 'r6c4'"));
+    }
+
     // Outside the cells the level grids record the cell under the pointer and stop;
     // the ledger changes nothing.
     void pressOutsideTheCells()

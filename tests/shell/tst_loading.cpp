@@ -57,9 +57,6 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-#ifndef TABULO_HAVE_REPORTS
-        QSKIP("the loaders are not part of this build");
-#endif
         QVERIFY(QFile::exists(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv")));
     }
 
@@ -88,12 +85,33 @@ private Q_SLOTS:
         QCOMPARE(m_ends->calls, 0);
     }
 
+    // A level grid's menu sorts that grid: the menu's Tag names it.
+    void levelContextMenu_sortsTheTaggedGrid()
+    {
+        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        GridModel &level1 = analysis.VSFlexGridL1();
+        GridView *view = analysis.view(level1);
+        QTRY_VERIFY(view->isVisible());
+        int row = 4;
+        while (row < level1.Rows() && level1.RowHidden(row))
+            ++row;
+        QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
+                          view->cellCenter(row, 9));
+        PopMenu &menu = *m_main->popmenu();
+        QTRY_VERIFY(menu.isVisible());
+        menu.hide();
+        QCOMPARE(menu.Tag(), QStringLiteral("1"));
+        QAction *sort = menu.item(QStringLiteral("reportDesc"));
+        QVERIFY(sort->isVisible()); // the example's Level 1 has section rows
+        sort->trigger();
+        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(!analysis.state().levelSortCaption.isEmpty());
+        QVERIFY(analysis.VSFlexGridL0().Rows() > 4);
+    }
+
     // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
     void drillDownAndBack()
     {
-#if !defined(TABULO_HAVE_DRILLDOWN) || !defined(TABULO_HAVE_FILTERING)
-        QSKIP("the drill-down and Back are not part of this build");
-#endif
         for (const char *ledger : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
             example(QStringLiteral("ledgers/") + QLatin1String(ledger));
         frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
@@ -171,9 +189,6 @@ private Q_SLOTS:
 
     void ledgerContextMenu_filtersOnTheCell()
     {
-#ifndef TABULO_HAVE_FILTERING
-        QSKIP("the filter engine is not part of this build");
-#endif
         frmAnalyze &analysis =
             start({example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")});
         GridModel &ledger = analysis.VSFlexGridL3();

@@ -374,6 +374,42 @@ private Q_SLOTS:
         QCOMPARE(responder.shown, 1);
     }
 
+    // The analysis toolbar's Print prints with a minus sign, its drop-down item with
+    // braces; the preview opens as a child window, and the main toolbar's Print then
+    // reaches the preview.
+    void printButtonAndBracesItem()
+    {
+        GridModel &level1 = analysis().VSFlexGridL1();
+        level1.setRows(6);
+        level1.setCols(7);
+        level1.setTextMatrix(4, 5, QStringLiteral("-12.50"));
+        analysis().selectPage(1);
+        test::DialogResponder printer([](QDialog &) { return int(QDialog::Rejected); });
+        m_messages->answers = {MsgResult::Yes, MsgResult::Yes};
+
+        QAction *braces = analysis().findChild<QAction *>(QStringLiteral("braces"));
+        QVERIFY(braces);
+        QCOMPARE(braces->text(), QStringLiteral("Print using braces for negative values"));
+        braces->trigger();
+        QCOMPARE(main().state().printBraces, QStringLiteral("(B"));
+        QCOMPARE(main().mdiArea()->subWindowList().size(), 2);
+
+        main().mdiArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow *>(analysis().parentWidget()));
+        analysis().tbrAccountCodes()->button(QStringLiteral("Print"))->trigger();
+        QVERIFY(main().state().printBraces.isEmpty());
+        QCOMPARE(main().mdiArea()->subWindowList().size(), 3);
+        QCOMPARE(m_messages->texts(),
+                 (QStringList{"Do you want to preview first?", "Do you want to preview first?"}));
+        m_messages->clear();
+
+        // The preview is the active child: Print shows its printer dialog.
+        QVERIFY(main().mdiArea()->currentSubWindow()->widget() != &analysis());
+        main().tbMain()->button(6)->trigger();
+        QCOMPARE(printer.shown, 1);
+        QVERIFY(m_messages->boxes.isEmpty());
+    }
+
     void reduceFontSize_neverBelowOnePoint_data()
     {
         QTest::addColumn<double>("size");
