@@ -40,6 +40,9 @@ struct Layout
 std::vector<Layout> layoutsOf(const QByteArray &bytes)
 {
     QStringList lines = decodeLayoutFile(bytes).split(QLatin1Char('\n'));
+    // The line break after the last line leaves an empty piece, which is no line.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

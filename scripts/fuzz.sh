@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang, libFuzzer and the address and undefined
 # behaviour sanitizers into build-fuzz/ (or FUZZ_BUILD_DIR) and runs each for
 # FUZZ_SECONDS (default 45) over a scratch copy of its corpus in fuzz/corpus/<name>/;
-# the committed corpus never grows. FUZZ_TARGETS limits the run to the named targets.
+# the committed corpus never grows. FUZZ_TARGETS limits the run to the named targets,
+# JOBS the build's parallelism (default: every core).
 # Fails on any crash, leak, timeout, out-of-memory or sanitizer report; the input that
 # caused it is kept in the scratch folder, whose path is printed.
 set -euo pipefail
@@ -13,8 +14,13 @@ seconds=${FUZZ_SECONDS:-45}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTABULO_FUZZ=ON >/dev/null
-# Everything builds, so that the clang configuration stays warning-free too.
-cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
+# The fuzz targets and the libraries they link; FUZZ_BUILD_ALL=1 builds everything
+# (program, tests, benchmarks) with clang too, to keep that configuration warning-free.
+if [ "${FUZZ_BUILD_ALL:-0}" = 1 ]; then
+  cmake --build "$build" --parallel "${JOBS:-$(nproc)}"
+else
+  cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target fuzzers
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tabulo-fuzz.XXXXXX")
 export QT_QPA_PLATFORM=offscreen
