@@ -446,18 +446,60 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
 void GridModel::compactArena(std::size_t room)
 {
     // Rewrites the texts in row order: no gaps, and a scan down a column reads memory
-    // in order again (after a sort it would jump about).
-    TextArena compacted;
-    compacted.reserve(m_arena.size() - m_garbage + room);
-    for (std::uint32_t &ref : m_refs) {
-        if (!ref)
-            continue;
-        int header;
-        const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-        const auto moved = std::uint32_t(compacted.size());
-        compacted.append(m_arena.data() + ref, std::size_t(header) + size);
-        ref = moved;
+    // in order again (after a sort it would jump about). Large grids are rewritten in
+    // parts side by side: each part copies its cells' texts into an arena of its own,
+    // then the parts are laid end to end.
+    const std::size_t cells = m_refs.size();
+    const unsigned hardware = std::thread::hardware_concurrency();
+    const std::size_t parts =
+        cells >= 1'000'000 ? std::size_t(std::clamp(hardware, 1u, 8u)) : std::size_t(1);
+    std::vector<TextArena> pieces(parts);
+    auto copyPart = [&](std::size_t k) {
+        TextArena &piece = pieces[k];
+        piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
+        const std::size_t end = cells * (k + 1) / parts;
+        for (std::size_t i = cells * k / parts; i < end; ++i) {
+            std::uint32_t &ref = m_refs[i];
+            if (!ref)
+                continue;
+            int header;
+            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
+            const auto moved = std::uint32_t(piece.size());
+            piece.append(m_arena.data() + ref, std::size_t(header) + size);
+            ref = moved; // an offset into the part's own arena for now
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t k = 1; k < parts; ++k)
+        threads.emplace_back(copyPart, k);
+    copyPart(0);
+    for (std::thread &t : threads)
+        t.join();
+    threads.clear();
+
+    std::vector<std::size_t> at(parts);
+    std::size_t total = 1;
+    for (std::size_t k = 0; k < parts; ++k) {
+        at[k] = total;
+        total += pieces[k].size() - 1; // each part's own empty text is left out
     }
+    TextArena compacted;
+    compacted.reserve(total + room);
+    compacted.resizeUninitialised(total);
+    auto placePart = [&](std::size_t k) {
+        std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
+        const auto shift = std::uint32_t(at[k] - 1);
+        const std::size_t end = cells * (k + 1) / parts;
+        for (std::size_t i = cells * k / parts; i < end; ++i) {
+            if (m_refs[i])
+                m_refs[i] += shift;
+        }
+    };
+    for (std::size_t k = 1; k < parts; ++k)
+        threads.emplace_back(placePart, k);
+    placePart(0);
+    for (std::thread &t : threads)
+        t.join();
     m_arena.swap(compacted);
     m_garbage = 0;
 }
@@ -1692,32 +1734,52 @@ void GridModel::SortSelection(SortSetting setting)
     applyRowOrder(r1, order);
 }
 
-void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
+namespace {
+
+// Moves the rows of a row-major array into their new order in place, following each
+// cycle of the permutation (row i of the result is row order[i] of the input), so that
+// no second copy of a large grid is needed.
+template <typename T>
+void permuteRows(T *cells, std::size_t width, const std::vector<int> &order,
+                 std::vector<bool> &done, std::vector<T> &spare)
 {
     const std::size_t n = order.size();
+    std::fill(done.begin(), done.end(), false);
+    spare.resize(width);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (done[start] || std::size_t(order[start]) == start) {
+            done[start] = true;
+            continue;
+        }
+        std::copy_n(cells + start * width, width, spare.begin());
+        std::size_t j = start;
+        for (;;) {
+            done[j] = true;
+            const auto from = std::size_t(order[j]);
+            if (from == start) {
+                std::copy_n(spare.begin(), width, cells + j * width);
+                break;
+            }
+            std::copy_n(cells + from * width, width, cells + j * width);
+            j = from;
+        }
+    }
+}
+
+} // namespace
+
+void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
+{
     const std::size_t cols = std::size_t(m_cols);
-    {
-        std::vector<std::uint32_t> moved(n * cols);
-        for (std::size_t i = 0; i < n; ++i)
-            std::memcpy(&moved[i * cols], &m_refs[(std::size_t(row1) + order[i]) * cols],
-                        cols * sizeof(std::uint32_t));
-        std::memcpy(&m_refs[std::size_t(row1) * cols], moved.data(),
-                    n * cols * sizeof(std::uint32_t));
-    }
+    std::vector<bool> done(order.size());
+    std::vector<std::uint32_t> spareRefs;
+    permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
     if (!m_looks.empty()) {
-        std::vector<std::uint16_t> moved(n * cols);
-        for (std::size_t i = 0; i < n; ++i)
-            std::memcpy(&moved[i * cols], &m_looks[(std::size_t(row1) + order[i]) * cols],
-                        cols * sizeof(std::uint16_t));
-        std::memcpy(&m_looks[std::size_t(row1) * cols], moved.data(),
-                    n * cols * sizeof(std::uint16_t));
+        std::vector<std::uint16_t> spareLooks;
+        permuteRows(m_looks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
     }
-    std::vector<RowInfo> info(n);
-    for (std::size_t i = 0; i < n; ++i)
-        info[i] = m_rowInfo[std::size_t(row1) + order[i]];
-    std::copy(info.begin(), info.end(), m_rowInfo.begin() + row1);
-    if (n * cols >= 1'000'000)
-        compactArena(0);
+    std::vector<RowInfo> spareInfo;
+    permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
     touchGeometry();
 }
 

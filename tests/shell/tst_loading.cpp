@@ -183,6 +183,51 @@ private Q_SLOTS:
         QVERIFY(!m_main->progress().isOpen());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(analysis.state().totalColumns, QStringLiteral("6|7"));
+
+        // What the file says, read here on its own: the kept lines, their trimmed texts,
+        // the negative figures and the sums of the two marked columns.
+        QFile file(example(QStringLiteral("ledgers/sales.csv")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        int kept = 0;
+        double net = 0, vat = 0;
+        QStringList trimmed, negatives;
+        for (const QString &line : lines.mid(4)) {
+            const QStringList fields = line.split(QLatin1Char(','));
+            if (!codes.isEmpty() && fields[0] != codes.first())
+                continue;
+            ++kept;
+            net += fields[6].toDouble();
+            vat += fields[7].toDouble();
+            if (fields[4] != fields[4].trimmed())
+                trimmed << fields[4].trimmed();
+            if (fields[6].startsWith(QLatin1Char('-')))
+                negatives << fields[6];
+        }
+        QCOMPARE(visibleDataRows(ledger), kept);
+        QStringList descriptions, shownNegatives;
+        for (int row = 4; row < ledger.Rows(); ++row) {
+            descriptions << ledger.TextMatrix(row, 4);
+            if (ledger.TextMatrix(row, 6).startsWith(QLatin1Char('-'))) {
+                shownNegatives << ledger.TextMatrix(row, 6);
+                QCOMPARE(ledger.foreColour(row, 6), Colour::Red);
+            } else {
+                QVERIFY(ledger.foreColour(row, 6) != Colour::Red);
+            }
+        }
+        for (const QString &text : trimmed)
+            QVERIFY2(descriptions.contains(text), qPrintable(text));
+        QCOMPARE(shownNegatives, negatives);
+        // Columns 0 and 1 are hidden outside developer mode; the Description's format
+        // cell gives it 3000 twips.
+        QVERIFY(ledger.ColHidden(0) && ledger.ColHidden(1));
+        QCOMPARE(ledger.ColWidth(4), 3000);
+        const GridModel &totals = analysis.vsFlexGridL3Total();
+        QCOMPARE(totals.TextMatrix(0, 1), QStringLiteral("Net"));
+        QCOMPARE(totals.TextMatrix(1, 0).toInt(), kept);
+        QCOMPARE(totals.TextMatrix(1, 1).toDouble(), net);
+        QCOMPARE(totals.TextMatrix(1, 2).toDouble(), vat);
         // The level buttons are out of reach in ledger-only mode.
         QVERIFY(!analysis.tbrAccountCodes()->button(QStringLiteral("L1"))->isEnabled());
     }
