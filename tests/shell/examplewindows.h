@@ -128,6 +128,16 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
 
 // The program run in a scratch folder of its own, which is also the user's profile
 // folder: the boxes it shows are recorded and answered, its end is recorded.
+// A stored layout of the sales ledger's columns that moves Net to the front and hides
+// Reference.
+inline const QByteArray kSalesLayoutNetFirst = "0\xAC"
+                                               "6>2|1\xAC"
+                                               "2>3|1\xAC"
+                                               "3>4|0\xAC"
+                                               "4>5|1\xAC"
+                                               "5>6|1\xAC"
+                                               "7>7";
+
 class ScratchProgram
 {
 private:
@@ -153,6 +163,17 @@ public:
     QString path(const QString &name) const { return m_dir.filePath(name); }
     // The user's layout file.
     QString storePath() const { return path(QStringLiteral("tabulo.dat")); }
+
+    // Writes the user's layout file, CR LF after every line.
+    bool writeStore(const QByteArrayList &lines) const
+    {
+        QFile file(storePath());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        for (const QByteArray &line : lines)
+            file.write(line + "\r\n");
+        return true;
+    }
 
     // An empty file in the folder (made the first time).
     QString emptyFile(const QString &name) const

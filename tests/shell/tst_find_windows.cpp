@@ -230,17 +230,7 @@ private Q_SLOTS:
     // found; the cursor lands on a shown column of its row.
     void layoutHidesTheColumn_matchIsFound()
     {
-        QFile store(m_run->storePath());
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write("h\r\nh\r\n[NLDETAIL][0][Short]\r\n"
-                    "0\xAC"
-                    "6>2|1\xAC"
-                    "2>3|1\xAC"
-                    "3>4|0\xAC"
-                    "4>5|1\xAC"
-                    "5>6|1\xAC"
-                    "7>7\r\n");
-        store.close();
+        QVERIFY(m_run->writeStore({"h", "h", "[NLDETAIL][0][Short]", test::kSalesLayoutNetFirst}));
         QVERIFY(startOnSales());
         frmAnalyze &analysis = m_run->analysis();
         GridModel &ledger = analysis.VSFlexGridL3();

@@ -80,13 +80,7 @@ private:
         return captions;
     }
 
-    void writeStore(const QByteArrayList &lines)
-    {
-        QFile file(storePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (const QByteArray &line : lines)
-            file.write(line + "\r\n");
-    }
+    void writeStore(const QByteArrayList &lines) { QVERIFY(m_run->writeStore(lines)); }
 
     QByteArrayList storeLines() const
     {

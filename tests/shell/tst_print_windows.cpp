@@ -287,17 +287,8 @@ private Q_SLOTS:
     // braces item.
     void layoutInForce_printsItsColumns()
     {
-        QFile store(m_run->storePath());
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write("h\r\nh\r\n[NLDETAIL][0][Net first]\r\n"
-                    "0\xAC"
-                    "6>2|1\xAC"
-                    "2>3|1\xAC"
-                    "3>4|0\xAC"
-                    "4>5|1\xAC"
-                    "5>6|1\xAC"
-                    "7>7\r\n");
-        store.close();
+        QVERIFY(
+            m_run->writeStore({"h", "h", "[NLDETAIL][0][Net first]", test::kSalesLayoutNetFirst}));
         QVERIFY(startOnSales());
         frmAnalyze &analysis = m_run->analysis();
         m_run->main->layoutSlot(0)->trigger();
