@@ -14,3 +14,9 @@ fi
 bash scripts/build.sh -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# The same suite under the address and undefined behaviour sanitizers, then every
+# fuzz target for a bounded time (FUZZ_SECONDS each, default 45).
+cd ..
+bash scripts/sanitize.sh
+bash scripts/fuzz.sh

@@ -170,6 +170,15 @@ DlgExtended::DlgExtended(FilterContext &context, QWidget *parent)
     place(m_cmdhelp, 3240, 2400, 1335, 375);
     place(m_txthelp, 120, 2880, 4455, 3735);
 
+    // Captions that the desktop's font would cut off get a smaller font; the option
+    // buttons overlap by design, so each caption must end where the next button starts.
+    for (QLabel *caption :
+         {m_lblfield, m_lblFieldType, m_label1, m_lblvalue1, m_lblvalue2, m_lblsort})
+        fitCaptionFont(caption, caption->text(), caption->width());
+    fitCaptionFont(m_optSortAsc, m_optSortAsc->text(), px(2640 - 1560));
+    fitCaptionFont(m_optSortDesc, m_optSortDesc->text(), px(3960 - 2640));
+    fitCaptionFont(m_optSortneither, m_optSortneither->text(), m_optSortneither->width());
+
     // Opening steps.
     setFixedSize(px(kWidth), px(kHeightHelpHidden));
     m_valuesChangedByProgram = false;

@@ -134,7 +134,7 @@ public:
         if (tooLarge)
             return;
         if (col >= cols)
-            widen(col + 1);
+            widen(grownCols(col + 1));
         if (tooLarge)
             return;
         std::uint32_t r = 0;
@@ -147,6 +147,7 @@ public:
         }
         refs[std::size_t(row) * cols + col] = r;
         ++col;
+        usedCols = std::max(usedCols, col);
     }
 
     void endRecord() override
@@ -165,7 +166,8 @@ public:
 
     std::vector<std::uint32_t> refs;
     TextArena arena;
-    int cols = 0;
+    int cols = 0;     // the row stride of refs; fit() trims it to usedCols
+    int usedCols = 0; // the most fields a record has had
     long long row = 0;
     int col = 0;
     bool tooLarge = false;
@@ -175,6 +177,17 @@ public:
     {
         if (n > cols)
             widen(n);
+        usedCols = std::max(usedCols, n);
+    }
+
+    // Trims the row stride to the columns in use.
+    void fit()
+    {
+        if (cols != usedCols && !tooLarge) {
+            refs.resize(std::size_t(row + 1) * cols);
+            relayout(refs, std::size_t(row + 1), cols, usedCols);
+            cols = usedCols;
+        }
     }
 
     // Empties the sink for another part of a file, keeping its memory.
@@ -184,12 +197,25 @@ public:
         arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
         refs.clear();
         cols = 0;
+        usedCols = 0;
         row = 0;
         col = 0;
         tooLarge = false;
     }
 
 private:
+    // Widening moves every row already read, so a record longer than all before it
+    // widens by half again at least: a line of many fields after many lines costs a
+    // few moves, not one per extra field. Never beyond the cell limit.
+    int grownCols(int need) const
+    {
+        if (row == 0)
+            return need; // nothing to move yet
+        const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
+        const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
+        return int(std::max<long long>(need, std::min(grown, fits)));
+    }
+
     void widen(int newCols)
     {
         if (std::size_t(row + 1) * std::size_t(newCols) > kMaxCells) {
@@ -1014,6 +1040,7 @@ private:
             m_pieces[k]->reuse(ranges[k].size());
             DelimitedParser parser(*m_pieces[k], m_transcode);
             parser.feed(ranges[k]);
+            m_pieces[k]->fit();
             clean[k] = parser.clean();
             invalid[k] = parser.sawInvalidUtf8();
         };
@@ -1035,6 +1062,7 @@ private:
     // worked out first, then the parts are copied there in parallel.
     void merge(std::size_t parts, const std::vector<char> &invalid)
     {
+        m_sink.fit();
         int cols = m_sink.cols;
         for (std::size_t k = 0; k < parts; ++k) {
             m_invalid = m_invalid || invalid[k];
@@ -1128,6 +1156,7 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
                 *error = QStringLiteral("the file is too large to show");
             return false;
         }
+        sink.fit();
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
         return true;
     }
@@ -1148,6 +1177,7 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
             continue;
         if (sink.tooLarge)
             throw TabuloError(7, QStringLiteral("The file is too large to show."));
+        sink.fit();
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
         return;
     }

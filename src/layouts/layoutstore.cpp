@@ -45,6 +45,12 @@ QString reportTypeRefusedMessage(const QString &reportType)
         .arg(reportType);
 }
 
+QString lineBreakRefusedMessage()
+{
+    return QStringLiteral("A layout cannot be saved with a line break in its name or "
+                          "definition. The file has been left as it was.");
+}
+
 QString damagedFileMessage(const QString &path, int lineNumber)
 {
     return QStringLiteral("The layout file %1 cannot be read from line %2 on, so the change "
@@ -186,6 +192,12 @@ LayoutStore::Walk LayoutStore::walk(const QStringList &lines)
 
 StoreResult LayoutStore::writeFile(const QString &path, const QStringList &lines)
 {
+    // A line feed inside a line would split it in two and leave a line that the next
+    // reading takes for a damaged record: refuse the change rather than write it.
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1Char('\n')))
+            return {StoreStatus::Refused, lineBreakRefusedMessage()};
+    }
     QString text;
     qsizetype size = 0;
     for (const QString &line : lines)

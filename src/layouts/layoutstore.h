@@ -53,6 +53,7 @@ bool reportStoreResult(const StoreResult &result);
 QString tooManyLayoutsMessage();
 QString layoutNameBracketMessage();
 QString reportTypeRefusedMessage(const QString &reportType);
+QString lineBreakRefusedMessage();
 QString damagedFileMessage(const QString &path, int lineNumber);
 QString writeFailedMessage(const QString &path, const QString &reason);
 QString unreadableFileMessage(const QString &path, const QString &reason);
