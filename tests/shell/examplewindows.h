@@ -281,6 +281,16 @@ public:
         return -1;
     }
 
+    // The column headed so in the headings row, or -1.
+    static int columnOf(const GridModel &grid, const QString &heading)
+    {
+        for (int c = 0; c < grid.Cols(); ++c) {
+            if (grid.TextMatrix(3, c) == heading)
+                return c;
+        }
+        return -1;
+    }
+
     static int visibleDataRows(const GridModel &grid)
     {
         int count = 0;

@@ -40,11 +40,7 @@ private:
     // The grid row holding a reference, looked up in the Reference column.
     static int rowOfReference(const GridModel &grid, const QString &reference)
     {
-        int col = -1;
-        for (int c = 0; c < grid.Cols(); ++c) {
-            if (grid.TextMatrix(3, c) == QLatin1String("Reference"))
-                col = c;
-        }
+        const int col = test::ExampleWindows::columnOf(grid, QStringLiteral("Reference"));
         for (int r = 4; r < grid.Rows(); ++r) {
             if (col >= 0 && grid.TextMatrix(r, col) == reference)
                 return r;
@@ -237,11 +233,8 @@ private Q_SLOTS:
         m_run->main->layoutSlot(0)->trigger();
         const int row = rowOfReference(ledger, QStringLiteral("CRN0032"));
         QVERIFY(row >= 4);
-        int refCol = -1;
-        for (int c = 0; c < ledger.Cols(); ++c) {
-            if (ledger.TextMatrix(3, c) == QLatin1String("Reference"))
-                refCol = c;
-        }
+        const int refCol = test::ExampleWindows::columnOf(ledger, QStringLiteral("Reference"));
+        QVERIFY(refCol >= 0);
         QVERIFY(ledger.ColHidden(refCol));
 
         test::DialogResponder found(

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 using namespace tabulo;
+using test::ExampleWindows;
 
 namespace {
 
@@ -58,15 +59,6 @@ private:
                 headings.append(grid.TextMatrix(3, c));
         }
         return headings;
-    }
-
-    static int columnOf(const GridModel &grid, const QString &heading)
-    {
-        for (int c = 2; c < grid.Cols(); ++c) {
-            if (grid.TextMatrix(3, c) == heading)
-                return c;
-        }
-        return -1;
     }
 
     QStringList shownSlots() const
@@ -151,8 +143,8 @@ private Q_SLOTS:
 
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
-        const int description = columnOf(grid, QStringLiteral("Description"));
-        const int net = columnOf(grid, QStringLiteral("Net"));
+        const int description = ExampleWindows::columnOf(grid, QStringLiteral("Description"));
+        const int net = ExampleWindows::columnOf(grid, QStringLiteral("Net"));
         QVERIFY(description > 1 && net > 1);
         // A click anywhere in a column marks it; a second click unmarks it.
         const auto click = [&](int row, int col) {
@@ -161,8 +153,8 @@ private Q_SLOTS:
         };
         click(6, description);
         click(9, net);
-        click(5, columnOf(grid, QStringLiteral("VAT")));
-        click(7, columnOf(grid, QStringLiteral("VAT")));
+        click(5, ExampleWindows::columnOf(grid, QStringLiteral("VAT")));
+        click(7, ExampleWindows::columnOf(grid, QStringLiteral("VAT")));
         QCOMPARE(m_run->messages.texts(), QStringList());
         // The cursor moved with the clicks, but edit mode paints no highlight.
         for (int r = 4; r < grid.Rows(); ++r) {
@@ -280,7 +272,7 @@ private Q_SLOTS:
         m_run->messages.clear();
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
-        dragHeading(view, columnOf(grid, QStringLiteral("VAT")), 2);
+        dragHeading(view, ExampleWindows::columnOf(grid, QStringLiteral("VAT")), 2);
         QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("VAT"));
         analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
         QCOMPARE(m_run->messages.texts(), QStringList());
@@ -482,8 +474,9 @@ private Q_SLOTS:
         udlItem("Cudl")->trigger();
         m_run->messages.clear();
         GridView *view = analysis.view(grid);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          view->cellCenter(4, columnOf(grid, QStringLiteral("Reference"))));
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, Qt::NoModifier,
+            view->cellCenter(4, ExampleWindows::columnOf(grid, QStringLiteral("Reference"))));
         m_run->main->tbMain()->button(7)->trigger();
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
@@ -547,7 +540,7 @@ private Q_SLOTS:
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
         grid.setRowheight(3, 600);
-        const int col = columnOf(grid, QStringLiteral("Reference"));
+        const int col = ExampleWindows::columnOf(grid, QStringLiteral("Reference"));
         const int width = grid.ColWidth(col);
         const QRect heading = view->cellRect(3, col);
         const QPoint grip(heading.right(), heading.center().y());
