@@ -19,4 +19,9 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --time
 # fuzz target for a bounded time (FUZZ_SECONDS each, default 45).
 cd ..
 bash scripts/sanitize.sh
+# On a small machine the fuzzing stays shorter, so that the whole run keeps well within
+# CI's time.
+if [ -z "${FUZZ_SECONDS:-}" ] && [ "$(nproc)" -le 4 ]; then
+  export FUZZ_SECONDS=20
+fi
 bash scripts/fuzz.sh

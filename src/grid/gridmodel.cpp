@@ -351,6 +351,8 @@ void GridModel::setRows(int rows)
     m_refs.resize(std::size_t(rows) * m_cols, 0);
     if (!m_looks.empty())
         m_looks.resize(std::size_t(rows) * m_cols, 0);
+    if (!m_wideLooks.empty())
+        m_wideLooks.resize(std::size_t(rows) * m_cols, 0);
     m_rowInfo.resize(rows);
     m_rows = rows;
     if (m_cursorRow >= rows)
@@ -376,6 +378,8 @@ void GridModel::setCols(int cols)
     relayout(m_refs, std::size_t(m_rows), m_cols, cols);
     if (!m_looks.empty())
         relayout(m_looks, std::size_t(m_rows), m_cols, cols);
+    if (!m_wideLooks.empty())
+        relayout(m_wideLooks, std::size_t(m_rows), m_cols, cols);
     m_refs.resize(std::size_t(m_rows) * cols, 0);
     m_colInfo.resize(cols);
     m_cols = cols;
@@ -544,19 +548,38 @@ void GridModel::raiseCellChanged(int row, int col)
 
 std::uint16_t GridModel::lookIndex(int row, int col) const
 {
-    if (m_looks.empty() || !validCell(row, col))
+    if (!validCell(row, col))
         return 0;
-    return m_looks[std::size_t(row) * m_cols + col];
+    const std::size_t i = std::size_t(row) * m_cols + col;
+    if (!m_wideLooks.empty())
+        return m_wideLooks[i];
+    return m_looks.empty() ? 0 : m_looks[i];
+}
+
+void GridModel::widenLooks()
+{
+    if (!m_wideLooks.empty())
+        return;
+    m_wideLooks.assign(std::size_t(m_rows) * m_cols, 0);
+    std::copy(m_looks.begin(), m_looks.end(), m_wideLooks.begin());
+    m_looks = {};
 }
 
 void GridModel::setLookIndex(int row, int col, std::uint16_t index)
 {
+    const std::size_t i = std::size_t(row) * m_cols + col;
+    if (m_wideLooks.empty() && index > 0xFF)
+        widenLooks();
+    if (!m_wideLooks.empty()) {
+        m_wideLooks[i] = index;
+        return;
+    }
     if (m_looks.empty()) {
         if (index == 0)
             return;
         m_looks.assign(std::size_t(m_rows) * m_cols, 0);
     }
-    m_looks[std::size_t(row) * m_cols + col] = index;
+    m_looks[i] = std::uint8_t(index);
 }
 
 std::uint16_t GridModel::internLook(const CellLook &look)
@@ -570,13 +593,17 @@ std::uint16_t GridModel::internLook(const CellLook &look)
         std::vector<int> remap(m_lookTable.size(), -1);
         remap[0] = 0;
         std::vector<CellLook> kept{m_lookTable[0]};
-        for (std::uint16_t &index : m_looks) {
-            if (remap[index] < 0) {
-                remap[index] = int(kept.size());
-                kept.push_back(m_lookTable[index]);
+        auto renumber = [&](auto &indexes) {
+            for (auto &index : indexes) {
+                if (remap[index] < 0) {
+                    remap[index] = int(kept.size());
+                    kept.push_back(m_lookTable[index]);
+                }
+                index = static_cast<std::remove_reference_t<decltype(index)>>(remap[index]);
             }
-            index = std::uint16_t(remap[index]);
-        }
+        };
+        renumber(m_looks);
+        renumber(m_wideLooks);
         m_lookTable.swap(kept);
         for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
             if (m_lookTable[i] == look)
@@ -899,6 +926,8 @@ void GridModel::MoveColumn(int col, int position)
         rotateRow(m_refs.begin() + std::ptrdiff_t(r) * m_cols);
         if (!m_looks.empty())
             rotateRow(m_looks.begin() + std::ptrdiff_t(r) * m_cols);
+        if (!m_wideLooks.empty())
+            rotateRow(m_wideLooks.begin() + std::ptrdiff_t(r) * m_cols);
     }
     rotateRow(m_colInfo.begin());
     if (m_cursorCol == col)
@@ -1194,7 +1223,8 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
     m_garbage = 0;
     m_rows = rows;
     m_cols = cols;
-    m_looks.clear();
+    m_looks = {};
+    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
     m_rowInfo.assign(std::size_t(rows), RowInfo{});
     m_colInfo.assign(std::size_t(cols), ColInfo{});
@@ -1217,7 +1247,8 @@ void GridModel::ClearCells()
     std::fill(m_refs.begin(), m_refs.end(), 0);
     m_arena.reset();
     m_garbage = 0;
-    m_looks.clear();
+    m_looks = {};
+    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
     touch();
 }
@@ -1775,8 +1806,12 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
     std::vector<std::uint32_t> spareRefs;
     permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
     if (!m_looks.empty()) {
-        std::vector<std::uint16_t> spareLooks;
+        std::vector<std::uint8_t> spareLooks;
         permuteRows(m_looks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
+    }
+    if (!m_wideLooks.empty()) {
+        std::vector<std::uint16_t> spareLooks;
+        permuteRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
     }
     std::vector<RowInfo> spareInfo;
     permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
@@ -1856,7 +1891,7 @@ qint64 GridModel::scrollRowsHeight() const
 
 void clearSelectionColours(GridModel &grid)
 {
-    if (grid.m_looks.empty())
+    if (!grid.hasLooks())
         return;
     std::vector<int> mapped(grid.m_lookTable.size(), -1);
     bool any = false;
@@ -1872,15 +1907,23 @@ void clearSelectionColours(GridModel &grid)
     if (!any)
         return;
     mapped.resize(grid.m_lookTable.size(), -1);
+    if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
+        grid.widenLooks();
     const int fixedRows = grid.FixedRowCount();
     const int fixedCols = std::min(grid.m_fixedCols, grid.m_cols);
-    for (int r = fixedRows; r < grid.m_rows; ++r) {
-        std::uint16_t *row = &grid.m_looks[std::size_t(r) * grid.m_cols];
-        for (int c = fixedCols; c < grid.m_cols; ++c) {
-            if (mapped[row[c]] >= 0)
-                row[c] = std::uint16_t(mapped[row[c]]);
+    auto clear = [&](auto &indexes) {
+        if (indexes.empty())
+            return;
+        for (int r = fixedRows; r < grid.m_rows; ++r) {
+            auto *row = &indexes[std::size_t(r) * grid.m_cols];
+            for (int c = fixedCols; c < grid.m_cols; ++c) {
+                if (mapped[row[c]] >= 0)
+                    row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
+            }
         }
-    }
+    };
+    clear(grid.m_looks);
+    clear(grid.m_wideLooks);
     grid.touch();
 }
 

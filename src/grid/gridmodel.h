@@ -351,6 +351,8 @@ private:
     static QByteArrayView longText(const char *entry);
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
+    void widenLooks();
+    bool hasLooks() const { return !m_looks.empty() || !m_wideLooks.empty(); }
     std::uint16_t internLook(const CellLook &look);
     template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
     void storeText(int row, int col, QByteArrayView utf8);
@@ -388,7 +390,9 @@ private:
     std::size_t m_garbage = 0; // bytes of the arena no cell refers to any more
 
     // Cell looks: empty until a cell gets a look other than the default.
-    std::vector<std::uint16_t> m_looks;
+    // One byte a cell while the grid uses at most 256 looks, two bytes beyond that.
+    std::vector<std::uint8_t> m_looks;
+    std::vector<std::uint16_t> m_wideLooks;
     std::vector<CellLook> m_lookTable;
 
     std::vector<RowInfo> m_rowInfo;

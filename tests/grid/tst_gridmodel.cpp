@@ -35,6 +35,7 @@ private Q_SLOTS:
     void textsSurviveShrinkGrowAndResize();
     void textSetFromItsOwnStorage();
     void cellRangeReadsFirstCell();
+    void manyLooksKeepTheirValues();
     void moveColumnCarriesEverything();
     void sort_data();
     void sort();
@@ -103,6 +104,31 @@ void TestGridModel::cellRangeReadsFirstCell()
     QCOMPARE(grid.backColour(1, 0), Colour::None);
     grid.setCell(CellProperty::Text, 0, 0, 0, 2, QStringLiteral("t"));
     QCOMPARE(column(grid, 2), (QStringList{"t", "", ""}));
+}
+
+void TestGridModel::manyLooksKeepTheirValues()
+{
+    // Past 256 distinct looks the grid widens its look storage; nothing may change.
+    GridModel grid;
+    grid.setRows(30);
+    grid.setCols(20);
+    grid.setBackColour(0, 0, 29, 19, Colour::Yellow);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 20; ++c)
+            grid.setForeColour(r, c, r, c, r * 20 + c + 1);
+    for (int r = 0; r < 30; ++r) {
+        for (int c = 0; c < 20; ++c) {
+            QCOMPARE(grid.foreColour(r, c), r * 20 + c + 1);
+            QCOMPARE(grid.backColour(r, c), Colour::Yellow);
+        }
+    }
+    clearSelectionColours(grid);
+    QCOMPARE(grid.backColour(29, 19), Colour::White);
+    QCOMPARE(grid.foreColour(29, 19), 600);
+    grid.SelectRange(0, 0, 29, 0);
+    grid.setTextMatrix(0, 0, QStringLiteral("9"));
+    grid.SortSelection(SortSetting::NumericDescending);
+    QCOMPARE(grid.foreColour(29, 0), 581);
 }
 
 void TestGridModel::moveColumnCarriesEverything()
