@@ -126,8 +126,6 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
     }
 }
 
-// The program run in a scratch folder of its own, which is also the user's profile
-// folder: the boxes it shows are recorded and answered, its end is recorded.
 // A stored layout of the sales ledger's columns that moves Net to the front and hides
 // Reference.
 inline const QByteArray kSalesLayoutNetFirst = "0\xAC"
@@ -138,6 +136,8 @@ inline const QByteArray kSalesLayoutNetFirst = "0\xAC"
                                                "5>6|1\xAC"
                                                "7>7";
 
+// The program run in a scratch folder of its own, which is also the user's profile
+// folder: the boxes it shows are recorded and answered, its end is recorded.
 class ScratchProgram
 {
 private:
