@@ -37,6 +37,8 @@ double medianOf(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // measured without a display
     QApplication app(argc, argv);
     QuietMessages messages;
     setMessageSeam(&messages);

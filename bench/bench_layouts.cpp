@@ -110,6 +110,8 @@ void runDrill(int rows)
 
 int main(int argc, char **argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen"); // measured without a display
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("USERPROFILE", QFile::encodeName(home.path()));

@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/values.h"
+#include "levelrows.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTest>
 
 using namespace tabulo;
+using test::anySelectionColour;
+using test::rowOfCode;
 using namespace tabulo::drilldown;
 
 namespace {
@@ -58,27 +61,6 @@ void buildLevelGrid(GridModel &grid, const GridModel &report, int digit, int gro
         if (digit == 0 && type == "Formula")
             grid.setBackColour(row, 0, row, grid.Cols() - 1, Colour::InactiveBorder);
     }
-}
-
-int rowOfCode(const GridModel &grid, const QString &code)
-{
-    for (int r = 4; r < grid.Rows(); ++r) {
-        if (grid.TextMatrix(r, 2) == code)
-            return r;
-    }
-    return -1;
-}
-
-bool anySelectionColour(const GridModel &grid)
-{
-    for (int r = 0; r < grid.Rows(); ++r) {
-        for (int c = 0; c < grid.Cols(); ++c) {
-            const int colour = grid.backColour(r, c);
-            if (colour == Colour::Yellow || colour == Colour::Green || colour == Colour::LightRed)
-                return true;
-        }
-    }
-    return false;
 }
 
 // The user clicks a cell: the cursor moves there (with its highlight) and the mouse is

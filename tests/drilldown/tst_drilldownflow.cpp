@@ -4,6 +4,7 @@
 
 #include "grid/gridmodel.h"
 #include "layouts/layouteditor.h"
+#include "levelrows.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/levels.h"
@@ -17,29 +18,10 @@
 #include <QTest>
 
 using namespace tabulo;
+using test::anySelectionColour;
+using test::rowOfCode;
 
 namespace {
-
-int rowOfCode(const GridModel &grid, const QString &code)
-{
-    for (int r = 4; r < grid.Rows(); ++r) {
-        if (grid.TextMatrix(r, 2) == code)
-            return r;
-    }
-    return -1;
-}
-
-bool anySelectionColour(const GridModel &grid)
-{
-    for (int r = 0; r < grid.Rows(); ++r) {
-        for (int c = 0; c < grid.Cols(); ++c) {
-            const int colour = grid.backColour(r, c);
-            if (colour == Colour::Yellow || colour == Colour::Green || colour == Colour::LightRed)
-                return true;
-        }
-    }
-    return false;
-}
 
 QStringList visibleTitles(const GridModel &ledger)
 {

@@ -1,6 +1,7 @@
 #include "layouts/layouteditor.h"
 
 #include "grid/gridmodel.h"
+#include "profilestore.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -90,11 +91,9 @@ class TestLayoutReplay final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_home = nullptr;
     GridModel *m_ledger = nullptr;
-    LayoutMenu m_menu;
     LayoutState m_state;
-    LayoutStore *m_store = nullptr;
+    std::unique_ptr<test::ProfileStore> m_profile;
     LayoutEditor *m_editor = nullptr;
     QList<L3ButtonState> m_applied;
 
@@ -140,23 +139,20 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("USERPROFILE", QFile::encodeName(m_home->path()));
+        m_profile = std::make_unique<test::ProfileStore>();
+        QVERIFY(m_profile->home.isValid());
         m_ledger = new GridModel;
-        m_menu = LayoutMenu{};
         m_state = LayoutState{};
-        m_store = new LayoutStore(m_menu);
-        m_store->setLedgerGrid(m_ledger);
-        m_editor = new LayoutEditor(*m_ledger, m_state, *m_store);
+        m_profile->store->setLedgerGrid(m_ledger);
+        m_editor = new LayoutEditor(*m_ledger, m_state, *m_profile->store);
         m_applied.clear();
         m_editor->applyButtonState = [this](const L3ButtonState &s) { m_applied.append(s); };
     }
     void cleanup()
     {
         delete m_editor;
-        delete m_store;
+        m_profile.reset();
         delete m_ledger;
-        delete m_home;
     }
 
     void stateStartsInViewMode()
@@ -413,14 +409,14 @@ private Q_SLOTS:
         QCOMPARE(m_state.activeLayout, saved);
         QVERIFY(m_state.layoutViewMode);
         QVERIFY(!m_state.editingLayout);
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("GLLayout0"));
-        QCOMPARE(m_menu.cd1[0].definition, saved);
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("GLLayout0"));
+        QCOMPARE(m_profile->menu.cd1[0].definition, saved);
         QCOMPARE(keyOrder(*m_ledger), (QList<int>{5, 2, 3, 4}));
         QCOMPARE(hiddenFlags(*m_ledger), (QList<bool>{false, true, false, true}));
         QVERIFY(!anyColour(*m_ledger, Colour::Green));
         QVERIFY(!m_applied.last().canSave);
 
-        QVERIFY(m_store->updateLayout("GL", 0, QStringLiteral("Mine"), std::nullopt).ok());
+        QVERIFY(m_profile->store->updateLayout("GL", 0, QStringLiteral("Mine"), std::nullopt).ok());
         m_editor->editExistingLayout(0);
         QVERIFY(!m_state.layoutViewMode);
         QVERIFY(m_state.editingLayout);
@@ -430,9 +426,9 @@ private Q_SLOTS:
         QCOMPARE(m_ledger->backColour(4, 2), Colour::Green);
         m_editor->toggleColumn(3); // column key 2 at position 3 becomes selected
         m_editor->saveMethod();
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("Mine"));
-        QCOMPARE(m_menu.cd1[0].definition,
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("Mine"));
+        QCOMPARE(m_profile->menu.cd1[0].definition,
                  QStringLiteral("0¬5>2|0¬2>3|0¬3>4|1¬4>5").replace("¬", kNot));
         QVERIFY(!m_state.editingLayout);
         QVERIFY(messages.boxes.size() == 1); // the help box of Create only
@@ -452,7 +448,7 @@ private Q_SLOTS:
     {
         makeLedger(*m_ledger, 5, 2);
         for (int i = 0; i < kLayoutSlotCount; ++i)
-            QVERIFY(m_store->newOne("GL", QString()).ok());
+            QVERIFY(m_profile->store->newOne("GL", QString()).ok());
         test::RecordingMessages messages;
         m_editor->editUser_L3Layout();
         m_editor->toggleColumn(3);
@@ -461,7 +457,7 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes[1].text, tooManyLayoutsMessage());
         QVERIFY(!m_state.layoutViewMode);
         QCOMPARE(m_ledger->backColour(4, 3), Colour::Green);
-        QCOMPARE(m_menu.visibleCount(), kLayoutSlotCount);
+        QCOMPARE(m_profile->menu.visibleCount(), kLayoutSlotCount);
         QCOMPARE(m_editor->quitMethod(), QuitAction::LeftEditMode);
     }
 
@@ -524,8 +520,10 @@ private Q_SLOTS:
 
     void ledgerLoad_handsOnTheLayout()
     {
-        QVERIFY(m_store->newOne("GL", QStringLiteral("0¬4>2|0¬2>3|1¬3>4").replace("¬", kNot)).ok());
-        QVERIFY(m_store->newOne("AP", QString()).ok());
+        QVERIFY(
+            m_profile->store->newOne("GL", QStringLiteral("0¬4>2|0¬2>3|1¬3>4").replace("¬", kNot))
+                .ok());
+        QVERIFY(m_profile->store->newOne("AP", QString()).ok());
         makeLedger(*m_ledger, 5, 2);
         test::RecordingMessages messages;
 
@@ -533,8 +531,8 @@ private Q_SLOTS:
         m_editor->ledgerLoaded("GL");
         QCOMPARE(m_state.lastReportType, QStringLiteral("GL"));
         QVERIFY(m_state.activeLayout.isEmpty());
-        QCOMPARE(m_menu.reportType, QStringLiteral("GL"));
-        QCOMPARE(m_menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.reportType, QStringLiteral("GL"));
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
         QCOMPARE(keyOrder(*m_ledger), loadedOrder(5));
 
         m_editor->layoutSlotChosen(0);
@@ -561,25 +559,25 @@ private Q_SLOTS:
         makeLedger(*m_ledger, 5, 2, "AP");
         m_editor->ledgerLoaded("AP");
         QVERIFY(m_state.activeLayout.isEmpty());
-        QCOMPARE(m_menu.reportType, QStringLiteral("AP"));
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("APLayout0"));
+        QCOMPARE(m_profile->menu.reportType, QStringLiteral("AP"));
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("APLayout0"));
         QVERIFY(messages.boxes.isEmpty());
     }
 
     void ledgerLoad_ofAReportTypeLineWithCommas_listsItsLayouts()
     {
         makeLedger(*m_ledger, 5, 2, "GL");
-        QVERIFY(m_store->newOne(QString()).ok()); // stored under the grid's "GL"
+        QVERIFY(m_profile->store->newOne(QString()).ok()); // stored under the grid's "GL"
         m_editor->ledgerLoaded("GL,2026");
         QCOMPARE(m_state.lastReportType, QStringLiteral("GL,2026"));
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("GLLayout0"));
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("GLLayout0"));
     }
 
     void ledgerLoad_duringAnEdit_endsIt()
     {
         makeLedger(*m_ledger, 5, 2);
-        QVERIFY(m_store->newOne("GL", QString()).ok());
+        QVERIFY(m_profile->store->newOne("GL", QString()).ok());
         m_editor->ledgerLoaded("GL");
         m_editor->editExistingLayout(0);
         QVERIFY(m_state.editingLayout);

@@ -1,5 +1,6 @@
 #include "layouts/layoutstore.h"
 
+#include "profilestore.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -37,11 +38,9 @@ class TestLayoutStore final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_home = nullptr;
-    LayoutMenu m_menu;
-    LayoutStore *m_store = nullptr;
+    std::unique_ptr<test::ProfileStore> m_profile;
 
-    QString path() const { return m_home->filePath(QStringLiteral("tabulo.dat")); }
+    QString path() const { return m_profile->path(); }
     QByteArray bytes() const
     {
         QFile file(path());
@@ -59,21 +58,14 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_home = new QTemporaryDir;
-        QVERIFY(m_home->isValid());
-        qputenv("USERPROFILE", QFile::encodeName(m_home->path()));
-        m_menu = LayoutMenu{};
-        m_store = new LayoutStore(m_menu);
+        m_profile = std::make_unique<test::ProfileStore>();
+        QVERIFY(m_profile->home.isValid());
     }
-    void cleanup()
-    {
-        delete m_store;
-        delete m_home;
-    }
+    void cleanup() { m_profile.reset(); }
 
     void location_profileFolderThenHome()
     {
-        QCOMPARE(LayoutStore::userProfilePath(), m_home->path());
+        QCOMPARE(LayoutStore::userProfilePath(), m_profile->home.path());
         QCOMPARE(LayoutStore::layoutFilePath(), path());
         const QByteArray home = qgetenv("HOME");
         const auto restore = qScopeGuard([&] { qputenv("HOME", home); });
@@ -87,111 +79,111 @@ private Q_SLOTS:
 
     void noFile_menuEmpty()
     {
-        m_store->readLayouts(QStringLiteral("GL"));
-        QVERIFY(!m_menu.separatorVisible);
-        QCOMPARE(m_menu.visibleCount(), 0);
+        m_profile->store->readLayouts(QStringLiteral("GL"));
+        QVERIFY(!m_profile->menu.separatorVisible);
+        QCOMPARE(m_profile->menu.visibleCount(), 0);
     }
 
     void firstLayout_createsFileWithHeaderAndListsIt()
     {
         int closed = 0;
-        m_store->closeManageDialog = [&] { ++closed; };
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
+        m_profile->store->closeManageDialog = [&] { ++closed; };
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
         QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef1Bytes}));
-        QVERIFY(m_menu.separatorVisible);
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("GLLayout0"));
-        QCOMPARE(m_menu.cd1[0].index, 0);
-        QCOMPARE(m_menu.cd1[0].definition, kDef1);
+        QVERIFY(m_profile->menu.separatorVisible);
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("GLLayout0"));
+        QCOMPARE(m_profile->menu.cd1[0].index, 0);
+        QCOMPARE(m_profile->menu.cd1[0].definition, kDef1);
         QCOMPARE(closed, 1);
     }
 
     void secondOfSameType_followsFirst_otherTypeGoesToEnd()
     {
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("AP"), kDef2).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef2).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("AP"), kDef2).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef2).ok());
         QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef1Bytes, "[GL][1][GLLayout1]",
                                      kDef2Bytes, "[AP][0][APLayout0]", kDef2Bytes}));
-        QCOMPARE(m_menu.reportType, QStringLiteral("GL"));
-        QCOMPARE(m_menu.visibleCount(), 2);
-        QCOMPARE(m_menu.cd1[1].caption, QStringLiteral("GLLayout1"));
-        QCOMPARE(m_menu.cd1[1].definition, kDef2);
-        QVERIFY(m_store->newOne(QStringLiteral("XX"), QString()).ok());
+        QCOMPARE(m_profile->menu.reportType, QStringLiteral("GL"));
+        QCOMPARE(m_profile->menu.visibleCount(), 2);
+        QCOMPARE(m_profile->menu.cd1[1].caption, QStringLiteral("GLLayout1"));
+        QCOMPARE(m_profile->menu.cd1[1].definition, kDef2);
+        QVERIFY(m_profile->store->newOne(QStringLiteral("XX"), QString()).ok());
         QVERIFY(bytes().endsWith("[XX][0][XXLayout0]\r\n\r\n"));
     }
 
     void reportTypes_areCaseSensitive()
     {
-        QVERIFY(m_store->newOne(QStringLiteral("ABC"), kDef1).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("abc"), kDef2).ok());
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("abcLayout0"));
-        m_store->readLayouts(QStringLiteral("ABC"));
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].definition, kDef1);
+        QVERIFY(m_profile->store->newOne(QStringLiteral("ABC"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("abc"), kDef2).ok());
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("abcLayout0"));
+        m_profile->store->readLayouts(QStringLiteral("ABC"));
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].definition, kDef1);
     }
 
     void delete_renumbersLaterRecordsOfItsType()
     {
         for (int i = 0; i < 3; ++i)
-            QVERIFY(m_store->newOne(QStringLiteral("GL"), i == 1 ? kDef2 : kDef1).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("AP"), kDef1).ok());
+            QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), i == 1 ? kDef2 : kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("AP"), kDef1).ok());
         int closed = 0;
-        m_store->closeManageDialog = [&] { ++closed; };
-        QVERIFY(m_store->deleteLayout(QStringLiteral("GL"), 1).ok());
+        m_profile->store->closeManageDialog = [&] { ++closed; };
+        QVERIFY(m_profile->store->deleteLayout(QStringLiteral("GL"), 1).ok());
         QCOMPARE(closed, 1);
         QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef1Bytes, "[GL][1][GLLayout2]",
                                      kDef1Bytes, "[AP][0][APLayout0]", kDef1Bytes}));
-        QCOMPARE(m_menu.visibleCount(), 2);
-        QCOMPARE(m_menu.cd1[1].caption, QStringLiteral("GLLayout2"));
-        QVERIFY(!m_menu.cd1[2].visible);
+        QCOMPARE(m_profile->menu.visibleCount(), 2);
+        QCOMPARE(m_profile->menu.cd1[1].caption, QStringLiteral("GLLayout2"));
+        QVERIFY(!m_profile->menu.cd1[2].visible);
         // The next layout takes index 2 and may repeat a name.
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef2).ok());
-        QCOMPARE(m_menu.cd1[2].caption, QStringLiteral("GLLayout2"));
-        QCOMPARE(m_menu.cd1[1].caption, QStringLiteral("GLLayout2"));
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef2).ok());
+        QCOMPARE(m_profile->menu.cd1[2].caption, QStringLiteral("GLLayout2"));
+        QCOMPARE(m_profile->menu.cd1[1].caption, QStringLiteral("GLLayout2"));
         // Deleting what is not there changes nothing.
         const QByteArray before = bytes();
-        QCOMPARE(m_store->deleteLayout(QStringLiteral("GL"), 7).status,
+        QCOMPARE(m_profile->store->deleteLayout(QStringLiteral("GL"), 7).status,
                  StoreStatus::NothingMatched);
         QCOMPARE(bytes(), before);
     }
 
     void rename_andRedefine_changeOnlyTheirPart()
     {
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
         int refreshed = 0;
-        m_store->refreshManageList = [&] { ++refreshed; };
-        QVERIFY(m_store
+        m_profile->store->refreshManageList = [&] { ++refreshed; };
+        QVERIFY(m_profile->store
                     ->updateLayout(QStringLiteral("GL"), 1, QStringLiteral(" Monthly view "),
                                    std::nullopt)
                     .ok());
         QCOMPARE(refreshed, 1);
         QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef1Bytes, "[GL][1][ Monthly view ]",
                                      kDef1Bytes}));
-        QCOMPARE(m_menu.cd1[1].caption, QStringLiteral(" Monthly view "));
-        QVERIFY(m_store->remoteEdit(QStringLiteral("GL"), 0, kDef2).ok());
+        QCOMPARE(m_profile->menu.cd1[1].caption, QStringLiteral(" Monthly view "));
+        QVERIFY(m_profile->store->remoteEdit(QStringLiteral("GL"), 0, kDef2).ok());
         QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef2Bytes, "[GL][1][ Monthly view ]",
                                      kDef1Bytes}));
-        QCOMPARE(m_menu.cd1[0].definition, kDef2);
+        QCOMPARE(m_profile->menu.cd1[0].definition, kDef2);
     }
 
     void textBeyondWindows1252_isWrittenAsUtf8AndReadBack()
     {
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
         const QString name = QStringLiteral("Übersicht \u2713");
-        QVERIFY(m_store->updateLayout(QStringLiteral("GL"), 0, name, std::nullopt).ok());
+        QVERIFY(m_profile->store->updateLayout(QStringLiteral("GL"), 0, name, std::nullopt).ok());
         const QByteArray utf8 = bytes();
         QVERIFY(utf8.contains(name.toUtf8()));
         QVERIFY(utf8.contains("0\xC2\xAC"
                               "2>2"));
-        m_store->readLayouts(QStringLiteral("GL"));
-        QCOMPARE(m_menu.cd1[0].caption, name);
-        QCOMPARE(m_menu.cd1[0].definition, kDef1);
+        m_profile->store->readLayouts(QStringLiteral("GL"));
+        QCOMPARE(m_profile->menu.cd1[0].caption, name);
+        QCOMPARE(m_profile->menu.cd1[0].definition, kDef1);
         // Back within the code page, the file is written in it again.
         QVERIFY(
-            m_store
+            m_profile->store
                 ->updateLayout(QStringLiteral("GL"), 0, QStringLiteral("Übersicht"), std::nullopt)
                 .ok());
         QCOMPARE(bytes(), fileBytes({"[GL][0][\xDC"
@@ -203,10 +195,10 @@ private Q_SLOTS:
     {
         write("header\nheader\n[GL][0][First]\n0\xAC"
               "2>2\n\n\n");
-        m_store->readLayouts(QStringLiteral("GL"));
-        QCOMPARE(m_menu.visibleCount(), 1);
-        QCOMPARE(m_menu.cd1[0].definition, QStringLiteral("0\u00AC2>2"));
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
+        m_profile->store->readLayouts(QStringLiteral("GL"));
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.cd1[0].definition, QStringLiteral("0\u00AC2>2"));
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
         QCOMPARE(bytes(), QByteArray("header\r\nheader\r\n[GL][0][First]\r\n0\xAC"
                                      "2>2\r\n"
                                      "[GL][1][GLLayout1]\r\n") +
@@ -234,20 +226,21 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(int, listed);
         write(content);
-        m_store->readLayouts(QStringLiteral("GL"));
-        QCOMPARE(m_menu.visibleCount(), listed);
+        m_profile->store->readLayouts(QStringLiteral("GL"));
+        QCOMPARE(m_profile->menu.visibleCount(), listed);
 
-        StoreResult result = m_store->newOne(QStringLiteral("GL"), kDef2);
+        StoreResult result = m_profile->store->newOne(QStringLiteral("GL"), kDef2);
         QCOMPARE(result.status, StoreStatus::Damaged);
         QVERIFY(result.message.contains(QStringLiteral("tabulo.dat")));
         QCOMPARE(bytes(), content);
-        QCOMPARE(m_menu.visibleCount(), listed);
+        QCOMPARE(m_profile->menu.visibleCount(), listed);
 
-        result = m_store->deleteLayout(QStringLiteral("GL"), 0);
+        result = m_profile->store->deleteLayout(QStringLiteral("GL"), 0);
         QCOMPARE(result.status, StoreStatus::Damaged);
         QCOMPARE(bytes(), content);
 
-        result = m_store->updateLayout(QStringLiteral("GL"), 5, QStringLiteral("X"), kDef2);
+        result =
+            m_profile->store->updateLayout(QStringLiteral("GL"), 5, QStringLiteral("X"), kDef2);
         QCOMPARE(result.status, StoreStatus::Damaged);
         QCOMPARE(bytes(), content);
     }
@@ -256,7 +249,8 @@ private Q_SLOTS:
     {
         const QByteArray tail = "[GL][x][Two]\r\nkept\r\n[AP][0][Three]\r\nalso kept\r\n";
         write(fileBytes({"[GL][0][One]", kDef1Bytes}) + tail);
-        QVERIFY(m_store->updateLayout(QStringLiteral("GL"), 0, QStringLiteral("Uno"), std::nullopt)
+        QVERIFY(m_profile->store
+                    ->updateLayout(QStringLiteral("GL"), 0, QStringLiteral("Uno"), std::nullopt)
                     .ok());
         QCOMPARE(bytes(), fileBytes({"[GL][0][Uno]", kDef1Bytes}) + tail);
     }
@@ -264,31 +258,31 @@ private Q_SLOTS:
     void twentyFirstLayout_isRefused()
     {
         for (int i = 0; i < kLayoutSlotCount; ++i)
-            QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
-        QCOMPARE(m_menu.visibleCount(), kLayoutSlotCount);
-        QCOMPARE(m_menu.cd1[19].caption, QStringLiteral("GLLayout19"));
+            QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QCOMPARE(m_profile->menu.visibleCount(), kLayoutSlotCount);
+        QCOMPARE(m_profile->menu.cd1[19].caption, QStringLiteral("GLLayout19"));
         const QByteArray before = bytes();
-        const StoreResult result = m_store->newOne(QStringLiteral("GL"), kDef2);
+        const StoreResult result = m_profile->store->newOne(QStringLiteral("GL"), kDef2);
         QCOMPARE(result.status, StoreStatus::Refused);
         QCOMPARE(result.message, QStringLiteral("A report type can hold at most 20 layouts. "
                                                 "Delete one in Manage Layouts before saving "
                                                 "another."));
         QCOMPARE(bytes(), before);
         // Another report type still has room.
-        QVERIFY(m_store->newOne(QStringLiteral("AP"), kDef2).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("AP"), kDef2).ok());
     }
 
     void bracketsInTypeOrName_areRefused()
     {
-        StoreResult result = m_store->newOne(QStringLiteral("G[L"), kDef1);
+        StoreResult result = m_profile->store->newOne(QStringLiteral("G[L"), kDef1);
         QCOMPARE(result.status, StoreStatus::Refused);
         QVERIFY(!QFile::exists(path()));
-        result = m_store->newOne(QStringLiteral("G]L"), kDef1);
+        result = m_profile->store->newOne(QStringLiteral("G]L"), kDef1);
         QCOMPARE(result.status, StoreStatus::Refused);
-        QVERIFY(m_store->newOne(QStringLiteral("GL"), kDef1).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
         const QByteArray before = bytes();
-        result =
-            m_store->updateLayout(QStringLiteral("GL"), 0, QStringLiteral("a]b"), std::nullopt);
+        result = m_profile->store->updateLayout(QStringLiteral("GL"), 0, QStringLiteral("a]b"),
+                                                std::nullopt);
         QCOMPARE(result.status, StoreStatus::Refused);
         QCOMPARE(result.message, QStringLiteral("A layout name cannot contain \"[\" or \"]\"."));
         QCOMPARE(bytes(), before);
@@ -296,14 +290,15 @@ private Q_SLOTS:
 
     void failedWrite_isReported()
     {
-        qputenv("USERPROFILE", QFile::encodeName(m_home->filePath(QStringLiteral("missing"))));
+        qputenv("USERPROFILE",
+                QFile::encodeName(m_profile->home.filePath(QStringLiteral("missing"))));
         test::RecordingMessages messages;
-        const StoreResult result = m_store->newOne(QStringLiteral("GL"), kDef1);
+        const StoreResult result = m_profile->store->newOne(QStringLiteral("GL"), kDef1);
         QCOMPARE(result.status, StoreStatus::WriteFailed);
         QVERIFY(!reportStoreResult(result));
         QCOMPARE(messages.boxes.size(), 1);
         QVERIFY(messages.boxes[0].text.startsWith(QStringLiteral("The layout file ")));
-        QCOMPARE(m_menu.visibleCount(), 0);
+        QCOMPARE(m_profile->menu.visibleCount(), 0);
     }
 
     void recordLines_parse_data()

@@ -3,6 +3,7 @@
 #include "layouts/managelayoutsdialog.h"
 
 #include "grid/gridmodel.h"
+#include "profilestore.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -22,9 +23,7 @@ class TestManageLayouts final : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir *m_home = nullptr;
-    LayoutMenu m_menu;
-    LayoutStore *m_store = nullptr;
+    std::unique_ptr<test::ProfileStore> m_profile;
 
     static QPushButton *button(QDialog &dialog, const char *name)
     {
@@ -46,26 +45,21 @@ private:
     void addLayouts(int count)
     {
         for (int i = 0; i < count; ++i)
-            QVERIFY(m_store->newOne(QStringLiteral("GL"), QStringLiteral("d%1").arg(i)).ok());
+            QVERIFY(
+                m_profile->store->newOne(QStringLiteral("GL"), QStringLiteral("d%1").arg(i)).ok());
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("USERPROFILE", QFile::encodeName(m_home->path()));
-        m_menu = LayoutMenu{};
-        m_store = new LayoutStore(m_menu);
+        m_profile = std::make_unique<test::ProfileStore>();
+        QVERIFY(m_profile->home.isValid());
     }
-    void cleanup()
-    {
-        delete m_store;
-        delete m_home;
-    }
+    void cleanup() { m_profile.reset(); }
 
     void controls_asLaidOut()
     {
-        ManageLayoutsDialog dialog(*m_store, QStringLiteral("GL"), nullptr);
+        ManageLayoutsDialog dialog(*m_profile->store, QStringLiteral("GL"), nullptr);
         QCOMPARE(dialog.objectName(), QStringLiteral("dlgManageUserDefs"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("User Defined Layouts"));
         QCOMPARE(dialog.size(), QSize(305, 273));
@@ -105,7 +99,7 @@ private Q_SLOTS:
     void clickOnEntry_enablesActionsAndCopiesItsName()
     {
         addLayouts(2);
-        ManageLayoutsDialog dialog(*m_store, QStringLiteral("GL"), nullptr);
+        ManageLayoutsDialog dialog(*m_profile->store, QStringLiteral("GL"), nullptr);
         dialog.show();
         QCOMPARE(entries(dialog), (QStringList{"GLLayout0", "GLLayout1"}));
         select(dialog, 1);
@@ -119,14 +113,14 @@ private Q_SLOTS:
     void rename_storesTheTextAsTyped_andKeepsTheDialogOpen()
     {
         addLayouts(2);
-        ManageLayoutsDialog dialog(*m_store, QStringLiteral("GL"), nullptr);
+        ManageLayoutsDialog dialog(*m_profile->store, QStringLiteral("GL"), nullptr);
         dialog.show();
         select(dialog, 0);
         dialog.txtedit()->setText(QStringLiteral("  GLLayout0 "));
         QTest::mouseClick(button(dialog, "cmdRename"), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
         QCOMPARE(entries(dialog), (QStringList{"  GLLayout0 ", "GLLayout1"}));
-        QCOMPARE(m_menu.cd1[0].caption, QStringLiteral("  GLLayout0 "));
+        QCOMPARE(m_profile->menu.cd1[0].caption, QStringLiteral("  GLLayout0 "));
         QCOMPARE(dialog.selectedIndex(), -1);
         QCOMPARE(dialog.txtedit()->text(), QStringLiteral("  GLLayout0 "));
         QFile file(LayoutStore::layoutFilePath());
@@ -137,7 +131,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(dialog, "cmdDelete"), Qt::LeftButton);
         QTest::mouseClick(button(dialog, "cmdEdit"), Qt::LeftButton);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(m_menu.visibleCount(), 2);
+        QCOMPARE(m_profile->menu.visibleCount(), 2);
     }
 
     void rename_ignoresUnchangedAndBlankNames_refusesBrackets_data()
@@ -160,7 +154,7 @@ private Q_SLOTS:
         const QByteArray before = file.readAll();
         file.close();
         test::RecordingMessages messages;
-        ManageLayoutsDialog dialog(*m_store, QStringLiteral("GL"), nullptr);
+        ManageLayoutsDialog dialog(*m_profile->store, QStringLiteral("GL"), nullptr);
         dialog.show();
         select(dialog, 1);
         dialog.txtedit()->setText(name);
@@ -183,16 +177,17 @@ private Q_SLOTS:
             QTest::mouseClick(button(dialog, "cmdDelete"), Qt::LeftButton);
             return dialog.result();
         });
-        const int result = showManageLayouts(*m_store, QStringLiteral("GL"), nullptr, nullptr);
+        const int result =
+            showManageLayouts(*m_profile->store, QStringLiteral("GL"), nullptr, nullptr);
         QCOMPARE(responder.shown, 1);
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(m_menu.visibleCount(), 2);
-        QCOMPARE(m_menu.cd1[1].caption, QStringLiteral("GLLayout2"));
-        QCOMPARE(m_menu.cd1[1].definition, QStringLiteral("d2"));
-        QVERIFY(!m_menu.cd1[2].visible);
+        QCOMPARE(m_profile->menu.visibleCount(), 2);
+        QCOMPARE(m_profile->menu.cd1[1].caption, QStringLiteral("GLLayout2"));
+        QCOMPARE(m_profile->menu.cd1[1].definition, QStringLiteral("d2"));
+        QVERIFY(!m_profile->menu.cd1[2].visible);
         // The closed dialog leaves no hook behind.
-        QVERIFY(!m_store->closeManageDialog);
-        QVERIFY(!m_store->refreshManageList);
+        QVERIFY(!m_profile->store->closeManageDialog);
+        QVERIFY(!m_profile->store->refreshManageList);
     }
 
     void edit_opensTheLayoutInEditMode()
@@ -206,10 +201,10 @@ private Q_SLOTS:
         for (int c = 2; c < 5; ++c)
             ledger.setColumnKey(c, QString::number(c));
         LayoutState state;
-        LayoutEditor editor(ledger, state, *m_store);
-        m_store->setLedgerGrid(&ledger);
-        QVERIFY(m_store->newOne(QStringLiteral("0\u00AC2>2|0\u00AC3>3|0\u00AC4>4")).ok());
-        QVERIFY(m_store->newOne(QStringLiteral("1\u00AC4>2|0\u00AC2>3|1\u00AC3>4")).ok());
+        LayoutEditor editor(ledger, state, *m_profile->store);
+        m_profile->store->setLedgerGrid(&ledger);
+        QVERIFY(m_profile->store->newOne(QStringLiteral("0\u00AC2>2|0\u00AC3>3|0\u00AC4>4")).ok());
+        QVERIFY(m_profile->store->newOne(QStringLiteral("1\u00AC4>2|0\u00AC2>3|1\u00AC3>4")).ok());
 
         test::RecordingMessages messages;
         test::DialogResponder responder([](QDialog &d) {
@@ -219,7 +214,7 @@ private Q_SLOTS:
             return dialog.result();
         });
         showManageLayouts(
-            *m_store, editor.currentReportType(),
+            *m_profile->store, editor.currentReportType(),
             [&](int index) { editor.editExistingLayout(index); }, nullptr);
         QVERIFY(!state.layoutViewMode);
         QVERIFY(state.editingLayout);
@@ -242,14 +237,14 @@ private Q_SLOTS:
             action = owned.back().get();
         }
         addLayouts(2);
-        mirrorLayoutMenu(m_menu, &separator, slotActions);
+        mirrorLayoutMenu(m_profile->menu, &separator, slotActions);
         QVERIFY(separator.isVisible());
         QVERIFY(slotActions[1]->isVisible());
         QCOMPARE(slotActions[1]->text(), QStringLiteral("GLLayout1"));
         QCOMPARE(slotActions[1]->data().toInt(), 1);
         QVERIFY(!slotActions[2]->isVisible());
-        m_store->readLayouts(QStringLiteral("AP"));
-        mirrorLayoutMenu(m_menu, &separator, slotActions);
+        m_profile->store->readLayouts(QStringLiteral("AP"));
+        mirrorLayoutMenu(m_profile->menu, &separator, slotActions);
         QVERIFY(!separator.isVisible());
         QVERIFY(!slotActions[0]->isVisible());
     }
@@ -257,12 +252,12 @@ private Q_SLOTS:
     void exit_closesWithoutChanges()
     {
         addLayouts(1);
-        ManageLayoutsDialog dialog(*m_store, QStringLiteral("GL"), nullptr);
+        ManageLayoutsDialog dialog(*m_profile->store, QStringLiteral("GL"), nullptr);
         dialog.show();
         QTest::mouseClick(button(dialog, "CloseButton"), Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(m_menu.visibleCount(), 1);
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
     }
 };
 

@@ -106,7 +106,107 @@ inline double numberOf(const QString &text)
     return values::readNumber(text.toUtf8()).value_or(0.0);
 }
 
-class ExampleWindows
+// The ledger's totals grid counts the lines and sums each of the file's "T" columns,
+// shown in that column's display format.
+inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
+                        const QList<QStringList> &lines)
+{
+    QCOMPARE(totals.TextMatrix(1, 0), QString::number(lines.size()));
+    const QList<int> marked = file.totalColumns();
+    for (int k = 0; k < marked.size(); ++k) {
+        double sum = 0;
+        for (const QStringList &line : lines)
+            sum += numberOf(line.value(marked[k]));
+        QVERIFY2(qAbs(numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
+                 qPrintable(totals.TextMatrix(1, k + 1)));
+        QCOMPARE(
+            values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
+                                totals.ColumnFormat(k + 1)),
+            values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
+    }
+}
+
+// A stored layout of the sales ledger's columns that moves Net to the front and hides
+// Reference.
+inline const QByteArray kSalesLayoutNetFirst = "0\xAC"
+                                               "6>2|1\xAC"
+                                               "2>3|1\xAC"
+                                               "3>4|0\xAC"
+                                               "4>5|1\xAC"
+                                               "5>6|1\xAC"
+                                               "7>7";
+
+// The program run in a scratch folder of its own, which is also the user's profile
+// folder: the boxes it shows are recorded and answered, its end is recorded.
+class ScratchProgram
+{
+private:
+    // Declared first: the folder goes only once the program has closed.
+    QTemporaryDir m_dir;
+
+public:
+    ScratchProgram()
+    {
+        // The program as a user starts it: no developer tools.
+        qunsetenv("TABULO_DEVELOPER");
+        // No layout file of the user's: every ledger comes up with its columns in file
+        // order.
+        qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir.path()).toLocal8Bit());
+    }
+
+    RecordingMessages messages;
+    EndRecorder ends;
+    std::unique_ptr<MDImain> main;
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString folder() const { return m_dir.path(); }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    // The user's layout file.
+    QString storePath() const { return path(QStringLiteral("tabulo.dat")); }
+
+    // Writes the user's layout file, CR LF after every line.
+    bool writeStore(const QByteArrayList &lines) const
+    {
+        QFile file(storePath());
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        for (const QByteArray &line : lines)
+            file.write(line + "\r\n");
+        return true;
+    }
+
+    // An empty file in the folder (made the first time).
+    QString emptyFile(const QString &name) const
+    {
+        const QString target = path(name);
+        QFile file(target);
+        if (!file.exists() && file.open(QIODevice::WriteOnly))
+            file.close();
+        return target;
+    }
+
+    // Starts the program with a command line, without waiting for it to be handled.
+    // A program already running is closed first.
+    MDImain &launch(const QStringList &arguments)
+    {
+        main.reset();
+        main = startTabulo(arguments);
+        return *main;
+    }
+
+    // Starts the program and waits for the command line to be handled; false when it
+    // was not, or no analysis window came up.
+    bool start(const QStringList &arguments)
+    {
+        main.reset();
+        main = startTabulo(arguments);
+        return main && QTest::qWaitFor([this] { return main->commandLineHandled() == 1; }) &&
+               main->analysisWindow();
+    }
+};
+
+// ScratchProgram with the example report and its ledgers copied into the folder.
+class ExampleWindows : public ScratchProgram
 {
 public:
     ExampleWindows()
@@ -114,25 +214,14 @@ public:
         for (const char *name : {"report.csv", "ledgers/sales.csv", "ledgers/costofsales.csv",
                                  "ledgers/overheads.csv", "ledgers/other.csv"})
             copy(QLatin1String(name));
-        // No layout file of the user's: every ledger comes up with its columns in file
-        // order.
-        qputenv("USERPROFILE", m_dir.path().toLocal8Bit());
     }
 
-    RecordingMessages messages;
-    EndRecorder ends;
-    std::unique_ptr<MDImain> main;
-
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-
-    // Starts the program with a command line of the copies; false when it did not come up.
-    bool start(const QStringList &arguments)
-    {
-        main = startTabulo(arguments);
-        return QTest::qWaitFor([this] { return main->commandLineHandled() == 1; }) &&
-               main->analysisWindow();
-    }
     bool startReport() { return start({path(QStringLiteral("report.csv")), QStringLiteral("1")}); }
+    // One of the example ledgers opened on its own.
+    bool startLedger(const QString &name)
+    {
+        return start({path(QStringLiteral("ledgers/") + name), QStringLiteral("3")});
+    }
 
     frmAnalyze &analysis() { return *main->analysisWindow(); }
 
@@ -161,6 +250,18 @@ public:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
     }
 
+    // A drill's double-click on a figure. The highlight follows the cursor only once it
+    // stands on a figure: a click on the figure beside it first. False when the grid's
+    // view did not come up.
+    bool doubleClickFigure(GridModel &grid, int row, int col)
+    {
+        if (!shownView(grid)->isVisible())
+            return false;
+        click(grid, row, col + 1);
+        doubleClick(grid, row, col);
+        return true;
+    }
+
     void rightClick(GridModel &grid, int row, int col)
     {
         GridView *view = shownView(grid);
@@ -176,6 +277,16 @@ public:
         for (int row = 4; row < grid.Rows(); ++row) {
             if (!grid.RowHidden(row) && grid.TextMatrix(row, col) == text)
                 return row;
+        }
+        return -1;
+    }
+
+    // The column headed so in the headings row, or -1.
+    static int columnOf(const GridModel &grid, const QString &heading)
+    {
+        for (int c = 0; c < grid.Cols(); ++c) {
+            if (grid.TextMatrix(3, c) == heading)
+                return c;
         }
         return -1;
     }
@@ -241,21 +352,17 @@ public:
         }
         if (row < 0)
             return false;
-        // The highlight follows the cursor from a figure on: a figure beside it first.
-        click(level1, row, 6);
-        doubleClick(level1, row, 5);
+        doubleClickFigure(level1, row, 5);
         return analysis().CurrTab() == 2;
     }
 
 private:
     void copy(const QString &name)
     {
-        const QString target = m_dir.filePath(name);
+        const QString target = path(name);
         QDir().mkpath(QFileInfo(target).path());
         QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name, target);
     }
-
-    QTemporaryDir m_dir;
 };
 
 } // namespace tabulo::test

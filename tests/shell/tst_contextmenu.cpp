@@ -1,11 +1,11 @@
 // The context menu of the four level grids, prepared by a mouse press at a cell's
 // centre on the real grid views.
+#include "examplewindows.h"
 #include "grid/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/popmenu.h"
-#include "testsupport.h"
 
 #include <QTest>
 
@@ -28,12 +28,10 @@ class ContextMenuTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
+    std::unique_ptr<test::ScratchProgram> m_run;
 
-    frmAnalyze &analysis() { return *m_main->analysisWindow(); }
-    PopMenu &menu() { return *m_main->popmenu(); }
+    frmAnalyze &analysis() { return *m_run->main->analysisWindow(); }
+    PopMenu &menu() { return *m_run->main->popmenu(); }
 
     GridModel &grid(const QString &name)
     {
@@ -70,7 +68,7 @@ private:
     {
         QStringList shown;
         for (const QString &name : kAllItems) {
-            if (m_main->popmenu()->item(name)->isVisible())
+            if (m_run->main->popmenu()->item(name)->isVisible())
                 shown.append(name);
         }
         return shown;
@@ -90,19 +88,15 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
-        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
+        m_run = std::make_unique<test::ScratchProgram>();
+        QVERIFY(m_run->start({QStringLiteral("nothing.csv"), QStringLiteral("9")}));
     }
 
     void cleanup()
     {
-        if (m_main)
-            m_main->popmenu()->hide();
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
+        if (m_run && m_run->main)
+            m_run->main->popmenu()->hide();
+        m_run.reset();
     }
 
     void pressOnACell_data()
@@ -191,13 +185,13 @@ private Q_SLOTS:
         QCOMPARE(menu().item(QStringLiteral("exFilter"))->text(),
                  QStringLiteral("Filter Excluding this field"));
         if (gridName == QLatin1String("VSFlexGridL3")) {
-            QCOMPARE(m_main->state().ledgerMenuRow, row);
-            QCOMPARE(m_main->state().ledgerMenuCol, col);
+            QCOMPARE(m_run->main->state().ledgerMenuRow, row);
+            QCOMPARE(m_run->main->state().ledgerMenuCol, col);
             QCOMPARE(g.CursorRow(), row > 3 ? row : 0);
             QCOMPARE(g.CursorCol(), col);
         }
         if (gridName != QLatin1String("VSFlexGridL2") && opens)
-            QCOMPARE(m_main->state().hasSections, sectionRow);
+            QCOMPARE(m_run->main->state().hasSections, sectionRow);
     }
 
     void lastRowIsNotASectionRow()
@@ -206,7 +200,7 @@ private Q_SLOTS:
         fill(g, QStringLiteral("Amount"));
         g.setBackColour(9, 5, Colour::LightGrey);
         press(g, 5, 3, Qt::RightButton);
-        QVERIFY(!m_main->state().hasSections);
+        QVERIFY(!m_run->main->state().hasSections);
         QCOMPARE(shownItems(), (QStringList{"sortasc", "sortdesc"}));
     }
 
@@ -241,7 +235,7 @@ private Q_SLOTS:
         QTRY_VERIFY(menu().isVisible());
         QCOMPARE(analysis().state().menuRow, 6);
         QCOMPARE(analysis().state().menuCol, 4);
-        QCOMPARE(m_main->state().ledgerMenuRow, 6);
+        QCOMPARE(m_run->main->state().ledgerMenuRow, 6);
         QCOMPARE(menu().Tag(), QStringLiteral("3"));
         QCOMPARE(menu().item(QStringLiteral("filterField"))->text(),
                  QStringLiteral("Filter on 'r6c4'"));
@@ -271,7 +265,7 @@ private Q_SLOTS:
         QTest::mousePress(ledgerView->viewport(), Qt::RightButton, Qt::NoModifier,
                           ledgerView->cellCenter(9, 3) + QPoint(0, 200));
         QCOMPARE(analysis().state().menuRow, 5);
-        QCOMPARE(m_main->state().ledgerMenuRow, 5);
+        QCOMPARE(m_run->main->state().ledgerMenuRow, 5);
         QCOMPARE(menu().item(QStringLiteral("sortasc"))->text(), QStringLiteral("unchanged"));
         QVERIFY(!menu().isVisible());
     }

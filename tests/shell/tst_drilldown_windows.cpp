@@ -59,22 +59,8 @@ private:
         QCOMPARE(ledgerRowsOf(ledger), fileRowsOf(expected));
         QCOMPARE(ExampleWindows::visibleDataRows(ledger), int(expected.size()));
 
-        GridModel &totals = analysis().vsFlexGridL3Total();
-        QCOMPARE(totals.TextMatrix(1, 0), QString::number(expected.size()));
-        const QList<int> marked = file.totalColumns();
-        QVERIFY(!marked.isEmpty());
-        for (int k = 0; k < marked.size(); ++k) {
-            double sum = 0;
-            for (const QStringList &line : expected)
-                sum += test::numberOf(line.value(marked[k]));
-            QVERIFY2(qAbs(test::numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
-                     qPrintable(totals.TextMatrix(1, k + 1)));
-            // Shown in the ledger column's display format.
-            QCOMPARE(values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
-                                         totals.ColumnFormat(k + 1)),
-                     values::formatNumber(
-                         sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
-        }
+        QVERIFY(!file.totalColumns().isEmpty());
+        test::checkTotals(analysis().vsFlexGridL3Total(), file, expected);
     }
 
     // The sum the report shows for one code is what its ledger lines add up to: the
@@ -124,7 +110,6 @@ private:
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
         m_run = std::make_unique<ExampleWindows>();
         QVERIFY(m_run->startReport());
         QCOMPARE(analysis().CurrTab(), 1);

@@ -82,22 +82,8 @@ private:
     {
         const test::ExampleLedger file =
             test::readExampleLedger(m_run->path(QStringLiteral("ledgers/") + name));
-        const QList<int> marked = file.totalColumns();
-        GridModel &totals = analysis().vsFlexGridL3Total();
-        QCOMPARE(totals.TextMatrix(1, 0), QString::number(lines.size()));
         QCOMPARE(ExampleWindows::visibleDataRows(ledger()), int(lines.size()));
-        for (int k = 0; k < marked.size(); ++k) {
-            double sum = 0;
-            for (const QStringList &line : lines)
-                sum += test::numberOf(line.value(marked[k]));
-            QVERIFY2(qAbs(test::numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
-                     qPrintable(totals.TextMatrix(1, k + 1)));
-            // Shown in the ledger column's display format.
-            QCOMPARE(values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
-                                         totals.ColumnFormat(k + 1)),
-                     values::formatNumber(
-                         sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
-        }
+        test::checkTotals(analysis().vsFlexGridL3Total(), file, lines);
     }
 
     // The visible ledger rows stand in order on a column: by number, or by date.
@@ -152,18 +138,10 @@ private:
         return kept;
     }
 
-    bool startLedger(const char *name)
-    {
-        return m_run->start(
-            {m_run->path(QStringLiteral("ledgers/") + QLatin1String(name)), QStringLiteral("3")});
-    }
+    bool startLedger(const char *name) { return m_run->startLedger(QLatin1String(name)); }
 
 private Q_SLOTS:
-    void init()
-    {
-        qunsetenv("TABULO_DEVELOPER");
-        m_run = std::make_unique<ExampleWindows>();
-    }
+    void init() { m_run = std::make_unique<ExampleWindows>(); }
 
     void cleanup()
     {

@@ -1,22 +1,15 @@
 // Find through the real windows: Ctrl+F and the Find button open the Find dialog on
 // the grid of the page shown, Enter in its text box searches from the top, a miss
 // brings the dialog back with its text, and F3 goes on below the cursor.
-#include "grid/gridview.h"
-#include "shell/application.h"
+#include "examplewindows.h"
+
 #include "shell/buttonbar.h"
-#include "shell/frmanalyze.h"
-#include "shell/mdimain.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tabulo;
 
@@ -31,32 +24,23 @@ class FindWindowsTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ExampleWindows> m_run;
 
-    frmAnalyze &startOnSales()
+    // The sales ledger on its own, its window active for the keys.
+    bool startOnSales()
     {
-        const QString target = m_dir->filePath(QStringLiteral("sales.csv"));
-        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/ledgers/sales.csv"), target);
-        m_main = startTabulo({target, QStringLiteral("3")});
-        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
-        m_main->activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(m_main.get())); }();
-        return *m_main->analysisWindow();
+        if (!m_run->startLedger(QStringLiteral("sales.csv")))
+            return false;
+        m_run->main->activateWindow();
+        return QTest::qWaitForWindowActive(m_run->main.get());
     }
 
-    QAction *findAgainItem() const { return m_main->menuItem(QStringLiteral("findagain")); }
+    QAction *findAgainItem() const { return m_run->main->menuItem(QStringLiteral("findagain")); }
 
     // The grid row holding a reference, looked up in the Reference column.
     static int rowOfReference(const GridModel &grid, const QString &reference)
     {
-        int col = -1;
-        for (int c = 0; c < grid.Cols(); ++c) {
-            if (grid.TextMatrix(3, c) == QLatin1String("Reference"))
-                col = c;
-        }
+        const int col = test::ExampleWindows::columnOf(grid, QStringLiteral("Reference"));
         for (int r = 4; r < grid.Rows(); ++r) {
             if (col >= 0 && grid.TextMatrix(r, col) == reference)
                 return r;
@@ -92,21 +76,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir->path()).toLocal8Bit());
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<test::ExampleWindows>();
+        QVERIFY(m_run->isValid());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     // The example's two credit notes are the only lines mentioning "credit", in mixed
     // case and amid other text. A first miss brings the dialog back with its text; the
@@ -114,7 +88,8 @@ private Q_SLOTS:
     // disables Find Again.
     void ctrlF_thenF3_walksTheMatches()
     {
-        frmAnalyze &analysis = startOnSales();
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &ledger = analysis.VSFlexGridL3();
         const int first = std::min(rowOfReference(ledger, QStringLiteral("CRN0031")),
                                    rowOfReference(ledger, QStringLiteral("CRN0032")));
@@ -133,39 +108,40 @@ private Q_SLOTS:
             shownWith.append(before);
             return result;
         });
-        QTest::keyClick(m_main.get(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(m_run->main.get(), Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(responder.shown, 2);
         QCOMPARE(shownWith, (QStringList{"", "zz-none"}));
-        QCOMPARE(m_messages->texts(), QStringList{kNoMatch});
+        QCOMPARE(m_run->messages.texts(), QStringList{kNoMatch});
         QCOMPARE(ledger.CursorRow(), first);
         QVERIFY(findAgainItem()->isEnabled());
 
-        m_messages->clear();
+        m_run->messages.clear();
         // The grid has the focus back once the dialog has gone.
         QCOMPARE(QApplication::focusWidget(), analysis.view(ledger));
-        QTest::keyClick(m_main.get(), Qt::Key_F3);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QTest::keyClick(m_run->main.get(), Qt::Key_F3);
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(ledger.CursorRow(), second);
         QVERIFY(findAgainItem()->isEnabled());
 
         // No wrap-around: nothing below the second credit note.
-        QTest::keyClick(m_main.get(), Qt::Key_F3);
-        QCOMPARE(m_messages->texts(), QStringList{kNoMatch});
+        QTest::keyClick(m_run->main.get(), Qt::Key_F3);
+        QCOMPARE(m_run->messages.texts(), QStringList{kNoMatch});
         QCOMPARE(ledger.CursorRow(), second);
         QVERIFY(!findAgainItem()->isEnabled());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // The main toolbar's Find button opens the dialog too; Cancel leaves the cursor and
     // Find Again as they were.
     void findButton_cancelChangesNothing()
     {
-        frmAnalyze &analysis = startOnSales();
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &ledger = analysis.VSFlexGridL3();
         const int row = rowOfReference(ledger, QStringLiteral("CRN0032"));
         test::DialogResponder found(
             [&](QDialog &dialog) { return typeAndEnter(dialog, QStringLiteral("crn0032")); });
-        m_main->tbMain()->button(5)->trigger();
+        m_run->main->tbMain()->button(5)->trigger();
         QCOMPARE(found.shown, 1);
         QCOMPARE(ledger.CursorRow(), row);
         QVERIFY(findAgainItem()->isEnabled());
@@ -178,12 +154,12 @@ private Q_SLOTS:
                 cmdCancel->click();
             return dialog.result();
         });
-        m_main->tbMain()->button(5)->trigger();
+        m_run->main->tbMain()->button(5)->trigger();
         QCOMPARE(cancel.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(ledger.CursorRow(), row);
         QVERIFY(findAgainItem()->isEnabled());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // On the report: the level buttons switch pages without opening the dialog; the
@@ -191,11 +167,8 @@ private Q_SLOTS:
     // the page has changed.
     void reportLevels_findOnTheShownGrid()
     {
-        const QString target = m_dir->filePath(QStringLiteral("report.csv"));
-        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), target);
-        m_main = startTabulo({target, QStringLiteral("1")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &level1 = analysis.VSFlexGridL1();
         int expected = -1;
         for (int row = 4; row < level1.Rows() && expected < 0; ++row) {
@@ -208,80 +181,67 @@ private Q_SLOTS:
 
         test::DialogResponder responder(
             [&](QDialog &dialog) { return typeAndEnter(dialog, QStringLiteral("COST OF")); });
-        m_main->tbMain()->button(3)->trigger(); // Level1+2
+        m_run->main->tbMain()->button(3)->trigger(); // Level1+2
         QCOMPARE(analysis.CurrTab(), 8);
-        m_main->tbMain()->button(1)->trigger(); // Level 1
+        m_run->main->tbMain()->button(1)->trigger(); // Level 1
         QCOMPARE(analysis.CurrTab(), 1);
         QCOMPARE(responder.shown, 0);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
 
-        m_main->tbMain()->button(5)->trigger();
+        m_run->main->tbMain()->button(5)->trigger();
         QCOMPARE(responder.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(level1.CursorRow(), expected);
 
         // Nothing more below it in Level 1, whichever page is shown now.
-        m_main->tbMain()->button(3)->trigger();
+        m_run->main->tbMain()->button(3)->trigger();
         QCOMPARE(analysis.CurrTab(), 8);
         const int level0Cursor = analysis.VSFlexGridL0().CursorRow();
         findAgainItem()->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{kNoMatch});
+        QCOMPARE(m_run->messages.texts(), QStringList{kNoMatch});
         QCOMPARE(level1.CursorRow(), expected);
         QCOMPARE(analysis.VSFlexGridL0().CursorRow(), level0Cursor);
         QVERIFY(!findAgainItem()->isEnabled());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // A level other than 1 or 3 leaves the wait page, which has no grid: Find does
     // nothing there, from the toolbar or the menu.
     void waitPage_findDoesNothing()
     {
-        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(m_run->start({QStringLiteral("nothing.csv"), QStringLiteral("9")}));
+        frmAnalyze &analysis = m_run->analysis();
         QVERIFY(!analysis.currentGrid());
-        m_messages->clear();
+        m_run->messages.clear();
         test::DialogResponder responder([](QDialog &) { return int(QDialog::Rejected); });
-        m_main->tbMain()->button(5)->trigger();
-        m_main->menuItem(QStringLiteral("AWfind"))->trigger();
+        m_run->main->tbMain()->button(5)->trigger();
+        m_run->main->menuItem(QStringLiteral("AWfind"))->trigger();
         QCOMPARE(responder.shown, 0);
-        QCOMPARE(m_messages->texts(), QStringList());
-        QVERIFY(m_main->analysisWindow());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QVERIFY(m_run->main->analysisWindow());
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // With a layout that hides the Reference column in force, a reference is still
     // found; the cursor lands on a shown column of its row.
     void layoutHidesTheColumn_matchIsFound()
     {
-        QFile store(m_dir->filePath(QStringLiteral("tabulo.dat")));
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write("h\r\nh\r\n[NLDETAIL][0][Short]\r\n"
-                    "0\xAC"
-                    "6>2|1\xAC"
-                    "2>3|1\xAC"
-                    "3>4|0\xAC"
-                    "4>5|1\xAC"
-                    "5>6|1\xAC"
-                    "7>7\r\n");
-        store.close();
-        frmAnalyze &analysis = startOnSales();
+        QVERIFY(m_run->writeStore({"h", "h", "[NLDETAIL][0][Short]", test::kSalesLayoutNetFirst}));
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &ledger = analysis.VSFlexGridL3();
-        m_main->layoutSlot(0)->trigger();
+        m_run->main->layoutSlot(0)->trigger();
         const int row = rowOfReference(ledger, QStringLiteral("CRN0032"));
         QVERIFY(row >= 4);
-        int refCol = -1;
-        for (int c = 0; c < ledger.Cols(); ++c) {
-            if (ledger.TextMatrix(3, c) == QLatin1String("Reference"))
-                refCol = c;
-        }
+        const int refCol = test::ExampleWindows::columnOf(ledger, QStringLiteral("Reference"));
+        QVERIFY(refCol >= 0);
         QVERIFY(ledger.ColHidden(refCol));
 
         test::DialogResponder found(
             [&](QDialog &dialog) { return typeAndEnter(dialog, QStringLiteral("crn0032")); });
-        QTest::keyClick(m_main.get(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(m_run->main.get(), Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(found.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(ledger.CursorRow(), row);
         QVERIFY(!ledger.ColHidden(ledger.CursorCol()));
         QVERIFY(ledger.CursorCol() >= ledger.FixedColCount());

@@ -2,25 +2,19 @@
 // marked by clicks on the ledger view and moved by dragging their headings, Save into
 // the per-user file, the layout replayed for another ledger of the same report type,
 // and the manage dialog's Rename and Delete.
-#include "grid/gridview.h"
-#include "shell/application.h"
+#include "examplewindows.h"
+
 #include "shell/buttonbar.h"
-#include "shell/frmanalyze.h"
-#include "shell/mdimain.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QDialog>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tabulo;
+using test::ExampleWindows;
 
 namespace {
 
@@ -40,36 +34,20 @@ class LayoutsWindowsTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTemporaryDir> m_profile;
+    std::unique_ptr<test::ExampleWindows> m_run;
 
-    QString example(const QString &name)
+    QString ledger(const char *name) const
     {
-        const QString source = QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name;
-        const QString target = m_dir->filePath(name);
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::exists(target))
-            QFile::copy(source, target);
-        return target;
+        return m_run->path(QStringLiteral("ledgers/") + QLatin1String(name));
     }
+    QString storePath() const { return m_run->storePath(); }
 
-    QString ledger(const char *name) { return example(QStringLiteral("ledgers/") + name); }
-    QString storePath() const { return m_profile->filePath(QStringLiteral("tabulo.dat")); }
-
-    frmAnalyze &start(const QString &ledgerFile)
-    {
-        m_main.reset();
-        m_main = startTabulo({ledgerFile, QStringLiteral("3")});
-        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
-        return *m_main->analysisWindow();
-    }
+    // One of the example ledgers on its own; a program already running closes first.
+    bool start(const char *name) { return m_run->startLedger(QLatin1String(name)); }
 
     QAction *udlItem(const char *name) const
     {
-        return m_main->udl()->findChild<QAction *>(QLatin1String(name));
+        return m_run->main->udl()->findChild<QAction *>(QLatin1String(name));
     }
 
     // The ledger's headings of the shown columns from column 2 on, left to right.
@@ -83,32 +61,18 @@ private:
         return headings;
     }
 
-    static int columnOf(const GridModel &grid, const QString &heading)
-    {
-        for (int c = 2; c < grid.Cols(); ++c) {
-            if (grid.TextMatrix(3, c) == heading)
-                return c;
-        }
-        return -1;
-    }
-
     QStringList shownSlots() const
     {
         QStringList captions;
         for (int n = 0; n < 20; ++n) {
-            if (m_main->layoutSlot(n)->isVisible())
-                captions.append(QStringLiteral("%1:%2").arg(n).arg(m_main->layoutSlot(n)->text()));
+            if (m_run->main->layoutSlot(n)->isVisible())
+                captions.append(
+                    QStringLiteral("%1:%2").arg(n).arg(m_run->main->layoutSlot(n)->text()));
         }
         return captions;
     }
 
-    void writeStore(const QByteArrayList &lines)
-    {
-        QFile file(storePath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        for (const QByteArray &line : lines)
-            file.write(line + "\r\n");
-    }
+    void writeStore(const QByteArrayList &lines) { QVERIFY(m_run->writeStore(lines)); }
 
     QByteArrayList storeLines() const
     {
@@ -148,23 +112,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_profile = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid() && m_profile->isValid());
-        qputenv("USERPROFILE", QDir::toNativeSeparators(m_profile->path()).toLocal8Bit());
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<test::ExampleWindows>();
+        QVERIFY(m_run->isValid());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-        m_profile.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     // Create, two columns marked by clicks, Net dragged to the front, Save: the file
     // holds the layout, the ledger shows the two columns in the new order, and a
@@ -172,26 +124,27 @@ private Q_SLOTS:
     // every column.
     void createMarkDragSave_isStoredAndReplayed()
     {
-        frmAnalyze &analysis = start(ledger("sales.csv"));
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         GridModel &grid = analysis.VSFlexGridL3();
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         QCOMPARE(shownSlots(), QStringList());
         QVERIFY(!QFile::exists(storePath()));
 
         udlItem("Cudl")->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{kHelpText});
-        QCOMPARE(m_messages->boxes.at(0).title, kDefaultTitle);
-        QCOMPARE(m_messages->boxes.at(0).buttons, MsgButtons::Ok);
-        m_messages->clear();
-        QVERIFY(!m_main->state().layouts.layoutViewMode);
-        QVERIFY(m_main->tbMain()->button(7)->isVisible());
-        QVERIFY(!m_main->tbMain()->button(6)->isEnabled());
+        QCOMPARE(m_run->messages.texts(), QStringList{kHelpText});
+        QCOMPARE(m_run->messages.boxes.at(0).title, kDefaultTitle);
+        QCOMPARE(m_run->messages.boxes.at(0).buttons, MsgButtons::Ok);
+        m_run->messages.clear();
+        QVERIFY(!m_run->main->state().layouts.layoutViewMode);
+        QVERIFY(m_run->main->tbMain()->button(7)->isVisible());
+        QVERIFY(!m_run->main->tbMain()->button(6)->isEnabled());
 
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
-        const int description = columnOf(grid, QStringLiteral("Description"));
-        const int net = columnOf(grid, QStringLiteral("Net"));
+        const int description = ExampleWindows::columnOf(grid, QStringLiteral("Description"));
+        const int net = ExampleWindows::columnOf(grid, QStringLiteral("Net"));
         QVERIFY(description > 1 && net > 1);
         // A click anywhere in a column marks it; a second click unmarks it.
         const auto click = [&](int row, int col) {
@@ -200,9 +153,9 @@ private Q_SLOTS:
         };
         click(6, description);
         click(9, net);
-        click(5, columnOf(grid, QStringLiteral("VAT")));
-        click(7, columnOf(grid, QStringLiteral("VAT")));
-        QCOMPARE(m_messages->texts(), QStringList());
+        click(5, ExampleWindows::columnOf(grid, QStringLiteral("VAT")));
+        click(7, ExampleWindows::columnOf(grid, QStringLiteral("VAT")));
+        QCOMPARE(m_run->messages.texts(), QStringList());
         // The cursor moved with the clicks, but edit mode paints no highlight.
         for (int r = 4; r < grid.Rows(); ++r) {
             for (int c = 2; c < grid.Cols(); ++c)
@@ -223,11 +176,11 @@ private Q_SLOTS:
         QCOMPARE(grid.TextMatrix(3, grid.Cols() - 1), QStringLiteral("Date"));
         QCOMPARE(grid.TextMatrix(3, 3), QStringLiteral("Reference"));
 
-        m_main->tbMain()->button(7)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
-        QVERIFY(m_main->state().layouts.layoutViewMode);
-        QVERIFY(!m_main->tbMain()->button(7)->isVisible());
-        QVERIFY(m_main->tbMain()->button(6)->isEnabled());
+        m_run->main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QVERIFY(m_run->main->state().layouts.layoutViewMode);
+        QVERIFY(!m_run->main->tbMain()->button(7)->isVisible());
+        QVERIFY(m_run->main->tbMain()->button(6)->isEnabled());
 
         // Net (key 6) at 2, Date (key 2) at the end, the rest in file order between;
         // Net and Description selected.
@@ -254,7 +207,7 @@ private Q_SLOTS:
         // Create starts from the layout in force: every column in its order, its
         // selection green. Quit abandons that and shows the ledger's own order.
         udlItem("Cudl")->trigger();
-        m_messages->clear();
+        m_run->messages.clear();
         const QStringList savedOrder = {"Net",      "Reference", "Description",
                                         "Quantity", "VAT",       "Date"};
         QCOMPARE(shownHeadings(grid), savedOrder);
@@ -263,13 +216,13 @@ private Q_SLOTS:
         analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         // The layout, chosen again from the menu.
-        m_main->layoutSlot(0)->trigger();
+        m_run->main->layoutSlot(0)->trigger();
         QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
 
         // Another ledger of the same report type comes up in the layout.
         analysis.loadfile(ledger("costofsales.csv"), QStringLiteral("3"), false);
-        QCOMPARE(m_messages->texts(), QStringList());
-        QCOMPARE(m_main->state().reportType, QStringLiteral("NLDETAIL"));
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(m_run->main->state().reportType, QStringLiteral("NLDETAIL"));
         QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
 
@@ -279,13 +232,13 @@ private Q_SLOTS:
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         analysis.loadfile(ledger("sales.csv"), QStringLiteral("3"), false);
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
-        m_main->layoutSlot(0)->trigger();
+        m_run->main->layoutSlot(0)->trigger();
         QCOMPARE(shownHeadings(grid), (QStringList{"Net", "Description"}));
 
         // A ledger of another report type: every column, and none of these layouts.
         analysis.loadfile(ledger("other.csv"), QStringLiteral("3"), false);
-        QCOMPARE(m_messages->texts(), QStringList());
-        QCOMPARE(m_main->state().reportType, QStringLiteral("NLSUMMARY"));
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(m_run->main->state().reportType, QStringLiteral("NLSUMMARY"));
         for (int c = 2; c < grid.Cols(); ++c)
             QVERIFY2(!grid.ColHidden(c), qPrintable(grid.TextMatrix(3, c)));
         QCOMPARE(shownSlots(), QStringList());
@@ -296,36 +249,38 @@ private Q_SLOTS:
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
 
         // A new run on the other NLDETAIL ledger lists the layout; choosing it applies it.
-        frmAnalyze &second = start(ledger("costofsales.csv"));
+        QVERIFY(start("costofsales.csv"));
+        frmAnalyze &second = m_run->analysis();
         GridModel &again = second.VSFlexGridL3();
         QCOMPARE(shownHeadings(again), kSalesHeadings);
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
-        m_main->layoutSlot(0)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        m_run->main->layoutSlot(0)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(shownHeadings(again), (QStringList{"Net", "Description"}));
         udlItem("DisplayAll")->trigger();
         QCOMPARE(shownHeadings(again), kSalesHeadings);
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // Quit in edit mode abandons the edit: every column in file order, nothing stored.
     void quitInEditMode_keepsFileAndShowsAllColumns()
     {
-        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &grid = analysis.VSFlexGridL3();
         udlItem("Cudl")->trigger();
-        m_messages->clear();
+        m_run->messages.clear();
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
-        dragHeading(view, columnOf(grid, QStringLiteral("VAT")), 2);
+        dragHeading(view, ExampleWindows::columnOf(grid, QStringLiteral("VAT")), 2);
         QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("VAT"));
         analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
-        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QVERIFY(m_run->main->state().layouts.layoutViewMode);
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         QVERIFY(!QFile::exists(storePath()));
-        QCOMPARE(m_ends->calls, 0);
-        QVERIFY(m_main->analysisWindow());
+        QCOMPARE(m_run->ends.calls, 0);
+        QVERIFY(m_run->main->analysisWindow());
     }
 
     // The manage dialog renames the second of three layouts, then deletes the first:
@@ -341,7 +296,7 @@ private Q_SLOTS:
                                "7>7";
         writeStore({"header", "header", "[NLDETAIL][0][First]", all, "[NLDETAIL][1][Second]", all,
                     "[NLSUMMARY][0][Elsewhere]", "x", "[NLDETAIL][2][Third]", all});
-        start(ledger("sales.csv"));
+        QVERIFY(start("sales.csv"));
         QCOMPARE(shownSlots(), (QStringList{"0:First", "1:Second", "2:Third"}));
 
         QStringList listed;
@@ -363,7 +318,7 @@ private Q_SLOTS:
         });
         udlItem("Eudl")->trigger();
         QCOMPARE(rename.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(listed, (QStringList{"First", "Renamed", "Third", "Renamed"}));
         QCOMPARE(shownSlots(), (QStringList{"0:First", "1:Renamed", "2:Third"}));
         QCOMPARE(storeLines().at(4), QByteArray("[NLDETAIL][1][Renamed]"));
@@ -382,12 +337,12 @@ private Q_SLOTS:
         udlItem("Eudl")->trigger();
         QCOMPARE(remove.shown, 1);
         QCOMPARE(result, int(QDialog::Accepted)); // the deletion closed the dialog
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(shownSlots(), (QStringList{"0:Renamed", "1:Third"}));
         QCOMPARE(storeLines(),
                  (QByteArrayList{"header", "header", "[NLDETAIL][0][Renamed]", all,
                                  "[NLSUMMARY][0][Elsewhere]", "x", "[NLDETAIL][1][Third]", all}));
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // "Edit" in the manage dialog opens a stored layout with its columns green and its
@@ -403,10 +358,11 @@ private Q_SLOTS:
                                   "5>6|1\xAC"
                                   "6>7";
         writeStore({"h", "h", "[NLDETAIL][0][Mine]", stored});
-        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &grid = analysis.VSFlexGridL3();
         QCOMPARE(shownSlots(), QStringList{"0:Mine"});
-        m_main->layoutSlot(0)->trigger();
+        m_run->main->layoutSlot(0)->trigger();
         QCOMPARE(shownHeadings(grid), (QStringList{"VAT", "Date"}));
 
         test::DialogResponder edit([&](QDialog &dialog) {
@@ -420,17 +376,17 @@ private Q_SLOTS:
         });
         udlItem("Eudl")->trigger();
         QCOMPARE(edit.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList()); // no help box for an existing layout
-        QVERIFY(!m_main->state().layouts.layoutViewMode);
+        QCOMPARE(m_run->messages.texts(), QStringList()); // no help box for an existing layout
+        QVERIFY(!m_run->main->state().layouts.layoutViewMode);
         QCOMPARE(shownHeadings(grid),
                  (QStringList{"VAT", "Date", "Reference", "Description", "Quantity", "Net"}));
         QCOMPARE(grid.backColour(4, 2), Colour::Green);
         QCOMPARE(grid.backColour(4, 3), Colour::Green);
         QVERIFY(grid.backColour(4, 4) != Colour::Green);
-        QVERIFY(m_main->tbMain()->button(7)->isVisible());
-        QVERIFY(!m_main->tbMain()->button(5)->isEnabled());
-        QVERIFY(!m_main->tbMain()->button(6)->isEnabled());
-        QVERIFY(!m_main->menuItem(QStringLiteral("AWprint"))->isEnabled());
+        QVERIFY(m_run->main->tbMain()->button(7)->isVisible());
+        QVERIFY(!m_run->main->tbMain()->button(5)->isEnabled());
+        QVERIFY(!m_run->main->tbMain()->button(6)->isEnabled());
+        QVERIFY(!m_run->main->menuItem(QStringLiteral("AWprint"))->isEnabled());
         QVERIFY(!analysis.tbrAccountCodes()->button(QStringLiteral("Print"))->isEnabled());
         QVERIFY(analysis.tbrAccountCodes()->button(QStringLiteral("Save"))->isVisible());
 
@@ -441,8 +397,8 @@ private Q_SLOTS:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                           view->cellCenter(4, 7)); // Net marked
         analysis.tbrAccountCodes()->button(QStringLiteral("Save"))->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
-        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QVERIFY(m_run->main->state().layouts.layoutViewMode);
         const QByteArray saved = "0\xAC"
                                  "7>2|1\xAC"
                                  "2>3|1\xAC"
@@ -453,8 +409,8 @@ private Q_SLOTS:
         QCOMPARE(storeLines(), (QByteArrayList{"h", "h", "[NLDETAIL][0][Mine]", saved}));
         QCOMPARE(shownSlots(), QStringList{"0:Mine"});
         QCOMPARE(shownHeadings(grid), (QStringList{"VAT", "Net"}));
-        QVERIFY(m_main->tbMain()->button(6)->isEnabled());
-        QVERIFY(m_main->menuItem(QStringLiteral("AWprint"))->isEnabled());
+        QVERIFY(m_run->main->tbMain()->button(6)->isEnabled());
+        QVERIFY(m_run->main->menuItem(QStringLiteral("AWprint"))->isEnabled());
     }
 
     // A stored layout of another column count is refused with a message; the ledger
@@ -467,34 +423,23 @@ private Q_SLOTS:
                     "2>3"
                     "|1\xAC"
                     "4>4"});
-        frmAnalyze &analysis = start(ledger("sales.csv"));
-        m_main->layoutSlot(0)->trigger();
-        QCOMPARE(m_messages->texts(),
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
+        m_run->main->layoutSlot(0)->trigger();
+        QCOMPARE(m_run->messages.texts(),
                  QStringList{"This layout is corrupt or outdated, please remove from the menus"});
         GridModel &grid = analysis.VSFlexGridL3();
         for (int c = 2; c < grid.Cols(); ++c)
             QVERIFY(!grid.ColHidden(c));
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // From the report: a layout saved on the sales ledger comes back when the drill
     // reaches the cost of sales ledger, of the same report type, in the same run.
     void drilledLedgers_shareTheLayout()
     {
-        for (const char *name : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
-            ledger(name);
-        m_main = startTabulo({example(QStringLiteral("report.csv")), QStringLiteral("1")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        frmAnalyze &analysis = *m_main->analysisWindow();
-        const auto doubleClick = [&](GridModel &grid, int row, int col) {
-            GridView *view = analysis.view(grid);
-            QTRY_VERIFY(view->isVisible());
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              view->cellCenter(row, col + 1));
-            const QPoint at = view->cellCenter(row, col);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        };
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
         // The shown row of a type that holds the title in one of its cells.
         const auto rowOf = [](const GridModel &grid, const char *type, const char *title) {
             for (int row = 4; row < grid.Rows(); ++row) {
@@ -510,45 +455,46 @@ private Q_SLOTS:
         const auto drill = [&](const char *group, const char *code) {
             const int groupRow = rowOf(analysis.VSFlexGridL1(), "Group", group);
             QVERIFY(groupRow > 0);
-            doubleClick(analysis.VSFlexGridL1(), groupRow, 5);
+            QVERIFY(m_run->doubleClickFigure(analysis.VSFlexGridL1(), groupRow, 5));
             QCOMPARE(analysis.CurrTab(), 2);
             const int codeRow = rowOf(analysis.VSFlexGridL2(), "Code", code);
             QVERIFY(codeRow > 0);
-            doubleClick(analysis.VSFlexGridL2(), codeRow, 5);
+            QVERIFY(m_run->doubleClickFigure(analysis.VSFlexGridL2(), codeRow, 5));
             QCOMPARE(analysis.CurrTab(), 3);
         };
-        QMenu *layoutsMenu = m_main->menu(QStringLiteral("layouts"));
+        QMenu *layoutsMenu = m_run->main->menu(QStringLiteral("layouts"));
         GridModel &grid = analysis.VSFlexGridL3();
 
         drill("Sales", "Product sales");
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(grid.TextMatrix(4, 0), QStringLiteral("4000"));
         QTRY_VERIFY(layoutsMenu->menuAction()->isVisible());
         udlItem("Cudl")->trigger();
-        m_messages->clear();
+        m_run->messages.clear();
         GridView *view = analysis.view(grid);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          view->cellCenter(4, columnOf(grid, QStringLiteral("Reference"))));
-        m_main->tbMain()->button(7)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, Qt::NoModifier,
+            view->cellCenter(4, ExampleWindows::columnOf(grid, QStringLiteral("Reference"))));
+        m_run->main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
 
-        m_main->tbMain()->button(8)->trigger(); // Back to Level 2
+        m_run->main->tbMain()->button(8)->trigger(); // Back to Level 2
         QCOMPARE(analysis.CurrTab(), 2);
-        m_main->tbMain()->button(1)->trigger(); // Level 1
+        m_run->main->tbMain()->button(1)->trigger(); // Level 1
         QCOMPARE(analysis.CurrTab(), 1);
         QTRY_VERIFY(!layoutsMenu->menuAction()->isVisible());
         drill("Cost of sales", "Materials");
         if (QTest::currentTestFailed())
             return;
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(grid.TextMatrix(1, 0), QStringLiteral("NLDETAIL"));
         QCOMPARE(grid.TextMatrix(4, 0), QStringLiteral("5000"));
         QCOMPARE(shownHeadings(grid), QStringList{"Reference"});
         QCOMPARE(shownSlots(), QStringList{"0:NLDETAILLayout0"});
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // With twenty layouts of the type stored, Save refuses a twenty-first: the user is
@@ -562,37 +508,39 @@ private Q_SLOTS:
                          "2>2");
         }
         writeStore(lines);
-        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
         QCOMPARE(shownSlots().size(), 20);
         udlItem("Cudl")->trigger();
-        m_messages->clear();
+        m_run->messages.clear();
         GridModel &grid = analysis.VSFlexGridL3();
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->cellCenter(5, 4));
-        m_main->tbMain()->button(7)->trigger();
-        QCOMPARE(m_messages->texts(),
+        m_run->main->tbMain()->button(7)->trigger();
+        QCOMPARE(m_run->messages.texts(),
                  QStringList{"A report type can hold at most 20 layouts. Delete one in Manage "
                              "Layouts before saving another."});
-        QVERIFY(!m_main->state().layouts.layoutViewMode);
+        QVERIFY(!m_run->main->state().layouts.layoutViewMode);
         QCOMPARE(grid.backColour(4, 4), Colour::Green);
         QCOMPARE(storeLines(), lines);
         analysis.tbrAccountCodes()->button(QStringLiteral("Quit"))->trigger();
-        QVERIFY(m_main->state().layouts.layoutViewMode);
+        QVERIFY(m_run->main->state().layouts.layoutViewMode);
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // Widening a ledger column by its heading border puts the heading rows back to
     // their fixed height.
     void columnResize_restoresHeaderRowHeights()
     {
-        frmAnalyze &analysis = start(ledger("sales.csv"));
+        QVERIFY(start("sales.csv"));
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &grid = analysis.VSFlexGridL3();
         GridView *view = analysis.view(grid);
         QTRY_VERIFY(view->isVisible());
         grid.setRowheight(3, 600);
-        const int col = columnOf(grid, QStringLiteral("Reference"));
+        const int col = ExampleWindows::columnOf(grid, QStringLiteral("Reference"));
         const int width = grid.ColWidth(col);
         const QRect heading = view->cellRect(3, col);
         const QPoint grip(heading.right(), heading.center().y());
@@ -602,7 +550,7 @@ private Q_SLOTS:
         QVERIFY(grid.ColWidth(col) > width);
         for (int row = 0; row < 4; ++row)
             QCOMPARE(grid.rowheight(row), 240);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
     }
 };
 

@@ -1,58 +1,23 @@
 // The command line hands the example report and ledgers to the analysis window, and
 // the context menu's commands reach the ledger's filters: the windows wired to the
 // loaders and the filter engine.
-#include "grid/gridview.h"
-#include "shell/application.h"
+#include "examplewindows.h"
+
 #include "shell/buttonbar.h"
-#include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
-#include "shell/mdimain.h"
 #include "shell/popmenu.h"
-#include "testsupport.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tabulo;
+using test::ExampleWindows;
 
 class LoadingTest final : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
-    QTemporaryDir m_dir;
-
-    // The examples, copied so that the ledger's temporary copy lands in a scratch folder.
-    QString example(const QString &name)
-    {
-        const QString source = QStringLiteral(TABULO_SOURCE_DIR "/examples/") + name;
-        const QString target = m_dir.filePath(name);
-        QDir().mkpath(QFileInfo(target).path());
-        if (!QFile::exists(target))
-            QFile::copy(source, target);
-        return target;
-    }
-
-    frmAnalyze &start(const QStringList &arguments)
-    {
-        m_main = startTabulo(arguments);
-        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
-        return *m_main->analysisWindow();
-    }
-
-    static int visibleDataRows(const GridModel &grid)
-    {
-        int count = 0;
-        for (int row = 4; row < grid.Rows(); ++row)
-            count += grid.RowHidden(row) ? 0 : 1;
-        return count;
-    }
+    std::unique_ptr<ExampleWindows> m_run;
 
 private Q_SLOTS:
     void initTestCase()
@@ -62,33 +27,29 @@ private Q_SLOTS:
 
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<ExampleWindows>();
+        QVERIFY(m_run->isValid());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     void report_showsLevel1()
     {
-        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis.CurrTab(), 1);
-        QVERIFY(visibleDataRows(analysis.VSFlexGridL1()) > 0);
+        QVERIFY(ExampleWindows::visibleDataRows(analysis.VSFlexGridL1()) > 0);
         QVERIFY(analysis.VSFlexGridL0().Rows() > 4);
-        QVERIFY(!m_main->state().ledgerOnly);
-        QCOMPARE(m_ends->calls, 0);
+        QVERIFY(!m_run->main->state().ledgerOnly);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // A level grid's menu sorts that grid: the menu's Tag names it.
     void levelContextMenu_sortsTheTaggedGrid()
     {
-        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &level1 = analysis.VSFlexGridL1();
         GridView *view = analysis.view(level1);
         QTRY_VERIFY(view->isVisible());
@@ -97,14 +58,14 @@ private Q_SLOTS:
             ++row;
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
                           view->cellCenter(row, 9));
-        PopMenu &menu = *m_main->popmenu();
+        PopMenu &menu = *m_run->main->popmenu();
         QTRY_VERIFY(menu.isVisible());
         menu.hide();
         QCOMPARE(menu.Tag(), QStringLiteral("1"));
         QAction *sort = menu.item(QStringLiteral("reportDesc"));
         QVERIFY(sort->isVisible()); // the example's Level 1 has section rows
         sort->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QVERIFY(!analysis.state().levelSortCaption.isEmpty());
         QVERIFY(analysis.VSFlexGridL0().Rows() > 4);
     }
@@ -112,20 +73,8 @@ private Q_SLOTS:
     // Level 1 to Level 2 to the ledger by double-clicks, and Back up again.
     void drillDownAndBack()
     {
-        for (const char *ledger : {"sales.csv", "costofsales.csv", "overheads.csv", "other.csv"})
-            example(QStringLiteral("ledgers/") + QLatin1String(ledger));
-        frmAnalyze &analysis = start({example(QStringLiteral("report.csv")), QStringLiteral("1")});
-        const auto doubleClick = [&](GridModel &grid, int row, int col) {
-            GridView *view = analysis.view(grid);
-            QTRY_VERIFY(view->isVisible());
-            // The highlight follows the cursor only once it stands on a figure: a first
-            // click beside the cell, then the cell itself.
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              view->cellCenter(row, col + 1));
-            const QPoint at = view->cellCenter(row, col);
-            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-            QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        };
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
         const auto findRow = [](const GridModel &grid, const QString &type) {
             for (int row = 4; row < grid.Rows(); ++row) {
                 if (!grid.RowHidden(row) && grid.TextMatrix(row, 0) == type &&
@@ -137,23 +86,23 @@ private Q_SLOTS:
         GridModel &level1 = analysis.VSFlexGridL1();
         const int group = findRow(level1, QStringLiteral("Group"));
         QVERIFY(group > 0);
-        doubleClick(level1, group, 5);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_run->doubleClickFigure(level1, group, 5));
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis.CurrTab(), 2);
 
         GridModel &level2 = analysis.VSFlexGridL2();
         const int code = findRow(level2, QStringLiteral("Code"));
         QVERIFY(code > 0);
-        doubleClick(level2, code, 5);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_run->doubleClickFigure(level2, code, 5));
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis.CurrTab(), 3);
-        QVERIFY(!m_main->state().ledgerOnly);
-        QVERIFY(!m_main->state().drillCodes.isEmpty());
-        QVERIFY(visibleDataRows(analysis.VSFlexGridL3()) > 0);
+        QVERIFY(!m_run->main->state().ledgerOnly);
+        QVERIFY(!m_run->main->state().drillCodes.isEmpty());
+        QVERIFY(ExampleWindows::visibleDataRows(analysis.VSFlexGridL3()) > 0);
         // The ledger's page leaves currentTab on Level 2, where Back returns.
         QCOMPARE(analysis.state().currentTab, 2);
-        m_main->tbMain()->button(8)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        m_run->main->tbMain()->button(8)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis.CurrTab(), 2);
     }
 
@@ -167,26 +116,28 @@ private Q_SLOTS:
     void ledger_showsLevel3WithItsCodes()
     {
         QFETCH(QStringList, codes);
-        QStringList arguments{example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")};
+        QStringList arguments{m_run->path(QStringLiteral("ledgers/sales.csv")),
+                              QStringLiteral("3")};
         arguments += codes;
-        frmAnalyze &analysis = start(arguments);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(m_run->start(arguments));
+        frmAnalyze &analysis = m_run->analysis();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis.CurrTab(), 3);
-        QVERIFY(m_main->state().ledgerOnly);
+        QVERIFY(m_run->main->state().ledgerOnly);
         GridModel &ledger = analysis.VSFlexGridL3();
-        QVERIFY(visibleDataRows(ledger) > 0);
+        QVERIFY(ExampleWindows::visibleDataRows(ledger) > 0);
         for (int row = 4; row < ledger.Rows(); ++row) {
             if (!codes.isEmpty())
                 QCOMPARE(ledger.TextMatrix(row, 0), codes.first());
         }
-        QCOMPARE(m_main->state().reportType, QStringLiteral("NLDETAIL"));
-        QVERIFY(!m_main->progress().isOpen());
+        QCOMPARE(m_run->main->state().reportType, QStringLiteral("NLDETAIL"));
+        QVERIFY(!m_run->main->progress().isOpen());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(analysis.state().totalColumns, QStringLiteral("6|7"));
 
         // What the file says, read here on its own: the kept lines, their trimmed texts,
         // the negative figures and the sums of the two marked columns.
-        QFile file(example(QStringLiteral("ledgers/sales.csv")));
+        QFile file(m_run->path(QStringLiteral("ledgers/sales.csv")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QStringList lines =
             QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -205,7 +156,7 @@ private Q_SLOTS:
             if (fields[6].startsWith(QLatin1Char('-')))
                 negatives << fields[6];
         }
-        QCOMPARE(visibleDataRows(ledger), kept);
+        QCOMPARE(ExampleWindows::visibleDataRows(ledger), kept);
         QStringList descriptions, shownNegatives;
         for (int row = 4; row < ledger.Rows(); ++row) {
             descriptions << ledger.TextMatrix(row, 4);
@@ -234,10 +185,10 @@ private Q_SLOTS:
 
     void ledgerContextMenu_filtersOnTheCell()
     {
-        frmAnalyze &analysis =
-            start({example(QStringLiteral("ledgers/sales.csv")), QStringLiteral("3")});
+        QVERIFY(m_run->startLedger(QStringLiteral("sales.csv")));
+        frmAnalyze &analysis = m_run->analysis();
         GridModel &ledger = analysis.VSFlexGridL3();
-        const int before = visibleDataRows(ledger);
+        const int before = ExampleWindows::visibleDataRows(ledger);
         GridView *view = analysis.view(ledger);
         QTRY_VERIFY(view->isVisible());
         // Column 0 is hidden outside developer mode: filter on the first shown column.
@@ -247,14 +198,14 @@ private Q_SLOTS:
         const QString text = ledger.TextMatrix(4, col);
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier,
                           view->cellCenter(4, col));
-        PopMenu &menu = *m_main->popmenu();
+        PopMenu &menu = *m_run->main->popmenu();
         QTRY_VERIFY(menu.isVisible());
         QCOMPARE(menu.item(QStringLiteral("filterField"))->text(),
                  QStringLiteral("Filter on '%1'").arg(text));
         menu.hide();
         menu.item(QStringLiteral("filterField"))->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
-        const int after = visibleDataRows(ledger);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        const int after = ExampleWindows::visibleDataRows(ledger);
         QVERIFY(after > 0);
         QVERIFY(after < before);
         for (int row = 4; row < ledger.Rows(); ++row) {
@@ -262,9 +213,9 @@ private Q_SLOTS:
                 QCOMPARE(ledger.TextMatrix(row, col).toUpper(), text.toUpper());
         }
         // Back undoes the step.
-        m_main->tbMain()->button(8)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
-        QCOMPARE(visibleDataRows(ledger), before);
+        m_run->main->tbMain()->button(8)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(ExampleWindows::visibleDataRows(ledger), before);
     }
 };
 

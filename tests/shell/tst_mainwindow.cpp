@@ -1,6 +1,7 @@
 // The main window's commands and the analysis window's pages, through the real
 // windows: forwarding to the active child window, the error box, Quit, the developer
 // tools and the page switch handling.
+#include "examplewindows.h"
 #include "find/finddialog.h"
 #include "grid/gridview.h"
 #include "shell/application.h"
@@ -8,7 +9,6 @@
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
-#include "testsupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -55,12 +55,10 @@ class MainWindowTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
+    std::unique_ptr<test::ScratchProgram> m_run;
 
-    MDImain &main() { return *m_main; }
-    frmAnalyze &analysis() { return *m_main->analysisWindow(); }
+    MDImain &main() { return *m_run->main; }
+    frmAnalyze &analysis() { return *m_run->main->analysisWindow(); }
 
     // A child window like a print preview: it offers none of the analysis window's
     // commands.
@@ -75,36 +73,27 @@ private:
 
     void checkUnexpectedErrorBox(int number, const QString &text)
     {
-        QCOMPARE(m_messages->boxes.size(), 1);
-        const MessageBoxRequest &box = m_messages->boxes.first();
+        QCOMPARE(m_run->messages.boxes.size(), 1);
+        const MessageBoxRequest &box = m_run->messages.boxes.first();
         QCOMPARE(box.title, QStringLiteral("Unexpected Error ") + QString::number(number));
         QCOMPARE(box.text, text);
         QCOMPARE(box.icon, MsgIcon::Critical);
         QCOMPARE(box.buttons, MsgButtons::Ok);
         QVERIFY(box.foreground);
-        QCOMPARE(m_ends->calls, 0);
-        m_messages->clear();
+        QCOMPARE(m_run->ends.calls, 0);
+        m_run->messages.clear();
     }
 
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<test::ScratchProgram>();
         // A level that loads nothing: the analysis window opens on its wait page.
-        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
-        QVERIFY(m_main);
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->start({QStringLiteral("nothing.csv"), QStringLiteral("9")}));
+        QVERIFY(m_run->messages.boxes.isEmpty());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     void forwardingToAWindowWithoutTheMethod_showsError438()
     {
@@ -126,7 +115,7 @@ private Q_SLOTS:
         main().tbMain()->button(3)->setEnabled(true);
         main().tbMain()->button(3)->trigger();
         QCOMPARE(analysis().CurrTab(), 8);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
         QCOMPARE(analysis().vsIndexTabcodes()->Tag(), QString());
     }
 
@@ -160,8 +149,8 @@ private Q_SLOTS:
         addPreview(QStringLiteral("preview2"))->installEventFilter(&watcher);
         main().tbMain()->button(10)->trigger();
         QCOMPARE(order, (QStringList{"preview2", "preview1", "frmAnalyze"}));
-        QCOMPARE(m_ends->calls, 1);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QCOMPARE(m_run->ends.calls, 1);
+        QVERIFY(m_run->messages.boxes.isEmpty());
         QVERIFY(!analysis().isVisible());
     }
 
@@ -169,7 +158,7 @@ private Q_SLOTS:
     {
         QVERIFY(!main().close());
         QVERIFY(!analysis().isVisible());
-        QCOMPARE(m_ends->calls, 1);
+        QCOMPARE(m_run->ends.calls, 1);
     }
 
     void toggleDeveloperSwitchTwice()
@@ -254,7 +243,7 @@ private Q_SLOTS:
         analysis().selectPage(3);
         next->trigger();
         QCOMPARE(analysis().CurrTab(), 3);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
     }
 
     void tileAndCascade_arrangeTheChildWindows()
@@ -364,12 +353,12 @@ private Q_SLOTS:
         QVERIFY(findAgain->isEnabled());
         findAgain->trigger();
         QCOMPARE(level1.CursorRow(), 7);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
 
         // A page without a grid has nothing to search: no dialog and no box.
         analysis().selectPage(6);
         main().tbMain()->button(5)->trigger();
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
         QCOMPARE(responder.shown, 1);
     }
 
@@ -384,7 +373,7 @@ private Q_SLOTS:
         level1.setTextMatrix(4, 5, QStringLiteral("-12.50"));
         analysis().selectPage(1);
         test::DialogResponder printer([](QDialog &) { return int(QDialog::Rejected); });
-        m_messages->answers = {MsgResult::Yes, MsgResult::Yes};
+        m_run->messages.answers = {MsgResult::Yes, MsgResult::Yes};
 
         QAction *braces = analysis().findChild<QAction *>(QStringLiteral("braces"));
         QVERIFY(braces);
@@ -398,15 +387,15 @@ private Q_SLOTS:
         analysis().tbrAccountCodes()->button(QStringLiteral("Print"))->trigger();
         QVERIFY(main().state().printBraces.isEmpty());
         QCOMPARE(main().mdiArea()->subWindowList().size(), 3);
-        QCOMPARE(m_messages->texts(),
+        QCOMPARE(m_run->messages.texts(),
                  (QStringList{"Do you want to preview first?", "Do you want to preview first?"}));
-        m_messages->clear();
+        m_run->messages.clear();
 
         // The preview is the active child: Print shows its printer dialog.
         QVERIFY(main().mdiArea()->currentSubWindow()->widget() != &analysis());
         main().tbMain()->button(6)->trigger();
         QCOMPARE(printer.shown, 1);
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
     }
 
     void reduceFontSize_neverBelowOnePoint_data()

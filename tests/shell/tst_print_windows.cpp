@@ -2,18 +2,14 @@
 // braces item, the preview question, the printer dialog, the preview windows in the
 // main window's workspace, the main toolbar's Print reaching the active preview, and
 // Quit closing them all.
+#include "examplewindows.h"
+
 #include "printing/printpreview.h"
-#include "shell/application.h"
 #include "shell/buttonbar.h"
-#include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
-#include "shell/mdimain.h"
-#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,8 +18,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tabulo;
 
@@ -38,24 +32,14 @@ class PrintWindowsTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ExampleWindows> m_run;
 
-    frmAnalyze &startOnSales()
-    {
-        const QString target = m_dir->filePath(QStringLiteral("sales.csv"));
-        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/ledgers/sales.csv"), target);
-        m_main = startTabulo({target, QStringLiteral("3")});
-        [&] { QTRY_COMPARE(m_main->commandLineHandled(), 1); }();
-        return *m_main->analysisWindow();
-    }
+    bool startOnSales() { return m_run->startLedger(QStringLiteral("sales.csv")); }
 
     QList<QMdiSubWindow *> previews() const
     {
         QList<QMdiSubWindow *> found;
-        for (QMdiSubWindow *sub : m_main->mdiArea()->subWindowList()) {
+        for (QMdiSubWindow *sub : m_run->main->mdiArea()->subWindowList()) {
             if (qobject_cast<printing::frmPrintPreview *>(sub->widget()) && sub->isVisible())
                 found.append(sub);
         }
@@ -100,21 +84,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir->path()).toLocal8Bit());
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<test::ExampleWindows>();
+        QVERIFY(m_run->isValid());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-        m_dir.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     // Print, answered Yes, opens a preview; the braces item opens a second one from a
     // definition with negative figures in braces; the main toolbar's Print then prints
@@ -122,19 +96,20 @@ private Q_SLOTS:
     // window, which ends the program.
     void previewsThenQuit()
     {
-        frmAnalyze &analysis = startOnSales();
-        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
 
-        m_messages->answers = {MsgResult::Yes};
+        m_run->messages.answers = {MsgResult::Yes};
         printButton(analysis);
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
-        QCOMPARE(m_messages->boxes.at(0).buttons, MsgButtons::YesNo);
-        QCOMPARE(m_messages->boxes.at(0).defaultButton, MsgResult::No);
-        QCOMPARE(m_messages->boxes.at(0).title, QString());
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(m_run->messages.boxes.at(0).buttons, MsgButtons::YesNo);
+        QCOMPARE(m_run->messages.boxes.at(0).defaultButton, MsgResult::No);
+        QCOMPARE(m_run->messages.boxes.at(0).title, QString());
         QCOMPARE(previews().size(), 1);
         QCOMPARE(previews().at(0)->windowTitle(), QStringLiteral("Print Preview"));
         QVERIFY(previews().at(0)->isMaximized());
-        QVERIFY(!m_main->progress().isOpen());
+        QVERIFY(!m_run->main->progress().isOpen());
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(printedCell(definition, QStringLiteral("CRN0031"), QStringLiteral("Net")),
                  QStringLiteral("-150.00"));
@@ -144,10 +119,10 @@ private Q_SLOTS:
         QAction *braces = analysis.findChild<QAction *>(QStringLiteral("braces"));
         QVERIFY(braces);
         QCOMPARE(braces->text(), QStringLiteral("Print using braces for negative values"));
-        m_messages->clear();
-        m_messages->answers = {MsgResult::Yes};
+        m_run->messages.clear();
+        m_run->messages.answers = {MsgResult::Yes};
         braces->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
         QCOMPARE(previews().size(), 2);
         QCOMPARE(previews().at(1)->windowTitle(), QStringLiteral("Print Preview"));
         QCOMPARE(printedCell(definition, QStringLiteral("CRN0031"), QStringLiteral("Net")),
@@ -165,8 +140,8 @@ private Q_SLOTS:
 
         // The main toolbar's Print reaches the active preview: its print dialog, and
         // no new preview.
-        m_main->mdiArea()->setActiveSubWindow(previews().at(1));
-        const QString pdf = m_dir->filePath(QStringLiteral("preview.pdf"));
+        m_run->main->mdiArea()->setActiveSubWindow(previews().at(1));
+        const QString pdf = m_run->path(QStringLiteral("preview.pdf"));
         {
             // A cancelled print dialog prints nothing.
             test::DialogResponder cancel([&](QDialog &dialog) {
@@ -174,16 +149,16 @@ private Q_SLOTS:
                     print->printer()->setOutputFileName(pdf);
                 return int(QDialog::Rejected);
             });
-            m_main->tbMain()->button(6)->trigger();
+            m_run->main->tbMain()->button(6)->trigger();
             QCOMPARE(cancel.shown, 1);
             QVERIFY(!QFile::exists(pdf));
             QCOMPARE(previews().size(), 2);
         }
         test::DialogResponder printer([&](QDialog &dialog) { return printToFile(dialog, pdf); });
-        m_messages->clear();
-        m_main->tbMain()->button(6)->trigger();
+        m_run->messages.clear();
+        m_run->main->tbMain()->button(6)->trigger();
         QCOMPARE(printer.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(previews().size(), 2);
 
@@ -199,52 +174,53 @@ private Q_SLOTS:
                 return dialog.result();
             });
             GridModel &ledger = analysis.VSFlexGridL3();
-            m_main->tbMain()->button(5)->trigger();
+            m_run->main->tbMain()->button(5)->trigger();
             QCOMPARE(find.shown, 1);
-            QCOMPARE(m_messages->texts(), QStringList());
+            QCOMPARE(m_run->messages.texts(), QStringList());
             QVERIFY(ledger.CursorRow() >= 4);
             QVERIFY(ledger.TextMatrix(ledger.CursorRow(), 3).contains(QLatin1String("CRN0032")));
         }
 
         QPointer<QMdiSubWindow> first = previews().at(0);
         QPointer<QMdiSubWindow> second = previews().at(1);
-        m_main->tbMain()->button(10)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        m_run->main->tbMain()->button(10)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QTRY_VERIFY(!first || !first->isVisible());
         QTRY_VERIFY(!second || !second->isVisible());
         QVERIFY(previews().isEmpty());
-        QTRY_VERIFY(!m_main->analysisWindow() || !m_main->analysisWindow()->isVisible());
-        QCOMPARE(m_ends->calls, 1);
-        QCOMPARE(m_ends->lastCode, 0);
+        QTRY_VERIFY(!m_run->main->analysisWindow() || !m_run->main->analysisWindow()->isVisible());
+        QCOMPARE(m_run->ends.calls, 1);
+        QCOMPARE(m_run->ends.lastCode, 0);
     }
 
     // Answered No, the document goes to the printer chosen in the printer dialog and no
     // preview remains; a cancelled printer dialog prints nothing.
     void noPreview_printsOrCancels()
     {
-        frmAnalyze &analysis = startOnSales();
-        const QString pdf = m_dir->filePath(QStringLiteral("direct.pdf"));
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
+        const QString pdf = m_run->path(QStringLiteral("direct.pdf"));
 
         test::DialogResponder cancel([](QDialog &dialog) {
             return qobject_cast<QPrintDialog *>(&dialog) ? int(QDialog::Rejected) : -1;
         });
-        m_messages->answers = {MsgResult::No};
+        m_run->messages.answers = {MsgResult::No};
         printButton(analysis);
         QCOMPARE(cancel.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
         QVERIFY(previews().isEmpty());
         QVERIFY(!QFile::exists(pdf));
 
         test::DialogResponder confirm([&](QDialog &dialog) { return printToFile(dialog, pdf); });
-        m_messages->clear();
-        m_messages->answers = {MsgResult::No};
+        m_run->messages.clear();
+        m_run->messages.answers = {MsgResult::No};
         printButton(analysis);
         QCOMPARE(confirm.shown, 1);
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
         QVERIFY(previews().isEmpty());
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QVERIFY(!m_main->progress().isOpen());
-        QCOMPARE(m_ends->calls, 0);
+        QVERIFY(!m_run->main->progress().isOpen());
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // Level 1 of the report through File > Print: a three-line page header, columns
@@ -261,19 +237,16 @@ private Q_SLOTS:
         QFETCH(bool, developer);
         if (developer)
             qputenv("TABULO_DEVELOPER", "1");
-        const QString target = m_dir->filePath(QStringLiteral("report.csv"));
-        QFile::copy(QStringLiteral(TABULO_SOURCE_DIR "/examples/report.csv"), target);
-        m_main = startTabulo({target, QStringLiteral("1")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(m_run->startReport());
+        frmAnalyze &analysis = m_run->analysis();
         QCOMPARE(analysis.CurrTab(), 1);
         GridModel &level1 = analysis.VSFlexGridL1();
 
-        m_messages->answers = {MsgResult::Yes};
-        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
+        m_run->messages.answers = {MsgResult::Yes};
+        m_run->main->menuItem(QStringLiteral("AWprint"))->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
         QCOMPARE(previews().size(), 1);
-        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
         QCOMPARE(definition.pageHeader, QLatin1Char('|') + level1.TextMatrix(0, 5) + '\n' +
                                             level1.TextMatrix(1, 5) + '\n' +
                                             level1.TextMatrix(2, 5) + QLatin1Char('|'));
@@ -294,20 +267,19 @@ private Q_SLOTS:
     // menu.
     void waitPage_printDoesNothing()
     {
-        m_main = startTabulo({QStringLiteral("nothing.csv"), QStringLiteral("9")});
-        QTRY_COMPARE(m_main->commandLineHandled(), 1);
-        frmAnalyze &analysis = *m_main->analysisWindow();
+        QVERIFY(m_run->start({QStringLiteral("nothing.csv"), QStringLiteral("9")}));
+        frmAnalyze &analysis = m_run->analysis();
         QVERIFY(!analysis.currentGrid());
-        m_messages->clear();
-        m_messages->answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+        m_run->messages.clear();
+        m_run->messages.answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
         test::DialogResponder responder([](QDialog &) { return int(QDialog::Rejected); });
-        m_main->tbMain()->button(6)->trigger();
-        m_main->menuItem(QStringLiteral("AWprint"))->trigger();
+        m_run->main->tbMain()->button(6)->trigger();
+        m_run->main->menuItem(QStringLiteral("AWprint"))->trigger();
         printButton(analysis);
-        QCOMPARE(m_messages->texts(), QStringList());
+        QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(responder.shown, 0);
         QVERIFY(previews().isEmpty());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // A layout in force prints its columns in its order; the first printed column is
@@ -315,26 +287,18 @@ private Q_SLOTS:
     // braces item.
     void layoutInForce_printsItsColumns()
     {
-        QFile store(m_dir->filePath(QStringLiteral("tabulo.dat")));
-        QVERIFY(store.open(QIODevice::WriteOnly));
-        store.write("h\r\nh\r\n[NLDETAIL][0][Net first]\r\n"
-                    "0\xAC"
-                    "6>2|1\xAC"
-                    "2>3|1\xAC"
-                    "3>4|0\xAC"
-                    "4>5|1\xAC"
-                    "5>6|1\xAC"
-                    "7>7\r\n");
-        store.close();
-        frmAnalyze &analysis = startOnSales();
-        m_main->layoutSlot(0)->trigger();
-        QCOMPARE(m_messages->texts(), QStringList());
+        QVERIFY(
+            m_run->writeStore({"h", "h", "[NLDETAIL][0][Net first]", test::kSalesLayoutNetFirst}));
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
+        m_run->main->layoutSlot(0)->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
 
         QAction *braces = analysis.findChild<QAction *>(QStringLiteral("braces"));
-        m_messages->answers = {MsgResult::Yes};
+        m_run->messages.answers = {MsgResult::Yes};
         braces->trigger();
-        QCOMPARE(m_messages->texts(), QStringList{kPreviewQuestion});
-        const printing::PrintDefinition &definition = m_main->state().printDefinition;
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
         QCOMPARE(definition.tables.at(1).headings, QStringLiteral("Net|Description"));
         const QStringList format = definition.tables.at(1).columnFormat.split(QLatin1Char('|'));
         QCOMPARE(format.size(), 2);

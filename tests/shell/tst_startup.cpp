@@ -1,22 +1,17 @@
 // Start-up through the program's own start function: the command line, the refusal
 // of an empty one, the caption and the state of the toolbars and menus after start.
-#include "shell/application.h"
+#include "examplewindows.h"
+
 #include "shell/buttonbar.h"
-#include "shell/frmanalyze.h"
-#include "shell/mdimain.h"
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
-#include "testsupport.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tabulo;
 
@@ -25,52 +20,32 @@ class StartupTest final : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::RecordingMessages> m_messages;
-    std::unique_ptr<test::EndRecorder> m_ends;
-    std::unique_ptr<MDImain> m_main;
-    QTemporaryDir m_dir;
+    std::unique_ptr<test::ScratchProgram> m_run;
 
-    QString fixture(const QString &name)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.exists() && file.open(QIODevice::WriteOnly))
-            file.close();
-        return path;
-    }
-
-    MDImain &start(const QStringList &arguments)
-    {
-        m_main = startTabulo(arguments);
-        return *m_main;
-    }
+    // An empty file in the scratch folder.
+    QString fixture(const QString &name) const { return m_run->emptyFile(name); }
+    MDImain &start(const QStringList &arguments) { return m_run->launch(arguments); }
 
 private Q_SLOTS:
     void init()
     {
-        qunsetenv("TABULO_DEVELOPER");
-        m_messages = std::make_unique<test::RecordingMessages>();
-        m_ends = std::make_unique<test::EndRecorder>();
+        m_run = std::make_unique<test::ScratchProgram>();
+        QVERIFY(m_run->isValid());
     }
 
-    void cleanup()
-    {
-        m_main.reset();
-        m_ends.reset();
-        m_messages.reset();
-    }
+    void cleanup() { m_run.reset(); }
 
     void emptyCommandLine_refusesAndEnds()
     {
         QVERIFY(!startTabulo({}));
-        QCOMPARE(m_messages->boxes.size(), 1);
-        const MessageBoxRequest &box = m_messages->boxes.first();
+        QCOMPARE(m_run->messages.boxes.size(), 1);
+        const MessageBoxRequest &box = m_run->messages.boxes.first();
         QCOMPARE(box.text,
                  QStringLiteral("This may only be invoked from Corvane Application Software"));
         QCOMPARE(box.title, QStringLiteral("TABULO - Windows Reporting Tool"));
         QCOMPARE(box.icon, MsgIcon::Critical);
         QCOMPARE(box.buttons, MsgButtons::Ok);
-        QCOMPARE(m_ends->calls, 1);
+        QCOMPARE(m_run->ends.calls, 1);
         for (QWidget *window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
     }
@@ -125,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(main.state().ledgerOnly, ledgerOnly);
         QVERIFY(main.analysisWindow());
         QVERIFY(main.analysisWindow()->parentWidget()->isMaximized());
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     void levelThatLoadsNothing_staysOnWaitPage()
@@ -135,7 +110,7 @@ private Q_SLOTS:
         frmAnalyze *analysis = main.analysisWindow();
         QCOMPARE(analysis->CurrTab(), 6);
         QCOMPARE(analysis->waitLabel()->text(), QStringLiteral("Generating Report. Please Wait."));
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_run->messages.boxes.isEmpty());
     }
 
     // A command line the suite cannot have written: a message, the wait page, and the
@@ -167,18 +142,18 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        arguments.replaceInStrings(QStringLiteral("%D"), m_dir.path());
-        message.replace(QStringLiteral("%D"), m_dir.path());
+        arguments.replaceInStrings(QStringLiteral("%D"), m_run->folder());
+        message.replace(QStringLiteral("%D"), m_run->folder());
 
         MDImain &main = start(arguments);
         QSignalSpy loads(&main, &MDImain::loadRequested);
         QTRY_COMPARE(main.commandLineHandled(), 1);
-        QCOMPARE(m_messages->texts(), QStringList{message});
-        QCOMPARE(m_messages->boxes.first().title, QStringLiteral("Tabulo"));
-        QCOMPARE(m_messages->boxes.first().icon, MsgIcon::Critical);
+        QCOMPARE(m_run->messages.texts(), QStringList{message});
+        QCOMPARE(m_run->messages.boxes.first().title, QStringLiteral("Tabulo"));
+        QCOMPARE(m_run->messages.boxes.first().icon, MsgIcon::Critical);
         QCOMPARE(loads.size(), 0);
         QCOMPARE(main.analysisWindow()->CurrTab(), 6);
-        QCOMPARE(m_ends->calls, 0);
+        QCOMPARE(m_run->ends.calls, 0);
         QVERIFY(main.isVisible());
     }
 
