@@ -86,7 +86,7 @@ private:
 
 // Error numbers used by the program.
 namespace ErrorNumber {
-constexpr int MissingMethod = 438; // "Object doesn't support this property or method"
+constexpr int MissingMethod = 438; // a command reached a window that does not offer it
 constexpr int NoGrid = 91;         // a command that needs a grid reached a page without one
 } // namespace ErrorNumber
 

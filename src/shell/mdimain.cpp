@@ -1,6 +1,7 @@
 #include "shell/mdimain.h"
 
 #include "grid/seams.h"
+
 #include "layouts/layoutstore.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
@@ -9,6 +10,7 @@
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
+#include <QHash>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -26,7 +28,25 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMain, "tabulo.main")
 
-const QString kMissingMethodText = QStringLiteral("Object doesn't support this property or method");
+// What a user is told when a command reaches a window that does not offer it, for
+// example Back while a print preview is in front.
+QString missingCommandText(const QWidget *window, const QString &method)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("printMethod"), QStringLiteral("Print")},
+        {QStringLiteral("saveMethod"), QStringLiteral("Save")},
+        {QStringLiteral("backMethod"), QStringLiteral("Back")},
+        {QStringLiteral("exportMethod"), QStringLiteral("Export")},
+        {QStringLiteral("findMethod"), QStringLiteral("Find")},
+        {QStringLiteral("reduceFontSize"), QStringLiteral("Reduce Font Size")},
+    };
+    const QString title =
+        window->windowTitle().isEmpty() ? QStringLiteral("active") : window->windowTitle();
+    if (method.isEmpty())
+        return QStringLiteral("The %1 window has no pages to step through.").arg(title);
+    return QStringLiteral("The %1 window has no %2 command.")
+        .arg(title, captions.value(method, method));
+}
 const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
 // The number shown for a failure that is not one of the program's own errors.
 constexpr int kInternalErrorNumber = 51;
@@ -405,7 +425,7 @@ void MDImain::forwardToActiveWindow(const QString &name)
         QMetaObject::normalizedSignature((name + QStringLiteral("()")).toLatin1());
     const int index = window->metaObject()->indexOfMethod(signature.constData());
     if (index < 0)
-        throw TabuloError(ErrorNumber::MissingMethod, kMissingMethodText);
+        throw TabuloError(ErrorNumber::MissingMethod, missingCommandText(window, name));
     window->metaObject()->method(index).invoke(window, Qt::DirectConnection);
 }
 
@@ -564,7 +584,7 @@ void MDImain::stepTab(int step)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
     QObject *tabs = window->findChild<QObject *>(QStringLiteral("vsIndexTabcodes"));
     if (!tabs)
-        throw TabuloError(ErrorNumber::MissingMethod, kMissingMethodText);
+        throw TabuloError(ErrorNumber::MissingMethod, missingCommandText(window, QString()));
     const char *current = tabs->property("CurrTab").isValid() ? "CurrTab" : "currentIndex";
     const int target = tabs->property(current).toInt() + step;
     // Stepping before the first or after the last page is refused.

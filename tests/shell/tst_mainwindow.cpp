@@ -98,17 +98,18 @@ private Q_SLOTS:
     void forwardingToAWindowWithoutTheMethod_showsError438()
     {
         addPreview(QStringLiteral("preview"));
-        const QString missing = QStringLiteral("Object doesn't support this property or method");
-        // Toolbar: Back and Excel reach the preview.
+        // Toolbar: Back and Excel reach the preview; the box names the window and the
+        // command it lacks.
         main().tbMain()->button(QStringLiteral("Back"))->trigger();
-        checkUnexpectedErrorBox(438, missing);
+        checkUnexpectedErrorBox(438, QStringLiteral("The preview window has no Back command."));
         main().tbMain()->button(9)->trigger();
-        checkUnexpectedErrorBox(438, missing);
+        checkUnexpectedErrorBox(438, QStringLiteral("The preview window has no Export command."));
         // Menus report the same way; the developer's tab stepping too.
         main().menuItem(QStringLiteral("AWfind"))->trigger();
-        checkUnexpectedErrorBox(438, missing);
+        checkUnexpectedErrorBox(438, QStringLiteral("The preview window has no Find command."));
         main().menuItem(QStringLiteral("nexttab"))->trigger();
-        checkUnexpectedErrorBox(438, missing);
+        checkUnexpectedErrorBox(438,
+                                QStringLiteral("The preview window has no pages to step through."));
         // The program goes on: the analysis window is still there, and a level
         // button, which acts on it directly, still works behind the preview.
         QVERIFY(analysis().isVisible());
