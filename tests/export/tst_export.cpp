@@ -389,7 +389,8 @@ void TestExport::programThatCannotStart_fallsBackToClipboard()
     fill(ledger, {"t0|t1|Date|Amount", "", "", "4000||05/03/2004|12.50"});
     ledger.setFixedColCount(2);
     QCOMPARE(exporting::exportGrid(&ledger), exporting::ExportOutcome::Clipboard);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Date\tAmount\r\t\r\t\r05/03/2004\t12.50"));
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("Date\tAmount\r\t\r\t\r05/03/2004\t12.50"));
 }
 
 void TestExport::sheetThatCannotBeFilled_fallsBackToClipboard()

@@ -6,31 +6,31 @@
 
 namespace tabulo::printing::test {
 
-void fillLedger(GridModel &grid, const LedgerSpec &spec)
+void fillLedger(GridModel &grid, const LedgerFixture &fixture)
 {
-    const int cols = 2 + int(spec.headings.size());
+    const int cols = 2 + int(fixture.headings.size());
     grid.setName(QStringLiteral("VSFlexGridL3"));
     grid.setCols(cols);
-    grid.setRows(4 + int(spec.rows.size()));
+    grid.setRows(4 + int(fixture.rows.size()));
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
     for (int c = 0; c < cols; ++c) {
-        grid.setTextMatrix(0, c, spec.title);
-        grid.setTextMatrix(1, c, spec.subtitle);
+        grid.setTextMatrix(0, c, fixture.title);
+        grid.setTextMatrix(1, c, fixture.subtitle);
     }
     grid.setColHidden(0, true);
     grid.setColHidden(1, true);
-    for (int i = 0; i < spec.headings.size(); ++i) {
+    for (int i = 0; i < fixture.headings.size(); ++i) {
         const int c = 2 + i;
-        grid.setTextMatrix(3, c, spec.headings[i]);
-        if (std::size_t(i) < spec.types.size())
-            grid.setColDataType(c, spec.types[std::size_t(i)]);
-        if (std::size_t(i) < spec.widths.size())
-            grid.setColWidth(c, spec.widths[std::size_t(i)]);
+        grid.setTextMatrix(3, c, fixture.headings[i]);
+        if (std::size_t(i) < fixture.types.size())
+            grid.setColDataType(c, fixture.types[std::size_t(i)]);
+        if (std::size_t(i) < fixture.widths.size())
+            grid.setColWidth(c, fixture.widths[std::size_t(i)]);
     }
-    for (std::size_t r = 0; r < spec.rows.size(); ++r) {
-        for (int i = 0; i < spec.rows[r].size(); ++i)
-            grid.setTextMatrix(4 + int(r), 2 + i, spec.rows[r][i]);
+    for (std::size_t r = 0; r < fixture.rows.size(); ++r) {
+        for (int i = 0; i < fixture.rows[r].size(); ++i)
+            grid.setTextMatrix(4 + int(r), 2 + i, fixture.rows[r][i]);
     }
 }
 

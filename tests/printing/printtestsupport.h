@@ -20,7 +20,7 @@ namespace tabulo::printing::test {
 // A ledger grid (Name "VSFlexGridL3"): title rows 0 to 2, headings in row 3, data
 // from row 4; columns 0 and 1 hidden as outside developer mode. Cells are given row
 // by row from column 2 on.
-struct LedgerSpec
+struct LedgerFixture
 {
     QStringList headings;          // columns 2..
     std::vector<int> types;        // ColDataType of columns 2..
@@ -29,7 +29,7 @@ struct LedgerSpec
     QString title = QStringLiteral("Nominal Ledger Entries");
     QString subtitle = QStringLiteral("NLDETAIL");
 };
-void fillLedger(GridModel &grid, const LedgerSpec &spec);
+void fillLedger(GridModel &grid, const LedgerFixture &fixture);
 
 // Runs a command-line tool and returns its standard output.
 QString runTool(const QString &program, const QStringList &arguments);

@@ -29,17 +29,17 @@ bool printPdf(const PrintDocument &document, const QString &path)
     return document.print(printer);
 }
 
-LedgerSpec amountsLedger(int lines)
+LedgerFixture amountsLedger(int lines)
 {
-    LedgerSpec spec{{"Date", "Reference", "Amount"},
-                    {DataType::Date, DataType::Text, DataType::Numeric},
-                    {1200, 2000, 1800},
-                    {}};
+    LedgerFixture fixture{{"Date", "Reference", "Amount"},
+                          {DataType::Date, DataType::Text, DataType::Numeric},
+                          {1200, 2000, 1800},
+                          {}};
     for (int i = 0; i < lines; ++i)
-        spec.rows.push_back({QStringLiteral("01/02/2026"),
-                             QStringLiteral("INV%1").arg(i, 5, 10, QLatin1Char('0')),
-                             i % 2 ? QStringLiteral("-1234.5") : QStringLiteral("1234.5")});
-    return spec;
+        fixture.rows.push_back({QStringLiteral("01/02/2026"),
+                                QStringLiteral("INV%1").arg(i, 5, 10, QLatin1Char('0')),
+                                i % 2 ? QStringLiteral("-1234.5") : QStringLiteral("1234.5")});
+    return fixture;
 }
 
 // Paints every page onto recording devices.
@@ -140,10 +140,10 @@ void PrintEngineTest::pdf_orientationFollowsWidth()
 {
     QFETCH(int, lastWidth);
     QFETCH(bool, landscape);
-    LedgerSpec spec = amountsLedger(3);
-    spec.widths = {5000, 2000, lastWidth};
+    LedgerFixture fixture = amountsLedger(3);
+    fixture.widths = {5000, 2000, lastWidth};
     GridModel grid;
-    fillLedger(grid, spec);
+    fillLedger(grid, fixture);
     const PrintDocument document(buildPrintDefinition(grid, QString()));
     const QString path = m_dir.filePath(QStringLiteral("orientation%1.pdf").arg(lastWidth));
     QVERIFY(printPdf(document, path));
@@ -177,10 +177,10 @@ void PrintEngineTest::pdf_longTableRepeatsHeadingOnEveryPage()
 
 void PrintEngineTest::pdfWriter_printsTheSamePages()
 {
-    LedgerSpec spec = amountsLedger(150);
-    spec.widths = {5000, 5000, 5000}; // landscape
+    LedgerFixture fixture = amountsLedger(150);
+    fixture.widths = {5000, 5000, 5000}; // landscape
     GridModel grid;
-    fillLedger(grid, spec);
+    fillLedger(grid, fixture);
     const PrintDocument document(buildPrintDefinition(grid, QString()));
     const QString path = m_dir.filePath(QStringLiteral("writer.pdf"));
     {
@@ -245,7 +245,7 @@ void PrintEngineTest::columns_alignAndScaleToPage()
 
     // Wider than the page: every column narrowed in proportion, the last one still
     // ending inside the right margin.
-    LedgerSpec wide = amountsLedger(2);
+    LedgerFixture wide = amountsLedger(2);
     wide.widths = {6000, 10000, 12000};
     GridModel wideGrid;
     fillLedger(wideGrid, wide);

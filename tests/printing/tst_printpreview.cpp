@@ -30,16 +30,16 @@ namespace {
 
 PrintDefinition ledgerDefinition(const QString &title, int lines)
 {
-    LedgerSpec spec{{"Date", "Reference", "Amount", "VAT"},
-                    {DataType::Date, DataType::Text, DataType::Numeric, DataType::Numeric},
-                    {1200, 2000, 1800, 1200},
-                    {}};
-    spec.title = title;
+    LedgerFixture fixture{{"Date", "Reference", "Amount", "VAT"},
+                          {DataType::Date, DataType::Text, DataType::Numeric, DataType::Numeric},
+                          {1200, 2000, 1800, 1200},
+                          {}};
+    fixture.title = title;
     for (int i = 0; i < lines; ++i)
-        spec.rows.push_back({QStringLiteral("01/02/2026"), QStringLiteral("INV%1").arg(i),
-                             QStringLiteral("-12.5"), QStringLiteral("3")});
+        fixture.rows.push_back({QStringLiteral("01/02/2026"), QStringLiteral("INV%1").arg(i),
+                                QStringLiteral("-12.5"), QStringLiteral("3")});
     GridModel grid;
-    fillLedger(grid, spec);
+    fillLedger(grid, fixture);
     return buildPrintDefinition(grid, QString());
 }
 
@@ -289,10 +289,10 @@ void PrintPreviewTest::printGrid_replacesProgramDefinition()
 {
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes};
-    LedgerSpec spec{
+    LedgerFixture fixture{
         {"Ref", "Amount"}, {DataType::Text, DataType::Numeric}, {1000, 1000}, {{"A", "-5"}}};
     GridModel grid;
-    fillLedger(grid, spec);
+    fillLedger(grid, fixture);
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("Old"), 1);
     std::unique_ptr<frmPrintPreview> window(
         printGrid(grid, QStringLiteral("(B"), programWide, false, nullptr));
