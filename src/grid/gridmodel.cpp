@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "delimited.h"
+#include "parallel.h"
 #include "seams.h"
 #include "values.h"
 
@@ -1728,10 +1729,13 @@ void GridModel::SortSelection(SortSetting setting)
                                    keyColumns[0].setting == SortSetting::NumericDescending)) {
         // One numeric key: a stable radix sort of the numbers' order-preserving bits.
         std::vector<std::pair<std::uint64_t, int>> pairs(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            std::uint64_t bits = orderedBits(keyOf(keyColumns[0], r1 + i).number);
-            pairs[std::size_t(i)] = {firstDescending ? ~bits : bits, i};
-        }
+        values::separators(); // read the locale once, before the threads share it
+        inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                std::uint64_t bits = orderedBits(keyOf(keyColumns[0], r1 + int(i)).number);
+                pairs[i] = {firstDescending ? ~bits : bits, int(i)};
+            }
+        });
         radixSort(pairs);
         for (int i = 0; i < n; ++i)
             order[std::size_t(i)] = pairs[std::size_t(i)].second;
@@ -1799,9 +1803,39 @@ void permuteRows(T *cells, std::size_t width, const std::vector<int> &order,
 
 } // namespace
 
+namespace {
+
+// Moves the rows of a large grid into their new order through a copy, both passes
+// split over several threads.
+template <typename T> void gatherRows(T *cells, std::size_t width, const std::vector<int> &order)
+{
+    const std::size_t n = order.size();
+    std::vector<T> moved(n * width);
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            std::copy_n(cells + std::size_t(order[i]) * width, width, &moved[i * width]);
+    });
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        std::copy(moved.begin() + std::ptrdiff_t(begin * width),
+                  moved.begin() + std::ptrdiff_t(end * width), cells + begin * width);
+    });
+}
+
+} // namespace
+
 void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
 {
     const std::size_t cols = std::size_t(m_cols);
+    if (order.size() >= 200'000) {
+        gatherRows(m_refs.data() + std::size_t(row1) * cols, cols, order);
+        if (!m_looks.empty())
+            gatherRows(m_looks.data() + std::size_t(row1) * cols, cols, order);
+        if (!m_wideLooks.empty())
+            gatherRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order);
+        gatherRows(m_rowInfo.data() + row1, 1, order);
+        touchGeometry();
+        return;
+    }
     std::vector<bool> done(order.size());
     std::vector<std::uint32_t> spareRefs;
     permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
