@@ -34,41 +34,12 @@
 
 using namespace tabulo;
 
+using tabulo::test::splitCsvLine;
+
 namespace {
 
 const QString kReportTitle = QStringLiteral("Profit and loss account - six months to 30 June 2026");
 const QString kLedgerTitle = QStringLiteral("Sales ledger Jan-Jun 2026");
-
-// Splits one comma-separated line; a field in double quotes may hold commas.
-QStringList splitCsvLine(const QString &line, QChar separator = QLatin1Char(','))
-{
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < line.size() &&
-                line.at(i + 1) == QLatin1Char('"')) {
-                field += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == separator) {
-            fields.append(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.append(field);
-    return fields;
-}
 
 // One entry of a ledger file, as the file holds it.
 struct LedgerLine

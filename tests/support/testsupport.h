@@ -5,12 +5,17 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 // Helpers shared by the test programs: a message responder that records every box,
 // a recorder for the end of the program, and a dialog responder.
 namespace tabulo::test {
+
+// Splits one line of a comma-separated file (or of another separator); a field in double
+// quotes may hold the separator, and a doubled quote inside it is one quote.
+QStringList splitCsvLine(const QString &line, QChar separator = QLatin1Char(','));
 
 // Installed for its lifetime; records each box and answers it with the next queued
 // answer, or with the box's default button when none is queued.
