@@ -18,8 +18,7 @@ using namespace tabulo;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tabulo::bench::useOffscreenUnlessNamed();
     qputenv("TABULO_SPREADSHEET", "true");
     QGuiApplication app(argc, argv);
     values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});

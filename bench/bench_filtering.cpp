@@ -75,8 +75,7 @@ void setEntry(FilterStack &stack, char sortCode, int col, const QString &v1, con
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tabulo::bench::useOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
 

@@ -37,8 +37,7 @@ double medianOf(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen"); // measured without a display
+    tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     QuietMessages messages;
     setMessageSeam(&messages);

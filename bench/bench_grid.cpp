@@ -88,7 +88,7 @@ void run(int lines)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     run(100'000);
     run(1'000'000);

@@ -110,8 +110,7 @@ void runDrill(int rows)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen"); // measured without a display
+    tabulo::bench::useOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("USERPROFILE", QFile::encodeName(home.path()));

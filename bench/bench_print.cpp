@@ -22,8 +22,7 @@ using namespace tabulo;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
 

@@ -151,8 +151,7 @@ void report(int rows, int groups)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    tabulo::bench::useOffscreenUnlessNamed();
     QGuiApplication app(argc, argv);
     ledger(1000000);
     report(10000, 30);

@@ -12,8 +12,7 @@ using namespace tabulo;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen"); // measured without a display
+    tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
     constexpr int kLines = 1'000'000;

@@ -27,6 +27,10 @@ std::int64_t peakResidentBytes();
 // Resets the peak so that a later peakResidentBytes() measures only what follows.
 void resetPeak();
 
+// Benchmarks run without a display unless a platform is named in the environment;
+// call before the application object is made.
+void useOffscreenUnlessNamed();
+
 // Prints one figure: "name: value unit".
 void report(const char *name, double value, const char *unit);
 double msSince(const QElapsedTimer &timer);
