@@ -1,10 +1,13 @@
 #include "filtering/filterengine.h"
 
 #include "grid/gridmodel.h"
+#include "grid/parallel.h"
 #include "grid/values.h"
 
 #include <QDate>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -171,6 +174,26 @@ template <typename T> bool passesOrder(Op op, const T &part, const T &v1, const 
     }
 }
 
+// The comparisons of a non-empty cell by its number or date; a cell without one (a text
+// that is no date) equals nothing and fails every ordering comparison.
+template <typename T>
+bool valuePasses(Op op, const std::optional<T> &cell, const T &v1, const T &v2)
+{
+    switch (op) {
+    case Op::Equal:
+        return cell && *cell == v1;
+    case Op::NotEqual:
+        return !(cell && *cell == v1);
+    case Op::IsNull:
+    case Op::Never:
+        return false;
+    case Op::IsNotNull:
+        return true;
+    default:
+        return cell && passesOrder(op, *cell, v1, v2);
+    }
+}
+
 // The text comparisons on upper-case texts. In text and date columns the ordering
 // comparisons look only at the cell's first characters, as many as value1 has.
 template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v2, bool wholeCell)
@@ -224,44 +247,63 @@ Kind kindOf(int dataType)
 }
 
 // Visits the visible data rows and hides those whose cell in the column fails; returns
-// the number of rows visited. The cells are fetched a block at a time before any is
-// compared, so that the reads of texts scattered by earlier sorts overlap. Runs of
-// failing rows, together with the hidden rows between them, are hidden in one call.
-template <typename Pass> int hideFailingRows(GridModel &grid, int col, Pass pass)
+// the number of rows visited. The rows are judged in parts side by side, each part with
+// a predicate of its own from makePass (predicates keep scratch state); within a part the
+// cells are fetched a block at a time before any is compared, so that the reads of
+// texts scattered by earlier sorts overlap. Runs of failing rows, together with the
+// hidden rows between them, are then hidden in one call each.
+template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakePass makePass)
 {
-    constexpr int kBlock = 64;
     const int rows = grid.Rows();
-    int blockRows[kBlock];
-    QByteArrayView cells[kBlock];
-    bool passed[kBlock];
-    int runStart = -1;
-    int visited = 0;
-    int row = kFirstDataRow;
-    while (row < rows) {
-        int count = 0;
-        for (; row < rows && count < kBlock; ++row) {
-            if (grid.RowHidden(row))
-                continue;
-            blockRows[count] = row;
-            cells[count++] = grid.textUtf8(row, col);
-        }
-        for (int i = 0; i < count; ++i)
-            passed[i] = pass(cells[i]);
-        visited += count;
-        for (int i = 0; i < count; ++i) {
-            if (passed[i]) {
-                if (runStart >= 0) {
-                    grid.setRowsHidden(runStart, blockRows[i] - 1, true);
-                    runStart = -1;
+    if (rows <= kFirstDataRow)
+        return 0;
+    enum : std::uint8_t { Hidden, Passed, Failed };
+    const std::size_t n = std::size_t(rows - kFirstDataRow);
+    std::vector<std::uint8_t> verdicts(n);
+    std::atomic<int> visited{0};
+    inParallel(
+        n,
+        [&](std::size_t begin, std::size_t end) {
+            constexpr int kBlock = 64;
+            auto pass = makePass();
+            std::size_t blockIndexes[kBlock];
+            QByteArrayView cells[kBlock];
+            int seen = 0;
+            std::size_t i = begin;
+            while (i < end) {
+                int count = 0;
+                for (; i < end && count < kBlock; ++i) {
+                    const int row = kFirstDataRow + int(i);
+                    if (grid.RowHidden(row)) {
+                        verdicts[i] = Hidden;
+                        continue;
+                    }
+                    blockIndexes[count] = i;
+                    cells[count++] = grid.textUtf8(row, col);
                 }
-            } else if (runStart < 0) {
-                runStart = blockRows[i];
+                for (int k = 0; k < count; ++k)
+                    verdicts[blockIndexes[k]] = pass(cells[k]) ? Passed : Failed;
+                seen += count;
             }
+            visited.fetch_add(seen, std::memory_order_relaxed);
+        },
+        std::size_t(1) << 16);
+
+    int runStart = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int row = kFirstDataRow + int(i);
+        if (verdicts[i] == Passed) {
+            if (runStart >= 0) {
+                grid.setRowsHidden(runStart, row - 1, true);
+                runStart = -1;
+            }
+        } else if (verdicts[i] == Failed && runStart < 0) {
+            runStart = row;
         }
     }
     if (runStart >= 0)
         grid.setRowsHidden(runStart, rows - 1, true);
-    return visited;
+    return visited.load();
 }
 
 // Upper-cases cells for the text comparisons without a QString for ASCII cells.
@@ -320,6 +362,15 @@ private:
     static constexpr std::size_t kLimit = 1 << 14;
     std::unordered_map<std::string_view, std::optional<QDate>> m_known;
 };
+
+// Sets the shared flag once per part, not once per cell.
+void noteComparison(bool &noted, std::atomic<bool> &compared)
+{
+    if (!noted) {
+        noted = true;
+        compared.store(true, std::memory_order_relaxed);
+    }
+}
 
 bool hasWildcard(QStringView value)
 {
@@ -456,11 +507,11 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
 
     const Op op = opOf(entry.comparison);
     const Kind kind = kindOf(grid.ColDataType(col));
-    TextCells text(value1, value2);
     QString shown1 = value1;
     QString shown2 = value2;
-    bool compared = false; // a non-empty cell was compared by number or date
+    std::atomic<bool> compared{false}; // a non-empty cell was compared by number or date
     int visited = 0;
+    values::separators(); // read the locale once, before the parts share it
 
     const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
     std::optional<QDate> date1;
@@ -482,64 +533,43 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         // value that is not a number is compared as text.
         const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
                                (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
-        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
-            if (raw.isEmpty())
-                return emptyCellPasses(op);
-            if (textEqual)
-                return text.passes(op, raw, true);
-            compared = true;
-            const double number = numberOf(raw);
-            switch (op) {
-            case Op::Equal:
-                return number == n1;
-            case Op::NotEqual:
-                return number != n1;
-            case Op::IsNull:
-            case Op::Never:
-                return false;
-            case Op::IsNotNull:
-                return true;
-            default:
-                return passesOrder(op, number, n1, n2);
-            }
+        visited = hideFailingRows(grid, col, [&] {
+            return
+                [&, text = TextCells(value1, value2), noted = false](QByteArrayView raw) mutable {
+                    if (raw.isEmpty())
+                        return emptyCellPasses(op);
+                    if (textEqual)
+                        return text.passes(op, raw, true);
+                    noteComparison(noted, compared);
+                    return valuePasses(op, std::optional<double>(numberOf(raw)), n1, n2);
+                };
         });
-        if (compared) {
+        if (compared.load()) {
             shown1 = values::shortestNumber(n1);
             shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);
         }
     } else if (byDate) {
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
-        DateCache dates;
-        visited = hideFailingRows(grid, col, [&](QByteArrayView raw) {
-            if (raw.isEmpty())
-                return emptyCellPasses(op);
-            compared = true;
-            // A cell that does not read as a date equals no date and fails every
-            // ordering comparison.
-            const std::optional<QDate> cellDate = dates.read(raw);
-            switch (op) {
-            case Op::Equal:
-                return cellDate && *cellDate == d1;
-            case Op::NotEqual:
-                return !(cellDate && *cellDate == d1);
-            case Op::IsNull:
-            case Op::Never:
-                return false;
-            case Op::IsNotNull:
-                return true;
-            default:
-                return cellDate && passesOrder(op, *cellDate, d1, d2);
-            }
+        visited = hideFailingRows(grid, col, [&] {
+            return [&, dates = DateCache(), noted = false](QByteArrayView raw) mutable {
+                if (raw.isEmpty())
+                    return emptyCellPasses(op);
+                noteComparison(noted, compared);
+                return valuePasses(op, dates.read(raw), d1, d2);
+            };
         });
-        if (compared) {
+        if (compared.load()) {
             shown1 = values::formatDate(d1, u"dd/mm/yyyy");
             shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
-        visited = hideFailingRows(
-            grid, col, [&](QByteArrayView raw) { return text.passes(op, raw, wholeCell); });
+        visited = hideFailingRows(grid, col, [&] {
+            return [text = TextCells(value1, value2), op, wholeCell](QByteArrayView raw) mutable {
+                return text.passes(op, raw, wholeCell);
+            };
+        });
     }
     // The piece describes a comparison that was made: with no visible row left there
     // is none, and only the heading and the spaces are added.

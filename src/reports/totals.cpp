@@ -1,12 +1,16 @@
 #include "reports/totals.h"
 
 #include "grid/gridmodel.h"
+#include "grid/parallel.h"
 #include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tabulo::reports {
@@ -39,28 +43,74 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
         if (ok && c >= 0 && c < ledger.Cols())
             columns.push_back(c);
     }
-    std::vector<double> sums(columns.size(), 0.0);
-    std::vector<char> notNumber(columns.size(), 0);
+    const std::size_t width = columns.size();
+    std::vector<double> sums(width, 0.0);
+    std::vector<char> notNumber(width, 0);
     int count = 0;
+
+    // Reading and parsing the cells is the cost: after a sort the texts of neighbouring
+    // rows lie far apart in memory. Blocks of rows are therefore read side by side into
+    // a small buffer of values (0 for an empty or unreadable cell), which is then
+    // added up in row order, so the sums are exactly those of one pass down the rows.
+    values::separators(); // read the locale once, before the threads share it
+    const int first = ledger.FixedRowCount();
     const int rows = ledger.Rows();
-    for (int r = ledger.FixedRowCount(); r < rows; ++r) {
-        if (ledger.RowHidden(r))
-            continue;
-        ++count;
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const QByteArrayView text = ledger.textUtf8(r, columns[k]);
-            if (text.isEmpty())
+    const std::size_t blockRows =
+        width == 0 ? std::size_t(1) << 18
+                   : std::max<std::size_t>(std::size_t(1) << 14, (std::size_t(1) << 19) / width);
+    // Written for the shown rows only; the adding skips the hidden ones.
+    const auto blockSize = std::min<std::size_t>(blockRows, std::size_t(std::max(rows - first, 0)));
+    const std::unique_ptr<double[]> block(new double[blockSize * width]);
+    std::atomic<bool> overflow{false};
+    std::atomic<int> visible{0};
+    std::unique_ptr<std::atomic<bool>[]> unreadable(new std::atomic<bool>[width]);
+    for (std::size_t k = 0; k < width; ++k)
+        unreadable[k].store(false, std::memory_order_relaxed);
+
+    for (int start = first; start < rows; start += int(blockRows)) {
+        const std::size_t n = std::min<std::size_t>(blockRows, std::size_t(rows - start));
+        inParallel(
+            n,
+            [&](std::size_t begin, std::size_t end) {
+                int shown = 0;
+                for (std::size_t i = begin; i < end; ++i) {
+                    const int r = start + int(i);
+                    if (ledger.RowHidden(r))
+                        continue;
+                    ++shown;
+                    for (std::size_t k = 0; k < width; ++k) {
+                        double &slot = block[i * width + k];
+                        slot = 0.0;
+                        const QByteArrayView text = ledger.textUtf8(r, columns[k]);
+                        if (text.isEmpty())
+                            continue;
+                        if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
+                            overflow.store(true, std::memory_order_relaxed);
+                            return;
+                        }
+                        if (const std::optional<double> value = values::readNumber(text))
+                            slot = *value;
+                        else
+                            unreadable[k].store(true, std::memory_order_relaxed);
+                    }
+                }
+                visible.fetch_add(shown, std::memory_order_relaxed);
+            },
+            std::size_t(1) << 14);
+        if (overflow.load()) {
+            showMessage(totalsOverflowMessage());
+            return TotalsOutcome::Overflow;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (ledger.RowHidden(start + int(i)))
                 continue;
-            if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
-                showMessage(totalsOverflowMessage());
-                return TotalsOutcome::Overflow;
-            }
-            if (const std::optional<double> value = values::readNumber(text))
-                sums[k] += *value;
-            else
-                notNumber[k] = 1;
+            for (std::size_t k = 0; k < width; ++k)
+                sums[k] += block[i * width + k];
         }
     }
+    count = visible.load();
+    for (std::size_t k = 0; k < width; ++k)
+        notNumber[k] = unreadable[k].load() ? 1 : 0;
 
     if (totals.Rows() < 2)
         totals.setRows(2);

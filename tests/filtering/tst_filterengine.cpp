@@ -321,6 +321,37 @@ private Q_SLOTS:
         QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"1", "3", "5", "2", "4"}));
     }
 
+    // A ledger large enough to be judged in parts side by side: every line must get the
+    // verdict of its own cell, also at the edges of the parts, and lines hidden by an
+    // earlier entry stay hidden.
+    void largeLedger_eachLineJudgedByItsOwnCell()
+    {
+        LedgerState s;
+        constexpr int kLines = 200'003;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Amount", DataType::Numeric}}, {});
+        s.ledger.setRows(4 + kLines);
+        const QString names[] = {"alpha", "beta", "Gamma"};
+        const auto amountOf = [](int i) {
+            return i % 11 == 0 ? QString() : QString::number(i % 7 - 3);
+        };
+        for (int i = 0; i < kLines; ++i) {
+            s.ledger.setTextMatrix(4 + i, 2, names[i % 3]);
+            s.ledger.setTextMatrix(4 + i, 3, amountOf(i));
+        }
+        s.push(QString(), 2, QStringLiteral("b*"), QString(), QStringLiteral("Not Equal"));
+        s.push(QString(), 3, QStringLiteral("0"), QString(), QStringLiteral("Greater Than"));
+        int wrong = 0;
+        int shown = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const bool passes = i % 3 != 1 && i % 11 != 0 && i % 7 - 3 > 0;
+            shown += passes ? 1 : 0;
+            wrong += s.ledger.RowHidden(4 + i) == passes ? 1 : 0;
+        }
+        QCOMPARE(wrong, 0);
+        QVERIFY(shown > 0);
+        QCOMPARE(s.filterCaption, QStringLiteral("Filtered on: Name<>B*  Amount>0  "));
+    }
+
     void entryOnAColumnOutsideTheGrid_changesNoRow()
     {
         LedgerState s;

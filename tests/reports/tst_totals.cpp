@@ -102,6 +102,55 @@ private Q_SLOTS:
         QCOMPARE(total(1), 10.0);
     }
 
+    // A ledger large enough to be read in blocks and parts: the sums are those of one pass
+    // down the shown lines, to the last bit, and a "%" or a text in the very last line
+    // still counts.
+    void largeLedger_sumsInLineOrder()
+    {
+        constexpr int kLines = 600'001;
+        m_ledger.setRows(0);
+        m_ledger.setFixedRowCount(4);
+        m_ledger.setRows(4 + kLines);
+        m_ledger.setCols(5);
+        m_ledger.setTextMatrix(3, 3, QStringLiteral("Amount"));
+        m_ledger.setTextMatrix(3, 4, QStringLiteral("VAT"));
+        double amount = 0;
+        double vat = 0;
+        int shown = 0;
+        for (int i = 0; i < kLines; ++i) {
+            const int r = 4 + i;
+            const QString a = QString::number((i % 977) * 0.37 - 150.01, 'f', 2);
+            const QString v =
+                i % 13 == 0 ? QString() : QString::number(i % 5) + QStringLiteral(".1");
+            m_ledger.setTextMatrix(r, 3, a);
+            m_ledger.setTextMatrix(r, 4, v);
+            if (i % 9 == 4) {
+                m_ledger.setRowHidden(r, true);
+                continue;
+            }
+            ++shown;
+            amount += *values::readNumber(a);
+            vat += v.isEmpty() ? 0.0 : *values::readNumber(v);
+        }
+        test::RecordingMessages messages;
+        QCOMPARE(computeLedgerTotals(m_ledger, m_totals, QStringLiteral("3|4")),
+                 TotalsOutcome::Written);
+        QCOMPARE(m_totals.TextMatrix(1, 0), QString::number(shown));
+        QCOMPARE(m_totals.TextMatrix(1, 1), values::shortestNumber(amount));
+        QCOMPARE(m_totals.TextMatrix(1, 2), values::shortestNumber(vat));
+        QVERIFY(messages.boxes.isEmpty());
+
+        const int last = 4 + kLines - 1;
+        m_ledger.setTextMatrix(last, 4, QStringLiteral("n/a"));
+        QCOMPARE(computeLedgerTotals(m_ledger, m_totals, QStringLiteral("3|4")),
+                 TotalsOutcome::Written);
+        QCOMPARE(messages.boxes.size(), 1);
+        m_ledger.setTextMatrix(last, 3, QStringLiteral("7%"));
+        QCOMPARE(computeLedgerTotals(m_ledger, m_totals, QStringLiteral("3|4")),
+                 TotalsOutcome::Overflow);
+        QCOMPARE(messages.texts().last(), totalsOverflowMessage());
+    }
+
     // A text that is not a number is left out of its sum, and the user is told once.
     void notNumbersNamed()
     {
