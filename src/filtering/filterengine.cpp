@@ -415,22 +415,37 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
     const bool ascending = setting == SortSetting::NumericAscending;
     if (!ascending && setting != SortSetting::NumericDescending)
         return false;
-    constexpr int kBlock = 64;
-    QByteArrayView cells[kBlock];
     const int rows = grid.Rows();
-    double previous = numberOf(grid.textUtf8(kFirstDataRow, col));
-    for (int row = kFirstDataRow + 1; row < rows;) {
-        int count = 0;
-        for (; row < rows && count < kBlock; ++row)
-            cells[count++] = grid.textUtf8(row, col);
-        for (int i = 0; i < count; ++i) {
-            const double number = numberOf(cells[i]);
-            if (ascending ? number < previous : previous < number)
-                return false;
-            previous = number;
-        }
-    }
-    return true;
+    if (rows <= kFirstDataRow + 1)
+        return true;
+    // Each part compares its rows with the row before them, the part's first row with
+    // the last row of the part before.
+    std::atomic<bool> outOfOrder{false};
+    values::separators(); // read the locale once, before the parts share it
+    inParallel(
+        std::size_t(rows - kFirstDataRow - 1),
+        [&](std::size_t begin, std::size_t end) {
+            constexpr int kBlock = 64;
+            QByteArrayView cells[kBlock];
+            int row = kFirstDataRow + 1 + int(begin);
+            const int stop = kFirstDataRow + 1 + int(end);
+            double previous = numberOf(grid.textUtf8(row - 1, col));
+            while (row < stop && !outOfOrder.load(std::memory_order_relaxed)) {
+                int count = 0;
+                for (; row < stop && count < kBlock; ++row)
+                    cells[count++] = grid.textUtf8(row, col);
+                for (int i = 0; i < count; ++i) {
+                    const double number = numberOf(cells[i]);
+                    if (ascending ? number < previous : previous < number) {
+                        outOfOrder.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                    previous = number;
+                }
+            }
+        },
+        std::size_t(1) << 16);
+    return !outOfOrder.load();
 }
 
 bool validColumn(const GridModel &grid, int col)

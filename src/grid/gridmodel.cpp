@@ -1742,9 +1742,48 @@ void GridModel::SortSelection(SortSetting setting)
         applyRowOrder(r1, order);
         return;
     }
+    if (keyColumns.size() == 1 && (keyColumns[0].setting == SortSetting::GeneralAscending ||
+                                   keyColumns[0].setting == SortSetting::GeneralDescending)) {
+        // One general key without texts (empties, numbers and dates, as in a date
+        // column): a radix sort of the numbers, then a stable grouping by kind.
+        std::vector<std::pair<std::uint64_t, int>> pairs(static_cast<std::size_t>(n));
+        std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
+        std::atomic<bool> anyText{false};
+        values::separators(); // read the locale once, before the threads share it
+        inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                const SortKey key = keyOf(keyColumns[0], r1 + int(i));
+                if (key.kind == 3) {
+                    anyText.store(true, std::memory_order_relaxed);
+                    return;
+                }
+                const std::uint64_t bits = orderedBits(key.number);
+                pairs[i] = {firstDescending ? ~bits : bits, int(i)};
+                kinds[i] = std::uint8_t(key.kind);
+            }
+        });
+        if (!anyText.load()) {
+            radixSort(pairs);
+            std::size_t start[3] = {};
+            for (const std::uint8_t kind : kinds)
+                ++start[firstDescending ? 2 - kind : kind];
+            start[2] = start[0] + start[1];
+            start[1] = start[0];
+            start[0] = 0;
+            for (const auto &pair : pairs) {
+                const std::uint8_t kind = kinds[std::size_t(pair.second)];
+                order[start[firstDescending ? 2 - kind : kind]++] = pair.second;
+            }
+            applyRowOrder(r1, order);
+            return;
+        }
+    }
     std::vector<SortItem> items(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        items[std::size_t(i)] = SortItem{keyOf(keyColumns[0], r1 + i), i};
+    values::separators(); // read the locale once, before the threads share it
+    inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            items[i] = SortItem{keyOf(keyColumns[0], r1 + int(i)), int(i)};
+    });
     // Further key columns are compared only where the first one ties.
     std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
     for (std::size_t k = 1; k < keyColumns.size(); ++k) {

@@ -352,6 +352,29 @@ private Q_SLOTS:
         QCOMPARE(s.filterCaption, QStringLiteral("Filtered on: Name<>B*  Amount>0  "));
     }
 
+    // A replay skips the sort when the lines already stand in its order; one pair out of
+    // order, at the start, in the middle (where the checking parts meet) or at the end,
+    // must still be sorted.
+    void largeLedger_onePairOutOfOrderIsSorted()
+    {
+        constexpr int kLines = 200'001;
+        for (const int swapAt : {0, (kLines - 1) / 2, kLines - 2}) {
+            LedgerState s;
+            test::fillLedger(s.ledger, {{"Amount", DataType::Numeric}}, {});
+            s.ledger.setRows(4 + kLines);
+            for (int i = 0; i < kLines; ++i)
+                s.ledger.setTextMatrix(4 + i, 2, QString::number(kLines - i));
+            const QString first = s.ledger.TextMatrix(4 + swapAt, 2);
+            s.ledger.setTextMatrix(4 + swapAt, 2, s.ledger.TextMatrix(5 + swapAt, 2));
+            s.ledger.setTextMatrix(5 + swapAt, 2, first);
+            s.push(QStringLiteral("D"), 2, QString(), QString(), QString());
+            int misplaced = 0;
+            for (int i = 0; i < kLines; ++i)
+                misplaced += s.ledger.TextMatrix(4 + i, 2) != QString::number(kLines - i) ? 1 : 0;
+            QCOMPARE(misplaced, 0);
+        }
+    }
+
     void entryOnAColumnOutsideTheGrid_changesNoRow()
     {
         LedgerState s;

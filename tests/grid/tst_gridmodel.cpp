@@ -174,6 +174,18 @@ void TestGridModel::sort_data()
         << int(SortSetting::GeneralAscending) << DataType::Date
         << QStringList{"05/03/2004", "01/12/2003", "28/02/2004"}
         << QStringList{"01/12/2003", "28/02/2004", "05/03/2004"};
+    QTest::newRow("general, date column: empties, numbers, dates; equal dates keep their order")
+        << int(SortSetting::GeneralAscending) << DataType::Date
+        << QStringList{"05/03/2004", "", "1/12/2003", "12", "01/12/2003", "-3", ""}
+        << QStringList{"", "", "-3", "12", "1/12/2003", "01/12/2003", "05/03/2004"};
+    QTest::newRow("general descending, date column: dates, numbers, empties")
+        << int(SortSetting::GeneralDescending) << DataType::Date
+        << QStringList{"1/12/2003", "", "05/03/2004", "12", "01/12/2003", "-3"}
+        << QStringList{"05/03/2004", "1/12/2003", "01/12/2003", "12", "-3", ""};
+    QTest::newRow("general descending with a text among dates")
+        << int(SortSetting::GeneralDescending) << DataType::Date
+        << QStringList{"01/12/2003", "n/a", "", "05/03/2004"}
+        << QStringList{"n/a", "05/03/2004", "01/12/2003", ""};
     QTest::newRow("text ignores case and keeps equal rows in order")
         << int(SortSetting::TextDescendingNoCase) << DataType::Text
         << QStringList{"apple", "Pear", "APPLE", "pear"}
