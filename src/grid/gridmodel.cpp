@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 namespace tabulo {
 namespace {
@@ -1614,29 +1615,63 @@ std::uint64_t orderedBits(double value)
     return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
 }
 
+// A key and the index of its row. Without member initialisers an array of them starts
+// uninitialised: its memory is first touched by the threads that fill it.
+struct RadixItem
+{
+    std::uint64_t key;
+    int index;
+};
+
 // Stable least-significant-digit radix sort on the keys, eleven bits a pass; passes
-// in which every key has the same digit are skipped.
-void radixSort(std::vector<std::pair<std::uint64_t, int>> &items)
+// in which every key has the same digit are skipped. A large sort splits each pass into
+// parts: every part counts its own digits, and its items go to the places after those
+// of the parts before it in the same bucket, which keeps the sort stable.
+void radixSort(RadixItem *items, std::size_t n)
 {
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-    std::vector<std::pair<std::uint64_t, int>> scratch(items.size());
-    std::vector<std::size_t> count(kBuckets);
+    const std::size_t parts = partsFor(n);
+    const auto scratch = std::make_unique_for_overwrite<RadixItem[]>(n);
+    RadixItem *in = items;
+    RadixItem *out = scratch.get();
+    std::vector<std::size_t> count(parts * kBuckets);
     for (int shift = 0; shift < 64; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const auto &item : items)
-            ++count[(item.first >> shift) & (kBuckets - 1)];
-        if (std::find(count.begin(), count.end(), items.size()) != count.end())
+        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t *mine = &count[part * kBuckets];
+            std::fill_n(mine, kBuckets, 0);
+            for (std::size_t i = begin; i < end; ++i)
+                ++mine[(in[i].key >> shift) & (kBuckets - 1)];
+        });
+        bool oneDigit = false;
+        for (std::size_t b = 0; b < kBuckets && !oneDigit; ++b) {
+            std::size_t inBucket = 0;
+            for (std::size_t part = 0; part < parts; ++part)
+                inBucket += count[part * kBuckets + b];
+            oneDigit = inBucket == n;
+        }
+        if (oneDigit)
             continue;
         std::size_t sum = 0;
-        for (std::size_t &c : count) {
-            const std::size_t here = c;
-            c = sum;
-            sum += here;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            for (std::size_t part = 0; part < parts; ++part) {
+                std::size_t &c = count[part * kBuckets + b];
+                const std::size_t here = c;
+                c = sum;
+                sum += here;
+            }
         }
-        for (const auto &item : items)
-            scratch[count[(item.first >> shift) & (kBuckets - 1)]++] = item;
-        items.swap(scratch);
+        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t *next = &count[part * kBuckets];
+            for (std::size_t i = begin; i < end; ++i)
+                out[next[(in[i].key >> shift) & (kBuckets - 1)]++] = in[i];
+        });
+        std::swap(in, out);
+    }
+    if (in != items) {
+        inParallel(n, [&](std::size_t begin, std::size_t end) {
+            std::copy(in + begin, in + end, items + begin);
+        });
     }
 }
 
@@ -1728,7 +1763,7 @@ void GridModel::SortSelection(SortSetting setting)
     if (keyColumns.size() == 1 && (keyColumns[0].setting == SortSetting::NumericAscending ||
                                    keyColumns[0].setting == SortSetting::NumericDescending)) {
         // One numeric key: a stable radix sort of the numbers' order-preserving bits.
-        std::vector<std::pair<std::uint64_t, int>> pairs(static_cast<std::size_t>(n));
+        const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
         values::separators(); // read the locale once, before the threads share it
         inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
@@ -1736,9 +1771,9 @@ void GridModel::SortSelection(SortSetting setting)
                 pairs[i] = {firstDescending ? ~bits : bits, int(i)};
             }
         });
-        radixSort(pairs);
+        radixSort(pairs.get(), std::size_t(n));
         for (int i = 0; i < n; ++i)
-            order[std::size_t(i)] = pairs[std::size_t(i)].second;
+            order[std::size_t(i)] = pairs[std::size_t(i)].index;
         applyRowOrder(r1, order);
         return;
     }
@@ -1746,7 +1781,7 @@ void GridModel::SortSelection(SortSetting setting)
                                    keyColumns[0].setting == SortSetting::GeneralDescending)) {
         // One general key without texts (empties, numbers and dates, as in a date
         // column): a radix sort of the numbers, then a stable grouping by kind.
-        std::vector<std::pair<std::uint64_t, int>> pairs(static_cast<std::size_t>(n));
+        const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
         std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
         std::atomic<bool> anyText{false};
         values::separators(); // read the locale once, before the threads share it
@@ -1763,16 +1798,17 @@ void GridModel::SortSelection(SortSetting setting)
             }
         });
         if (!anyText.load()) {
-            radixSort(pairs);
+            radixSort(pairs.get(), std::size_t(n));
             std::size_t start[3] = {};
             for (const std::uint8_t kind : kinds)
                 ++start[firstDescending ? 2 - kind : kind];
             start[2] = start[0] + start[1];
             start[1] = start[0];
             start[0] = 0;
-            for (const auto &pair : pairs) {
-                const std::uint8_t kind = kinds[std::size_t(pair.second)];
-                order[start[firstDescending ? 2 - kind : kind]++] = pair.second;
+            for (std::size_t i = 0; i < std::size_t(n); ++i) {
+                const int index = pairs[i].index;
+                const std::uint8_t kind = kinds[std::size_t(index)];
+                order[start[firstDescending ? 2 - kind : kind]++] = index;
             }
             applyRowOrder(r1, order);
             return;
@@ -1845,18 +1881,22 @@ void permuteRows(T *cells, std::size_t width, const std::vector<int> &order,
 namespace {
 
 // Moves the rows of a large grid into their new order through a copy, both passes
-// split over several threads.
+// split over several threads. The copy is left uninitialised, so that its memory is
+// first touched by the threads that fill it rather than by one clearing pass.
 template <typename T> void gatherRows(T *cells, std::size_t width, const std::vector<int> &order)
 {
+    static_assert(std::is_trivially_copyable_v<T>);
     const std::size_t n = order.size();
-    std::vector<T> moved(n * width);
+    const std::size_t rowBytes = width * sizeof(T);
+    const std::unique_ptr<std::byte[]> moved(new std::byte[n * rowBytes]);
+    const auto *from = reinterpret_cast<const std::byte *>(cells);
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            std::copy_n(cells + std::size_t(order[i]) * width, width, &moved[i * width]);
+            std::memcpy(&moved[i * rowBytes], from + std::size_t(order[i]) * rowBytes, rowBytes);
     });
     inParallel(n, [&](std::size_t begin, std::size_t end) {
-        std::copy(moved.begin() + std::ptrdiff_t(begin * width),
-                  moved.begin() + std::ptrdiff_t(end * width), cells + begin * width);
+        std::memcpy(reinterpret_cast<std::byte *>(cells) + begin * rowBytes,
+                    &moved[begin * rowBytes], (end - begin) * rowBytes);
     });
 }
 

@@ -41,6 +41,7 @@ private Q_SLOTS:
     void sort();
     void sortKeepsHeadingsAndMovesHiddenRows();
     void sortByColumnSettingsLeftmostFirst();
+    void largeSortKeepsEqualKeysInOrder();
     void selectionTextSkipsHiddenCells();
     void clearSelectionColoursOnlySelectionColours();
     void cursorChangeCanBeRefused();
@@ -229,6 +230,35 @@ void TestGridModel::sortKeepsHeadingsAndMovesHiddenRows()
     QVERIFY(grid.RowHidden(6));
     QVERIFY(!grid.RowHidden(4));
     QCOMPARE(grid.backColour(6, 1), Colour::Green);
+}
+
+// A sort large enough to be split into parts: rows with equal keys keep their order
+// also where they come from different parts.
+void TestGridModel::largeSortKeepsEqualKeysInOrder()
+{
+    constexpr int kRows = 300'000;
+    for (const SortSetting setting : {SortSetting::NumericAscending, SortSetting::NumericDescending,
+                                      SortSetting::GeneralAscending}) {
+        GridModel grid;
+        grid.setRows(kRows);
+        grid.setCols(2);
+        for (int r = 0; r < kRows; ++r) {
+            grid.setTextMatrix(r, 0, QString::number((r % 1000) * 7919 % 1000 - 500));
+            grid.setTextMatrix(r, 1, QString::number(r));
+        }
+        grid.SelectRange(0, 0, kRows - 1, 0);
+        grid.SortSelection(setting);
+        const int sign = setting == SortSetting::NumericDescending ? -1 : 1;
+        int wrong = 0;
+        for (int r = 1; r < kRows; ++r) {
+            const int key = sign * grid.TextMatrix(r, 0).toInt();
+            const int before = sign * grid.TextMatrix(r - 1, 0).toInt();
+            if (key < before || (key == before &&
+                                 grid.TextMatrix(r, 1).toInt() < grid.TextMatrix(r - 1, 1).toInt()))
+                ++wrong;
+        }
+        QCOMPARE(wrong, 0);
+    }
 }
 
 void TestGridModel::sortByColumnSettingsLeftmostFirst()
