@@ -72,26 +72,40 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
         inParallel(
             n,
             [&](std::size_t begin, std::size_t end) {
+                // The cells of a few rows are fetched before any is read, so that the
+                // fetches of texts far apart in memory overlap.
+                constexpr std::size_t kBatch = 64;
+                std::vector<QByteArrayView> cells(kBatch * width);
+                std::size_t batchRows[kBatch];
                 int shown = 0;
-                for (std::size_t i = begin; i < end; ++i) {
-                    const int r = start + int(i);
-                    if (ledger.RowHidden(r))
-                        continue;
-                    ++shown;
-                    for (std::size_t k = 0; k < width; ++k) {
-                        double &slot = block[i * width + k];
-                        slot = 0.0;
-                        const QByteArrayView text = ledger.textUtf8(r, columns[k]);
-                        if (text.isEmpty())
+                std::size_t i = begin;
+                while (i < end) {
+                    std::size_t count = 0;
+                    for (; i < end && count < kBatch; ++i) {
+                        const int r = start + int(i);
+                        if (ledger.RowHidden(r))
                             continue;
-                        if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
-                            overflow.store(true, std::memory_order_relaxed);
-                            return;
+                        for (std::size_t k = 0; k < width; ++k)
+                            cells[count * width + k] = ledger.textUtf8(r, columns[k]);
+                        batchRows[count++] = i;
+                    }
+                    shown += int(count);
+                    for (std::size_t j = 0; j < count; ++j) {
+                        for (std::size_t k = 0; k < width; ++k) {
+                            double &slot = block[batchRows[j] * width + k];
+                            slot = 0.0;
+                            const QByteArrayView text = cells[j * width + k];
+                            if (text.isEmpty())
+                                continue;
+                            if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
+                                overflow.store(true, std::memory_order_relaxed);
+                                return;
+                            }
+                            if (const std::optional<double> value = values::readNumber(text))
+                                slot = *value;
+                            else
+                                unreadable[k].store(true, std::memory_order_relaxed);
                         }
-                        if (const std::optional<double> value = values::readNumber(text))
-                            slot = *value;
-                        else
-                            unreadable[k].store(true, std::memory_order_relaxed);
                     }
                 }
                 visible.fetch_add(shown, std::memory_order_relaxed);
