@@ -1,7 +1,9 @@
 #include "drilldown/drilldown.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "grid/values.h"
+#include "reports/reportlayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,19 +16,10 @@ namespace tabulo::drilldown {
 
 namespace {
 
-constexpr int kFirstReportRow = 3;
-constexpr int kHeadingRow = 3;   // the column headings of a level grid
-constexpr int kPeriodOffset = 5; // level-grid column c shows report column c + 5
-
-constexpr int kTypeCol = 0;
-constexpr int kDrillFlagCol = 1;
-constexpr int kCodeCol = 2;
-constexpr int kMarkerCol = 3;
-
-constexpr int kReportGroupCol = 0;
-constexpr int kReportCodeCol = 4;
-constexpr int kReportFileCol = 5;
-constexpr int kReportTitleCol = 9;
+namespace ReportColumn = reports::ReportColumn;
+namespace LevelColumn = reports::LevelColumn;
+using reports::kColumnShift;
+using reports::kFirstReportRow;
 
 bool validCell(const GridModel &grid, int row, int col)
 {
@@ -67,7 +60,7 @@ DrillAction rowNote(const GridModel &grid)
 {
     DrillAction action;
     if (std::optional<MessageBoxRequest> note =
-            showRowNote(text(grid, grid.CursorRow(), kCodeCol))) {
+            showRowNote(text(grid, grid.CursorRow(), LevelColumn::Code))) {
         action.kind = DrillAction::Kind::RowNote;
         action.message = *note;
     }
@@ -76,7 +69,7 @@ DrillAction rowNote(const GridModel &grid)
 
 DrillAction buildLevel2(const GridModel &report, int matchRow, const QString &code, bool trimmed)
 {
-    const QString group = report.TextMatrix(matchRow, kReportGroupCol);
+    const QString group = report.TextMatrix(matchRow, ReportColumn::Group);
     const std::optional<int> number = wholeNumber(group);
     if (!number)
         return message(notAGroupNumberMessage(group.trimmed(), code), kDefaultTitle,
@@ -84,7 +77,7 @@ DrillAction buildLevel2(const GridModel &report, int matchRow, const QString &co
     DrillAction action;
     action.kind = DrillAction::Kind::BuildLevel2;
     action.groupNumber = *number;
-    const QString title = text(report, matchRow, kReportTitleCol);
+    const QString title = text(report, matchRow, ReportColumn::Title);
     action.groupTitle = trimmed ? title.trimmed() : title;
     return action;
 }
@@ -117,12 +110,12 @@ std::vector<std::optional<QString>> ledgerFiles(const ReportContext &context,
         wanted.insert(codes[i], -1);
     qsizetype open = wanted.size();
     const QString folder = text(report, 1, 0);
-    const bool hasCols = report.Cols() > kReportFileCol;
+    const bool hasCols = report.Cols() > ReportColumn::LedgerFile;
     for (int row = kFirstReportRow; row < report.Rows() && open > 0 && hasCols; ++row) {
-        const auto found = wanted.find(report.TextMatrix(row, kReportCodeCol));
+        const auto found = wanted.find(report.TextMatrix(row, ReportColumn::Code));
         if (found == wanted.end() || found.value() >= 0)
             continue;
-        if (report.TextMatrix(row, kReportGroupCol).trimmed() != groupKey)
+        if (report.TextMatrix(row, ReportColumn::Group).trimmed() != groupKey)
             continue;
         found.value() = row;
         --open;
@@ -131,7 +124,8 @@ std::vector<std::optional<QString>> ledgerFiles(const ReportContext &context,
     files.reserve(std::size_t(codes.size()));
     for (const QString &code : codes) {
         const int row = wanted.value(code, -1);
-        const QString name = row >= 0 ? report.TextMatrix(row, kReportFileCol) : QString();
+        const QString name =
+            row >= 0 ? report.TextMatrix(row, ReportColumn::LedgerFile) : QString();
         if (name.trimmed().isEmpty())
             files.emplace_back(std::nullopt);
         else
@@ -166,14 +160,14 @@ DrillAction ledgerFor(const ReportContext &context, const QString &groupKey,
 DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
                          const QString &groupKey, int row, int col)
 {
-    const QString code = text(grid, row, kCodeCol);
+    const QString code = text(grid, row, LevelColumn::Code);
     if (code.isEmpty())
         return {};
     DrillAction action = ledgerFor(context, groupKey, {code});
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
     action.drillCodes = code;
-    action.ledgerPeriodFilter = QString::number(col + kPeriodOffset);
+    action.ledgerPeriodFilter = QString::number(col + kColumnShift);
     return action;
 }
 
@@ -281,7 +275,7 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
         grid.setBackColour(newRow, newCol, Colour::None);
         return;
     }
-    const bool drillable = grid.textUtf8(newRow, kDrillFlagCol) == QByteArrayView("Y") &&
+    const bool drillable = grid.textUtf8(newRow, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
                            values::readNumber(grid.textUtf8(newRow, newCol)).has_value();
     grid.setBackColour(newRow, newCol, drillable ? Colour::Yellow : Colour::LightRed);
 }
@@ -384,12 +378,12 @@ DrillAction level1DoubleClick(GridModel &level1, const ReportContext &context)
     const int col = level1.CursorCol();
     if (!validCell(level1, row, col) || level1.backColour(row, col) != Colour::Yellow)
         return rowNote(level1);
-    const QString code = level1.TextMatrix(row, kCodeCol);
+    const QString code = level1.TextMatrix(row, LevelColumn::Code);
     const GridModel &report = context.report;
     int match = -1;
-    if (report.Cols() > kReportCodeCol) {
+    if (report.Cols() > ReportColumn::Code) {
         for (int r = kFirstReportRow; r < report.Rows(); ++r) {
-            if (report.TextMatrix(r, kReportCodeCol) == code)
+            if (report.TextMatrix(r, ReportColumn::Code) == code)
                 match = r; // the last matching row decides
         }
     }
@@ -412,15 +406,15 @@ DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
     const int mouseCol = level12.MouseCellCol();
     if (!validCell(level12, mouseRow, mouseCol))
         return {};
-    const QString type = level12.TextMatrix(mouseRow, kTypeCol);
+    const QString type = level12.TextMatrix(mouseRow, LevelColumn::Type);
 
     if (type == QLatin1String("Group")) {
-        const QString key = level12.TextMatrix(cursorRow, kCodeCol).trimmed();
+        const QString key = level12.TextMatrix(cursorRow, LevelColumn::Code).trimmed();
         const GridModel &report = context.report;
         int match = -1;
-        if (report.Cols() > kReportCodeCol) {
+        if (report.Cols() > ReportColumn::Code) {
             for (int r = kFirstReportRow; r < report.Rows(); ++r) {
-                if (report.TextMatrix(r, kReportCodeCol).trimmed() == key)
+                if (report.TextMatrix(r, ReportColumn::Code).trimmed() == key)
                     match = r;
             }
         }
@@ -438,7 +432,7 @@ DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
             return {};
         int groupRow = -1;
         for (int r = mouseRow; r < level12.Rows(); ++r) {
-            if (level12.textUtf8(r, kTypeCol) == QByteArrayView("Group")) {
+            if (level12.textUtf8(r, LevelColumn::Type) == QByteArrayView("Group")) {
                 groupRow = r;
                 break;
             }
@@ -446,7 +440,7 @@ DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
         if (groupRow == level12.Rows() - 1)
             return {};
         const QString key =
-            groupRow >= 0 ? level12.TextMatrix(groupRow, kCodeCol).trimmed() : QString();
+            groupRow >= 0 ? level12.TextMatrix(groupRow, LevelColumn::Code).trimmed() : QString();
         return drillOneCode(level12, context, key, mouseRow, mouseCol);
     }
     return {};
@@ -485,7 +479,7 @@ DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, D
     }
     if (level2.backColour(mouseRow, mouseCol) == Colour::LightRed)
         return rowNote(level2);
-    const QString key = text(level2, level2.Rows() - 1, kCodeCol).trimmed();
+    const QString key = text(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
     DrillAction action = drillOneCode(level2, context, key, mouseRow, mouseCol);
     clearSelectionColours(level2);
     return action;
@@ -504,14 +498,14 @@ DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context)
                 continue;
             // A row that does not drill has no ledger lines behind its figures (its
             // code cell may hold a note): its cells do not count.
-            if (level2.textUtf8(row, kDrillFlagCol) != QByteArrayView("Y"))
+            if (level2.textUtf8(row, LevelColumn::DrillFlag) != QByteArrayView("Y"))
                 break;
-            const QString marker = text(level2, row, kMarkerCol).left(1);
+            const QString marker = text(level2, row, LevelColumn::Text).left(1);
             if (!remembered.isEmpty() && marker != remembered) {
                 clearSelectionColours(level2);
                 return message(mixedSelectionMessage(), kKvReportTitle);
             }
-            list += text(level2, row, kCodeCol);
+            list += text(level2, row, LevelColumn::Code);
             list += QLatin1Char('|');
             remembered = marker;
             break; // a row gives its code once
@@ -528,12 +522,12 @@ DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const 
     // A code list of empty codes would read as "no codes": every line of the ledger.
     if (list.isEmpty())
         return {};
-    const QString key = text(level2, level2.Rows() - 1, kCodeCol).trimmed();
+    const QString key = text(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
     list.removeDuplicates();
     DrillAction action = ledgerFor(context, key, list);
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
-    action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kPeriodOffset);
+    action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kColumnShift);
     action.drillCodes = codes;
     return action;
 }

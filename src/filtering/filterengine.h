@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/filterstack.h"
+#include "grid/gridrows.h"
 
 #include <QString>
 #include <QStringView>
@@ -21,10 +22,8 @@ namespace tabulo::filtering {
 inline const QString kFilterCaptionLabel = QStringLiteral("Filtered on: ");
 inline const QString kSortCaptionLabel = QStringLiteral("Sorted on: ");
 
-// Ledger grid rows.
-constexpr int kCaptionRow = 2;
-constexpr int kHeadingRow = 3;
-constexpr int kFirstDataRow = 4;
+// The first ledger column of the entries' own data (columns 0 and 1 hold the account
+// code and the report columns).
 constexpr int kFirstDataCol = 2;
 
 // What an application of the stack asks of the windows around the grid. Each is

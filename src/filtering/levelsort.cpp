@@ -1,5 +1,6 @@
 #include "filtering/levelsort.h"
 
+#include "grid/gridrows.h"
 #include "grid/seams.h"
 #include "grid/values.h"
 
@@ -9,9 +10,6 @@ namespace tabulo::filtering {
 
 namespace {
 
-constexpr int kCaptionRow = 2;
-constexpr int kHeadingRow = 3;
-constexpr int kFirstDataRow = 4;
 constexpr int kFirstCaptionCol = 5;
 
 bool knownTag(QStringView tag)

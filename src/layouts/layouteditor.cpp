@@ -1,6 +1,7 @@
 #include "layouts/layouteditor.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "grid/seams.h"
 
 #include <algorithm>
@@ -9,8 +10,7 @@ namespace tabulo::layouts {
 
 namespace {
 
-constexpr int kFirstLayoutCol = 2; // columns 0 and 1 never take part in a layout
-constexpr int kFirstDataRow = 4;
+constexpr int kFirstLayoutCol = 2;          // columns 0 and 1 never take part in a layout
 const QChar kFlagSeparator = QChar(0x00AC); // "¬"
 
 } // namespace

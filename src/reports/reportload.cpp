@@ -1,19 +1,16 @@
 #include "reports/reportload.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "grid/seams.h"
 #include "reports/levels.h"
+#include "reports/reportlayout.h"
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 
 namespace tabulo::reports {
 
 namespace {
-
-constexpr int kFirstDataRow = 4;
-constexpr int kFirstReportRow = 3;
-constexpr int kFirstTextColumn = 8; // report column of level-grid column 3
-constexpr int kColumnShift = 5;     // level-grid column c shows report column c + 5
 
 bool equals(QByteArrayView text, const char *word)
 {
@@ -91,10 +88,10 @@ FillResult fillLevelGrid(GridModel &grid, const GridModel &report, LevelState &s
     if (grid.Rows() < kFirstDataRow)
         grid.setRows(kFirstDataRow);
 
-    for (int i = kFirstTextColumn; i < report.Cols(); ++i) {
+    for (int i = ReportColumn::Text; i < report.Cols(); ++i) {
         const QString heading = cellText(report, 2, i);
         const int c = i - kColumnShift;
-        grid.setTextMatrix(3, c, heading);
+        grid.setTextMatrix(kHeadingRow, c, heading);
         const ColumnFormatCell format = parseColumnFormatCell(cellText(report, 1, i));
         if (format.fieldCount != 4) {
             showMessage(heading.isEmpty() ? extraColumnMessage() : wrongPipesMessage(i));
@@ -125,31 +122,32 @@ FillResult fillLevelGrid(GridModel &grid, const GridModel &report, LevelState &s
     int n = kFirstDataRow;
     for (int r = kFirstReportRow; r < reportRows; ++r) {
         // A row whose level is not a whole number belongs to no level.
-        const std::optional<int> rowLevel = wholeNumber(cellUtf8(report, r, 1));
+        const std::optional<int> rowLevel = wholeNumber(cellUtf8(report, r, ReportColumn::Level));
         if (!rowLevel)
             continue;
         if ((level == 1 || level == 2) && *rowLevel > level)
             continue;
-        const QByteArrayView group = cellUtf8(report, r, 0);
+        const QByteArrayView group = cellUtf8(report, r, ReportColumn::Group);
         if (level == 2) {
             const std::optional<int> groupNumber = wholeNumber(group);
             if (!groupNumber || *groupNumber != state.groupNumber)
                 continue;
         }
-        const QByteArrayView type = cellUtf8(report, r, 2);
+        const QByteArrayView type = cellUtf8(report, r, ReportColumn::Type);
         const bool labelsOnly = equals(type, "Constant") || (level == 1 && group.isEmpty());
 
         // Every copied row starts without a hidden flag or subtotal mark of its own.
         grid.setRowHidden(n, false);
         grid.setRowIsSubtotal(n, false);
-        grid.setTextUtf8(n, 0, type);
-        grid.setTextUtf8(n, 1,
-                         level == 2 && equals(type, "Group") ? QByteArrayView("N")
-                                                             : cellUtf8(report, r, 3));
-        grid.setTextUtf8(n, 2, cellUtf8(report, r, 4));
-        grid.setTextUtf8(n, 3, cellUtf8(report, r, 8));
-        grid.setTextUtf8(n, 4, cellUtf8(report, r, 9));
-        for (int c = kColumnShift; c < cols; ++c) {
+        grid.setTextUtf8(n, LevelColumn::Type, type);
+        grid.setTextUtf8(n, LevelColumn::DrillFlag,
+                         level == 2 && equals(type, "Group")
+                             ? QByteArrayView("N")
+                             : cellUtf8(report, r, ReportColumn::DrillFlag));
+        grid.setTextUtf8(n, LevelColumn::Code, cellUtf8(report, r, ReportColumn::Code));
+        grid.setTextUtf8(n, LevelColumn::Text, cellUtf8(report, r, ReportColumn::Text));
+        grid.setTextUtf8(n, LevelColumn::Title, cellUtf8(report, r, ReportColumn::Title));
+        for (int c = LevelColumn::Title + 1; c < cols; ++c) {
             if (!labelsOnly)
                 grid.setTextUtf8(n, c, cellUtf8(report, r, c + kColumnShift));
             else if (!grid.isEmptyCell(n, c))
