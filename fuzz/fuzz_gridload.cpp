@@ -10,9 +10,6 @@
 #include "grid/textcodec.h"
 #include "grid/values.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <vector>
 
@@ -99,13 +96,6 @@ std::vector<QByteArray> rowsOf(const GridModel &grid, int r1, int r2)
     return rows;
 }
 
-const QString &tempFile()
-{
-    static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("ledger.csv"));
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -148,13 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     checkGrid(grid, expected);
 
     if (options & 1) {
-        QFile file(tempFile());
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
-        file.write(bytes);
-        file.close();
+        const QString path = fuzz::writeScratchFile(QStringLiteral("ledger.csv"), bytes);
         GridModel fromFile;
         QString error;
-        FUZZ_CHECK(fromFile.LoadDelimitedFile(tempFile(), &error), error);
+        FUZZ_CHECK(fromFile.LoadDelimitedFile(path, &error), error);
         checkGrid(fromFile, expected);
     }
 

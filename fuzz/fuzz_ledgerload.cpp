@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 using namespace tabulo;
 using namespace tabulo::reports;
@@ -30,13 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         input.ledgerPeriodFilter = QString::fromUtf8(in.until('\n'));
     const QByteArray bytes = in.rest().toByteArray();
 
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("ledger.csv"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
-        file.write(bytes);
-    }
+    const QString path = fuzz::writeScratchFile(QStringLiteral("ledger.csv"), bytes);
 
     GridModel ledger;
     GridModel totals;

@@ -9,9 +9,6 @@
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 using namespace tabulo;
 using namespace tabulo::reports;
 
@@ -23,13 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t group = in.byte();
     const QByteArray bytes = in.rest().toByteArray();
 
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.csv"));
-    {
-        QFile file(path);
-        FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
-        file.write(bytes);
-    }
+    const QString path = fuzz::writeScratchFile(QStringLiteral("report.csv"), bytes);
 
     GridModel report, l1, l12, l2;
     setupReportGrid(report);

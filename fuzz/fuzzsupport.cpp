@@ -1,7 +1,9 @@
 #include "fuzzsupport.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,16 @@ void fail(const char *file, int line, const char *condition, const QString &deta
                  detail.toLocal8Bit().constData());
     std::fflush(stderr);
     std::abort();
+}
+
+QString writeScratchFile(const QString &name, QByteArrayView bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
+    FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size(), file.errorString());
+    return path;
 }
 
 } // namespace tabulo::fuzz

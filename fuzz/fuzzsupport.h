@@ -28,6 +28,10 @@ Outcomes &outcomes();
 // Aborts with the reason and the failing condition: libFuzzer then saves the input.
 [[noreturn]] void fail(const char *file, int line, const char *condition, const QString &detail);
 
+// Writes the bytes to a file of that name in a folder of the run's own and returns its
+// path; the folder goes when the run ends.
+QString writeScratchFile(const QString &name, QByteArrayView bytes);
+
 // Takes bytes from the front of the input, for the choices a target makes.
 class Input final
 {
