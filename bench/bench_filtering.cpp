@@ -62,12 +62,7 @@ struct Totals
 void setEntry(FilterStack &stack, char sortCode, int col, const QString &v1, const QString &v2,
               const QString &comparison)
 {
-    stack.currentFilter = {};
-    stack.currentFilter.sortCode = QLatin1Char(sortCode);
-    stack.currentFilter.filterColumn = std::int16_t(col);
-    stack.currentFilter.value1 = v1;
-    stack.currentFilter.value2 = v2;
-    stack.currentFilter.comparison = comparison;
+    stack.currentFilter = {QLatin1Char(sortCode), std::int16_t(col), v1, v2, comparison};
     stack.pushFilter();
 }
 

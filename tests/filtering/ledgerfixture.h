@@ -53,6 +53,15 @@ inline QStringList visibleColumn(const GridModel &grid, int col)
     return out;
 }
 
+// An entry from its five fields; an empty sort code leaves the sort as it is.
+inline filtering::FilterEntry entry(const QString &sortCode, int col, const QString &v1,
+                                    const QString &v2, const QString &comparison)
+{
+    filtering::FilterEntry e{QLatin1Char(' '), std::int16_t(col), v1, v2, comparison};
+    e.setSortCode(sortCode);
+    return e;
+}
+
 inline QStringList wholeColumn(const GridModel &grid, int col)
 {
     QStringList out;
@@ -94,12 +103,7 @@ struct LedgerState
     void push(const QString &sortCode, int col, const QString &v1, const QString &v2,
               const QString &comparison)
     {
-        stack.currentFilter = {};
-        stack.currentFilter.setSortCode(sortCode);
-        stack.currentFilter.filterColumn = std::int16_t(col);
-        stack.currentFilter.value1 = v1;
-        stack.currentFilter.value2 = v2;
-        stack.currentFilter.comparison = comparison;
+        stack.currentFilter = entry(sortCode, col, v1, v2, comparison);
         stack.pushFilter();
         filtering::applyFilterSort(context, stack.entryCount());
     }

@@ -1,5 +1,7 @@
 #include "filtering/filterstack.h"
 
+#include "ledgerfixture.h"
+
 #include <QTest>
 
 using tabulo::filtering::FilterEntry;
@@ -123,12 +125,7 @@ private Q_SLOTS:
 
         FilterStack stack;
         stack.resetFilterStack();
-        stack.currentFilter = {};
-        stack.currentFilter.setSortCode(sortCode);
-        stack.currentFilter.filterColumn = std::int16_t(column);
-        stack.currentFilter.value1 = value1;
-        stack.currentFilter.value2 = value2;
-        stack.currentFilter.comparison = comparison;
+        stack.currentFilter = tabulo::test::entry(sortCode, column, value1, value2, comparison);
         const FilterEntry pushed = stack.currentFilter;
         stack.pushFilter();
         QCOMPARE(stack.entryText(2), text);

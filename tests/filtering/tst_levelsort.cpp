@@ -1,5 +1,6 @@
 #include "filtering/levelsort.h"
 
+#include "ledgerfixture.h"
 #include "testsupport.h"
 
 #include "grid/values.h"
@@ -35,14 +36,6 @@ void fillLevel(GridModel &grid, const QList<QPair<QString, QString>> &lines,
     }
 }
 
-QStringList column(const GridModel &grid, int col)
-{
-    QStringList out;
-    for (int r = 4; r < grid.Rows(); ++r)
-        out << grid.TextMatrix(r, col);
-    return out;
-}
-
 struct Level
 {
     GridModel grid;
@@ -69,7 +62,7 @@ private Q_SLOTS:
         l.grid.setBackColour(5, 5, Colour::Yellow); // the cursor highlight
         l.menuRow = 6;
         QVERIFY(sortLevel(QLatin1Char('A'), l.grid, l.context));
-        QCOMPARE(column(l.grid, 5), (QStringList{"-5", "7", "30", "100", "1"}));
+        QCOMPARE(test::wholeColumn(l.grid, 5), (QStringList{"-5", "7", "30", "100", "1"}));
         QCOMPARE(l.caption, QStringLiteral("Sorted by Month 1 (Ascending)"));
         for (int c = 5; c < 7; ++c)
             QCOMPARE(l.grid.TextMatrix(2, c), l.caption);
@@ -97,10 +90,10 @@ private Q_SLOTS:
         l.context.hasSections = true;
         l.menuRow = 12; // a row of the last section: the whole report is sorted anyway
         QVERIFY(sortLevel(QLatin1Char('D'), l.grid, l.context, true));
-        QCOMPARE(column(l.grid, 5),
+        QCOMPARE(test::wholeColumn(l.grid, 5),
                  (QStringList{"3", "2", "1", "50", "9", "8", "40", "6", "4", "0"}));
-        QCOMPARE(column(l.grid, 0)[3], QStringLiteral("Group"));
-        QCOMPARE(column(l.grid, 0)[6], QStringLiteral("Group"));
+        QCOMPARE(test::wholeColumn(l.grid, 0)[3], QStringLiteral("Group"));
+        QCOMPARE(test::wholeColumn(l.grid, 0)[6], QStringLiteral("Group"));
         QCOMPARE(l.caption, QStringLiteral("Sorted by Month 1 (Descending)"));
     }
 
@@ -120,7 +113,7 @@ private Q_SLOTS:
         l.context.hasSections = true;
         l.menuRow = 8; // "8", in the second section
         QVERIFY(sortLevel(QLatin1Char('A'), l.grid, l.context));
-        QCOMPARE(column(l.grid, 5),
+        QCOMPARE(test::wholeColumn(l.grid, 5),
                  (QStringList{"3", "1", "50", "8", "9", "10", "40", "6", "4", "0"}));
         QCOMPARE(l.caption, QStringLiteral("Partially Sorted by Month 1 (Ascending)"));
     }
@@ -186,7 +179,7 @@ private Q_SLOTS:
             lines.append({QStringLiteral("Code"), c});
         fillLevel(l.grid, lines, QString());
         QVERIFY(sortLevel(QLatin1Char('A'), l.grid, l.context));
-        QCOMPARE(column(l.grid, 5), sorted);
+        QCOMPARE(test::wholeColumn(l.grid, 5), sorted);
         QCOMPARE(l.grid.ColDataType(5), type);
         QCOMPARE(l.caption, QStringLiteral("Sorted by Title (Ascending)"));
     }
@@ -200,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(!sortLevel(QLatin1Char('A'), l.grid, l.context));
         QCOMPARE(messages.texts(), QStringList{QStringLiteral("borked")});
         QCOMPARE(messages.boxes.first().title, kDefaultTitle);
-        QCOMPARE(column(l.grid, 5), (QStringList{"3", "1", "0"}));
+        QCOMPARE(test::wholeColumn(l.grid, 5), (QStringList{"3", "1", "0"}));
         QVERIFY(l.grid.RowHidden(2));
     }
 };
