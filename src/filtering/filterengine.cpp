@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/parallel.h"
+#include "grid/rowbatches.h"
 #include "grid/values.h"
 
 #include <QDate>
@@ -248,9 +249,8 @@ Kind kindOf(int dataType)
 
 // Visits the visible data rows and hides those whose cell in the column fails; returns
 // the number of rows visited. The rows are judged in parts side by side, each part with
-// a predicate of its own from makePass (predicates keep scratch state); within a part the
-// cells are fetched a block at a time before any is compared, so that the reads of
-// texts scattered by earlier sorts overlap. Runs of failing rows, together with the
+// a predicate of its own from makePass (predicates keep scratch state), a batch of
+// cells at a time. Runs of failing rows, together with the
 // hidden rows between them, are then hidden in one call each.
 template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakePass makePass)
 {
@@ -259,32 +259,22 @@ template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakeP
         return 0;
     enum : std::uint8_t { Hidden, Passed, Failed };
     const std::size_t n = std::size_t(rows - kFirstDataRow);
-    std::vector<std::uint8_t> verdicts(n);
+    std::vector<std::uint8_t> verdicts(n, Hidden); // hidden rows keep theirs
     std::atomic<int> visited{0};
     inParallel(
         n,
         [&](std::size_t begin, std::size_t end) {
-            constexpr int kBlock = 64;
             auto pass = makePass();
-            std::size_t blockIndexes[kBlock];
-            QByteArrayView cells[kBlock];
             int seen = 0;
-            std::size_t i = begin;
-            while (i < end) {
-                int count = 0;
-                for (; i < end && count < kBlock; ++i) {
-                    const int row = kFirstDataRow + int(i);
-                    if (grid.RowHidden(row)) {
-                        verdicts[i] = Hidden;
-                        continue;
-                    }
-                    blockIndexes[count] = i;
-                    cells[count++] = grid.textUtf8(row, col);
-                }
-                for (int k = 0; k < count; ++k)
-                    verdicts[blockIndexes[k]] = pass(cells[k]) ? Passed : Failed;
-                seen += count;
-            }
+            forShownRowBatches(grid, kFirstDataRow + int(begin), kFirstDataRow + int(end),
+                               std::span(&col, 1),
+                               [&](const int *batchRows, const QByteArrayView *cells, int count) {
+                                   for (int k = 0; k < count; ++k)
+                                       verdicts[std::size_t(batchRows[k] - kFirstDataRow)] =
+                                           pass(cells[k]) ? Passed : Failed;
+                                   seen += count;
+                                   return true;
+                               });
             visited.fetch_add(seen, std::memory_order_relaxed);
         },
         std::size_t(1) << 16);

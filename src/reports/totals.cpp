@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/parallel.h"
+#include "grid/rowbatches.h"
 #include "grid/seams.h"
 #include "grid/values.h"
 
@@ -45,8 +46,6 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     }
     const std::size_t width = columns.size();
     std::vector<double> sums(width, 0.0);
-    std::vector<char> notNumber(width, 0);
-    int count = 0;
 
     // Reading and parsing the cells is the cost: after a sort the texts of neighbouring
     // rows lie far apart in memory. Blocks of rows are therefore read side by side into
@@ -55,9 +54,8 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     values::separators(); // read the locale once, before the threads share it
     const int first = ledger.FixedRowCount();
     const int rows = ledger.Rows();
-    const std::size_t blockRows =
-        width == 0 ? std::size_t(1) << 18
-                   : std::max<std::size_t>(std::size_t(1) << 14, (std::size_t(1) << 19) / width);
+    const std::size_t blockRows = std::max<std::size_t>(
+        std::size_t(1) << 14, (std::size_t(1) << 19) / std::max<std::size_t>(width, 1));
     // Written for the shown rows only; the adding skips the hidden ones.
     const auto blockSize = std::min<std::size_t>(blockRows, std::size_t(std::max(rows - first, 0)));
     const std::unique_ptr<double[]> block(new double[blockSize * width]);
@@ -72,42 +70,30 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
         inParallel(
             n,
             [&](std::size_t begin, std::size_t end) {
-                // The cells of a few rows are fetched before any is read, so that the
-                // fetches of texts far apart in memory overlap.
-                constexpr std::size_t kBatch = 64;
-                std::vector<QByteArrayView> cells(kBatch * width);
-                std::size_t batchRows[kBatch];
                 int shown = 0;
-                std::size_t i = begin;
-                while (i < end) {
-                    std::size_t count = 0;
-                    for (; i < end && count < kBatch; ++i) {
-                        const int r = start + int(i);
-                        if (ledger.RowHidden(r))
-                            continue;
-                        for (std::size_t k = 0; k < width; ++k)
-                            cells[count * width + k] = ledger.textUtf8(r, columns[k]);
-                        batchRows[count++] = i;
-                    }
-                    shown += int(count);
-                    for (std::size_t j = 0; j < count; ++j) {
-                        for (std::size_t k = 0; k < width; ++k) {
-                            double &slot = block[batchRows[j] * width + k];
-                            slot = 0.0;
-                            const QByteArrayView text = cells[j * width + k];
-                            if (text.isEmpty())
-                                continue;
-                            if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
-                                overflow.store(true, std::memory_order_relaxed);
-                                return;
+                forShownRowBatches(
+                    ledger, start + int(begin), start + int(end), columns,
+                    [&](const int *batchRows, const QByteArrayView *cells, int count) {
+                        shown += count;
+                        for (int j = 0; j < count; ++j) {
+                            double *line = &block[std::size_t(batchRows[j] - start) * width];
+                            for (std::size_t k = 0; k < width; ++k) {
+                                line[k] = 0.0;
+                                const QByteArrayView text = cells[std::size_t(j) * width + k];
+                                if (text.isEmpty())
+                                    continue;
+                                if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
+                                    overflow.store(true, std::memory_order_relaxed);
+                                    return false;
+                                }
+                                if (const std::optional<double> value = values::readNumber(text))
+                                    line[k] = *value;
+                                else
+                                    unreadable[k].store(true, std::memory_order_relaxed);
                             }
-                            if (const std::optional<double> value = values::readNumber(text))
-                                slot = *value;
-                            else
-                                unreadable[k].store(true, std::memory_order_relaxed);
                         }
-                    }
-                }
+                        return true;
+                    });
                 visible.fetch_add(shown, std::memory_order_relaxed);
             },
             std::size_t(1) << 14);
@@ -122,15 +108,11 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
                 sums[k] += block[i * width + k];
         }
     }
-    count = visible.load();
-    for (std::size_t k = 0; k < width; ++k)
-        notNumber[k] = unreadable[k].load() ? 1 : 0;
-
     if (totals.Rows() < 2)
         totals.setRows(2);
     if (totals.Cols() < int(columns.size()) + 1)
         totals.setCols(int(columns.size()) + 1);
-    totals.setTextMatrix(1, 0, QString::number(count));
+    totals.setTextMatrix(1, 0, QString::number(visible.load()));
     for (std::size_t k = 0; k < columns.size(); ++k)
         totals.setTextMatrix(1, int(k) + 1, values::shortestNumber(sums[k]));
     totals.setFitMode(FitMode::Widths);
@@ -139,7 +121,7 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
 
     QStringList skipped;
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (notNumber[k])
+        if (unreadable[k].load())
             skipped << ledger.TextMatrix(3, columns[k]);
     }
     if (!skipped.isEmpty())
