@@ -1760,27 +1760,11 @@ void GridModel::SortSelection(SortSetting setting)
 
     const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<int> order(static_cast<std::size_t>(n));
-    if (keyColumns.size() == 1 && (keyColumns[0].setting == SortSetting::NumericAscending ||
-                                   keyColumns[0].setting == SortSetting::NumericDescending)) {
-        // One numeric key: a stable radix sort of the numbers' order-preserving bits.
-        const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
-        values::separators(); // read the locale once, before the threads share it
-        inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                std::uint64_t bits = orderedBits(keyOf(keyColumns[0], r1 + int(i)).number);
-                pairs[i] = {firstDescending ? ~bits : bits, int(i)};
-            }
-        });
-        radixSort(pairs.get(), std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            order[std::size_t(i)] = pairs[std::size_t(i)].index;
-        applyRowOrder(r1, order);
-        return;
-    }
-    if (keyColumns.size() == 1 && (keyColumns[0].setting == SortSetting::GeneralAscending ||
-                                   keyColumns[0].setting == SortSetting::GeneralDescending)) {
-        // One general key without texts (empties, numbers and dates, as in a date
-        // column): a radix sort of the numbers, then a stable grouping by kind.
+    if (keyColumns.size() == 1 && keyColumns[0].setting != SortSetting::TextAscendingNoCase &&
+        keyColumns[0].setting != SortSetting::TextDescendingNoCase) {
+        // One key of numbers (a numeric key, or a general key whose cells are empties,
+        // numbers and dates, as in a date column): a stable radix sort of the numbers'
+        // order-preserving bits, then a stable grouping by kind.
         const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
         std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
         std::atomic<bool> anyText{false};
