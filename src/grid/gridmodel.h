@@ -286,6 +286,9 @@ public:
     int MouseCellCol() const { return m_mouseCol; }
     void setMouseCell(int row, int col);
     void BringCellIntoView(int row, int col) { Q_EMIT scrollRequested(row, col); }
+    // Scrolls so that the row is the first one in view below the fixed rows, or as near
+    // to it as the rows after it allow; the horizontal scroll stays.
+    void setTopRow(int row) { Q_EMIT topRowRequested(row); }
     QString EditChoices() const { return m_editChoices; }
     void setEditChoices(const QString &choices) { m_editChoices = choices; }
 
@@ -323,6 +326,7 @@ Q_SIGNALS:
     void focusRequested();
     void raiseRequested();
     void scrollRequested(int row, int col);
+    void topRowRequested(int row);
     void cursorMoved(int row, int col);
 
 public:

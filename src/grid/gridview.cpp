@@ -131,6 +131,7 @@ GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(pare
     connect(m_model, &GridModel::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
     connect(m_model, &GridModel::raiseRequested, this, [this] { raise(); });
     connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
+    connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
     connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
     syncTwipsPerPixel();
     updateScrollBars();
@@ -145,6 +146,10 @@ void GridView::onModelChanged()
     if (!m_model || !m_model->DrawingEnabled())
         return;
     updateScrollBars();
+    if (m_pendingTopRow >= 0) {
+        scrollToTopRow(m_pendingTopRow);
+        m_pendingTopRow = -1;
+    }
     if (m_pendingScroll) {
         m_pendingScroll = false;
         ensureCellVisible(m_pendingRow, m_pendingCol);
@@ -166,6 +171,28 @@ void GridView::onScrollRequested(int row, int col)
     }
     updateScrollBars();
     ensureCellVisible(row, col);
+}
+
+void GridView::onTopRowRequested(int row)
+{
+    if (!m_model)
+        return;
+    if (!m_model->DrawingEnabled()) {
+        // Done once drawing is on again. It replaces a cell asked into view before
+        // it; a cell asked after it is brought into view from the new top.
+        m_pendingTopRow = row;
+        m_pendingScroll = false;
+        return;
+    }
+    updateScrollBars();
+    scrollToTopRow(row);
+}
+
+void GridView::scrollToTopRow(int row)
+{
+    QScrollBar *v = verticalScrollBar();
+    const qint64 top = m_model->scrollRowTop(std::max(row, m_model->FixedRowCount()));
+    v->setValue(int(std::clamp<qint64>(top, 0, v->maximum())));
 }
 
 void GridView::onCursorMoved(int row, int col)

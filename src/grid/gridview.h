@@ -95,6 +95,8 @@ private:
 
     void onModelChanged();
     void onScrollRequested(int row, int col);
+    void onTopRowRequested(int row);
+    void scrollToTopRow(int row);
     void onCursorMoved(int row, int col);
     void syncTwipsPerPixel();
     void updateScrollBars();
@@ -173,6 +175,7 @@ private:
     bool m_pendingScroll = false;
     int m_pendingRow = -1;
     int m_pendingCol = -1;
+    int m_pendingTopRow = -1;
 
     // Per paint, reused so that a paint does not allocate.
     std::vector<int> m_lefts;

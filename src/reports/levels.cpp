@@ -87,6 +87,8 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
     const int previousRows = level2.Rows();
     level2.setRows(4);
     level2.setRows(previousRows);
+    // A new group opens at its top, wherever the group shown before was scrolled to.
+    level2.setTopRow(level2.FixedRowCount());
     if (state.developerMode) {
         host.selectPage(Page::Level2);
         host.processPendingEvents();

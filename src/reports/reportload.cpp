@@ -54,7 +54,7 @@ bool loadReport(const QString &path, ReportGrids grids, LevelState &state, Repor
         const QString message = cannotOpenReportMessage(path, error);
         showMessage(message);
         // The waiting page must not go on promising a report.
-        host.setWaitCaption(message);
+        host.setWaitCaption(nothingShownCaption(message));
         return false;
     }
     // The empty row after the final line break.

@@ -20,6 +20,13 @@ constexpr int Wait = 6;
 constexpr int Level12 = 8;
 } // namespace Page
 
+// The caption of the waiting page after a load that showed nothing: that nothing
+// could be shown, and on a line of its own why.
+inline QString nothingShownCaption(const QString &why)
+{
+    return QStringLiteral("Nothing could be shown.\n") + why;
+}
+
 // What the loaders need from the analysis window: its pages, one round of pending
 // window events, the caption of the waiting label, the progress window and the
 // pop-up menu. The window implements it; tests record it.

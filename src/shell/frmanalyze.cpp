@@ -4,6 +4,7 @@
 #include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
+#include "reports/reportshost.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
@@ -92,6 +93,7 @@ void frmAnalyze::buildPages()
     m_wait = new QLabel(kWaitCaption);
     m_wait->setObjectName(QStringLiteral("wait"));
     m_wait->setAlignment(Qt::AlignCenter);
+    m_wait->setWordWrap(true);
 
     m_tabs->addPage(QStringLiteral("Setup"), new QWidget);
     m_tabs->addPage(QStringLiteral("L1-ReportLevel"), l1);
@@ -337,6 +339,13 @@ void frmAnalyze::showWaitPage()
     selectPage(6);
     m_tabs->repaint();
     QCoreApplication::processEvents();
+}
+
+void frmAnalyze::showNothingShown(const QString &why)
+{
+    m_wait->setText(reports::nothingShownCaption(why));
+    selectPage(6);
+    m_tabs->repaint();
 }
 
 void frmAnalyze::syncMenu()

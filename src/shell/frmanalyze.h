@@ -61,6 +61,8 @@ public:
     // Makes the page current; the page switch handling runs first and may refuse it.
     bool selectPage(int index);
     void showWaitPage();
+    // Shows the wait page saying that nothing could be shown, and why.
+    void showNothingShown(const QString &why);
 
     // ---- grid events ----
     // Focus handling of a level grid: main toolbar, "&Layouts" menu, cursor highlight.

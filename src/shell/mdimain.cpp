@@ -70,12 +70,23 @@ QString versionCaption()
            QString::number(TABULO_VERSION_PATCH);
 }
 
-bool fileReadable(const QString &path)
+// Why the file a command line names cannot be shown; empty when it can be read.
+QString fileProblem(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
+    if (path.isEmpty())
+        return QStringLiteral("The command line names no file to show.");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    if (info.isDir())
+        return QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("\"%1\" is a device or another special file, not a file of data.")
+            .arg(path);
     QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString());
+    return QString();
 }
 
 void showStartProblem(const QString &text)
@@ -356,17 +367,21 @@ void MDImain::openFromCommandLine(const QString &text)
     m_mdi->setActiveSubWindow(sub);
 
     runCommand([&] {
+        // Nothing is loaded: the wait page says why beside the box.
         if (line.fieldCount < 2) {
-            m_analysis->showWaitPage();
-            showStartProblem(QStringLiteral("The command line \"%1\" names no level. Tabulo "
-                                            "expects the path of a file followed by its "
-                                            "level: 1 for a report, 3 for a ledger.")
-                                 .arg(text));
+            const QString problem = QStringLiteral("The command line \"%1\" names no level. "
+                                                   "Tabulo expects the path of a file followed "
+                                                   "by its level: 1 for a report, 3 for a "
+                                                   "ledger.")
+                                        .arg(text);
+            m_analysis->showNothingShown(problem);
+            showStartProblem(problem);
             return;
         }
         const bool loads = line.level == QLatin1String("1") || line.level == QLatin1String("3");
-        if (loads && !fileReadable(line.fileName)) {
-            m_analysis->showWaitPage();
+        const QString problem = loads ? fileProblem(line.fileName) : QString();
+        if (!problem.isEmpty()) {
+            m_analysis->showNothingShown(problem);
             showStartProblem(line.fileName.isEmpty()
                                  ? QStringLiteral("The command line names no file to show.")
                                  : QStringLiteral("The file \"%1\" cannot be opened: it does "

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
+    void topRow_putsTheRowFirstBelowTheHeadings();
     void emptyGridAndLostModel_stayQuiet();
     void drawingDisabled_holdsRepaintsUntilOn();
 
@@ -607,6 +608,33 @@ void GridViewTest::scrollRequest_bringsFarRowIntoView()
     const QColor grey(image.pixel(rect.left() + 2, rect.top() + 2));
     QVERIFY(grey.red() > 60 && grey.red() < 230);
     QCOMPARE(grey.red(), grey.green());
+}
+
+void GridViewTest::topRow_putsTheRowFirstBelowTheHeadings()
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const auto firstRowInView = [this] {
+        return m_view->rowAt(m_view->cellRect(kFixedRows - 1, 1).bottom() + 1);
+    };
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    QVERIFY(bar->value() > 0);
+    m_grid->setTopRow(kFixedRows);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(firstRowInView(), kFixedRows);
+
+    // While drawing is off the scroll waits, and it replaces a cell asked into view
+    // before it.
+    m_grid->setDrawingEnabled(false);
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    m_grid->setTopRow(kFixedRows + 3);
+    QCOMPARE(bar->value(), 0);
+    m_grid->setDrawingEnabled(true);
+    QTRY_COMPARE(firstRowInView(), kFixedRows + 3);
+
+    // A row near the end comes as near to the top as the rows after it allow.
+    m_grid->setTopRow(kRows - 1);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(m_view->viewport()->rect().contains(m_view->cellRect(kRows - 1, 2)));
 }
 
 void GridViewTest::emptyGridAndLostModel_stayQuiet()

@@ -5,6 +5,8 @@
 
 #include "shell/buttonbar.h"
 
+#include <QScrollBar>
+
 using namespace tabulo;
 using test::ExampleWindows;
 
@@ -394,6 +396,53 @@ private Q_SLOTS:
         QCOMPARE(m_run->messages.boxes.first().text, text);
         QCOMPARE(analysis().CurrTab(), 2);
         QCOMPARE(analysis().VSFlexGridL3().Rows(), 4);
+    }
+
+    // A group drilled after another opens at its top, with its first rows in view,
+    // wherever Level 2 of the group before was scrolled to. The example report with
+    // groups 1 and 3 made long enough to scroll, group 3 the longer.
+    void newGroupOpensAtItsTop()
+    {
+        QFile example(m_run->path(QStringLiteral("report.csv")));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QByteArray report;
+        for (const QByteArray &line : example.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            report += line + '\n';
+            const QByteArray code = line.startsWith("1,2,Code,Y,4000,")   ? "4000"
+                                    : line.startsWith("3,2,Code,Y,6000,") ? "6000"
+                                                                          : "";
+            for (int i = 0; !code.isEmpty() && i < (code == "4000" ? 50 : 60); ++i) {
+                QByteArray copy = line;
+                report +=
+                    copy.replace("," + code + ",", "," + QByteArray::number(90000 + i) + ",") +
+                    '\n';
+            }
+        }
+        const QString file = m_run->path(QStringLiteral("long.csv"));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(report);
+        written.close();
+        QVERIFY(m_run->start({file, QStringLiteral("1")}));
+
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        GridModel &level2 = analysis().VSFlexGridL2();
+        GridView *view = m_run->shownView(level2);
+        const QRect body = view->viewport()->rect();
+        // The user goes to the group's last row, which scrolls its first codes away.
+        m_run->click(level2, level2.Rows() - 1, 5);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(!body.contains(view->cellRect(ExampleWindows::findRow(level2, 2, "4000"), 5)));
+
+        back();
+        QVERIFY(m_run->openGroup(QStringLiteral("3")));
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        const int first = ExampleWindows::findRow(level2, 2, QStringLiteral("6000"));
+        QVERIFY(first > 0);
+        QVERIFY(body.contains(view->cellRect(first, 5)));
+        QCOMPARE(view->rowAt(view->cellRect(first, 5).center().y()), first);
     }
 
     // The cursor cell is yellow on a figure of a row that drills, light red elsewhere,
