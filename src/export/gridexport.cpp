@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "export/automation.h"
+#include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
 
@@ -151,7 +152,7 @@ void copyToClipboardWithNotice(GridModel &grid)
     const int firstCol = std::min(3, grid.FixedColCount());
     if (grid.Rows() > 0 && grid.Cols() > firstCol) {
         grid.SelectRange(0, firstCol, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     board.setText(text);
     showMessage(kClipboardNotice, kNoticeTitle, MsgIcon::None);
@@ -162,7 +163,7 @@ void copyGridToClipboard(GridModel &grid)
     QString text;
     if (grid.Rows() > 0 && grid.Cols() > 0) {
         grid.SelectRange(0, 0, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     QClipboard &board = clipboard();
     board.clear();

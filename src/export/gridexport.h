@@ -36,6 +36,9 @@ void copyToClipboardWithNotice(GridModel &grid);
 // message.
 void copyGridToClipboard(GridModel &grid);
 
+// Both copies put each cell on the clipboard in its spreadsheet-safe form: a text that
+// a spreadsheet would run as a formula gets a single quote in front (spreadsheettext.h).
+
 // Whether a key press is the copy key: C with Ctrl as the only modifier.
 bool isCopyKey(int key, Qt::KeyboardModifiers modifiers);
 

@@ -111,7 +111,9 @@ bool sortLevel(QChar sortOrder, GridModel &grid, LevelSortContext &context, bool
             break;
     }
 
-    grid.setCursor(kFirstDataRow, col);
+    // The cursor on the first row of the sort column, as the one selected cell: the
+    // sections' blocks selected for sorting leave no selection behind.
+    grid.SelectRange(kFirstDataRow, col);
     grid.setRowHidden(kCaptionRow, false);
     for (int c = kFirstCaptionCol; c < grid.Cols(); ++c)
         grid.setTextMatrix(kCaptionRow, c, context.levelSortCaption);

@@ -1548,6 +1548,11 @@ void GridModel::setMouseCell(int row, int col)
 
 QString GridModel::SelectionText() const
 {
+    return SelectionText([](QByteArray &out, QByteArrayView text) { out.append(text); });
+}
+
+QString GridModel::SelectionText(const CellTextWriter &writeCell) const
+{
     // The cells the user can see: hidden rows and columns are left out.
     const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
     const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
@@ -1566,7 +1571,7 @@ QString GridModel::SelectionText() const
             if (!firstCol)
                 out.append('\t');
             firstCol = false;
-            out.append(textUtf8(r, c));
+            writeCell(out, textUtf8(r, c));
         }
     }
     return QString::fromUtf8(out);

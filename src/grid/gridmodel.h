@@ -282,6 +282,11 @@ public:
     void setSelectionOnly(const CellRange &range);
     void SortSelection(SortSetting setting);
     QString SelectionText() const;
+    // The same layout of tabs and carriage returns, each cell's text written into the
+    // result by writeCell (the clipboard writes texts that a spreadsheet would run as
+    // formulas in a form it keeps as text).
+    using CellTextWriter = std::function<void(QByteArray &out, QByteArrayView text)>;
+    QString SelectionText(const CellTextWriter &writeCell) const;
     int MouseCellRow() const { return m_mouseRow; }
     int MouseCellCol() const { return m_mouseCol; }
     void setMouseCell(int row, int col);

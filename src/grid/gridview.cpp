@@ -766,6 +766,11 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
         const int position = boundary > from ? boundary - 1 : boundary;
         if (position != from)
             m_model->MoveColumn(from, position);
+        // The press selected the whole column to drag it; once dropped, only the cursor
+        // cell (which went with the column) stays selected, so no block is left washed
+        // over the column that now stands where the dragged one was.
+        m_model->setSelectionOnly(CellRange{m_model->CursorRow(), m_model->CursorCol(),
+                                            m_model->CursorRow(), m_model->CursorCol()});
         return;
     }
     default:

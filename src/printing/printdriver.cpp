@@ -17,6 +17,13 @@ bool isLedgerGrid(const GridModel &grid)
     return grid.Name().endsWith(QLatin1Char('3'));
 }
 
+// A column that takes no room on screen prints as a hidden one: hidden, or dragged by
+// its border to no width (on paper it would come back at the width of its heading).
+bool printsAsHidden(const GridModel &grid, int col)
+{
+    return grid.colWidthPx(col) == 0;
+}
+
 // The page header's lines come from column 5 of the title rows; a grid narrower than
 // that takes them from its last column, which holds the same titles.
 QString headerCell(const GridModel &grid, int row)
@@ -90,7 +97,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
 
     qint64 totalWidth = 0;
     for (int c = 3; c <= lastCol; ++c) {
-        if (!grid.ColHidden(c))
+        if (!printsAsHidden(grid, c))
             totalWidth += grid.ColWidth(c);
     }
 
@@ -116,7 +123,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
 
     std::vector<int> printedCols;
     for (int c = firstCol; c <= lastCol; ++c) {
-        if (!grid.ColHidden(c))
+        if (!printsAsHidden(grid, c))
             printedCols.push_back(c);
     }
 
