@@ -1696,10 +1696,19 @@ void GridModel::SortSelection(SortSetting setting)
     };
     std::vector<KeyColumn> keyColumns;
     for (int c = c1; c <= c2; ++c) {
-        const SortSetting s =
-            setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
-        if (s != SortSetting::None && s != SortSetting::UseColumnSettings)
-            keyColumns.push_back({c, s});
+        SortSetting s = setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
+        if (s == SortSetting::None || s == SortSetting::UseColumnSettings)
+            continue;
+        // The general order of a text column is the order of its texts, case ignored,
+        // whether or not a cell reads as a number: empties, numbers and dates come
+        // apart only in the columns of other types.
+        if (m_colInfo[c].dataType == DataType::Text) {
+            if (s == SortSetting::GeneralAscending)
+                s = SortSetting::TextAscendingNoCase;
+            else if (s == SortSetting::GeneralDescending)
+                s = SortSetting::TextDescendingNoCase;
+        }
+        keyColumns.push_back({c, s});
     }
     if (keyColumns.empty())
         return;

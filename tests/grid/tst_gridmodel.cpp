@@ -168,9 +168,22 @@ void TestGridModel::sort_data()
     QTest::newRow("numeric descending")
         << int(SortSetting::NumericDescending) << DataType::Numeric
         << QStringList{"10", "-2", "3.5"} << QStringList{"10", "3.5", "-2"};
-    QTest::newRow("general: numbers by value, texts after")
-        << int(SortSetting::GeneralAscending) << DataType::Text
+    QTest::newRow("general, untyped column: numbers by value, texts after")
+        << int(SortSetting::GeneralAscending) << DataType::Empty
         << QStringList{"b", "10", "", "9", "A"} << QStringList{"", "9", "10", "A", "b"};
+    // A text column orders by text whatever its cells look like: "33" is no number
+    // there, and equal texts of any case keep their order.
+    QTest::newRow("general, text column: by text, case ignored")
+        << int(SortSetting::GeneralAscending) << DataType::Text
+        << QStringList{"b", "10", "*FEED", "", "9", "33", "feed", "A", "01/02/2003"}
+        << QStringList{"", "*FEED", "01/02/2003", "10", "33", "9", "A", "b", "feed"};
+    QTest::newRow("general descending, text column: by text, case ignored")
+        << int(SortSetting::GeneralDescending) << DataType::Text
+        << QStringList{"33", "*feed", "", "Beta", "9", "*FEED", "beta", "100"}
+        << QStringList{"Beta", "beta", "9", "33", "100", "*feed", "*FEED", ""};
+    QTest::newRow("general, text column of numbers only: still by text")
+        << int(SortSetting::GeneralAscending) << DataType::Text
+        << QStringList{"9", "-2", "10", "1.5"} << QStringList{"-2", "1.5", "10", "9"};
     QTest::newRow("general: dates by date in a date column")
         << int(SortSetting::GeneralAscending) << DataType::Date
         << QStringList{"05/03/2004", "01/12/2003", "28/02/2004"}
