@@ -86,7 +86,7 @@ void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
     }
     cells.resize(rows * newCols);
     for (std::size_t r = rows; r-- > 0;) {
-        if (oldCols > 0)
+        if (r > 0 && oldCols > 0) // the first row stays where it is
             std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * oldCols);
         std::fill(cells.begin() + r * newCols + oldCols, cells.begin() + (r + 1) * newCols, T{});
     }
@@ -156,6 +156,8 @@ public:
     {
         if (tooLarge)
             return;
+        if (row == 0)
+            fit(); // the room the first line was widened by ahead of its fields goes
         ++row;
         col = 0;
         const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
@@ -206,13 +208,12 @@ public:
     }
 
 private:
-    // Widening moves every row already read, so a record longer than all before it
-    // widens by half again at least: a line of many fields after many lines costs a
-    // few moves, not one per extra field. Never beyond the cell limit.
+    // Widening moves every row already read and clears the new room, so a record longer
+    // than all before it widens by half again at least: a line of many fields, the
+    // first line too, costs a few widenings, not one per extra field. Never beyond the
+    // cell limit.
     int grownCols(int need) const
     {
-        if (row == 0)
-            return need; // nothing to move yet
         const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
         const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
         return int(std::max<long long>(need, std::min(grown, fits)));
