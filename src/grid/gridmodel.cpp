@@ -236,16 +236,21 @@ struct Advances
 {
     int ascii[128] = {};
     int maxAdvance = 1;
+    int minAdvance = 1; // of the printable characters that take room
     int lineHeight = 13;
     QFont font;
 
     explicit Advances(const QFont &f) : font(f)
     {
         const QFontMetrics metrics(f);
+        int narrowest = std::numeric_limits<int>::max();
         for (int i = 32; i < 128; ++i) {
             ascii[i] = metrics.horizontalAdvance(QChar(i));
             maxAdvance = std::max(maxAdvance, ascii[i]);
+            if (i < 127 && ascii[i] > 0)
+                narrowest = std::min(narrowest, ascii[i]);
         }
+        minAdvance = narrowest == std::numeric_limits<int>::max() ? 1 : narrowest;
         lineHeight = metrics.height();
     }
 
@@ -1454,11 +1459,39 @@ void GridModel::fitWidths(int col1, int col2)
     }
 }
 
+namespace {
+
+// A fitted row grows to at most this many lines of its text, however long the text.
+constexpr int kMaxFitLines = 50;
+
+// The first characters of a UTF-8 text, at most count of them, cut between characters.
+QByteArrayView leadingCharacters(QByteArrayView text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+            return text.first(i);
+    }
+    return text;
+}
+
+} // namespace
+
 void GridModel::fitHeights(int col1, int col2)
 {
     const QFontMetrics metrics(m_font);
     const int defaultPx = metrics.height() + kRowPaddingPx;
     const Advances plain(m_font);
+    // The narrowest character of every look, measured when a long text needs it.
+    std::vector<int> narrowest(m_lookTable.size(), 0);
+    narrowest[0] = plain.minAdvance;
+    auto narrowestOf = [&](std::uint16_t lookId) {
+        if (!narrowest[lookId])
+            narrowest[lookId] = Advances(lookFont(m_font, m_lookTable[lookId])).minAdvance;
+        return narrowest[lookId];
+    };
     // The line height of every look, measured once.
     std::vector<int> lineHeights(m_lookTable.size());
     bool anyTaller = false;
@@ -1485,16 +1518,27 @@ void GridModel::fitHeights(int col1, int col2)
             int lines = 1;
             if (m_wrapText) {
                 const int avail = std::max(1, colWidthPx(c) - kCellPaddingPx);
+                // No more of a text is measured than can fill the greatest height: a line
+                // holds at most as many characters as fit at the narrowest one's width
+                // (one more for kerning), and the first characters of a text never take
+                // more lines than the whole. A long text cut short that still takes fewer
+                // lines (words wider than the column, long runs of spaces) is fitted to
+                // the lines of its first part.
+                const qsizetype perLine = avail / narrowestOf(lookId) + 2;
+                const QByteArrayView measured = leadingCharacters(text, kMaxFitLines * perLine);
                 const QFont font = lookId ? lookFont(m_font, m_lookTable[lookId]) : m_font;
                 const int approx =
-                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text))
-                           : plain.width(text);
+                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(measured))
+                           : plain.width(measured);
                 if (approx > avail) {
+                    QString shown = QString::fromUtf8(measured);
+                    if (measured.size() == text.size())
+                        shown =
+                            values::displayText(shown, m_colInfo[c].dataType, m_colInfo[c].format);
                     const QRect bounds = QFontMetrics(font).boundingRect(
-                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap,
-                        values::displayText(QString::fromUtf8(text), m_colInfo[c].dataType,
-                                            m_colInfo[c].format));
-                    lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, shown);
+                    lines = std::clamp((bounds.height() + lineHeight - 1) / lineHeight, 1,
+                                       kMaxFitLines);
                 }
             }
             needPx = std::max(needPx, lines * lineHeight + kRowPaddingPx);

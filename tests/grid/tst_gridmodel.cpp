@@ -47,6 +47,7 @@ private Q_SLOTS:
     void cursorChangeCanBeRefused();
     void fitWidthsIgnoresMergedTitle();
     void fitHeightsFollowsWrappedText();
+    void fitHeightsStopsAtFiftyLines();
     void rowGeometrySkipsHiddenRows();
     void fixedCountsNeverExceedTheGrid();
 };
@@ -364,6 +365,41 @@ void TestGridModel::fitHeightsFollowsWrappedText()
     grid.FitToContents(0, 1);
     QCOMPARE(grid.rowheight(0), grid.defaultRowHeight());
     QVERIFY(grid.rowheight(1) >= 2 * grid.defaultRowHeight() - 60);
+}
+
+// However long a wrapped text, its row grows to fifty lines of its font at most; rows of
+// fewer lines are as tall as their wrapped lines.
+void TestGridModel::fitHeightsStopsAtFiftyLines()
+{
+    const QString ordinary =
+        QStringLiteral("many words that will not fit on one line of this cell");
+    const QByteArray long1MB = QByteArray("word ").repeated(200'000);
+    GridModel grid;
+    fill(grid, {{"short"}, {ordinary}, {QStringLiteral("line\n").repeated(60)}, {""}, {""}});
+    grid.setTextUtf8(3, 0, long1MB);
+    grid.setTextUtf8(4, 0, long1MB);
+    grid.setFontSize(4, 0, 4, 0, 2 * grid.font().pointSizeF());
+    grid.setColWidth(0, 900);
+    grid.setWrapText(true);
+    grid.setFitMode(FitMode::Heights);
+    grid.FitToContents(0, 0);
+
+    const auto heightOf = [&](int lines, const QFont &font) {
+        return int(std::lround((lines * QFontMetrics(font).height() + 4) * grid.twipsPerPixel()));
+    };
+    const int avail = grid.colWidthPx(0) - 7;
+    const QRect wrapped =
+        QFontMetrics(grid.font())
+            .boundingRect(QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, ordinary);
+    const int ordinaryLines = wrapped.height() / QFontMetrics(grid.font()).height();
+    QVERIFY(ordinaryLines > 1 && ordinaryLines < 50);
+    QCOMPARE(grid.rowheight(0), grid.defaultRowHeight());
+    QCOMPARE(grid.rowheight(1), heightOf(ordinaryLines, grid.font()));
+    QCOMPARE(grid.rowheight(2), heightOf(50, grid.font())); // measured whole, over 50 lines
+    QCOMPARE(grid.rowheight(3), heightOf(50, grid.font()));
+    QFont larger = grid.font();
+    larger.setPointSizeF(2 * grid.font().pointSizeF());
+    QCOMPARE(grid.rowheight(4), heightOf(50, larger));
 }
 
 void TestGridModel::rowGeometrySkipsHiddenRows()
