@@ -1,7 +1,7 @@
 // Grid figures for ledgers of 100,000 and 1,000,000 lines: the delimited load with a
 // trimming cell-changed handler, fitting, hiding every second row, a numeric sort and
 // the paint of one screenful with half of the rows hidden. Also the row heights fitted
-// to a wrapped column that holds ten texts of 20 MB each.
+// to a wrapped column that holds ten texts of 20 MB each, and the paint of a screenful of it.
 #include "benchsupport.h"
 
 #include "grid/gridmodel.h"
@@ -114,6 +114,17 @@ void runLongTexts()
     timer.start();
     grid.FitToContents(0, grid.Cols() - 1);
     bench::report("fit heights, wrapped column with ten 20 MB texts", bench::msSince(timer), "ms");
+
+    grid.setDrawingEnabled(true);
+    GridView view(&grid);
+    view.resize(1400, 900);
+    view.show();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image); // lays the view out once
+    timer.restart();
+    view.viewport()->render(&image);
+    bench::report("paint a screenful of the wrapped column with 20 MB texts", bench::msSince(timer),
+                  "ms");
 }
 
 } // namespace

@@ -111,6 +111,32 @@ CellRange normalised(int row1, int col1, int row2, int col2)
                      std::max(col1, col2)};
 }
 
+// The part of a long text that can show in a cell of the given size, so that a text of
+// millions of characters costs a paint no more than a screenful: no glyph is narrower
+// than a pixel, so a line holds at most width + 2 characters, each at most four bytes.
+// A wrapped text shows its first lines; a one-line text shows its start, or its end when
+// it is aligned right, or its middle when centred. Cuts fall between UTF-8 characters.
+QByteArrayView visiblePart(QByteArrayView utf8, int width, int lines, Qt::Alignment horizontal)
+{
+    const qsizetype budget = qsizetype(std::max(width, 0) + 2) * std::max(lines, 1) * 4;
+    if (utf8.size() <= budget)
+        return utf8;
+    const auto continuation = [&](qsizetype i) {
+        return i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80;
+    };
+    qsizetype begin = 0;
+    if (lines == 1 && horizontal == Qt::AlignRight)
+        begin = utf8.size() - budget;
+    else if (lines == 1 && horizontal == Qt::AlignHCenter)
+        begin = (utf8.size() - budget) / 2;
+    while (continuation(begin))
+        ++begin;
+    qsizetype end = std::min(utf8.size(), begin + budget);
+    while (continuation(end))
+        --end;
+    return utf8.sliced(begin, end - begin);
+}
+
 } // namespace
 
 GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(parent), m_model(model)
@@ -1216,7 +1242,10 @@ void GridView::paintText(QPainter &painter, const QRect &rect, QByteArrayView ut
 
     if (m_model->WrapText()) {
         useFont();
-        const QString text = shown ? *shown : QString::fromUtf8(utf8);
+        const int lines = textRect.height() / std::max(1, m_metrics.lineSpacing()) + 2;
+        const QString text =
+            shown ? *shown
+                  : QString::fromUtf8(visiblePart(utf8, textRect.width(), lines, horizontal));
         int flags = int(horizontal) | Qt::AlignVCenter | Qt::TextWordWrap;
         const QRect needed = m_metrics.boundingRect(textRect, flags, text);
         if (needed.height() > textRect.height())
@@ -1229,6 +1258,7 @@ void GridView::paintText(QPainter &painter, const QRect &rect, QByteArrayView ut
 
     // One line, placed by hand: a screenful holds a thousand cells, and laying each
     // text out in a rectangle would cost more than the rest of the paint together.
+    utf8 = visiblePart(utf8, textRect.width(), 1, horizontal);
     const GlyphFont &glyphs = glyphFontFor(look);
     const bool printable =
         glyphs.usable && (shown ? layoutPrintable(*shown, glyphs) : layoutPrintable(utf8, glyphs));

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
     void paint_wrapsTextOnlyWithWordWrap();
+    void paint_longTextLooksAsItsShownPart_data();
+    void paint_longTextLooksAsItsShownPart();
     void paint_drawsTextInItsForeColour_data();
     void paint_drawsTextInItsForeColour();
     void colourNumbers_data();
@@ -507,6 +509,36 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
     const QRect data = m_view->cellRect(5, 1);
     QVERIFY(image.pixel(data.right(), data.top() + 1) !=
             image.pixel(data.right() - 2, data.top() + 1));
+}
+
+void GridViewTest::paint_longTextLooksAsItsShownPart_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<Alignment>("alignment");
+    QTest::newRow("one line, left") << false << Alignment::LeftCenter;
+    QTest::newRow("wrapped, left") << true << Alignment::LeftCenter;
+    QTest::newRow("wrapped, centred") << true << Alignment::CenterCenter;
+}
+
+// A text of hundreds of thousands of characters is drawn from the part of it that can
+// show, and looks exactly as a text holding no more than a few cells' worth of it.
+void GridViewTest::paint_longTextLooksAsItsShownPart()
+{
+    QFETCH(bool, wrap);
+    QFETCH(Alignment, alignment);
+    m_grid->setWrapText(wrap);
+    m_grid->setAlignment(5, 2, 5, 2, alignment);
+    const int width = m_view->cellRect(5, 2).width();
+    QString words;
+    for (int i = 0; words.size() < 400'000; ++i)
+        words += QStringLiteral("w%1 é ").arg(i);
+    // Twice as many characters as a line of single-pixel glyphs could hold: far more
+    // than the cell shows, still fewer than the painter ever cuts a text to.
+    const qsizetype shownPart = 2 * (width + 2);
+    m_grid->setTextMatrix(5, 2, words.left(shownPart));
+    const QImage expected = renderView();
+    m_grid->setTextMatrix(5, 2, words);
+    QCOMPARE(renderView(), expected);
 }
 
 void GridViewTest::paint_wrapsTextOnlyWithWordWrap()
