@@ -439,7 +439,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     installLedgerCellHandler(ledger, nullptr);
     if (!read) {
         finishDrawing();
-        showMessage(cannotOpenLedgerMessage(result.tempFilePath, error));
+        showMessage(cannotOpenLedgerMessage(path, error));
         return result;
     }
     // The ledger is read: a copy that cannot take its name leaves the load as it is.

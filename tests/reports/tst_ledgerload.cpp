@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace tabulo;
 using namespace tabulo::reports;
@@ -491,6 +492,14 @@ private Q_SLOTS:
         QTest::newRow("incomplete")
             << "short.csv" << QByteArray("Title,,\r\nTYPE\r\n") << false << "The ledger file "
             << "";
+        // Short lines fill the grid loader's first block of 4 MB and a line of 100,000
+        // fields stands alone in the next: the grid's cells (over 200 million) are then
+        // refused when the blocks are joined, before they take any memory.
+        QByteArray big = kHead + QByteArray("4000,,a,1\r\n").repeated(330000);
+        big += "4000,," + QByteArray("12345678,").repeated(100000) + "\r\n";
+        QTest::newRow("too large to show")
+            << "big.csv" << big << false << "Cannot open the ledger file "
+            << "the file is too large to show";
     }
     void badInputLeavesGridAlone()
     {
@@ -501,6 +510,10 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
+        // A loader reading on one thread would take the memory of the too large grid
+        // before refusing it.
+        if (content.size() > (4 << 20) && std::thread::hardware_concurrency() < 2)
+            QSKIP("the grid loader reads on one thread here");
         if (!content.isEmpty())
             writeFile(path, content);
         const auto writable = QFile::permissions(dir.path());
