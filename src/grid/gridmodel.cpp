@@ -1016,7 +1016,7 @@ public:
     }
 
     // Reads up to n more bytes of the file straight into the block.
-    qint64 readFrom(QFile &file, qint64 n)
+    qint64 readFrom(QFileDevice &file, qint64 n)
     {
         const qsizetype had = m_carry.size();
         m_carry.resize(had + qsizetype(n));
@@ -1161,9 +1161,19 @@ private:
 
 bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return LoadDelimitedFile(file, error);
+}
+
+bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.seek(0)) {
             if (error)
                 *error = file.errorString();
             return false;

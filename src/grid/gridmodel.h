@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class QFileDevice;
+
 // The grid: a rectangle of cells with fixed heading rows and columns, and the one set
 // of operations through which every part of the program reads and changes what it
 // shows. The model holds everything the logic needs (cells, rows, columns, cursor,
@@ -261,6 +263,8 @@ public:
     // once for every cell that receives text. Returns false, with a message in
     // *error, when the file cannot be read; the grid is then unchanged.
     bool LoadDelimitedFile(const QString &path, QString *error = nullptr);
+    // The same from a file already open for reading, read from its start.
+    bool LoadDelimitedFile(QFileDevice &file, QString *error = nullptr);
     void loadDelimitedBytes(const QByteArray &bytes);
     // Empties every cell's text and look; row and column counts stay.
     void ClearCells();
