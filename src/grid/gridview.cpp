@@ -1028,7 +1028,6 @@ void GridView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    Q_EMIT focusReceived();
 }
 
 // ---- widget events ----

@@ -64,7 +64,6 @@ Q_SIGNALS:
     // the cursor moves; the release of the left button reports clicked (not after a
     // column drag or a resize); a double-click reports doubleClicked, its first click
     // having moved the cursor. Shift states: 1 Shift, 2 Ctrl, 4 Alt.
-    void focusReceived();
     void clicked();
     void doubleClicked();
     // keyCode: the Windows virtual-key code (see virtualKeyCode). Emitted before the

@@ -8,6 +8,7 @@
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -41,6 +42,8 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
     windowLoad();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
 }
 
 frmAnalyze::~frmAnalyze() = default;
@@ -112,7 +115,6 @@ void frmAnalyze::buildPages()
 
 void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
 {
-    connect(view, &GridView::focusReceived, this, [this, &grid] { gridFocus(grid); });
     connect(view, &GridView::mousePressed, this,
             [this, &grid](int button, int shift, int x, int y) {
                 gridMousePressed(grid, button, shift, x, y);
@@ -354,6 +356,26 @@ void frmAnalyze::syncMenu()
 }
 
 // ---- grid events ----
+
+void frmAnalyze::focusMoved(QWidget *now)
+{
+    // The focus handling runs when a level grid takes the focus from another control of
+    // the main window. Nothing runs when the focus comes back to the control that had it:
+    // after a message box, a dialog, a menu or another program had it (none of them is
+    // a control of the main window), or when the analysis window's frame, given the
+    // focus by a click on its toolbar, hands it back.
+    if (!now || now->window() != window() || qobject_cast<QMdiSubWindow *>(now))
+        return;
+    const QPointer<QWidget> previous = std::exchange(m_focusHolder, now);
+    if (previous == now)
+        return;
+    for (GridModel *grid : {&m_gridL0, &m_gridL1, &m_gridL2, &m_gridL3}) {
+        if (view(*grid) == now) {
+            gridFocus(*grid);
+            return;
+        }
+    }
+}
 
 void frmAnalyze::gridFocus(GridModel &grid)
 {
