@@ -104,7 +104,9 @@ void frmAnalyze::buildPages()
     m_tabs->addPage(QStringLiteral("TradingReport"), report);
     m_tabs->addPage(QStringLiteral("notify"), m_wait);
     m_tabs->addPage(QStringLiteral("Whole Ledger"), new QWidget);
-    m_tabs->addPage(QStringLiteral("CashReport"), l0);
+    // Level 1/2 is shown without taking the keyboard focus: its grid gets it only from
+    // the user.
+    m_tabs->addPage(QStringLiteral("CashReport"), l0, TabControl::PageFocus::Kept);
     m_tabs->addPage(QStringLiteral("trial balance"), new QWidget);
 
     setupGridEvents(m_gridL0, l0);
