@@ -171,6 +171,19 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
     return action;
 }
 
+// A figure that the highlight shows yellow: a number on a row whose drill flag is "Y".
+bool drillableFigure(const GridModel &grid, int row, int col)
+{
+    return grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
+           values::readNumber(grid.textUtf8(row, col)).has_value();
+}
+
+QChar levelOf(const GridModel &grid)
+{
+    const QString name = grid.Name();
+    return name.isEmpty() ? QChar() : name.back();
+}
+
 bool selectable(int colour)
 {
     return colour != Colour::LightRed && colour != Colour::LightGrey &&
@@ -251,9 +264,7 @@ QString notAGroupNumberMessage(const QString &group, const QString &code)
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect)
 {
-    const QString name = grid.Name();
-    const bool level2 = name.endsWith(QLatin1Char('2'));
-    if (level2) {
+    if (levelOf(grid) == QLatin1Char('2')) {
         if (ctrlSelect || shiftSelect) {
             releaseCursorCell(grid, oldRow, oldCol);
             return;
@@ -275,9 +286,36 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
         grid.setBackColour(newRow, newCol, Colour::None);
         return;
     }
-    const bool drillable = grid.textUtf8(newRow, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
-                           values::readNumber(grid.textUtf8(newRow, newCol)).has_value();
-    grid.setBackColour(newRow, newCol, drillable ? Colour::Yellow : Colour::LightRed);
+    grid.setBackColour(newRow, newCol,
+                       drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
+}
+
+void placeCursorOnFirstFigure(GridModel &grid)
+{
+    grid.setTag(QString());
+    int firstRow = -1;
+    int firstCol = -1;
+    for (int row = grid.FixedRowCount(); row < grid.Rows(); ++row) {
+        if (grid.RowHidden(row))
+            continue;
+        const bool drills = grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y");
+        for (int col = grid.FixedColCount(); col < grid.Cols(); ++col) {
+            if (grid.ColHidden(col))
+                continue;
+            if (firstRow < 0) {
+                firstRow = row;
+                firstCol = col;
+            }
+            if (!drills)
+                break;
+            if (drillableFigure(grid, row, col)) {
+                grid.setCursor(row, col);
+                return;
+            }
+        }
+    }
+    if (firstRow >= 0)
+        grid.setCursor(firstRow, firstCol);
 }
 
 void toggleCellSelection(GridModel &grid, int row, int col)

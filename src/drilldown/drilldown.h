@@ -73,6 +73,11 @@ inline const QString kKvReportTitle = QStringLiteral("KV Report");
 // other cells, the old cell's colour put back.
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect);
+// A level grid whose lines were built anew: its cursor goes to the first figure that
+// drills (the first shown value cell when none does), so that the highlight shows at
+// once where a double-click leads and follows the first click. The colour saved for the
+// old cursor cell is forgotten first: it belongs to none of the new cells.
+void placeCursorOnFirstFigure(GridModel &grid);
 // Ctrl-click on Level 2: a yellow cell becomes white; any other cell yellow, except
 // light red, light grey and inactive-border cells, which are never selected.
 void toggleCellSelection(GridModel &grid, int row, int col);

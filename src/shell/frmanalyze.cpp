@@ -321,18 +321,30 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
     case 1:
         m_gridL1.SetFocus();
         m_state.currentTab = 1;
+        showCursorCell(m_gridL1);
         break;
     case 2:
         m_gridL2.SetFocus();
         m_state.currentTab = 2;
+        showCursorCell(m_gridL2);
         break;
     case 8:
         m_main.tbMain()->button(1)->setEnabled(true);
         m_state.currentTab = 8;
+        showCursorCell(m_gridL0);
         break;
     default:
         break;
     }
+}
+
+void frmAnalyze::showCursorCell(GridModel &grid)
+{
+    // Painted again as a move from the cursor cell to itself, as the focus handling does,
+    // whether or not the grid has the focus.
+    const int row = grid.CursorRow();
+    const int col = grid.CursorCol();
+    highlightCursorCell(grid, row, col, row, col);
 }
 
 void frmAnalyze::showWaitPage()

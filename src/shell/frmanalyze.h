@@ -127,6 +127,8 @@ private:
     void buildToolbar();
     void windowLoad();
     void pageSwitch(int index, bool *refuse);
+    // The cursor highlight of a level grid whose page is shown, without the focus.
+    void showCursorCell(GridModel &grid);
     // The keyboard focus went to a widget (nullptr: to none); runs the grid focus
     // handling when a level grid took it.
     void focusMoved(QWidget *now);
