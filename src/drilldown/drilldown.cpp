@@ -178,6 +178,17 @@ bool drillableFigure(const GridModel &grid, int row, int col)
            values::readNumber(grid.textUtf8(row, col)).has_value();
 }
 
+// The "Group" row of Level 1/2 that a code row belongs to: the first one from the row
+// down; -1 when there is none.
+int level12GroupRow(const GridModel &level12, int row)
+{
+    for (int r = row; r < level12.Rows(); ++r) {
+        if (level12.textUtf8(r, LevelColumn::Type) == QByteArrayView("Group"))
+            return r;
+    }
+    return -1;
+}
+
 QChar levelOf(const GridModel &grid)
 {
     const QString name = grid.Name();
@@ -236,6 +247,16 @@ QString mixedSelectionMessage()
 {
     return QStringLiteral(
         "Sorry, but it is not possible to drill down on a mixed selection of codes");
+}
+
+QString openGroupToolTip()
+{
+    return QStringLiteral("Double-click to open this group");
+}
+
+QString ledgerEntriesToolTip()
+{
+    return QStringLiteral("Double-click to see the entries behind this figure");
 }
 
 QString differentLedgerFilesMessage()
@@ -316,6 +337,29 @@ void placeCursorOnFirstFigure(GridModel &grid)
     }
     if (firstRow >= 0)
         grid.setCursor(firstRow, firstCol);
+}
+
+QString drillToolTip(const GridModel &grid, int row, int col)
+{
+    if (!validCell(grid, row, col) || isFixedCell(grid, row, col) ||
+        !drillableFigure(grid, row, col))
+        return {};
+    switch (levelOf(grid).unicode()) {
+    case '1':
+        return openGroupToolTip();
+    case '2':
+        return ledgerEntriesToolTip();
+    case '0': {
+        const QByteArrayView type = grid.textUtf8(row, LevelColumn::Type);
+        if (type == QByteArrayView("Group"))
+            return openGroupToolTip();
+        if (type == QByteArrayView("Code") && level12GroupRow(grid, row) != grid.Rows() - 1)
+            return ledgerEntriesToolTip();
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 void toggleCellSelection(GridModel &grid, int row, int col)
@@ -468,13 +512,7 @@ DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
         if (level12.backColour(mouseRow, mouseCol) == Colour::LightRed ||
             isFixedCell(level12, mouseRow, mouseCol))
             return {};
-        int groupRow = -1;
-        for (int r = mouseRow; r < level12.Rows(); ++r) {
-            if (level12.textUtf8(r, LevelColumn::Type) == QByteArrayView("Group")) {
-                groupRow = r;
-                break;
-            }
-        }
+        const int groupRow = level12GroupRow(level12, mouseRow);
         if (groupRow == level12.Rows() - 1)
             return {};
         const QString key =

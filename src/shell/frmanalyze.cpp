@@ -1,5 +1,6 @@
 #include "shell/frmanalyze.h"
 
+#include "drilldown/drilldown.h"
 #include "grid/gridview.h"
 #include "grid/seams.h"
 #include "layouts/layouteditor.h"
@@ -135,6 +136,8 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
                 [this] { m_main.runCommand([this] { level2Clicked(); }); });
     }
     if (&grid != &m_gridL3) {
+        view->setCellToolTip(
+            [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
         grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
                                                   bool *) {
             m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
