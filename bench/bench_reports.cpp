@@ -42,6 +42,7 @@ public:
     ProgressSink *progress() override { return &bar; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
+    void levelGridBuilt(GridModel &) override {}
     BenchProgress bar;
     bool sections = false;
 };

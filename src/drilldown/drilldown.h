@@ -64,6 +64,8 @@ QString differentLedgerFilesMessage();
 QString noLedgerFileMessage(const QString &code);
 QString ledgerFileMissingMessage(const QString &code, const QString &path);
 QString notAGroupNumberMessage(const QString &group, const QString &code);
+QString openGroupToolTip();     // "Double-click to open this group"
+QString ledgerEntriesToolTip(); // "Double-click to see the entries behind this figure"
 inline const QString kKvReportTitle = QStringLiteral("KV Report");
 
 // ---- cursor highlight and selection ----
@@ -73,6 +75,15 @@ inline const QString kKvReportTitle = QStringLiteral("KV Report");
 // other cells, the old cell's colour put back.
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect);
+// A level grid whose lines were built anew: its cursor goes to the first figure that
+// drills (the first shown value cell when none does), so that the highlight shows at
+// once where a double-click leads and follows the first click. The colour saved for the
+// old cursor cell is forgotten first: it belongs to none of the new cells.
+void placeCursorOnFirstFigure(GridModel &grid);
+// What a double-click on the cell opens, for its tool tip: the group of a Level 1 line
+// or of a Level 1/2 "Group" line, the ledger entries behind a code's figure on Level 2
+// or Level 1/2. Empty for a cell that does not drill.
+QString drillToolTip(const GridModel &grid, int row, int col);
 // Ctrl-click on Level 2: a yellow cell becomes white; any other cell yellow, except
 // light red, light grey and inactive-border cells, which are never selected.
 void toggleCellSelection(GridModel &grid, int row, int col);

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGlyphRun>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -836,6 +838,20 @@ bool GridView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_model && m_model->MouseCellRow() >= 0)
         m_model->setMouseCell(-1, -1);
+    if (event->type() == QEvent::ToolTip && m_model && m_cellToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int row = rowAt(help->pos().y());
+        const int col = colAt(help->pos().x());
+        const QString tip = row >= 0 && col >= 0 ? m_cellToolTip(row, col) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Shown while the pointer stays over the cell.
+            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, col));
+        }
+        return true;
+    }
     return QAbstractScrollArea::viewportEvent(event);
 }
 
@@ -1086,7 +1102,6 @@ void GridView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    Q_EMIT focusReceived();
 }
 
 // ---- widget events ----

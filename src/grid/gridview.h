@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -49,6 +50,10 @@ public:
     // Scrolls so that a cell is in view (a fixed row or column is always in view).
     void ensureCellVisible(int row, int col);
 
+    // The tool tip shown over a cell; an empty text shows none.
+    using CellToolTip = std::function<QString(int row, int col)>;
+    void setCellToolTip(CellToolTip toolTip) { m_cellToolTip = std::move(toolTip); }
+
     // The colour a grid colour number stands for: red in the low byte; a number with
     // the top bit set is a system colour, taken from the palette.
     static QColor colourFromNumber(int number, const QPalette &palette);
@@ -64,7 +69,6 @@ Q_SIGNALS:
     // the cursor moves; the release of the left button reports clicked (not after a
     // column drag or a resize); a double-click reports doubleClicked, its first click
     // having moved the cursor. Shift states: 1 Shift, 2 Ctrl, 4 Alt.
-    void focusReceived();
     void clicked();
     void doubleClicked();
     // keyCode: the Windows virtual-key code (see virtualKeyCode). Emitted before the
@@ -158,6 +162,7 @@ private:
     bool isHeadingCell(int row, int col) const;
 
     QPointer<GridModel> m_model;
+    CellToolTip m_cellToolTip;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;

@@ -60,6 +60,7 @@ bool buildReportLevel(const GridModel &report, GridModel &grid, LevelState &stat
     dressHeadings(grid, report, level1 ? QStringLiteral("Level 1") : QStringLiteral("Level 1/2"),
                   4);
     host.setWaitCaption(kWaitCaption3);
+    host.levelGridBuilt(grid);
     if (!level1 || !state.reportFormatError)
         host.selectPage(Page::Level1);
     // The second fill fits the columns over the finished heading rows.
@@ -107,6 +108,7 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
     if (fillLevelGrid(level2, report, state, host) == FillResult::ProgramEnded)
         return false;
     fitWrappedRows(level2);
+    host.levelGridBuilt(level2);
     level2.Refresh();
     host.selectPage(Page::Level2);
     return true;

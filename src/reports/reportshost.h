@@ -49,6 +49,9 @@ public:
     // A level grid has been coloured: the window chooses the pop-up menu's sort items
     // for it (see hasSectionRows).
     virtual void levelGridColoured(GridModel &grid) = 0;
+    // A level grid holds its new lines, before its page is shown: the window puts the
+    // grid's cursor where the user starts.
+    virtual void levelGridBuilt(GridModel &grid) = 0;
 };
 
 // A host that does nothing: for headless use (benchmarks, tools).
@@ -61,6 +64,7 @@ public:
     ProgressSink *progress() override { return nullptr; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
+    void levelGridBuilt(GridModel &) override {}
 };
 
 } // namespace tabulo::reports

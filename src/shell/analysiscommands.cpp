@@ -2,6 +2,7 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
@@ -56,6 +57,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
+    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
 
 private:
     frmAnalyze &m_window;

@@ -1,5 +1,6 @@
 #include "shell/frmanalyze.h"
 
+#include "drilldown/drilldown.h"
 #include "grid/gridview.h"
 #include "grid/seams.h"
 #include "layouts/layouteditor.h"
@@ -9,6 +10,7 @@
 #include "shell/mdimain.h"
 #include "shell/tabcontrol.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -42,6 +44,8 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
     windowLoad();
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
 }
 
 frmAnalyze::~frmAnalyze() = default;
@@ -103,7 +107,9 @@ void frmAnalyze::buildPages()
     m_tabs->addPage(QStringLiteral("TradingReport"), report);
     m_tabs->addPage(QStringLiteral("notify"), m_wait);
     m_tabs->addPage(QStringLiteral("Whole Ledger"), new QWidget);
-    m_tabs->addPage(QStringLiteral("CashReport"), l0);
+    // Level 1/2 is shown without taking the keyboard focus: its grid gets it only from
+    // the user.
+    m_tabs->addPage(QStringLiteral("CashReport"), l0, TabControl::PageFocus::Kept);
     m_tabs->addPage(QStringLiteral("trial balance"), new QWidget);
 
     setupGridEvents(m_gridL0, l0);
@@ -114,7 +120,6 @@ void frmAnalyze::buildPages()
 
 void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
 {
-    connect(view, &GridView::focusReceived, this, [this, &grid] { gridFocus(grid); });
     connect(view, &GridView::mousePressed, this,
             [this, &grid](int button, int shift, int x, int y) {
                 gridMousePressed(grid, button, shift, x, y);
@@ -133,6 +138,8 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
                 [this] { m_main.runCommand([this] { level2Clicked(); }); });
     }
     if (&grid != &m_gridL3) {
+        view->setCellToolTip(
+            [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
         grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
                                                   bool *) {
             m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
@@ -319,18 +326,30 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
     case 1:
         m_gridL1.SetFocus();
         m_state.currentTab = 1;
+        showCursorCell(m_gridL1);
         break;
     case 2:
         m_gridL2.SetFocus();
         m_state.currentTab = 2;
+        showCursorCell(m_gridL2);
         break;
     case 8:
         m_main.tbMain()->button(1)->setEnabled(true);
         m_state.currentTab = 8;
+        showCursorCell(m_gridL0);
         break;
     default:
         break;
     }
+}
+
+void frmAnalyze::showCursorCell(GridModel &grid)
+{
+    // Painted again as a move from the cursor cell to itself, as the focus handling does,
+    // whether or not the grid has the focus.
+    const int row = grid.CursorRow();
+    const int col = grid.CursorCol();
+    highlightCursorCell(grid, row, col, row, col);
 }
 
 void frmAnalyze::showWaitPage()
@@ -363,6 +382,26 @@ void frmAnalyze::syncMenu()
 }
 
 // ---- grid events ----
+
+void frmAnalyze::focusMoved(QWidget *now)
+{
+    // The focus handling runs when a level grid takes the focus from another control of
+    // the main window. Nothing runs when the focus comes back to the control that had it:
+    // after a message box, a dialog, a menu or another program had it (none of them is
+    // a control of the main window), or when the analysis window's frame, given the
+    // focus by a click on its toolbar, hands it back.
+    if (!now || now->window() != window() || qobject_cast<QMdiSubWindow *>(now))
+        return;
+    const QPointer<QWidget> previous = std::exchange(m_focusHolder, now);
+    if (previous == now)
+        return;
+    for (GridModel *grid : {&m_gridL0, &m_gridL1, &m_gridL2, &m_gridL3}) {
+        if (view(*grid) == now) {
+            gridFocus(*grid);
+            return;
+        }
+    }
+}
 
 void frmAnalyze::gridFocus(GridModel &grid)
 {

@@ -177,8 +177,6 @@ private Q_SLOTS:
         const int group = ExampleWindows::findRow(level12, 4, QStringLiteral("Cost of sales"));
         QVERIFY(group > 0);
         QCOMPARE(level12.TextMatrix(group, 0), QStringLiteral("Group"));
-        // The highlight follows the cursor from a figure on: a figure beside it first.
-        m_run->click(level12, group, 6);
         m_run->doubleClick(level12, group, 5);
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis().CurrTab(), 2);
@@ -192,7 +190,6 @@ private Q_SLOTS:
         const int row = ExampleWindows::findRow(level12, 2, code);
         QVERIFY(row > 0);
         const int col = 8;
-        m_run->click(level12, row, col + 1);
         m_run->doubleClick(level12, row, col);
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(m_run->main->state().drillCodes, code);
@@ -353,7 +350,9 @@ private Q_SLOTS:
         QVERIFY(m_run->openGroup(m_run->groupOfCode(QStringLiteral("4900"))));
         GridModel &level2 = analysis().VSFlexGridL2();
         GridView *view = analysis().view(level2);
-        const int col = 5;
+        // Beside the cursor cell, which Level 2 opens on (the first code's first figure):
+        // a Ctrl-click there would take its yellow away.
+        const int col = 6;
         const int first = ExampleWindows::findRow(level2, 2, QStringLiteral("4900"));
         const int second = ExampleWindows::findRow(level2, 2, QStringLiteral("7100"));
         QVERIFY(first > 0 && second > 0);
@@ -471,7 +470,8 @@ private Q_SLOTS:
             }
         };
         GridModel &level1 = analysis().VSFlexGridL1();
-        // The highlight starts once the cursor stands on a figure.
+        // Off the figure the cursor starts on, so that the walk finds every cell in its
+        // own colour.
         m_run->click(level1, 4, 6);
         walk(level1);
         GridModel &level12 = analysis().VSFlexGridL0();
