@@ -181,6 +181,9 @@ DlgExtended::DlgExtended(FilterContext &context, QWidget *parent)
 
     // Opening steps.
     setFixedSize(px(kWidth), px(kHeightHelpHidden));
+    // The collapsed dialog ends a little below the help text's top: hidden, it shows no
+    // cut-off line at the bottom edge.
+    m_txthelp->hide();
     m_valuesChangedByProgram = false;
     m_txthelp->setPlainText(startHelp());
     m_lblvalue2->hide();
@@ -270,7 +273,9 @@ void DlgExtended::toggleHelp()
     if (m_cmdhelp->text() != kHideHelpCaption) {
         m_cmdhelp->setText(kHideHelpCaption);
         setFixedSize(px(kWidth), px(kHeightHelpShown));
+        m_txthelp->show();
     } else {
+        m_txthelp->hide();
         setFixedSize(px(kWidth), px(kHeightHelpHidden));
         m_cmdhelp->setText(kHelpCaption);
     }

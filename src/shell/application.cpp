@@ -7,6 +7,7 @@
 #include "shell/qtmessages.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace tabulo {
 namespace {
@@ -36,6 +37,8 @@ bool programEnding()
 
 std::unique_ptr<MDImain> startTabulo(const QStringList &arguments)
 {
+    // Every window and box of the program shows its own icon, not the toolkit's.
+    QApplication::setWindowIcon(QIcon(kProgramIconPath));
     const QString commandLine = joinArguments(arguments);
     if (commandLine.isEmpty()) {
         MessageBoxRequest box;

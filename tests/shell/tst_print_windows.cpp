@@ -1,7 +1,7 @@
 // Printing through the real windows: the analysis toolbar's Print button and its
 // braces item, the preview question, the printer dialog, the preview windows in the
-// main window's workspace, the main toolbar's Print reaching the active preview, and
-// Quit closing them all.
+// main window's workspace, the main toolbar's Print reaching the active preview, Esc
+// closing one and Quit closing them all.
 #include "examplewindows.h"
 
 #include "printing/printpreview.h"
@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -193,6 +194,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_run->main->analysisWindow() || !m_run->main->analysisWindow()->isVisible());
         QCOMPARE(m_run->ends.calls, 1);
         QCOMPARE(m_run->ends.lastCode, 0);
+    }
+
+    // Esc on an open preview closes its window, whichever of its parts has the focus;
+    // the analysis window stays, and the program goes on.
+    void escape_closesThePreview()
+    {
+        QVERIFY(startOnSales());
+        m_run->messages.answers = {MsgResult::Yes};
+        printButton(m_run->analysis());
+        QCOMPARE(previews().size(), 1);
+        QPointer<QMdiSubWindow> preview = previews().at(0);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    preview->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!preview);
+        QVERIFY(previews().isEmpty());
+        QVERIFY(m_run->main->analysisWindow()->isVisible());
+        QCOMPARE(m_run->main->mdiArea()->activeSubWindow(),
+                 m_run->main->analysisWindow()->parentWidget());
+        QCOMPARE(m_run->ends.calls, 0);
     }
 
     // Answered No, the document goes to the printer chosen in the printer dialog and no

@@ -2,12 +2,15 @@
 // of an empty one, the caption and the state of the toolbars and menus after start.
 #include "examplewindows.h"
 
+#include "find/finddialog.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -276,6 +279,26 @@ private Q_SLOTS:
         ButtonBar *tools = main.analysisWindow()->tbrAccountCodes();
         for (const char *key : {"L1", "l2", "l3", "l12"})
             QVERIFY2(!tools->button(QLatin1String(key))->isEnabled(), key);
+    }
+
+    // The main window, its child windows and the dialogs opened over them show the
+    // program's icon, drawn from the same SVG file that is installed for the desktop.
+    void everyWindow_showsTheProgramsIcon()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("7")});
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        const QSize size(32, 32);
+        const QImage installed =
+            QIcon(QStringLiteral(TABULO_SOURCE_DIR "/data/tabulo.svg")).pixmap(size).toImage();
+        QVERIFY2(!installed.isNull(), "the SVG icon cannot be drawn: Qt's SVG plugin missing?");
+
+        find::frmFindDialog dialog(&main);
+        const QList<QWidget *> windows{&main, main.analysisWindow()->parentWidget(), &dialog};
+        for (QWidget *window : windows) {
+            const QIcon icon = window->windowIcon();
+            QVERIFY2(!icon.isNull(), qPrintable(window->metaObject()->className()));
+            QCOMPARE(icon.pixmap(size).toImage().convertToFormat(installed.format()), installed);
+        }
     }
 
     void developerEnvironment_showsDevelopmentTools()
