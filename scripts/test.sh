@@ -4,6 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --tests
 
+# The layout of the sources first: a misformatted file fails the run before anything is
+# built.
+bash scripts/format.sh
+
 # The public CSV test suite used as a peer check of the delimited-file loader.
 peer=$PWD/build/peer
 if [ ! -f "$peer/node_modules/csv-spectrum/package.json" ]; then

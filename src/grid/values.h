@@ -28,7 +28,10 @@ void setSeparators(NumberSeparators separators);
 // numbers; "12x", "", "-" and "1.2.3" do not.
 std::optional<double> readNumber(QStringView text);
 std::optional<double> readNumber(QByteArrayView utf8);
-inline bool readsAsNumber(QStringView text) { return readNumber(text).has_value(); }
+inline bool readsAsNumber(QStringView text)
+{
+    return readNumber(text).has_value();
+}
 
 // The number at the start of a text: optional spaces, a sign, digits and one decimal
 // point; a text that does not begin with a number reads as 0.
@@ -41,7 +44,10 @@ double leadingNumber(QByteArrayView utf8);
 // 00 to 49 is 20xx, of 50 to 99 19xx.
 std::optional<QDate> readDate(QStringView text);
 std::optional<QDate> readDate(QByteArrayView utf8);
-inline bool readsAsDate(QStringView text) { return readDate(text).has_value(); }
+inline bool readsAsDate(QStringView text)
+{
+    return readDate(text).has_value();
+}
 
 // Formats a number with a display pattern such as "#,##0.00", "0.00", "#,##0" or
 // "0": the locale's thousands separator where the pattern groups, as many decimals
