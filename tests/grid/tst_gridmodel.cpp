@@ -7,7 +7,7 @@ using namespace tabulo;
 
 namespace {
 
-// A ledger-shaped grid: four heading rows, then the given data rows.
+// A grid of the given rows, the first of them row 0; no heading rows are added.
 void fill(GridModel &grid, const QList<QStringList> &rows)
 {
     grid.setRows(int(rows.size()));
