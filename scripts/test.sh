@@ -34,3 +34,7 @@ if [ -z "${FUZZ_SECONDS:-}" ] && [ "$(nproc)" -le 4 ]; then
   export FUZZ_SECONDS=20
 fi
 bash scripts/fuzz.sh -DTABULO_WERROR=ON
+
+# Last, clang-tidy over the sources of build/ and of the fuzz build (about 20 minutes of
+# processor time: a minute or two on 16 cores).
+bash scripts/tidy.sh

@@ -148,7 +148,7 @@ public:
     // An empty file in the folder (made the first time).
     QString emptyFile(const QString &name) const
     {
-        const QString target = path(name);
+        QString target = path(name);
         QFile file(target);
         if (!file.exists() && file.open(QIODevice::WriteOnly))
             file.close();
