@@ -4,7 +4,7 @@
 
 #include "find/findingrid.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
+#include "core/messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 
 #include "grid/delimited.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
+#include "core/error.h"
 #include "grid/textcodec.h"
 #include "grid/values.h"
 

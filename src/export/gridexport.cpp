@@ -5,7 +5,8 @@
 #include "export/automation.h"
 #include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
+#include "core/error.h"
+#include "core/messages.h"
 
 #include <QClipboard>
 #include <QDate>

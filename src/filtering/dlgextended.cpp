@@ -2,7 +2,7 @@
 
 #include "grid/dialogseam.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
+#include "core/messages.h"
 #include "grid/values.h"
 
 #include <QButtonGroup>

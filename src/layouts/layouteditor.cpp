@@ -2,7 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
+#include "core/messages.h"
 
 #include <algorithm>
 

@@ -1,7 +1,8 @@
 #include "printing/printpreview.h"
 
 #include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/progress.h"
 #include "printing/printdriver.h"
 
 #include <QAction>

@@ -2,7 +2,8 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
 #include "reports/levels.h"
 #include "reports/reportlayout.h"
 #include "reports/reportshost.h"

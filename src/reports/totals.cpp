@@ -3,7 +3,7 @@
 #include "grid/gridmodel.h"
 #include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/seams.h"
+#include "core/messages.h"
 #include "grid/values.h"
 
 #include <QStringList>

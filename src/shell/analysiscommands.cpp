@@ -10,7 +10,7 @@
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
-#include "grid/seams.h"
+#include "core/progress.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "layouts/managelayoutsdialog.h"

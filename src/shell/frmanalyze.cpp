@@ -2,7 +2,7 @@
 
 #include "drilldown/drilldown.h"
 #include "grid/gridview.h"
-#include "grid/seams.h"
+#include "core/programend.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"

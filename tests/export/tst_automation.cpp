@@ -1,6 +1,6 @@
 #include "export/automation.h"
 #include "export/gridexport.h"
-#include "grid/seams.h"
+#include "core/error.h"
 #include "grid/values.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
+#include "core/progress.h"
 #include "printing/printdefinition.h"
 
 #include <QFont>

@@ -5,7 +5,8 @@
 // (scripts/screenshots.sh); the offscreen platform has no screen to grab.
 #include "grid/dialogseam.h"
 #include "grid/gridview.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
