@@ -1,8 +1,8 @@
 #include "automation.h"
 
+#include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "core/error.h"
 #include "grid/values.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "spreadsheetlauncher.h"
 
-#include "export/automation.h"
 #include "core/error.h"
+#include "export/automation.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "find/findingrid.h"
 
-#include "grid/gridmodel.h"
 #include "core/messages.h"
+#include "grid/gridmodel.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "export/gridexport.h"
-#include "grid/gridmodel.h"
 #include "core/error.h"
 #include "core/messages.h"
+#include "export/gridexport.h"
+#include "grid/gridmodel.h"
 #include "grid/values.h"
 #include "testsupport.h"
 

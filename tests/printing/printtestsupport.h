@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid/gridmodel.h"
 #include "core/progress.h"
+#include "grid/gridmodel.h"
 #include "printing/printdefinition.h"
 
 #include <QFont>
