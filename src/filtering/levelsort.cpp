@@ -1,7 +1,7 @@
 #include "filtering/levelsort.h"
 
+#include "core/messages.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "layouts/layouteditor.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 
 #include <algorithm>
 

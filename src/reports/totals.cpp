@@ -1,9 +1,9 @@
 #include "reports/totals.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
 #include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "shell/frmanalyze.h"
 
+#include "core/programend.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridview.h"
-#include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"
