@@ -1,7 +1,7 @@
 #include "shell/frmanalyze.h"
 
 #include "drilldown/drilldown.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"

@@ -3,7 +3,7 @@
 // tools and the page switch handling.
 #include "examplewindows.h"
 #include "find/finddialog.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

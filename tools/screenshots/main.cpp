@@ -4,7 +4,7 @@
 // (docs/screenshots by default). Run it on a real display or under Xvfb
 // (scripts/screenshots.sh); the offscreen platform has no screen to grab.
 #include "grid/dialogseam.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "grid/seams.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"

@@ -1,4 +1,4 @@
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 
 #include "grid/values.h"
 
