@@ -159,7 +159,6 @@ private:
     QColor backColourOf(const CellLook &look, bool heading) const;
     QColor foreColourOf(const CellLook &look, bool heading) const;
     const QFont &fontFor(const CellLook &look);
-    bool isHeadingCell(int row, int col) const;
 
     QPointer<GridModel> m_model;
     CellToolTip m_cellToolTip;
