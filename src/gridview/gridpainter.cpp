@@ -393,15 +393,27 @@ void GridView::paintEvent(QPaintEvent *event)
         return;
     }
     const QRect area = viewport()->rect();
-    const int rows = m_model->Rows();
-    const int cols = m_model->Cols();
-    const int fixedRows = std::min(m_model->FixedRowCount(), rows);
-    const int fixedCols = std::min(m_model->FixedColCount(), cols);
-    const int fixedHeight = fixedRowsHeight();
-    const int fixedWidth = fixedColsWidth();
-
     columnLefts(m_lefts);
+    collectPaintedRows(area.height());
+    const PaintAreas areas = paintAreasFor(area);
+    paintWorkspace(painter, area, areas);
 
+    const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
+    paintCells(painter, areas.body, m_bodyRowList, fixedCols, m_model->Cols(), false);
+    paintCells(painter, areas.rowHeads, m_bodyRowList, 0, fixedCols, true);
+    paintCells(painter, areas.colHeads, m_fixedRowList, fixedCols, m_model->Cols(), true);
+    paintCells(painter, areas.corner, m_fixedRowList, 0, fixedCols, true);
+
+    paintSelectionWash(painter, areas.body);
+    paintCursorFrame(painter, areas.body);
+    paintDropMarker(painter, area, areas.gridBottom);
+    m_model->markPainted();
+}
+
+void GridView::collectPaintedRows(int height)
+{
+    const int rows = m_model->Rows();
+    const int fixedRows = std::min(m_model->FixedRowCount(), rows);
     m_fixedRowList.clear();
     for (int r = 0; r < fixedRows; ++r) {
         if (m_model->rowHeightPx(r) > 0)
@@ -410,98 +422,117 @@ void GridView::paintEvent(QPaintEvent *event)
     // The screenful of scrolled rows: from the row at the scroll position on, the
     // hidden ones stepped over through the prefix sum.
     m_bodyRowList.clear();
-    const int scroll = verticalScrollBar()->value();
-    int row = rowAtBodyOffset(scroll);
+    int row = rowAtBodyOffset(verticalScrollBar()->value());
     if (row >= 0 && m_model->RowHidden(row))
         row = nextVisibleRow(row);
     while (row >= 0 && row < rows) {
-        if (rowTop(row) >= area.height())
+        if (rowTop(row) >= height)
             break;
         m_bodyRowList.push_back(row);
         row = nextVisibleRow(row);
     }
+}
 
-    const int gridRight = std::min(area.width(), m_lefts[cols]);
-    const int gridBottom =
+GridView::PaintAreas GridView::paintAreasFor(const QRect &area) const
+{
+    const int fixedHeight = fixedRowsHeight();
+    const int fixedWidth = fixedColsWidth();
+    PaintAreas areas;
+    areas.gridRight = std::min(area.width(), m_lefts[m_model->Cols()]);
+    areas.gridBottom =
         m_bodyRowList.empty()
             ? fixedHeight
             : std::min(area.height(),
                        rowTop(m_bodyRowList.back()) + m_model->rowHeightPx(m_bodyRowList.back()));
+    const int bodyWidth = std::max(0, areas.gridRight - fixedWidth);
+    const int bodyHeight = std::max(0, areas.gridBottom - fixedHeight);
+    const int headsWidth = std::min(fixedWidth, area.width());
+    const int headsHeight = std::min(fixedHeight, area.height());
+    areas.body = QRect(fixedWidth, fixedHeight, bodyWidth, bodyHeight);
+    areas.rowHeads = QRect(0, fixedHeight, headsWidth, bodyHeight);
+    areas.colHeads = QRect(fixedWidth, 0, bodyWidth, headsHeight);
+    areas.corner = QRect(0, 0, headsWidth, headsHeight);
+    return areas;
+}
+
+void GridView::paintWorkspace(QPainter &painter, const QRect &area, const PaintAreas &areas) const
+{
     // Beyond the last row and column: an empty workspace colour.
     const QColor workspace = m_palette.color(QPalette::Dark).lighter(150);
-    if (gridRight < area.width())
-        painter.fillRect(QRect(std::max(0, gridRight), 0, area.width(), area.height()), workspace);
-    if (gridBottom < area.height())
-        painter.fillRect(QRect(0, gridBottom, area.width(), area.height()), workspace);
+    if (areas.gridRight < area.width())
+        painter.fillRect(QRect(std::max(0, areas.gridRight), 0, area.width(), area.height()),
+                         workspace);
+    if (areas.gridBottom < area.height())
+        painter.fillRect(QRect(0, areas.gridBottom, area.width(), area.height()), workspace);
+}
 
-    const QRect body(fixedWidth, fixedHeight, std::max(0, gridRight - fixedWidth),
-                     std::max(0, gridBottom - fixedHeight));
-    const QRect rowHeads(0, fixedHeight, std::min(fixedWidth, area.width()),
-                         std::max(0, gridBottom - fixedHeight));
-    const QRect colHeads(fixedWidth, 0, std::max(0, gridRight - fixedWidth),
-                         std::min(fixedHeight, area.height()));
-    const QRect corner(0, 0, std::min(fixedWidth, area.width()),
-                       std::min(fixedHeight, area.height()));
-
-    paintCells(painter, body, m_bodyRowList, fixedCols, cols, false);
-    paintCells(painter, rowHeads, m_bodyRowList, 0, fixedCols, true);
-    paintCells(painter, colHeads, m_fixedRowList, fixedCols, cols, true);
-    paintCells(painter, corner, m_fixedRowList, 0, fixedCols, true);
-
+void GridView::paintSelectionWash(QPainter &painter, const QRect &body) const
+{
     // The selection as a translucent wash over the scrolled cells, so that the cells'
     // own colours (the yellow of a cursor cell) still show; the cursor cell itself is
-    // left unwashed and framed.
+    // left unwashed (paintCursorFrame frames it).
     const CellRange sel = m_model->ReadSelection();
+    const bool single = sel.row1 == sel.row2 && sel.col1 == sel.col2;
+    if (single || m_bodyRowList.empty())
+        return;
+    const int cols = m_model->Cols();
+    const int c1 = std::max(sel.col1, std::min(m_model->FixedColCount(), cols));
+    const int c2 = std::min(sel.col2, cols - 1);
+    if (c1 > c2)
+        return;
     const int curRow = m_model->CursorRow();
     const int curCol = m_model->CursorCol();
-    const bool single = sel.row1 == sel.row2 && sel.col1 == sel.col2;
-    if (!single && !m_bodyRowList.empty()) {
-        painter.save();
-        painter.setClipRect(body);
-        QColor wash = m_palette.color(QPalette::Highlight);
-        wash.setAlpha(70);
-        const int c1 = std::max(sel.col1, fixedCols);
-        const int c2 = std::min(sel.col2, cols - 1);
-        if (c1 <= c2) {
-            const int left = m_lefts[c1];
-            const int right = m_lefts[c2] + m_model->colWidthPx(c2);
-            for (int r : m_bodyRowList) {
-                if (r < sel.row1 || r > sel.row2)
-                    continue;
-                const QRect band(left, rowTop(r), right - left, m_model->rowHeightPx(r));
-                if (r == curRow && curCol >= c1 && curCol <= c2) {
-                    const int cl = m_lefts[curCol];
-                    const int cr = cl + m_model->colWidthPx(curCol);
-                    painter.fillRect(QRect(left, band.top(), cl - left, band.height()), wash);
-                    painter.fillRect(QRect(cr, band.top(), right - cr, band.height()), wash);
-                } else {
-                    painter.fillRect(band, wash);
-                }
-            }
+    painter.save();
+    painter.setClipRect(body);
+    QColor wash = m_palette.color(QPalette::Highlight);
+    wash.setAlpha(70);
+    const int left = m_lefts[c1];
+    const int right = m_lefts[c2] + m_model->colWidthPx(c2);
+    for (int r : m_bodyRowList) {
+        if (r < sel.row1 || r > sel.row2)
+            continue;
+        const QRect band(left, rowTop(r), right - left, m_model->rowHeightPx(r));
+        if (r == curRow && curCol >= c1 && curCol <= c2) {
+            const int cl = m_lefts[curCol];
+            const int cr = cl + m_model->colWidthPx(curCol);
+            painter.fillRect(QRect(left, band.top(), cl - left, band.height()), wash);
+            painter.fillRect(QRect(cr, band.top(), right - cr, band.height()), wash);
+        } else {
+            painter.fillRect(band, wash);
         }
-        painter.restore();
     }
+    painter.restore();
+}
 
+void GridView::paintCursorFrame(QPainter &painter, const QRect &body) const
+{
+    const int curRow = m_model->CursorRow();
+    const int curCol = m_model->CursorCol();
     const QRect cursor = cellRect(curRow, curCol);
-    if (!cursor.isEmpty() && curRow >= fixedRows && curCol >= fixedCols) {
-        painter.save();
-        painter.setClipRect(body);
-        QPen pen(hasFocus() ? m_palette.color(QPalette::Text) : m_palette.color(QPalette::Dark));
-        pen.setStyle(Qt::DotLine);
-        pen.setWidth(1);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(cursor.adjusted(1, 1, -3, -3));
-        painter.restore();
-    }
+    if (cursor.isEmpty() || curRow < std::min(m_model->FixedRowCount(), m_model->Rows()) ||
+        curCol < std::min(m_model->FixedColCount(), m_model->Cols()))
+        return;
+    painter.save();
+    painter.setClipRect(body);
+    QPen pen(hasFocus() ? m_palette.color(QPalette::Text) : m_palette.color(QPalette::Dark));
+    pen.setStyle(Qt::DotLine);
+    pen.setWidth(1);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cursor.adjusted(1, 1, -3, -3));
+    painter.restore();
+}
 
-    if (m_drag == Drag::Column && m_dropBoundary >= 0) {
-        int x = m_dropBoundary < cols ? m_lefts[m_dropBoundary] : m_lefts[cols];
-        x = std::clamp(x, fixedWidth, std::max(fixedWidth, area.width() - 2));
-        painter.fillRect(QRect(x - 1, 0, 3, gridBottom), m_palette.color(QPalette::Highlight));
-    }
-
-    m_model->markPainted();
+void GridView::paintDropMarker(QPainter &painter, const QRect &area, int gridBottom) const
+{
+    // Where a dragged column would land.
+    if (m_drag != Drag::Column || m_dropBoundary < 0)
+        return;
+    const int cols = m_model->Cols();
+    const int fixedWidth = fixedColsWidth();
+    int x = m_dropBoundary < cols ? m_lefts[m_dropBoundary] : m_lefts[cols];
+    x = std::clamp(x, fixedWidth, std::max(fixedWidth, area.width() - 2));
+    painter.fillRect(QRect(x - 1, 0, 3, gridBottom), m_palette.color(QPalette::Highlight));
 }
 
 } // namespace tabulo
