@@ -1,8 +1,8 @@
 #include "shell/frmanalyze.h"
 
 #include "drilldown/drilldown.h"
-#include "gridview/gridview.h"
 #include "grid/seams.h"
+#include "gridview/gridview.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"

@@ -4,8 +4,8 @@
 // (docs/screenshots by default). Run it on a real display or under Xvfb
 // (scripts/screenshots.sh); the offscreen platform has no screen to grab.
 #include "grid/dialogseam.h"
-#include "gridview/gridview.h"
 #include "grid/seams.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
