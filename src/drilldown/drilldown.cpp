@@ -381,27 +381,6 @@ void level2Click(GridModel &level2, const DrillState &state)
         toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
 }
 
-int keyCodeOf(int qtKey)
-{
-    if (qtKey == Qt::Key_Menu)
-        return kKeyContextMenu;
-    if (qtKey >= 0 && qtKey < 256)
-        return qtKey;
-    return 0;
-}
-
-int shiftStateOf(Qt::KeyboardModifiers modifiers)
-{
-    int state = 0;
-    if (modifiers & Qt::ShiftModifier)
-        state |= kShiftMask;
-    if (modifiers & Qt::ControlModifier)
-        state |= kCtrlMask;
-    if (modifiers & Qt::AltModifier)
-        state |= kAltMask;
-    return state;
-}
-
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
     return keyCode == kKeyC && shiftState == kCtrlMask ? KeyAction::CopyGrid : KeyAction::None;

@@ -3,7 +3,6 @@
 #include "core/messages.h"
 
 #include <QString>
-#include <qnamespace.h>
 
 #include <optional>
 
@@ -98,8 +97,6 @@ constexpr int kKeyContextMenu = 93;
 constexpr int kShiftMask = 1;
 constexpr int kCtrlMask = 2;
 constexpr int kAltMask = 4;
-int keyCodeOf(int qtKey);
-int shiftStateOf(Qt::KeyboardModifiers modifiers);
 
 enum class KeyAction { None, CopyGrid, LedgerPopupMenu };
 KeyAction level1KeyDown(int keyCode, int shiftState);

@@ -2,7 +2,7 @@
 
 #include "core/programend.h"
 #include "drilldown/drilldown.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"

@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(!state.ctrlSelect && !state.shiftSelect);
     }
 
-    void keys_ofLevels1And3_andQtTranslation()
+    void keys_ofLevels1And3()
     {
         DrillState state;
         level2KeyDown(state, kKeyC, kShiftMask);
@@ -231,10 +231,6 @@ private Q_SLOTS:
         QCOMPARE(level3KeyDown(kKeyContextMenu, 0), KeyAction::LedgerPopupMenu);
         QCOMPARE(level3KeyDown(kKeyC, kCtrlMask), KeyAction::CopyGrid);
         QCOMPARE(level3KeyDown(kKeyC, kShiftMask), KeyAction::None);
-        QCOMPARE(keyCodeOf(Qt::Key_C), kKeyC);
-        QCOMPARE(keyCodeOf(Qt::Key_Menu), kKeyContextMenu);
-        QCOMPARE(shiftStateOf(Qt::ControlModifier), kCtrlMask);
-        QCOMPARE(shiftStateOf(Qt::ShiftModifier | Qt::AltModifier), kShiftMask | kAltMask);
     }
 
     void rowNotes_data()

@@ -4,7 +4,7 @@
 #include "core/error.h"
 #include "examplewindows.h"
 #include "find/finddialog.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

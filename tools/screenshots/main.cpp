@@ -5,7 +5,7 @@
 // (scripts/screenshots.sh); the offscreen platform has no screen to grab.
 #include "core/messages.h"
 #include "core/programend.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

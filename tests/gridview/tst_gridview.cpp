@@ -1,5 +1,5 @@
 #include "grid/gridmodel.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -136,6 +136,23 @@ private:
     void selectBetween(int row1, int col1, int row2, int col2);
     void updateMouseCell(const QPoint &pos);
 
+    // The areas of one paint in viewport coordinates, drawn in this order.
+    struct PaintAreas
+    {
+        QRect body;     // the scrolled cells
+        QRect rowHeads; // the fixed columns beside them
+        QRect colHeads; // the fixed rows above them
+        QRect corner;   // where fixed rows and fixed columns meet
+        // Where the last shown column and row end; the workspace lies beyond.
+        int gridRight = 0;
+        int gridBottom = 0;
+    };
+    void collectPaintedRows(int height);
+    PaintAreas paintAreasFor(const QRect &area) const;
+    void paintWorkspace(QPainter &painter, const QRect &area, const PaintAreas &areas) const;
+    void paintSelectionWash(QPainter &painter, const QRect &body) const;
+    void paintCursorFrame(QPainter &painter, const QRect &body) const;
+    void paintDropMarker(QPainter &painter, const QRect &area, int gridBottom) const;
     void paintCells(QPainter &painter, const QRect &clip, const std::vector<int> &rows, int col1,
                     int col2, bool headingArea);
     void paintCell(QPainter &painter, int row, int col, const QRect &rect, bool heading);
@@ -159,7 +176,6 @@ private:
     QColor backColourOf(const CellLook &look, bool heading) const;
     QColor foreColourOf(const CellLook &look, bool heading) const;
     const QFont &fontFor(const CellLook &look);
-    bool isHeadingCell(int row, int col) const;
 
     QPointer<GridModel> m_model;
     CellToolTip m_cellToolTip;
