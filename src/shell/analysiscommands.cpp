@@ -20,6 +20,7 @@
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
+#include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
@@ -208,17 +209,21 @@ void frmAnalyze::exportMethod()
 
 void frmAnalyze::backMethod()
 {
-    filtering::FilterContext context = filterContext(*this);
-    const filtering::BackOutcome outcome =
-        filtering::backMethod(context, CurrTab(), m_state.currentTab, m_program.ledgerOnly);
+    const BackOutcome outcome = backOutcome(CurrTab(), m_state.currentTab, m_program.ledgerOnly,
+                                            m_program.filterStack.entryCount());
     switch (outcome.kind) {
-    case filtering::BackOutcome::Kind::Nothing:
+    case BackOutcome::Kind::Nothing:
         break;
-    case filtering::BackOutcome::Kind::DisableBack:
+    case BackOutcome::Kind::UndoLedgerStep: {
+        filtering::FilterContext context = filterContext(*this);
+        filtering::filterBackClick(context);
+        break;
+    }
+    case BackOutcome::Kind::DisableBack:
         m_main.tbMain()->button(8)->setEnabled(false);
         syncMenu();
         break;
-    case filtering::BackOutcome::Kind::SelectPage:
+    case BackOutcome::Kind::SelectPage:
         selectPage(outcome.page);
         break;
     }
