@@ -402,9 +402,14 @@ int shiftStateOf(Qt::KeyboardModifiers modifiers)
     return state;
 }
 
+bool isCopyKey(int keyCode, int shiftState)
+{
+    return keyCode == kKeyC && shiftState == kCtrlMask;
+}
+
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
-    return keyCode == kKeyC && shiftState == kCtrlMask ? KeyAction::CopyGrid : KeyAction::None;
+    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid : KeyAction::None;
 }
 
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)

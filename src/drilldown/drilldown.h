@@ -101,6 +101,10 @@ constexpr int kAltMask = 4;
 int keyCodeOf(int qtKey);
 int shiftStateOf(Qt::KeyboardModifiers modifiers);
 
+// The copy key: C with Ctrl as the only modifier. The Level 1, Level 2 and ledger grids
+// copy themselves on it (exporting::copyGridToClipboard); Level 1/2 has no copy key.
+bool isCopyKey(int keyCode, int shiftState);
+
 enum class KeyAction { None, CopyGrid, LedgerPopupMenu };
 KeyAction level1KeyDown(int keyCode, int shiftState);
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState);

@@ -222,6 +222,26 @@ private Q_SLOTS:
         QVERIFY(!state.ctrlSelect && !state.shiftSelect);
     }
 
+    void copyKey_isCtrlCAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Ctrl+C") << kKeyC << kCtrlMask << true;
+        QTest::newRow("Ctrl+Shift+C") << kKeyC << (kCtrlMask | kShiftMask) << false;
+        QTest::newRow("Ctrl+Alt+C") << kKeyC << (kCtrlMask | kAltMask) << false;
+        QTest::newRow("C alone") << kKeyC << 0 << false;
+        QTest::newRow("Ctrl+V") << 86 << kCtrlMask << false;
+    }
+    void copyKey_isCtrlCAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(int, shift);
+        QFETCH(bool, copies);
+        QCOMPARE(isCopyKey(key, shift), copies);
+        QCOMPARE(level1KeyDown(key, shift) == KeyAction::CopyGrid, copies);
+    }
+
     void keys_ofLevels1And3_andQtTranslation()
     {
         DrillState state;
