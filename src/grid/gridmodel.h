@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QFileDevice;
@@ -121,11 +122,6 @@ private:
     std::size_t m_capacity = 0;
 };
 
-class GridModel;
-// Every non-fixed cell of the grid whose back colour is one of the selection colours
-// (light red, yellow or green) becomes white; other colours stay.
-void clearSelectionColours(GridModel &grid);
-
 class GridModel final : public QObject
 {
     Q_OBJECT
@@ -187,6 +183,9 @@ public:
     int backColour(int row, int col) const { return look(row, col).backColour; }
     void setBackColour(int row1, int col1, int row2, int col2, int colour);
     void setBackColour(int row, int col, int colour) { setBackColour(row, col, row, col, colour); }
+    // Every non-fixed cell whose back colour is one of `from` takes the back colour `to`;
+    // the rest of its look stays.
+    void replaceBackColours(std::initializer_list<int> from, int to);
     int foreColour(int row, int col) const { return look(row, col).foreColour; }
     void setForeColour(int row1, int col1, int row2, int col2, int colour);
     bool bold(int row, int col) const { return look(row, col).bold; }
@@ -385,7 +384,6 @@ private:
     void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                        int cols);
     bool isMergedHeading(int row, int col) const;
-    friend void clearSelectionColours(GridModel &grid);
     void updateDefaultRowHeight();
 
     QString m_name;

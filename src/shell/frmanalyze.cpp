@@ -436,7 +436,7 @@ void frmAnalyze::gridFocus(GridModel &grid)
         return;
     }
 
-    clearSelectionColours(grid);
+    drilldown::clearSelectionColours(grid);
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
