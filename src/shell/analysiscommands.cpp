@@ -101,7 +101,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
         window.setRemoveFilterItemsEnabled(enabled);
     };
     context.host.setBackEnabled = [&window](bool enabled) {
-        window.mainWindow().tbMain()->button(8)->setEnabled(enabled);
+        window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
     return context;
 }
@@ -140,7 +140,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     if (level == QLatin1String("3")) {
         if (!loadLedger(fileName))
             return;
-        selectPage(3);
+        selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
@@ -220,7 +220,7 @@ void frmAnalyze::backMethod()
         break;
     }
     case BackOutcome::Kind::DisableBack:
-        m_main.tbMain()->button(8)->setEnabled(false);
+        m_main.mainButton(MainButton::Back)->setEnabled(false);
         syncMenu();
         break;
     case BackOutcome::Kind::SelectPage:

@@ -23,6 +23,9 @@
 #include <QtMath>
 
 namespace tabulo {
+
+namespace Page = reports::Page;
+
 namespace {
 
 const QString kWaitCaption = QStringLiteral("Generating Report. Please Wait...");
@@ -250,21 +253,21 @@ void frmAnalyze::windowLoad()
     m_program.layouts.lastLayout.clear();
     m_program.layouts.layoutViewMode = true;
     syncMenu();
-    m_state.currentTab = 1;
+    m_state.currentTab = Page::Level1;
 }
 
 void frmAnalyze::toolbarClick(const QString &tag)
 {
     if (tag == QLatin1String("l1"))
-        selectPage(1);
+        selectPage(Page::Level1);
     else if (tag == QLatin1String("l2"))
-        selectPage(2);
+        selectPage(Page::Level2);
     else if (tag == QLatin1String("l3"))
-        selectPage(3);
+        selectPage(Page::Ledger);
     else if (tag == QLatin1String("l4"))
-        selectPage(4);
+        selectPage(Page::LineLevel);
     else if (tag == QLatin1String("l12"))
-        selectPage(8);
+        selectPage(Page::Level12);
     else if (tag == QLatin1String("Save"))
         saveMethod();
     else if (tag == QLatin1String("Print")) {
@@ -290,13 +293,13 @@ GridView *frmAnalyze::view(const GridModel &grid) const
 GridModel *frmAnalyze::currentGrid()
 {
     switch (CurrTab()) {
-    case 1:
+    case Page::Level1:
         return &m_gridL1;
-    case 2:
+    case Page::Level2:
         return &m_gridL2;
-    case 3:
+    case Page::Ledger:
         return &m_gridL3;
-    case 8:
+    case Page::Level12:
         return &m_gridL0;
     default:
         return nullptr;
@@ -319,23 +322,23 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
 {
     m_state.ctrlSelect = false;
     m_state.shiftSelect = false;
-    if (index == 4 && !m_program.developerMode)
+    if (index == Page::LineLevel && !m_program.developerMode)
         *refuse = true;
     syncMenu();
     switch (index) {
-    case 1:
+    case Page::Level1:
         m_gridL1.SetFocus();
-        m_state.currentTab = 1;
+        m_state.currentTab = Page::Level1;
         showCursorCell(m_gridL1);
         break;
-    case 2:
+    case Page::Level2:
         m_gridL2.SetFocus();
-        m_state.currentTab = 2;
+        m_state.currentTab = Page::Level2;
         showCursorCell(m_gridL2);
         break;
-    case 8:
-        m_main.tbMain()->button(1)->setEnabled(true);
-        m_state.currentTab = 8;
+    case Page::Level12:
+        m_main.mainButton(MainButton::Level1)->setEnabled(true);
+        m_state.currentTab = Page::Level12;
         showCursorCell(m_gridL0);
         break;
     default:
@@ -355,7 +358,7 @@ void frmAnalyze::showCursorCell(GridModel &grid)
 void frmAnalyze::showWaitPage()
 {
     m_wait->setText(kWaitText);
-    selectPage(6);
+    selectPage(Page::Wait);
     m_tabs->repaint();
     QCoreApplication::processEvents();
 }
@@ -363,7 +366,7 @@ void frmAnalyze::showWaitPage()
 void frmAnalyze::showNothingShown(const QString &why)
 {
     m_wait->setText(reports::nothingShownCaption(why));
-    selectPage(6);
+    selectPage(Page::Wait);
     m_tabs->repaint();
 }
 
@@ -405,32 +408,33 @@ void frmAnalyze::focusMoved(QWidget *now)
 
 void frmAnalyze::gridFocus(GridModel &grid)
 {
-    ButtonBar *tb = m_main.tbMain();
-    const auto set = [tb](int index, bool enabled) { tb->button(index)->setEnabled(enabled); };
+    const auto set = [this](MainButton button, bool enabled) {
+        m_main.mainButton(button)->setEnabled(enabled);
+    };
     QAction *layouts = m_main.menu(QStringLiteral("layouts"))->menuAction();
     const bool levels = !m_program.ledgerOnly;
     if (&grid == &m_gridL0) {
-        set(1, true);
-        set(2, false);
-        set(3, false);
+        set(MainButton::Level1, true);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, false);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL1) {
-        set(1, false);
-        set(2, false);
-        set(3, true);
-        set(8, false);
+        set(MainButton::Level1, false);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, true);
+        set(MainButton::Back, false);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL2) {
-        set(1, true);
-        set(2, false);
-        set(3, false);
-        set(8, true);
+        set(MainButton::Level1, true);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, false);
+        set(MainButton::Back, true);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL3) {
-        set(1, levels);
-        set(2, levels);
-        set(3, false);
-        set(8, levels);
+        set(MainButton::Level1, levels);
+        set(MainButton::Level2, levels);
+        set(MainButton::Level1And2, false);
+        set(MainButton::Back, levels);
         layouts->setVisible(true);
     } else {
         return;
