@@ -1,6 +1,7 @@
 #include "shell/frmanalyze.h"
 
 #include "drilldown/drilldown.h"
+#include "grid/gridrows.h"
 #include "grid/gridview.h"
 #include "grid/seams.h"
 #include "layouts/layouteditor.h"
@@ -71,10 +72,10 @@ void frmAnalyze::buildPages()
     m_tabs = new TabControl(this);
     m_tabs->setSwitchHandler([this](int index, bool *refuse) { pageSwitch(index, refuse); });
 
-    GridView *l1 = addView(m_gridL1, QStringLiteral("VSFlexGridL1"), 4, 5);
-    GridView *l2 = addView(m_gridL2, QStringLiteral("VSFlexGridL2"), 4, 5);
-    GridView *l0 = addView(m_gridL0, QStringLiteral("VSFlexGridL0"), 4, 5);
-    GridView *l3 = addView(m_gridL3, QStringLiteral("VSFlexGridL3"), 4, 2);
+    GridView *l1 = addView(m_gridL1, QStringLiteral("VSFlexGridL1"), kFirstDataRow, 5);
+    GridView *l2 = addView(m_gridL2, QStringLiteral("VSFlexGridL2"), kFirstDataRow, 5);
+    GridView *l0 = addView(m_gridL0, QStringLiteral("VSFlexGridL0"), kFirstDataRow, 5);
+    GridView *l3 = addView(m_gridL3, QStringLiteral("VSFlexGridL3"), kFirstDataRow, 2);
     m_gridL3.setUserCanDragColumns(true);
     m_gridL3.setHeadingClickSelectsColumn(true);
     GridView *total = addView(m_gridL3Total, QStringLiteral("vsFlexGridL3Total"), 1, 0);
@@ -474,13 +475,14 @@ void frmAnalyze::reduceFontSize()
     const int lastRow = grid.Rows() - 1;
     const int lastCol = grid.Cols() - 1;
     // A ledger grid without data cells has no range to change.
-    if (lastRow < 3 || lastCol < 2)
+    if (lastRow < kHeadingRow || lastCol < 2)
         return;
-    double size = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    double size = grid.Cell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol).toDouble();
     if (size < 2)
         size = 2;
-    grid.setCell(CellProperty::FontSize, 3, 2, lastRow, lastCol, size - 1);
-    const double readBack = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    grid.setCell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol, size - 1);
+    const double readBack =
+        grid.Cell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol).toDouble();
     grid.Refresh();
     setWindowTitle(QString::number(readBack));
 }
