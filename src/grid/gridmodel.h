@@ -25,6 +25,19 @@ class QFileDevice;
 // arena, cell looks are 16-bit indexes into a small table of distinct looks, and row
 // flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row
 // in the view, which finds rows through a prefix sum of the visible heights.
+//
+// Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
+// the layouts, the filters and the windows call keep their historical names, capitals
+// and all: Name, Tag, SetFocus, ZOrder, Rows, Cols, FixedRowCount, FixedColCount,
+// TextMatrix, Cell, RowHidden, rowheight, RowIsSubtotal, MergeRowCells, ColHidden,
+// ColWidth, ColDataType, ColumnFormat, ColumnKey, ColSortOrder, MoveColumn,
+// MergeHeaderCells, WrapText, DrawingEnabled, LoadDelimitedFile, ClearCells,
+// FitToContents, Refresh, CursorRow, CursorCol, SelectRange, ReadSelection,
+// SortSelection, SelectionText, MouseCellRow, MouseCellCol, BringCellIntoView and
+// EditChoices. Each one's setter is its name with "set" in front (setTextMatrix,
+// setRowheight, setColHidden). Every other member, in camelCase (textUtf8, look,
+// backColour, replaceBackColours, setCursor, scrollRowsHeight, ...), is the model's own:
+// the finer and faster ways in that the view, the loaders and the sorts use.
 namespace tabulo {
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
