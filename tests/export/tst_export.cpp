@@ -2,6 +2,7 @@
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
 #include "grid/values.h"
+#include "printable.h"
 #include "testsupport.h"
 
 #include <QClipboard>

@@ -1,5 +1,6 @@
 #include "grid/gridmodel.h"
 #include "grid/gridview.h"
+#include "printable.h"
 
 #include <QApplication>
 #include <QFontMetrics>
