@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/seams.h"
+#include "core/messages.h"
 
 #include <QString>
 #include <qnamespace.h>

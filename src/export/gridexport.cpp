@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/automation.h"
 #include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <QClipboard>
 #include <QDate>

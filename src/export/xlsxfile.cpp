@@ -1,7 +1,7 @@
 #include "xlsxfile.h"
 
+#include "core/error.h"
 #include "export/automation.h"
-#include "grid/seams.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "filtering/levelsort.h"
 
+#include "core/messages.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "gridmodel.h"
 
+#include "core/error.h"
 #include "delimited.h"
 #include "parallel.h"
-#include "seams.h"
 #include "values.h"
 
 #include <QFile>
@@ -451,7 +451,8 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
     if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
         compactArena(std::size_t(utf8.size()) + 16);
     if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
-        throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
+        throw TabuloError(ErrorNumber::OutOfMemory,
+                          QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.appendEntry(utf8);
 }
 
@@ -1223,7 +1224,8 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
         if (!transcode && loader.sawInvalidUtf8())
             continue;
         if (sink.tooLarge)
-            throw TabuloError(7, QStringLiteral("The file is too large to show."));
+            throw TabuloError(ErrorNumber::OutOfMemory,
+                              QStringLiteral("The file is too large to show."));
         sink.fit();
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
         return;

@@ -1,6 +1,7 @@
 #include "grid/gridview.h"
 
 #include "grid/values.h"
+#include "widgets/twips.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -234,10 +235,7 @@ void GridView::syncTwipsPerPixel()
 {
     if (!m_model)
         return;
-    const int dpi = logicalDpiY();
-    if (dpi <= 0)
-        return;
-    const double twips = 1440.0 / dpi;
+    const double twips = twipsPerPixel(*this);
     if (std::abs(m_model->twipsPerPixel() - twips) > 1e-9)
         m_model->setTwipsPerPixel(twips);
 }

@@ -1,9 +1,9 @@
 #include "layouts/layouteditor.h"
 
+#include "core/messages.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "layouts/layoutstore.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 #include "grid/textcodec.h"
 
 #include <QDateTime>

@@ -1,8 +1,9 @@
 #include "printing/printpreview.h"
 
-#include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/progress.h"
 #include "printing/printdriver.h"
+#include "widgets/dialogseam.h"
 
 #include <QAction>
 #include <QCloseEvent>

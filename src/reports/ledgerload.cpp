@@ -1,5 +1,7 @@
 #include "reports/ledgerload.h"
 
+#include "core/messages.h"
+#include "core/programend.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "reports/reportshost.h"

@@ -1,10 +1,10 @@
 #include "reports/totals.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QStringList>

@@ -2,6 +2,7 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
@@ -10,7 +11,6 @@
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
-#include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "layouts/managelayoutsdialog.h"

@@ -4,7 +4,6 @@
 
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
-#include "grid/seams.h"
 #include "reports/reportshost.h"
 #include "shell/mdimain.h"
 

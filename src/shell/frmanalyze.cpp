@@ -1,9 +1,9 @@
 #include "shell/frmanalyze.h"
 
+#include "core/programend.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
 #include "grid/gridview.h"
-#include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"

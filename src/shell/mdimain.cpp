@@ -1,6 +1,8 @@
 #include "shell/mdimain.h"
 
-#include "grid/seams.h"
+#include "core/error.h"
+#include "core/messages.h"
+#include "core/programend.h"
 
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"
@@ -49,8 +51,6 @@ QString missingCommandText(const QWidget *window, const QString &method)
         .arg(title, captions.value(method, method));
 }
 const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
-// The number shown for a failure that is not one of the program's own errors.
-constexpr int kInternalErrorNumber = 51;
 
 void showUnexpectedError(int number, const QString &description)
 {
@@ -430,7 +430,7 @@ void MDImain::runCommand(const std::function<void()> &command)
         showUnexpectedError(error.number(), error.description());
     } catch (const std::exception &error) {
         qCWarning(lcMain) << "command failed:" << error.what();
-        showUnexpectedError(kInternalErrorNumber, QString::fromLocal8Bit(error.what()));
+        showUnexpectedError(ErrorNumber::Internal, QString::fromLocal8Bit(error.what()));
     }
 }
 

@@ -1,6 +1,6 @@
+#include "core/error.h"
 #include "export/automation.h"
 #include "export/gridexport.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QtTest>

@@ -1,6 +1,7 @@
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 #include "printable.h"
 #include "testsupport.h"

@@ -1,6 +1,7 @@
 // The main window's commands and the analysis window's pages, through the real
 // windows: forwarding to the active child window, the error box, Quit, the developer
 // tools and the page switch handling.
+#include "core/error.h"
 #include "examplewindows.h"
 #include "find/finddialog.h"
 #include "grid/gridview.h"
