@@ -171,9 +171,4 @@ void copyGridToClipboard(GridModel &grid)
     board.setText(text);
 }
 
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    return key == Qt::Key_C && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
-}
-
 } // namespace tabulo::exporting

@@ -2,7 +2,6 @@
 
 #include <QByteArrayView>
 #include <QString>
-#include <Qt>
 
 // Taking a grid out of the program: the Export command, which sends the visible cells
 // of a grid to a new spreadsheet workbook and falls back to the clipboard when that
@@ -32,15 +31,12 @@ ExportOutcome exportGrid(GridModel *grid);
 // the selection's text on the clipboard and shows the notice.
 void copyToClipboardWithNotice(GridModel &grid);
 
-// The copy key: selects the whole grid and puts its text on the clipboard, with no
-// message.
+// What the copy key does (the key is drilldown::isCopyKey): selects the whole grid and
+// puts its text on the clipboard, with no message.
 void copyGridToClipboard(GridModel &grid);
 
 // Both copies put each cell on the clipboard in its spreadsheet-safe form: a text that
 // a spreadsheet would run as a formula gets a single quote in front (spreadsheettext.h).
-
-// Whether a key press is the copy key: C with Ctrl as the only modifier.
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers);
 
 // A valid date written dd/mm/yyyy becomes dd-mmm-yyyy with the month's three
 // lower-case letters ("05/03/2004" gives "05-mar-2004"); any other text, a date-shaped

@@ -4,6 +4,7 @@
 
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
+#include "reports/reportshost.h"
 #include "shell/mdimain.h"
 
 #include <QFileInfo>
@@ -103,7 +104,7 @@ void frmAnalyze::gridDoubleClicked(GridModel &grid)
         m_program.drillCodes = action.drillCodes;
         m_state.ledgerPeriodFilter = action.ledgerPeriodFilter;
         loadfile(action.file, QStringLiteral("3"), true);
-        selectPage(3);
+        selectPage(reports::Page::Ledger);
         computeLedgerTotals();
         break;
     case drilldown::DrillAction::Kind::Message:

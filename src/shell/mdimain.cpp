@@ -5,6 +5,7 @@
 #include "core/programend.h"
 
 #include "layouts/layoutstore.h"
+#include "reports/reportshost.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/commandline.h"
@@ -300,6 +301,11 @@ QAction *MDImain::menuItem(const QString &name) const
     return nullptr;
 }
 
+QAction *MDImain::mainButton(MainButton button) const
+{
+    return m_tbMain->button(int(button));
+}
+
 QAction *MDImain::layoutSlot(int n) const
 {
     return menuItem(QStringLiteral("cd1(%1)").arg(n));
@@ -458,36 +464,34 @@ void MDImain::toolbarClick(int index)
             window.vsIndexTabcodes()->setTag(QStringLiteral("Button"));
             window.findMethod();
         };
-        switch (index) {
-        case 1:
-            levelButton(1);
+        switch (MainButton(index)) {
+        case MainButton::Level1:
+            levelButton(reports::Page::Level1);
             break;
-        case 2:
-            levelButton(2);
+        case MainButton::Level2:
+            levelButton(reports::Page::Level2);
             break;
-        case 3:
-            levelButton(8);
+        case MainButton::Level1And2:
+            levelButton(reports::Page::Level12);
             break;
-        case 5:
+        case MainButton::Find:
             analysis().vsIndexTabcodes()->setTag(QString());
             analysis().findMethod();
             break;
-        case 6:
+        case MainButton::Print:
             forwardToActiveWindow(QStringLiteral("printMethod"));
             break;
-        case 7:
+        case MainButton::Save:
             forwardToActiveWindow(QStringLiteral("saveMethod"));
             break;
-        case 8:
+        case MainButton::Back:
             forwardToActiveWindow(QStringLiteral("backMethod"));
             break;
-        case 9:
+        case MainButton::Excel:
             forwardToActiveWindow(QStringLiteral("exportMethod"));
             break;
-        case 10:
+        case MainButton::Quit:
             quit();
-            break;
-        default:
             break;
         }
     });
@@ -623,7 +627,7 @@ void MDImain::mainDataGrid()
     if (!m_analysis)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
     m_state.developerMode = true;
-    m_analysis->selectPage(5);
+    m_analysis->selectPage(reports::Page::ReportData);
     m_state.developerMode = false;
 }
 

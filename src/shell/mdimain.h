@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/mainbutton.h"
 #include "shell/programstate.h"
 
 #include <QMainWindow>
@@ -45,6 +46,7 @@ public:
 
     // ---- controls ----
     ButtonBar *tbMain() const { return m_tbMain; }
+    QAction *mainButton(MainButton button) const;
     QMdiArea *mdiArea() const { return m_mdi; }
     PopMenu *popmenu() const { return m_popmenu; }
     QMenu *udl() const { return m_udl; }

@@ -3,6 +3,7 @@
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/values.h"
+#include "printable.h"
 #include "testsupport.h"
 
 #include <QClipboard>

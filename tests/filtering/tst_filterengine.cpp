@@ -1,6 +1,7 @@
 #include "filtering/filterengine.h"
 
 #include "ledgerfixture.h"
+#include "printable.h"
 
 #include <QTest>
 
