@@ -66,10 +66,10 @@ void TestDecimal::readAmount_data()
     QTest::newRow("minus zero") << "-0.00" << AmountRead::Number << 0LL << 2;
     QTest::newRow("long fraction of zeros")
         << "1.50000000000000000000000" << AmountRead::Number << 1500000000000000000LL << 18;
-    QTest::newRow("eighteen digits") << "999999999999999999" << AmountRead::Number
-                                     << 999999999999999999LL << 0;
-    QTest::newRow("too many digits") << "123456789012345678901234567890" << AmountRead::TooLong
-                                     << 0LL << 0;
+    QTest::newRow("eighteen digits")
+        << "999999999999999999" << AmountRead::Number << 999999999999999999LL << 0;
+    QTest::newRow("too many digits")
+        << "123456789012345678901234567890" << AmountRead::TooLong << 0LL << 0;
     QTest::newRow("too fine") << "0.0000000000000000001" << AmountRead::TooLong << 0LL << 0;
     QTest::newRow("empty") << "" << AmountRead::Blank << 0LL << 0;
     QTest::newRow("spaces only") << "   " << AmountRead::NotANumber << 0LL << 0;
@@ -109,8 +109,8 @@ void TestDecimal::readAmount_otherSeparators_data()
 
     QTest::newRow("german") << QChar(u',') << QChar(u'.') << "1.234,50" << 123450LL;
     QTest::newRow("german point is a group") << QChar(u',') << QChar(u'.') << "1.5" << -1LL;
-    QTest::newRow("french narrow space") << QChar(u',') << QChar(0x202F) << "1\u202F234,5"
-                                         << 12345LL;
+    QTest::newRow("french narrow space")
+        << QChar(u',') << QChar(0x202F) << "1\u202F234,5" << 12345LL;
     QTest::newRow("french typed space") << QChar(u',') << QChar(0x202F) << "1 234,5" << 12345LL;
     QTest::newRow("no group") << QChar(u'.') << QChar() << "1,234" << -1LL;
 }
@@ -202,11 +202,16 @@ void TestDecimal::compare_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order");
-    QTest::newRow("same value, other scale") << "1.50" << "1.5" << 0;
-    QTest::newRow("a cent apart") << "1,012.49" << "1,012.50" << -1;
-    QTest::newRow("negatives") << "-0.01" << "-0.02" << 1;
-    QTest::newRow("beyond a common scale") << "99999999999999999" << "0.001" << 1;
-    QTest::newRow("beyond, negative") << "-99999999999999999" << "0.001" << -1;
+    QTest::newRow("same value, other scale") << "1.50"
+                                             << "1.5" << 0;
+    QTest::newRow("a cent apart") << "1,012.49"
+                                  << "1,012.50" << -1;
+    QTest::newRow("negatives") << "-0.01"
+                               << "-0.02" << 1;
+    QTest::newRow("beyond a common scale") << "99999999999999999"
+                                           << "0.001" << 1;
+    QTest::newRow("beyond, negative") << "-99999999999999999"
+                                      << "0.001" << -1;
 }
 
 void TestDecimal::compare()
