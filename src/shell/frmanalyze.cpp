@@ -6,6 +6,7 @@
 #include "layouts/layoutstore.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 
 #include <QCloseEvent>
@@ -37,6 +38,9 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->setSpacing(0);
     buildToolbar();
     layout->addWidget(m_toolbar);
+    m_sources = new SourceViews(this);
+    connect(m_sources, &SourceViews::stepChosen, this,
+            [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
     buildPages();
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
@@ -95,8 +99,8 @@ void frmAnalyze::buildPages()
 
     m_tabs->addPage(QStringLiteral("Setup"), new QWidget);
     m_tabs->addPage(QStringLiteral("L1-ReportLevel"), l1);
-    m_tabs->addPage(QStringLiteral("L2-Group Level"), l2);
-    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), ledgerPage);
+    m_tabs->addPage(QStringLiteral("L2-Group Level"), m_sources->level2Page(l2));
+    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), m_sources->ledgerPage(ledgerPage));
     m_tabs->addPage(QStringLiteral("L4-Line Level"), lineLevel);
     m_tabs->addPage(QStringLiteral("TradingReport"), report);
     m_tabs->addPage(QStringLiteral("notify"), m_wait);
@@ -431,6 +435,7 @@ void frmAnalyze::reduceFontSize()
     const double readBack = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
     grid.Refresh();
     setWindowTitle(QString::number(readBack));
+    m_sources->setPointSize(readBack);
 }
 
 void frmAnalyze::closeEvent(QCloseEvent *event)
