@@ -122,9 +122,10 @@ SourceRows LedgerSource::rows() const
         heading << removedHeading();
     rows << heading;
     for (const FilterStep &step : m_steps.steps()) {
-        QStringList row{QStringLiteral("%1. %2").arg(step.index).arg(step.words) +
-                            (step.applied ? QString() : QStringLiteral(" (not applied yet)")),
-                        QString::number(step.kept), QString::number(step.removed)};
+        QStringList row{
+            QStringLiteral("%1. %2").arg(step.index).arg(step.words) +
+                (step.applied ? QString() : QStringLiteral(" (not applied: file order)")),
+            QString::number(step.kept), QString::number(step.removed)};
         if (m_column.valid())
             row << removedText(step);
         rows << row;

@@ -299,8 +299,8 @@ void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double to
     const double width = l.content.width();
 
     // Consecutive rows of several texts form a block whose columns line up: each as
-    // wide as its widest text, the last one taking what is left of the page's width. A
-    // column most of whose texts are numbers is right-aligned.
+    // wide as its widest text, and cut short at the page's edge. A column most of whose
+    // texts are numbers is right-aligned.
     std::vector<int> blockOf(std::size_t(rows.size()), -1);
     std::vector<std::vector<int>> numberVotes; // per block and column: numbers less texts
     for (qsizetype r = 0; r < rows.size(); ++r) {
@@ -332,7 +332,7 @@ void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double to
             if (numberVotes[b][c] > 0)
                 columns[c].align = Qt::AlignRight;
             columns[c].left = x;
-            if (c + 1 == columns.size() || x + columns[c].width > l.content.right())
+            if (x + columns[c].width > l.content.right())
                 columns[c].width = std::max(0.0, l.content.right() - x);
             x += columns[c].width;
         }

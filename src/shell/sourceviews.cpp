@@ -116,39 +116,31 @@ FilterStepsPanel::FilterStepsPanel(QWidget *parent) : QTextBrowser(parent)
 
 void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
 {
+    // One paragraph a step, its counts on a line of their own, so that the panel reads
+    // well however narrow it is.
     const std::vector<audit::FilterStep> &steps = source.steps().steps();
     const bool amounts = source.column().valid();
-    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
-                                  "<tr><th align=\"left\">Filter steps</th>"
-                                  "<th align=\"right\">Kept</th><th align=\"right\">Removed</th>");
-    if (amounts)
-        html += QStringLiteral("<th align=\"right\">%1</th>")
-                    .arg(source.removedHeading().toHtmlEscaped());
-    html += QStringLiteral("</tr>");
+    QString html = QStringLiteral("<p><b>Filter steps</b></p>");
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const audit::FilterStep &step = steps[i];
         const bool last = i + 1 == steps.size();
-        QString words = step.words.toHtmlEscaped();
+        const QString words = step.words.toHtmlEscaped();
         // Every step but the one shown can be gone back to.
-        words = last ? QStringLiteral("<b>%1</b>").arg(words)
+        html += QStringLiteral("<p>%1. ").arg(step.index);
+        html += last ? QStringLiteral("<b>%1</b>").arg(words)
                      : QStringLiteral("<a href=\"%1%2\">%3</a>")
                            .arg(kStepLink)
                            .arg(step.index)
                            .arg(words);
         if (!step.applied)
-            words += QStringLiteral(" <i>(file order)</i>");
-        html += QStringLiteral("<tr><td>%1. %2</td><td align=\"right\">%3</td>"
-                               "<td align=\"right\">%4</td>")
-                    .arg(step.index)
-                    .arg(words)
-                    .arg(step.kept)
-                    .arg(step.removed);
+            html += QStringLiteral(" <i>(not applied: file order)</i>");
+        html += QStringLiteral("<br>kept %1, removed %2").arg(step.kept).arg(step.removed);
         if (amounts)
-            html += QStringLiteral("<td align=\"right\">%1</td>")
-                        .arg(audit::LedgerSource::removedText(step).toHtmlEscaped());
-        html += QStringLiteral("</tr>");
+            html += QStringLiteral(", %1 %2").arg(
+                source.removedHeading().toHtmlEscaped(),
+                audit::LedgerSource::removedText(step).toHtmlEscaped());
+        html += QStringLiteral("</p>");
     }
-    html += QStringLiteral("</table>");
     setHtml(html);
 }
 
@@ -194,7 +186,7 @@ QWidget *SourceViews::ledgerPage(QWidget *ledgerAndTotals)
     m_splitter->setStretchFactor(1, 0);
     m_splitter->setCollapsible(0, false);
     m_panel->setMinimumWidth(120);
-    m_splitter->setSizes({1000, 180});
+    m_splitter->setSizes({1000, 230});
     layout->addWidget(m_splitter, 1);
     m_panel->setVisible(m_panelShown && m_ledger.isLoaded());
     return page;

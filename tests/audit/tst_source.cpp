@@ -309,8 +309,9 @@ private Q_SLOTS:
         QVERIFY(rows.contains(QStringList({"Figure for 4010", "1,000.25"})));
         QVERIFY(rows.contains(QStringList({"Ledger total of Net, 3 lines", "1,100.25"})));
         QVERIFY(rows.contains(QStringList({"Tie-out", "ties out"})));
-        QCOMPARE(rows.last(), (QStringList{"1. Sorted on: Description(ASC) (not applied yet)", "3",
-                                           "0", "0.00"}));
+        QCOMPARE(rows.last(),
+                 (QStringList{"1. Sorted on: Description(ASC) (not applied: file order)", "3", "0",
+                              "0.00"}));
         QCOMPARE(rows.at(rows.size() - 2),
                  (QStringList{"Filter steps", "Lines kept", "Lines removed", "Net removed"}));
 
