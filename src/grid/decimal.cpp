@@ -77,19 +77,34 @@ bool isDigit(char c)
 
 bool startsWith(const char *p, const char *end, const QByteArray &bytes)
 {
-    return !bytes.isEmpty() && end - p >= bytes.size() &&
-           std::memcmp(p, bytes.constData(), std::size_t(bytes.size())) == 0;
+    const qsizetype n = bytes.size();
+    if (n == 0 || end - p < n || *p != bytes.front())
+        return false;
+    return n == 1 || std::memcmp(p, bytes.constData(), std::size_t(n)) == 0;
 }
 
-// Adds a digit to a magnitude; false once it no longer fits.
-bool pushDigit(std::int64_t &magnitude, char digit)
+// Digits gathered into a magnitude. Eighteen digits always fit, so only a longer run
+// of digits is checked.
+struct Digits
 {
-    const int d = digit - '0';
-    if (magnitude > (kMax - d) / 10)
-        return false;
-    magnitude = magnitude * 10 + d;
-    return true;
-}
+    std::int64_t magnitude = 0;
+    int count = 0;
+    bool fits = true;
+
+    void push(char digit)
+    {
+        const int d = digit - '0';
+        if (++count <= kMaxAmountScale) {
+            magnitude = magnitude * 10 + d;
+            return;
+        }
+        if (!fits || magnitude > (kMax - d) / 10) {
+            fits = false;
+            return;
+        }
+        magnitude = magnitude * 10 + d;
+    }
+};
 
 } // namespace
 
@@ -108,10 +123,18 @@ AmountRead AmountReader::read(QByteArrayView utf8, Amount *out) const
 {
     if (utf8.isEmpty())
         return AmountRead::Blank;
+    const AmountRead read = readNumberText(utf8, out);
+    // A text holding "%" is never a number: it is told apart only when the reading
+    // fails, which keeps the search for it off the way of every number.
+    if (read == AmountRead::NotANumber && std::memchr(utf8.data(), '%', std::size_t(utf8.size())))
+        return AmountRead::Percent;
+    return read;
+}
+
+AmountRead AmountReader::readNumberText(QByteArrayView utf8, Amount *out) const
+{
     const char *p = utf8.data();
     const char *end = p + utf8.size();
-    if (std::memchr(p, '%', std::size_t(utf8.size())))
-        return AmountRead::Percent;
     while (p < end && isSpace(*p))
         ++p;
     while (end > p && isSpace(end[-1]))
@@ -123,14 +146,13 @@ AmountRead AmountReader::read(QByteArrayView utf8, Amount *out) const
     }
     // The same grammar as readNumber: digits grouped in threes after the first group,
     // then an optional decimal separator with at least one digit.
-    std::int64_t magnitude = 0;
-    bool fits = true;
+    Digits digits;
     int groupLen = 0;
     bool grouped = false;
     int intDigits = 0;
     while (p < end) {
         if (isDigit(*p)) {
-            fits = fits && pushDigit(magnitude, *p);
+            digits.push(*p);
             ++intDigits;
             ++groupLen;
             ++p;
@@ -172,12 +194,12 @@ AmountRead AmountReader::read(QByteArrayView utf8, Amount *out) const
         --fractionEnd;
     if (fractionEnd - fraction > kMaxAmountScale)
         return AmountRead::TooLong;
-    for (const char *q = fraction; q < fractionEnd && fits; ++q)
-        fits = pushDigit(magnitude, *q);
-    if (!fits)
+    for (const char *q = fraction; q < fractionEnd; ++q)
+        digits.push(*q);
+    if (!digits.fits)
         return AmountRead::TooLong;
     if (out) {
-        out->units = negative ? -magnitude : magnitude;
+        out->units = negative ? -digits.magnitude : digits.magnitude;
         out->scale = int(fractionEnd - fraction);
     }
     return AmountRead::Number;

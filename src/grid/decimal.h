@@ -44,6 +44,8 @@ public:
     AmountRead read(QStringView text, Amount *out) const;
 
 private:
+    AmountRead readNumberText(QByteArrayView utf8, Amount *out) const;
+
     QByteArray m_decimal; // UTF-8 of the decimal separator
     QByteArray m_group;   // UTF-8 of the thousands separator; empty when there is none
     bool m_spaceGroups = false;
