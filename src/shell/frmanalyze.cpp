@@ -42,6 +42,8 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     connect(m_sources, &SourceViews::stepChosen, this,
             [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
     buildPages();
+    // The strips and the steps panel start at the grids' font size.
+    m_sources->setPointSize(m_gridL3.font().pointSizeF());
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
     windowLoad();

@@ -322,6 +322,10 @@ private Q_SLOTS:
         QCOMPARE(strip->plainText(), QStringLiteral("Audit test report \u203A Sales\ndoes not "
                                                     "cast: Jan 2026 differs by 0.01"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::Bad);
+        // Print and export say the same, with the figures.
+        const audit::SourceRows rows = sources().rowsFor(2);
+        QVERIFY(rows.contains(QStringList({"Casting", "does not cast: Jan 2026 differs by 0.01"})));
+        QVERIFY(rows.contains(QStringList({"Jan 2026", "3,137.51", "3,137.50", "0.01"})));
         // The example report's groups cast in every column.
         QVERIFY(m_run->startReport());
         QVERIFY(m_run->openGroup(QStringLiteral("3")));
@@ -387,6 +391,7 @@ private Q_SLOTS:
     void reduceFontSize_reachesTheStripAndPanel()
     {
         QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QCOMPARE(sources().ledgerStrip()->font().pointSizeF(), ledger().font().pointSizeF());
         analysis().reduceFontSize();
         const double size = ledger().Cell(CellProperty::FontSize, 3, 2).toDouble();
         QCOMPARE(sources().ledgerStrip()->font().pointSizeF(), size);
