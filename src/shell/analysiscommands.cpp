@@ -14,7 +14,6 @@
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "layouts/managelayoutsdialog.h"
-#include "printing/printdriver.h"
 #include "printing/printpreview.h"
 #include "reports/ledgerload.h"
 #include "reports/levels.h"
@@ -202,12 +201,10 @@ void frmAnalyze::printMethod()
     GridModel *grid = currentGrid();
     if (!grid)
         return;
-    // The definition as the driver makes it, with the source of the ledger or Level 2
-    // printed under its table.
-    m_program.printDefinition = printing::buildPrintDefinition(*grid, m_program.printBraces);
-    m_program.printDefinition.endNotes = m_sources->rowsFor(CurrTab());
-    printing::frmPrintPreview *preview = printing::openPrintPreview(
-        m_program.printDefinition, m_program.developerMode, &m_main.progress());
+    // The source of the ledger or Level 2 is printed under its table.
+    printing::frmPrintPreview *preview =
+        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
+                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
