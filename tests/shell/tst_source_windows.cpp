@@ -26,14 +26,16 @@ using test::ExampleWindows;
 namespace {
 
 // Sales in January and February. The group's January figure is a cent above its codes'
-// (a rounding); code 4000's January lines come to a cent less than its figure.
+// (a rounding); code 4000's January lines come to a cent less than its figure. A line
+// of text closes the report, so that the group's codes drill on Level 1/2 too.
 const QByteArray kReport =
     "Audit test report,,,,,,,,,,,,\r\n"
     "ledgers\\,,,,,,,,$|||,$||2400|Y,\"#|#,##0.00||\",\"#|#,##0.00||\",\"#|#,##0.00||\"\r\n"
     ",,,,,,,,Account,Description,Jan 2026,Feb 2026,Total\r\n"
     "1,2,Code,Y,4000,sales.csv,,,4000,Product sales,\"1,012.50\",487.50,\"1,500.00\"\r\n"
     "1,2,Code,Y,4010,sales.csv,,,4010,Service income,\"2,125.00\",\"3,145.00\",\"5,270.00\"\r\n"
-    "1,1,Group,Y,1,,,,,Sales,\"3,137.51\",\"3,632.50\",\"6,770.00\"\r\n";
+    "1,1,Group,Y,1,,,,,Sales,\"3,137.51\",\"3,632.50\",\"6,770.00\"\r\n"
+    ",1,Constant,N,,,,,,Figures in pounds,,,\r\n";
 
 const QByteArray kLedger =
     "Sales ledger,,,,,,,,\r\n"
@@ -116,9 +118,17 @@ private:
 
     int codeRow(const QString &code) { return ExampleWindows::findRow(level2(), 2, code); }
 
-    // A double-click on one figure of Level 2: the ledger of its code and column.
-    bool drillFigure(const QString &code, int col)
+    // A double-click on one figure of Level 2, or of Level 1/2: the ledger of its code
+    // and column.
+    bool drillFigure(const QString &code, int col, bool fromLevel12 = false)
     {
+        if (fromLevel12) {
+            analysis().selectPage(8);
+            GridModel &level12 = analysis().VSFlexGridL0();
+            const int row = ExampleWindows::findRow(level12, 2, code);
+            return row > 0 && m_run->doubleClickFigure(level12, row, col) &&
+                   analysis().CurrTab() == 3;
+        }
         if (!m_run->openGroup(QStringLiteral("1")))
             return false;
         const int row = codeRow(code);
@@ -227,36 +237,45 @@ private Q_SLOTS:
 
     void oneFigure_data()
     {
+        QTest::addColumn<bool>("fromLevel12");
         QTest::addColumn<QString>("code");
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("trail");
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<int>("kind");
-        QTest::newRow("a cent short") << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
-                                      << "differs by 0.01: report figure 1,012.50, ledger "
-                                         "total of Net over 3 lines 1,012.49"
-                                      << int(SourceStrip::Verdict::Bad);
-        QTest::newRow("ties") << "4010" << kJan << "4010 Service income \u203A Jan 2026"
+        QTest::newRow("a cent short")
+            << false << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
+            << "differs by 0.01: report figure 1,012.50, ledger "
+               "total of Net over 3 lines 1,012.49"
+            << int(SourceStrip::Verdict::Bad);
+        QTest::newRow("ties") << false << "4010" << kJan << "4010 Service income \u203A Jan 2026"
                               << "\u2713 ties out: report figure 2,125.00, ledger total of Net "
                                  "over 1 line 2,125.00"
                               << int(SourceStrip::Verdict::Good);
         QTest::newRow("ties, with a memo line")
-            << "4000" << kFeb << "4000 Product sales \u203A Feb 2026"
+            << false << "4000" << kFeb << "4000 Product sales \u203A Feb 2026"
             << "\u2713 ties out: report figure 487.50, "
                "ledger total of Net over 3 lines 487.50"
             << int(SourceStrip::Verdict::Good);
+        // The group is the one whose line follows the code on Level 1/2.
+        QTest::newRow("from Level 1/2")
+            << true << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
+            << "differs by 0.01: report figure 1,012.50, ledger total of Net over 3 lines "
+               "1,012.49"
+            << int(SourceStrip::Verdict::Bad);
     }
 
     // A double-click on one figure: the strip names where the ledger comes from and
     // ties it out to the cent, a cent's difference in red.
     void oneFigure()
     {
+        QFETCH(bool, fromLevel12);
         QFETCH(QString, code);
         QFETCH(int, col);
         QFETCH(QString, trail);
         QFETCH(QString, verdict);
         QFETCH(int, kind);
-        QVERIFY(drillFigure(code, col));
+        QVERIFY(drillFigure(code, col, fromLevel12));
         SourceStrip *strip = sources().ledgerStrip();
         QVERIFY(strip->isVisible());
         QCOMPARE(strip->plainText(), kTrailStart + trail + QLatin1Char('\n') + verdict);
