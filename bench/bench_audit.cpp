@@ -51,6 +51,7 @@ public:
     ProgressSink *progress() override { return &bar; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
+    void levelGridBuilt(GridModel &) override {}
     SilentProgress bar;
 };
 
@@ -251,7 +252,7 @@ void replayWithThePanel(int lines)
     timer.start();
     const int presses = audit::backPressesTo(1, stack.entryCount());
     for (int i = 0; i < presses; ++i)
-        filtering::backMethod(context, 3, 2, false);
+        filtering::filterBackClick(context); // Back on the ledger page
     QApplication::processEvents();
     bench::report("back to the base step from the panel (four Backs)", bench::msSince(timer), "ms");
 }

@@ -4,9 +4,9 @@
 // the in-memory path, and sorting must only reorder whole rows.
 #include "fuzzsupport.h"
 
+#include "core/error.h"
 #include "grid/delimited.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 #include "grid/textcodec.h"
 #include "grid/values.h"
 

@@ -4,9 +4,9 @@
 // cuts fall between records, inside quoted fields or inside characters.
 #include "fuzzsupport.h"
 
+#include "core/error.h"
 #include "grid/delimited.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <algorithm>
 #include <vector>

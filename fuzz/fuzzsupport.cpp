@@ -1,5 +1,8 @@
 #include "fuzzsupport.h"
 
+#include "core/messages.h"
+#include "core/programend.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "grid/seams.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>

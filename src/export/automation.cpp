@@ -1,8 +1,8 @@
 #include "automation.h"
 
+#include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QDate>
@@ -285,7 +285,7 @@ Workbook &WorkbookCollection::add()
 Workbook &WorkbookCollection::Item(int index)
 {
     if (index < 1 || index > Count())
-        throw TabuloError(9, QStringLiteral("Subscript out of range"));
+        throw TabuloError(Error::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return *m_books[std::size_t(index) - 1];
 }
 

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/automation.h"
+#include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -163,7 +165,7 @@ void copyToClipboardWithNotice(GridModel &grid)
     const int firstCol = std::min(3, grid.FixedColCount());
     if (grid.Rows() > 0 && grid.Cols() > firstCol) {
         grid.SelectRange(0, firstCol, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     board.setText(text);
     showMessage(kClipboardNotice, kNoticeTitle, MsgIcon::None);
@@ -174,16 +176,11 @@ void copyGridToClipboard(GridModel &grid)
     QString text;
     if (grid.Rows() > 0 && grid.Cols() > 0) {
         grid.SelectRange(0, 0, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     QClipboard &board = clipboard();
     board.clear();
     board.setText(text);
-}
-
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    return key == Qt::Key_C && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 } // namespace tabulo::exporting

@@ -36,12 +36,12 @@ inline const QString kSourceSheetName = QStringLiteral("Source");
 // the selection's text on the clipboard and shows the notice.
 void copyToClipboardWithNotice(GridModel &grid);
 
-// The copy key: selects the whole grid and puts its text on the clipboard, with no
-// message.
+// What the copy key does (the key is drilldown::isCopyKey): selects the whole grid and
+// puts its text on the clipboard, with no message.
 void copyGridToClipboard(GridModel &grid);
 
-// Whether a key press is the copy key: C with Ctrl as the only modifier.
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers);
+// Both copies put each cell on the clipboard in its spreadsheet-safe form: a text that
+// a spreadsheet would run as a formula gets a single quote in front (spreadsheettext.h).
 
 // A valid date written dd/mm/yyyy becomes dd-mmm-yyyy with the month's three
 // lower-case letters ("05/03/2004" gives "05-mar-2004"); any other text, a date-shaped

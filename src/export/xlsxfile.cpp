@@ -1,7 +1,7 @@
 #include "xlsxfile.h"
 
+#include "core/error.h"
 #include "export/automation.h"
-#include "grid/seams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,8 +25,10 @@ namespace {
 std::string groupedFormat(int decimals)
 {
     std::string format = "#,##0";
-    if (decimals > 0)
-        format += "." + std::string(std::size_t(decimals), '0');
+    if (decimals > 0) {
+        format.push_back('.');
+        format.append(std::size_t(decimals), '0');
+    }
     return format;
 }
 

@@ -777,7 +777,8 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
     }
     const bool inOrder =
         keyCount == 1 && inNumericOrder(grid, keyColumn, grid.ColSortOrder(keyColumn));
-    if (keyCount > 0 && lastRow > kFirstDataRow && !inOrder) {
+    const bool sorted = keyCount > 0 && lastRow > kFirstDataRow && !inOrder;
+    if (sorted) {
         grid.SelectRange(kFirstDataRow, kFirstDataCol, lastRow, lastCol);
         grid.SortSelection(SortSetting::UseColumnSettings);
     }
@@ -785,6 +786,12 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
     if (context.menuRow >= 0 && context.menuRow <= lastRow && context.menuCol >= 0 &&
         context.menuCol <= lastCol) {
         grid.SelectRange(context.menuRow, context.menuCol);
+    } else if (sorted) {
+        // The last right-click was on a cell the ledger does not have (on a level grid
+        // with more rows or columns): the block selected for the sort goes all the same,
+        // and the cursor cell alone stays selected.
+        grid.setSelectionOnly(
+            CellRange{grid.CursorRow(), grid.CursorCol(), grid.CursorRow(), grid.CursorCol()});
     }
 
     if (lastRow >= kCaptionRow) {

@@ -91,8 +91,9 @@ struct FilterContext
 
 // With add absent, replays every entry of the stack on a clean grid; with add given,
 // applies only that entry on top of what is shown (entry 1 first shows every row
-// again). Then sorts, selects (menuRow, menuCol) again, writes the caption row and
-// hands over to the host (totals, pointer, remove items, Back).
+// again). Then sorts, selects (menuRow, menuCol) again (the cursor cell alone when that
+// is no cell of the ledger and the rows were sorted), writes the caption row and hands
+// over to the host (totals, pointer, remove items, Back).
 void applyFilterSort(FilterContext &context, std::optional<int> add = std::nullopt);
 // Applies currentFilter: its sort, then its filter with the values in upper case.
 void applyEntry(FilterContext &context);

@@ -1,8 +1,8 @@
 #include "gridmodel.h"
 
+#include "core/error.h"
 #include "delimited.h"
 #include "parallel.h"
-#include "seams.h"
 #include "values.h"
 
 #include <QFile>
@@ -86,7 +86,7 @@ void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
     }
     cells.resize(rows * newCols);
     for (std::size_t r = rows; r-- > 0;) {
-        if (oldCols > 0)
+        if (r > 0 && oldCols > 0) // the first row stays where it is
             std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * oldCols);
         std::fill(cells.begin() + r * newCols + oldCols, cells.begin() + (r + 1) * newCols, T{});
     }
@@ -156,6 +156,8 @@ public:
     {
         if (tooLarge)
             return;
+        if (row == 0)
+            fit(); // the room the first line was widened by ahead of its fields goes
         ++row;
         col = 0;
         const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
@@ -206,13 +208,12 @@ public:
     }
 
 private:
-    // Widening moves every row already read, so a record longer than all before it
-    // widens by half again at least: a line of many fields after many lines costs a
-    // few moves, not one per extra field. Never beyond the cell limit.
+    // Widening moves every row already read and clears the new room, so a record longer
+    // than all before it widens by half again at least: a line of many fields, the
+    // first line too, costs a few widenings, not one per extra field. Never beyond the
+    // cell limit.
     int grownCols(int need) const
     {
-        if (row == 0)
-            return need; // nothing to move yet
         const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
         const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
         return int(std::max<long long>(need, std::min(grown, fits)));
@@ -235,16 +236,21 @@ struct Advances
 {
     int ascii[128] = {};
     int maxAdvance = 1;
+    int minAdvance = 1; // of the printable characters that take room
     int lineHeight = 13;
     QFont font;
 
     explicit Advances(const QFont &f) : font(f)
     {
         const QFontMetrics metrics(f);
+        int narrowest = std::numeric_limits<int>::max();
         for (int i = 32; i < 128; ++i) {
             ascii[i] = metrics.horizontalAdvance(QChar(i));
             maxAdvance = std::max(maxAdvance, ascii[i]);
+            if (i < 127 && ascii[i] > 0)
+                narrowest = std::min(narrowest, ascii[i]);
         }
+        minAdvance = narrowest == std::numeric_limits<int>::max() ? 1 : narrowest;
         lineHeight = metrics.height();
     }
 
@@ -445,7 +451,8 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
     if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
         compactArena(std::size_t(utf8.size()) + 16);
     if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
-        throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
+        throw TabuloError(ErrorNumber::OutOfMemory,
+                          QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.appendEntry(utf8);
 }
 
@@ -1010,7 +1017,7 @@ public:
     }
 
     // Reads up to n more bytes of the file straight into the block.
-    qint64 readFrom(QFile &file, qint64 n)
+    qint64 readFrom(QFileDevice &file, qint64 n)
     {
         const qsizetype had = m_carry.size();
         m_carry.resize(had + qsizetype(n));
@@ -1155,9 +1162,19 @@ private:
 
 bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return LoadDelimitedFile(file, error);
+}
+
+bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
+{
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.seek(0)) {
             if (error)
                 *error = file.errorString();
             return false;
@@ -1207,7 +1224,8 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
         if (!transcode && loader.sawInvalidUtf8())
             continue;
         if (sink.tooLarge)
-            throw TabuloError(7, QStringLiteral("The file is too large to show."));
+            throw TabuloError(ErrorNumber::OutOfMemory,
+                              QStringLiteral("The file is too large to show."));
         sink.fit();
         installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
         return;
@@ -1453,11 +1471,39 @@ void GridModel::fitWidths(int col1, int col2)
     }
 }
 
+namespace {
+
+// A fitted row grows to at most this many lines of its text, however long the text.
+constexpr int kMaxFitLines = 50;
+
+// The first characters of a UTF-8 text, at most count of them, cut between characters.
+QByteArrayView leadingCharacters(QByteArrayView text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+            return text.first(i);
+    }
+    return text;
+}
+
+} // namespace
+
 void GridModel::fitHeights(int col1, int col2)
 {
     const QFontMetrics metrics(m_font);
     const int defaultPx = metrics.height() + kRowPaddingPx;
     const Advances plain(m_font);
+    // The narrowest character of every look, measured when a long text needs it.
+    std::vector<int> narrowest(m_lookTable.size(), 0);
+    narrowest[0] = plain.minAdvance;
+    auto narrowestOf = [&](std::uint16_t lookId) {
+        if (!narrowest[lookId])
+            narrowest[lookId] = Advances(lookFont(m_font, m_lookTable[lookId])).minAdvance;
+        return narrowest[lookId];
+    };
     // The line height of every look, measured once.
     std::vector<int> lineHeights(m_lookTable.size());
     bool anyTaller = false;
@@ -1484,16 +1530,27 @@ void GridModel::fitHeights(int col1, int col2)
             int lines = 1;
             if (m_wrapText) {
                 const int avail = std::max(1, colWidthPx(c) - kCellPaddingPx);
+                // No more of a text is measured than can fill the greatest height: a line
+                // holds at most as many characters as fit at the narrowest one's width
+                // (one more for kerning), and the first characters of a text never take
+                // more lines than the whole. A long text cut short that still takes fewer
+                // lines (words wider than the column, long runs of spaces) is fitted to
+                // the lines of its first part.
+                const qsizetype perLine = avail / narrowestOf(lookId) + 2;
+                const QByteArrayView measured = leadingCharacters(text, kMaxFitLines * perLine);
                 const QFont font = lookId ? lookFont(m_font, m_lookTable[lookId]) : m_font;
                 const int approx =
-                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text))
-                           : plain.width(text);
+                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(measured))
+                           : plain.width(measured);
                 if (approx > avail) {
+                    QString shown = QString::fromUtf8(measured);
+                    if (measured.size() == text.size())
+                        shown =
+                            values::displayText(shown, m_colInfo[c].dataType, m_colInfo[c].format);
                     const QRect bounds = QFontMetrics(font).boundingRect(
-                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap,
-                        values::displayText(QString::fromUtf8(text), m_colInfo[c].dataType,
-                                            m_colInfo[c].format));
-                    lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, shown);
+                    lines = std::clamp((bounds.height() + lineHeight - 1) / lineHeight, 1,
+                                       kMaxFitLines);
                 }
             }
             needPx = std::max(needPx, lines * lineHeight + kRowPaddingPx);
@@ -1548,6 +1605,11 @@ void GridModel::setMouseCell(int row, int col)
 
 QString GridModel::SelectionText() const
 {
+    return SelectionText([](QByteArray &out, QByteArrayView text) { out.append(text); });
+}
+
+QString GridModel::SelectionText(const CellTextWriter &writeCell) const
+{
     // The cells the user can see: hidden rows and columns are left out.
     const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
     const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
@@ -1566,7 +1628,7 @@ QString GridModel::SelectionText() const
             if (!firstCol)
                 out.append('\t');
             firstCol = false;
-            out.append(textUtf8(r, c));
+            writeCell(out, textUtf8(r, c));
         }
     }
     return QString::fromUtf8(out);
@@ -1696,10 +1758,19 @@ void GridModel::SortSelection(SortSetting setting)
     };
     std::vector<KeyColumn> keyColumns;
     for (int c = c1; c <= c2; ++c) {
-        const SortSetting s =
-            setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
-        if (s != SortSetting::None && s != SortSetting::UseColumnSettings)
-            keyColumns.push_back({c, s});
+        SortSetting s = setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
+        if (s == SortSetting::None || s == SortSetting::UseColumnSettings)
+            continue;
+        // The general order of a text column is the order of its texts, case ignored,
+        // whether or not a cell reads as a number: empties, numbers and dates come
+        // apart only in the columns of other types.
+        if (m_colInfo[c].dataType == DataType::Text) {
+            if (s == SortSetting::GeneralAscending)
+                s = SortSetting::TextAscendingNoCase;
+            else if (s == SortSetting::GeneralDescending)
+                s = SortSetting::TextDescendingNoCase;
+        }
+        keyColumns.push_back({c, s});
     }
     if (keyColumns.empty())
         return;
@@ -1984,44 +2055,44 @@ qint64 GridModel::scrollRowsHeight() const
     return m_rowTops.back();
 }
 
-// ---------------------------------------------------------------- helpers
-
-void clearSelectionColours(GridModel &grid)
+void GridModel::replaceBackColours(std::initializer_list<int> from, int to)
 {
-    if (!grid.hasLooks())
+    if (!hasLooks())
         return;
-    std::vector<int> mapped(grid.m_lookTable.size(), -1);
+    // Each look with one of the colours maps to its twin with the new colour; the cells
+    // then change by index alone.
+    std::vector<int> mapped(m_lookTable.size(), -1);
     bool any = false;
-    for (std::size_t i = 0; i < grid.m_lookTable.size(); ++i) {
-        const int back = grid.m_lookTable[i].backColour;
-        if (back == Colour::LightRed || back == Colour::Yellow || back == Colour::Green) {
-            CellLook look = grid.m_lookTable[i];
-            look.backColour = Colour::White;
-            mapped[i] = grid.internLook(look);
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        const int back = m_lookTable[i].backColour;
+        if (back != to && std::find(from.begin(), from.end(), back) != from.end()) {
+            CellLook look = m_lookTable[i];
+            look.backColour = to;
+            mapped[i] = internLook(look);
             any = true;
         }
     }
     if (!any)
         return;
-    mapped.resize(grid.m_lookTable.size(), -1);
+    mapped.resize(m_lookTable.size(), -1);
     if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
-        grid.widenLooks();
-    const int fixedRows = grid.FixedRowCount();
-    const int fixedCols = std::min(grid.m_fixedCols, grid.m_cols);
-    auto clear = [&](auto &indexes) {
+        widenLooks();
+    const int fixedRows = FixedRowCount();
+    const int fixedCols = std::min(m_fixedCols, m_cols);
+    auto replace = [&](auto &indexes) {
         if (indexes.empty())
             return;
-        for (int r = fixedRows; r < grid.m_rows; ++r) {
-            auto *row = &indexes[std::size_t(r) * grid.m_cols];
-            for (int c = fixedCols; c < grid.m_cols; ++c) {
+        for (int r = fixedRows; r < m_rows; ++r) {
+            auto *row = &indexes[std::size_t(r) * m_cols];
+            for (int c = fixedCols; c < m_cols; ++c) {
                 if (mapped[row[c]] >= 0)
                     row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
             }
         }
     };
-    clear(grid.m_looks);
-    clear(grid.m_wideLooks);
-    grid.touch();
+    replace(m_looks);
+    replace(m_wideLooks);
+    touch();
 }
 
 } // namespace tabulo

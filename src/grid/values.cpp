@@ -587,7 +587,7 @@ QString formatDigits(bool negative, std::string_view intPart, std::string_view f
         // A pattern without placeholders: the number as written.
         std::string plain(digits, 0, intLen);
         if (plain.empty())
-            plain = "0";
+            plain.push_back('0');
         QString out = QString::fromLatin1(plain.data(), qsizetype(plain.size()));
         if (digits.size() > intLen)
             out += seps().chars.decimal +

@@ -2,6 +2,7 @@
 
 #include "grid/values.h"
 #include "printing/printdriver.h"
+#include "widgets/twips.h"
 
 #include <QColor>
 #include <QFontDatabase>
@@ -18,8 +19,7 @@ namespace tabulo::printing {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440.0;
-constexpr double kTwipsPerCm = 1440.0 / 2.54;
+constexpr double kTwipsPerCm = kTwipsPerInch / 2.54;
 // Distances of the header's top and of the footer band from the paper's edge.
 constexpr double kHeaderDistanceTwips = 1.0 * kTwipsPerCm;
 constexpr double kFooterDistanceTwips = 2.0 * kTwipsPerCm;

@@ -51,6 +51,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Closes the preview window (Esc).
+    void closeWindow();
     void showPageTop();
     void addViewAction(const QString &text, const std::function<void()> &apply);
 

@@ -1,9 +1,10 @@
 #include "reports/totals.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/seams.h"
 #include "grid/values.h"
 
 #include <QStringList>
@@ -122,7 +123,7 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     QStringList skipped;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (unreadable[k].load())
-            skipped << ledger.TextMatrix(3, columns[k]);
+            skipped << ledger.TextMatrix(kHeadingRow, columns[k]);
     }
     if (!skipped.isEmpty())
         showMessage(notNumbersMessage(skipped));

@@ -3,6 +3,8 @@
 #include "shell/frmanalyze.h"
 
 #include "audit/steps.h"
+#include "core/progress.h"
+#include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
@@ -10,7 +12,6 @@
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
-#include "grid/seams.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "layouts/managelayoutsdialog.h"
@@ -20,6 +21,7 @@
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
+#include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
@@ -58,6 +60,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
+    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
 
 private:
     frmAnalyze &m_window;
@@ -100,7 +103,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
         window.setRemoveFilterItemsEnabled(enabled);
     };
     context.host.setBackEnabled = [&window](bool enabled) {
-        window.mainWindow().tbMain()->button(8)->setEnabled(enabled);
+        window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
     context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
@@ -144,7 +147,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     if (level == QLatin1String("3")) {
         if (!loadLedger(fileName))
             return;
-        selectPage(3);
+        selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
@@ -216,17 +219,21 @@ void frmAnalyze::exportMethod()
 
 void frmAnalyze::backMethod()
 {
-    filtering::FilterContext context = filterContext(*this);
-    const filtering::BackOutcome outcome =
-        filtering::backMethod(context, CurrTab(), m_state.currentTab, m_program.ledgerOnly);
+    const BackOutcome outcome = backOutcome(CurrTab(), m_state.currentTab, m_program.ledgerOnly,
+                                            m_program.filterStack.entryCount());
     switch (outcome.kind) {
-    case filtering::BackOutcome::Kind::Nothing:
+    case BackOutcome::Kind::Nothing:
         break;
-    case filtering::BackOutcome::Kind::DisableBack:
-        m_main.tbMain()->button(8)->setEnabled(false);
+    case BackOutcome::Kind::UndoLedgerStep: {
+        filtering::FilterContext context = filterContext(*this);
+        filtering::filterBackClick(context);
+        break;
+    }
+    case BackOutcome::Kind::DisableBack:
+        m_main.mainButton(MainButton::Back)->setEnabled(false);
         syncMenu();
         break;
-    case filtering::BackOutcome::Kind::SelectPage:
+    case BackOutcome::Kind::SelectPage:
         selectPage(outcome.page);
         break;
     }

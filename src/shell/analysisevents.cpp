@@ -4,7 +4,7 @@
 
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
-#include "grid/seams.h"
+#include "reports/reportshost.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 
@@ -108,7 +108,7 @@ void frmAnalyze::gridDoubleClicked(GridModel &grid)
                                  action.ledgerPeriodFilter);
         loadfile(action.file, QStringLiteral("3"), true);
         m_sources->drillFinished();
-        selectPage(3);
+        selectPage(reports::Page::Ledger);
         computeLedgerTotals();
         break;
     case drilldown::DrillAction::Kind::Message:

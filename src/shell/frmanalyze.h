@@ -4,6 +4,7 @@
 #include "shell/popmenu.h"
 #include "shell/programstate.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -64,6 +65,8 @@ public:
     // Makes the page current; the page switch handling runs first and may refuse it.
     bool selectPage(int index);
     void showWaitPage();
+    // Shows the wait page saying that nothing could be shown, and why.
+    void showNothingShown(const QString &why);
 
     // ---- grid events ----
     // Focus handling of a level grid: main toolbar, "&Layouts" menu, cursor highlight.
@@ -131,6 +134,11 @@ private:
     void buildToolbar();
     void windowLoad();
     void pageSwitch(int index, bool *refuse);
+    // The cursor highlight of a level grid whose page is shown, without the focus.
+    void showCursorCell(GridModel &grid);
+    // The keyboard focus went to a widget (nullptr: to none); runs the grid focus
+    // handling when a level grid took it.
+    void focusMoved(QWidget *now);
     void toolbarClick(const QString &tag);
     GridView *addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols);
     void setupGridEvents(GridModel &grid, GridView *view);
@@ -158,6 +166,8 @@ private:
     ButtonBar *m_toolbar = nullptr;
     QLabel *m_wait = nullptr;
     QList<GridView *> m_views;
+    // The control of the main window that last took the keyboard focus.
+    QPointer<QWidget> m_focusHolder;
     std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
     SourceViews *m_sources = nullptr;
 };

@@ -276,7 +276,7 @@ private Q_SLOTS:
                                         "3 Sorted on: Net(DESC) 3 0 0.00"}));
         QCOMPARE(backPressesTo(1, stack.entryCount()), 2);
 
-        filtering::backMethod(context, 3, 2, false);
+        filtering::filterBackClick(context); // Back on the ledger page
         QCOMPARE(listed(), (QStringList{"1 Sorted on: Description(ASC) 5 0 0.00",
                                         "2 Description=FEED 3 2 not a number: \"n/a\""}));
         QVERIFY(source.steps().steps()[0].applied);

@@ -1,13 +1,16 @@
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 #include "grid/values.h"
+#include "printable.h"
 #include "testsupport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace tabulo;
@@ -100,6 +103,19 @@ void fill(GridModel &grid, const QStringList &lines)
     }
 }
 
+// The text of the cell the reader stands on: its paragraphs, one per line.
+QString paragraphs(QXmlStreamReader &xml)
+{
+    QStringList lines;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("p"))
+            lines << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else
+            xml.skipCurrentElement();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 // The Export command and the copy key: the workbook is read back by LibreOffice, the
@@ -122,12 +138,15 @@ private slots:
     void sheetThatCannotBeFilled_fallsBackToClipboard();
     void noGrid_raisesAndLeavesTheClipboard();
     void copyKey_putsTheWholeGridOnTheClipboard();
+    void clipboardText_makesNoFormulaInASpreadsheet_data();
+    void clipboardText_makesNoFormulaInASpreadsheet();
 
 private:
     QString recordedArguments() const { return m_dir.filePath(QStringLiteral("args.txt")); }
     // Exports the grid through the recording program and returns the workbook's path.
     QString exportAndWait(GridModel &grid);
     QList<QList<CsvField>> readBack(const QString &xlsx);
+    QStringList pasteIntoCalc(const QString &text);
 
     QTemporaryDir m_dir;
     QString m_recorder;
@@ -212,6 +231,75 @@ QList<QList<CsvField>> TestExport::readBack(const QString &xlsx)
         return {};
     }
     return parseCsv(QString::fromUtf8(csv.readAll()), QLatin1Char(';'));
+}
+
+// Reads the text into LibreOffice as a spreadsheet takes in pasted text: tab-separated,
+// formulas evaluated, and with spaces trimmed, so that a formula behind leading spaces
+// shows too. Each cell comes back as "f:" and its formula, "n:" and its number, or "s:"
+// and its text; its rows joined by "|".
+QStringList TestExport::pasteIntoCalc(const QString &text)
+{
+    QTemporaryDir out;
+    const QString input = QDir(out.path()).filePath(QStringLiteral("clipboard.txt"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text.toUtf8());
+    file.close();
+    QProcess soffice;
+    soffice.setProcessChannelMode(QProcess::MergedChannels);
+    const QString profile =
+        QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("lo-profile"))).toString();
+    // Tab, '"', UTF-8, from line 1, standard columns, English; quoted fields not forced
+    // to text, no special numbers; spaces trimmed (11th); formulas evaluated (13th).
+    soffice.start(m_soffice,
+                  {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                   QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,34,76,1,,1033,false,"
+                                  "false,false,false,true,,true"),
+                   QStringLiteral("--convert-to"), QStringLiteral("fods"),
+                   QStringLiteral("--outdir"), out.path(), input});
+    if (!soffice.waitForFinished(180000)) {
+        soffice.kill();
+        soffice.waitForFinished();
+        qWarning() << "soffice did not finish";
+        return {};
+    }
+    QFile fods(QDir(out.path()).filePath(QStringLiteral("clipboard.fods")));
+    if (!fods.open(QIODevice::ReadOnly)) {
+        qWarning() << "no sheet from soffice:" << soffice.readAll();
+        return {};
+    }
+    QStringList rows;
+    QStringList cells;
+    QXmlStreamReader xml(&fods);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) {
+            // The empty cells LibreOffice pads a row with to the sheet's width.
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            if (!cells.isEmpty())
+                rows << cells.join(QLatin1Char('|'));
+            cells.clear();
+        }
+        if (!xml.isStartElement() || xml.name() != QLatin1String("table-cell"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const int repeat =
+            std::max(1, attributes.value(QLatin1String("table:number-columns-repeated")).toInt());
+        QString cell;
+        if (attributes.hasAttribute(QLatin1String("table:formula")))
+            cell =
+                QStringLiteral("f:") + attributes.value(QLatin1String("table:formula")).toString();
+        else if (attributes.value(QLatin1String("office:value-type")) == QLatin1String("float"))
+            cell =
+                QStringLiteral("n:") + attributes.value(QLatin1String("office:value")).toString();
+        else if (attributes.hasAttribute(QLatin1String("office:value-type")))
+            cell = QStringLiteral("s:") + paragraphs(xml);
+        for (int i = 0; i < std::min(repeat, 64); ++i)
+            cells << cell;
+    }
+    return rows;
 }
 
 void TestExport::export_sendsVisibleCellsAsTypedInput_data()
@@ -426,6 +514,45 @@ void TestExport::copyKey_putsTheWholeGridOnTheClipboard()
                             "Code\tY\t4000\tA1"));
     QCOMPARE(grid.ReadSelection(), (CellRange{0, 0, 4, 3}));
     QVERIFY(m_messages->boxes.isEmpty());
+}
+
+void TestExport::clipboardText_makesNoFormulaInASpreadsheet_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("copy key") << false;
+    QTest::newRow("export fallback") << true;
+}
+
+void TestExport::clipboardText_makesNoFormulaInASpreadsheet()
+{
+    if (m_soffice.isEmpty())
+        QSKIP("soffice is not installed: the clipboard text cannot be read into a sheet");
+    QFETCH(bool, fallback);
+    const QList<QStringList> cells = {
+        {"=1+1", "=HYPERLINK(\"http://example.com\";\"Click\")", "=cmd|' /C calc'!A0", " =2+2"},
+        {"+1+1", "-1+1", "@SUM(1)", "-"},
+        {"-12.5", "+3", "1,234.50", "Diesel oil"},
+    };
+    GridModel grid;
+    grid.setRows(int(cells.size()));
+    grid.setCols(4);
+    for (int r = 0; r < grid.Rows(); ++r) {
+        for (int c = 0; c < grid.Cols(); ++c)
+            grid.setTextMatrix(r, c, cells[r][c]);
+    }
+    if (fallback) {
+        qputenv("TABULO_SPREADSHEET", "\"no such dir/no-such-program\" --calc");
+        QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
+    } else {
+        exporting::copyGridToClipboard(grid);
+    }
+
+    // No cell is a formula; each text arrives as the text it is, behind the quote that
+    // keeps it text, and the numbers stay numbers.
+    QCOMPARE(pasteIntoCalc(QGuiApplication::clipboard()->text()),
+             QStringList({"s:'=1+1|s:'=HYPERLINK(\"http://example.com\";\"Click\")|"
+                          "s:'=cmd|' /C calc'!A0|s:' =2+2",
+                          "s:'+1+1|s:'-1+1|s:'@SUM(1)|s:'-", "n:-12.5|n:3|n:1234.5|s:Diesel oil"}));
 }
 
 QTEST_MAIN(TestExport)

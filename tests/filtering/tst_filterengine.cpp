@@ -1,6 +1,7 @@
 #include "filtering/filterengine.h"
 
 #include "ledgerfixture.h"
+#include "printable.h"
 
 #include <QTest>
 
@@ -319,6 +320,26 @@ private Q_SLOTS:
         QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"2", "4", "1", "3", "5"}));
         s.push(QStringLiteral("D"), 2, QString(), QString(), QString());
         QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"1", "3", "5", "2", "4"}));
+    }
+
+    // A text column's sort orders its cells as texts, case ignored, also where some of
+    // them read as numbers; equal texts keep their order both ways.
+    void sortOnATextColumnOfNumbersAndTexts_ordersByText()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Ref", DataType::Text}, {"Seq", DataType::Numeric}},
+                         {{"33", "1"},
+                          {"*FEED", "2"},
+                          {"b7", "3"},
+                          {"", "4"},
+                          {"*feed", "5"},
+                          {"100", "6"},
+                          {"B7", "7"},
+                          {"4", "8"}});
+        s.push(QStringLiteral("A"), 2, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"4", "2", "5", "6", "1", "8", "3", "7"}));
+        s.push(QStringLiteral("D"), 2, QString(), QString(), QString());
+        QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"3", "7", "8", "1", "6", "2", "5", "4"}));
     }
 
     // A ledger large enough to be judged in parts side by side: every line must get the

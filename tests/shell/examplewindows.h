@@ -2,8 +2,8 @@
 
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
-#include "grid/gridview.h"
 #include "grid/values.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
@@ -223,14 +223,11 @@ public:
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, modifiers, at);
     }
 
-    // A drill's double-click on a figure. The highlight follows the cursor only once it
-    // stands on a figure: a click on the figure beside it first. False when the grid's
-    // view did not come up.
+    // A drill's double-click on a figure. False when the grid's view did not come up.
     bool doubleClickFigure(GridModel &grid, int row, int col)
     {
         if (!shownView(grid)->isVisible())
             return false;
-        click(grid, row, col + 1);
         doubleClick(grid, row, col);
         return true;
     }

@@ -1,9 +1,6 @@
-#include "seams.h"
+#include "core/messages.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
-
-#include <cstdlib>
 
 namespace tabulo {
 namespace {
@@ -11,7 +8,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcSeams, "tabulo.seams")
 
 MessageSeam *g_messageSeam = nullptr;
-EndProgramHandler g_endProgram;
 
 } // namespace
 
@@ -40,22 +36,6 @@ void showMessage(const QString &text, const QString &title, MsgIcon icon)
     request.title = title;
     request.icon = icon;
     showMessage(request);
-}
-
-void setEndProgramHandler(EndProgramHandler handler)
-{
-    g_endProgram = std::move(handler);
-}
-
-void endProgram(int exitCode)
-{
-    if (g_endProgram) {
-        g_endProgram(exitCode);
-        return;
-    }
-    if (QCoreApplication::instance())
-        QCoreApplication::exit(exitCode);
-    std::exit(exitCode);
 }
 
 } // namespace tabulo

@@ -12,6 +12,7 @@
 #include <QRect>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -49,6 +50,10 @@ public:
     // Scrolls so that a cell is in view (a fixed row or column is always in view).
     void ensureCellVisible(int row, int col);
 
+    // The tool tip shown over a cell; an empty text shows none.
+    using CellToolTip = std::function<QString(int row, int col)>;
+    void setCellToolTip(CellToolTip toolTip) { m_cellToolTip = std::move(toolTip); }
+
     // The colour a grid colour number stands for: red in the low byte; a number with
     // the top bit set is a system colour, taken from the palette.
     static QColor colourFromNumber(int number, const QPalette &palette);
@@ -64,7 +69,6 @@ Q_SIGNALS:
     // the cursor moves; the release of the left button reports clicked (not after a
     // column drag or a resize); a double-click reports doubleClicked, its first click
     // having moved the cursor. Shift states: 1 Shift, 2 Ctrl, 4 Alt.
-    void focusReceived();
     void clicked();
     void doubleClicked();
     // keyCode: the Windows virtual-key code (see virtualKeyCode). Emitted before the
@@ -95,6 +99,8 @@ private:
 
     void onModelChanged();
     void onScrollRequested(int row, int col);
+    void onTopRowRequested(int row);
+    void scrollToTopRow(int row);
     void onCursorMoved(int row, int col);
     void syncTwipsPerPixel();
     void updateScrollBars();
@@ -130,6 +136,23 @@ private:
     void selectBetween(int row1, int col1, int row2, int col2);
     void updateMouseCell(const QPoint &pos);
 
+    // The areas of one paint in viewport coordinates, drawn in this order.
+    struct PaintAreas
+    {
+        QRect body;     // the scrolled cells
+        QRect rowHeads; // the fixed columns beside them
+        QRect colHeads; // the fixed rows above them
+        QRect corner;   // where fixed rows and fixed columns meet
+        // Where the last shown column and row end; the workspace lies beyond.
+        int gridRight = 0;
+        int gridBottom = 0;
+    };
+    void collectPaintedRows(int height);
+    PaintAreas paintAreasFor(const QRect &area) const;
+    void paintWorkspace(QPainter &painter, const QRect &area, const PaintAreas &areas) const;
+    void paintSelectionWash(QPainter &painter, const QRect &body) const;
+    void paintCursorFrame(QPainter &painter, const QRect &body) const;
+    void paintDropMarker(QPainter &painter, const QRect &area, int gridBottom) const;
     void paintCells(QPainter &painter, const QRect &clip, const std::vector<int> &rows, int col1,
                     int col2, bool headingArea);
     void paintCell(QPainter &painter, int row, int col, const QRect &rect, bool heading);
@@ -153,9 +176,9 @@ private:
     QColor backColourOf(const CellLook &look, bool heading) const;
     QColor foreColourOf(const CellLook &look, bool heading) const;
     const QFont &fontFor(const CellLook &look);
-    bool isHeadingCell(int row, int col) const;
 
     QPointer<GridModel> m_model;
+    CellToolTip m_cellToolTip;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;
@@ -173,6 +196,7 @@ private:
     bool m_pendingScroll = false;
     int m_pendingRow = -1;
     int m_pendingCol = -1;
+    int m_pendingTopRow = -1;
 
     // Per paint, reused so that a paint does not allocate.
     std::vector<int> m_lefts;

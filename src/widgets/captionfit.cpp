@@ -1,30 +1,10 @@
-#include "dialogseam.h"
+#include "widgets/captionfit.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDialog>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QStyle>
-
-namespace tabulo {
-namespace {
-DialogSeam *g_dialogSeam = nullptr;
-} // namespace
-
-void setDialogSeam(DialogSeam *seam)
-{
-    g_dialogSeam = seam;
-}
-
-int execDialog(QDialog &dialog)
-{
-    if (g_dialogSeam)
-        return g_dialogSeam->exec(dialog);
-    return dialog.exec();
-}
-
-} // namespace tabulo
 
 namespace tabulo {
 

@@ -1,5 +1,6 @@
 #include "grid/gridmodel.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
+#include "printable.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -72,11 +73,14 @@ private Q_SLOTS:
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
     void paint_wrapsTextOnlyWithWordWrap();
+    void paint_longTextLooksAsItsShownPart_data();
+    void paint_longTextLooksAsItsShownPart();
     void paint_drawsTextInItsForeColour_data();
     void paint_drawsTextInItsForeColour();
     void colourNumbers_data();
     void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
+    void topRow_putsTheRowFirstBelowTheHeadings();
     void emptyGridAndLostModel_stayQuiet();
     void drawingDisabled_holdsRepaintsUntilOn();
 
@@ -363,6 +367,8 @@ void GridViewTest::keyCodes_areWindowsVirtualKeys_data()
     QTest::addColumn<int>("shift");
     QTest::newRow("C") << int(Qt::Key_C) << 0 << 67 << 0;
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << 67 << 2;
+    QTest::newRow("Ctrl+C on the keypad")
+        << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::KeypadModifier) << 67 << 2;
     QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << 65 << 1;
     QTest::newRow("Z") << int(Qt::Key_Z) << 0 << 90 << 0;
     QTest::newRow("7") << int(Qt::Key_7) << 0 << 55 << 0;
@@ -508,6 +514,36 @@ void GridViewTest::paint_drawsMergedHeadingAsOneCell()
             image.pixel(data.right() - 2, data.top() + 1));
 }
 
+void GridViewTest::paint_longTextLooksAsItsShownPart_data()
+{
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<Alignment>("alignment");
+    QTest::newRow("one line, left") << false << Alignment::LeftCenter;
+    QTest::newRow("wrapped, left") << true << Alignment::LeftCenter;
+    QTest::newRow("wrapped, centred") << true << Alignment::CenterCenter;
+}
+
+// A text of hundreds of thousands of characters is drawn from the part of it that can
+// show, and looks exactly as a text holding no more than a few cells' worth of it.
+void GridViewTest::paint_longTextLooksAsItsShownPart()
+{
+    QFETCH(bool, wrap);
+    QFETCH(Alignment, alignment);
+    m_grid->setWrapText(wrap);
+    m_grid->setAlignment(5, 2, 5, 2, alignment);
+    const int width = m_view->cellRect(5, 2).width();
+    QString words;
+    for (int i = 0; words.size() < 400'000; ++i)
+        words += QStringLiteral("w%1 é ").arg(i);
+    // Twice as many characters as a line of single-pixel glyphs could hold: far more
+    // than the cell shows, still fewer than the painter ever cuts a text to.
+    const qsizetype shownPart = 2 * (width + 2);
+    m_grid->setTextMatrix(5, 2, words.left(shownPart));
+    const QImage expected = renderView();
+    m_grid->setTextMatrix(5, 2, words);
+    QCOMPARE(renderView(), expected);
+}
+
 void GridViewTest::paint_wrapsTextOnlyWithWordWrap()
 {
     const int line = QFontMetrics(m_grid->font()).height();
@@ -607,6 +643,33 @@ void GridViewTest::scrollRequest_bringsFarRowIntoView()
     const QColor grey(image.pixel(rect.left() + 2, rect.top() + 2));
     QVERIFY(grey.red() > 60 && grey.red() < 230);
     QCOMPARE(grey.red(), grey.green());
+}
+
+void GridViewTest::topRow_putsTheRowFirstBelowTheHeadings()
+{
+    QScrollBar *bar = m_view->verticalScrollBar();
+    const auto firstRowInView = [this] {
+        return m_view->rowAt(m_view->cellRect(kFixedRows - 1, 1).bottom() + 1);
+    };
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    QVERIFY(bar->value() > 0);
+    m_grid->setTopRow(kFixedRows);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(firstRowInView(), kFixedRows);
+
+    // While drawing is off the scroll waits, and it replaces a cell asked into view
+    // before it.
+    m_grid->setDrawingEnabled(false);
+    m_grid->BringCellIntoView(kRows - 1, 2);
+    m_grid->setTopRow(kFixedRows + 3);
+    QCOMPARE(bar->value(), 0);
+    m_grid->setDrawingEnabled(true);
+    QTRY_COMPARE(firstRowInView(), kFixedRows + 3);
+
+    // A row near the end comes as near to the top as the rows after it allow.
+    m_grid->setTopRow(kRows - 1);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(m_view->viewport()->rect().contains(m_view->cellRect(kRows - 1, 2)));
 }
 
 void GridViewTest::emptyGridAndLostModel_stayQuiet()
