@@ -1,9 +1,11 @@
 // Arbitrary texts through the readers and formatters of numbers and dates, under
 // several locales' separators: the UTF-8 and UTF-16 forms must agree, a number's
 // shortest text must read back as the same number, a formatted number must read back
-// within its rounding, and a formatted date must read back as the same date.
+// within its rounding, a formatted date must read back as the same date, and exact
+// amounts must read the same texts as numbers and read their own formatting back.
 #include "fuzzsupport.h"
 
+#include "grid/decimal.h"
 #include "grid/textcodec.h"
 #include "grid/values.h"
 
@@ -87,6 +89,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(readNumber(text) == number, show(bytes));
         FUZZ_CHECK(leadingNumber(text) == leading || (std::isnan(leading)), show(bytes));
         FUZZ_CHECK(readDate(text) == date, show(bytes));
+    }
+
+    Amount amount;
+    const AmountRead amountRead = readAmount(bytes, &amount);
+    FUZZ_CHECK((amountRead == AmountRead::Number || amountRead == AmountRead::TooLong) ==
+                   number.has_value(),
+               show(bytes));
+    if (amountRead == AmountRead::Number) {
+        const double exact = double(amount.units) / std::pow(10.0, amount.scale);
+        FUZZ_CHECK(std::abs(exact - *number) <= 1e-12 * std::max(1.0, std::abs(*number)),
+                   show(bytes));
+        Amount back;
+        const QString formatted = formatAmount(amount, 0);
+        FUZZ_CHECK(readAmount(QStringView(formatted), &back) == AmountRead::Number &&
+                       compareAmounts(back, amount) == 0,
+                   show(bytes) + QStringLiteral(" formatted as ") + formatted);
     }
 
     if (number) {

@@ -166,6 +166,7 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
     DrillAction action = ledgerFor(context, groupKey, {code});
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
+    action.groupKey = groupKey;
     action.drillCodes = code;
     action.ledgerPeriodFilter = QString::number(col + kColumnShift);
     return action;
@@ -609,6 +610,7 @@ DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const 
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
     action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kColumnShift);
+    action.groupKey = key;
     action.drillCodes = codes;
     return action;
 }

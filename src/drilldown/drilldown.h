@@ -47,7 +47,8 @@ struct DrillAction
     Kind kind = Kind::None;
     int groupNumber = 0;
     QString groupTitle;
-    QString file; // the ledger file, with "/" separators
+    QString file;     // the ledger file, with "/" separators
+    QString groupKey; // LoadLedger: the group the drilled codes were looked up in
     QString drillCodes;
     QString ledgerPeriodFilter;
     MessageBoxRequest message;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <Qt>
 
 // Taking a grid out of the program: the Export command, which sends the visible cells
 // of a grid to a new spreadsheet workbook and falls back to the clipboard when that
@@ -24,8 +27,10 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // are written as dd-mmm-yyyy. When the spreadsheet path fails anywhere, columns 3 to
 // last of the grid go to the clipboard instead and the user is told so. A null grid
 // (a page without one) raises TabuloError before anything is touched; an error of the
-// clipboard fallback reaches the caller too.
-ExportOutcome exportGrid(GridModel *grid);
+// clipboard fallback reaches the caller too. When source rows are given, they go to a
+// second sheet named "Source", one row of texts a sheet row, after the grid's sheet.
+ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows = {});
+inline const QString kSourceSheetName = QStringLiteral("Source");
 
 // The clipboard fallback on its own: selects rows 0 to last, columns 3 to last, puts
 // the selection's text on the clipboard and shows the notice.

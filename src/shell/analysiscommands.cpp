@@ -2,6 +2,7 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "audit/steps.h"
 #include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
@@ -24,6 +25,7 @@
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
@@ -103,6 +105,10 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.setBackEnabled = [&window](bool enabled) {
         window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
+    context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
+    context.host.stepApplied = [&window](const filtering::StepReport &report) {
+        window.sources().stepApplied(report);
+    };
     return context;
 }
 
@@ -129,6 +135,7 @@ void frmAnalyze::buildLevel2()
     reports::LevelState levels = levelStateOf(*this);
     reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
     storeLevelState(*this, levels);
+    m_sources->level2Built(m_gridReport, m_gridL2, m_state.groupTitle);
 }
 
 void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
@@ -178,6 +185,8 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_layoutEditor->ledgerLoaded(m_program.reportType);
     m_main.mirrorLayoutMenu();
     resetFilterStack();
+    m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
+                            filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
     return true;
 }
 
@@ -195,16 +204,17 @@ void frmAnalyze::printMethod()
     GridModel *grid = currentGrid();
     if (!grid)
         return;
+    // The source of the ledger or Level 2 is printed under its table.
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces, m_program.printDefinition,
-                            m_program.developerMode, &m_main.progress());
+        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
+                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
 
 void frmAnalyze::exportMethod()
 {
-    exporting::exportGrid(currentGrid());
+    exporting::exportGrid(currentGrid(), m_sources->rowsFor(CurrTab()));
 }
 
 void frmAnalyze::backMethod()
@@ -227,6 +237,13 @@ void frmAnalyze::backMethod()
         selectPage(outcome.page);
         break;
     }
+}
+
+void frmAnalyze::backToStep(int index)
+{
+    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    for (int i = 0; i < presses && CurrTab() == 3; ++i)
+        backMethod();
 }
 
 void frmAnalyze::findMethod()

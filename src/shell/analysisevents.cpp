@@ -6,6 +6,7 @@
 #include "export/gridexport.h"
 #include "reports/reportshost.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 
 #include <QFileInfo>
 
@@ -103,7 +104,10 @@ void frmAnalyze::gridDoubleClicked(GridModel &grid)
     case drilldown::DrillAction::Kind::LoadLedger:
         m_program.drillCodes = action.drillCodes;
         m_state.ledgerPeriodFilter = action.ledgerPeriodFilter;
+        m_sources->drillStarting(m_gridReport, action.groupKey, action.drillCodes,
+                                 action.ledgerPeriodFilter);
         loadfile(action.file, QStringLiteral("3"), true);
+        m_sources->drillFinished();
         selectPage(reports::Page::Ledger);
         computeLedgerTotals();
         break;

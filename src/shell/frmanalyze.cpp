@@ -9,6 +9,7 @@
 #include "reports/reportshost.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
@@ -44,7 +45,12 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->setSpacing(0);
     buildToolbar();
     layout->addWidget(m_toolbar);
+    m_sources = new SourceViews(this);
+    connect(m_sources, &SourceViews::stepChosen, this,
+            [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
     buildPages();
+    // The strips and the steps panel start at the grids' font size.
+    m_sources->setPointSize(m_gridL3.font().pointSizeF());
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
     windowLoad();
@@ -105,8 +111,8 @@ void frmAnalyze::buildPages()
 
     m_tabs->addPage(QStringLiteral("Setup"), new QWidget);
     m_tabs->addPage(QStringLiteral("L1-ReportLevel"), l1);
-    m_tabs->addPage(QStringLiteral("L2-Group Level"), l2);
-    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), ledgerPage);
+    m_tabs->addPage(QStringLiteral("L2-Group Level"), m_sources->level2Page(l2));
+    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), m_sources->ledgerPage(ledgerPage));
     m_tabs->addPage(QStringLiteral("L4-Line Level"), lineLevel);
     m_tabs->addPage(QStringLiteral("TradingReport"), report);
     m_tabs->addPage(QStringLiteral("notify"), m_wait);
@@ -485,6 +491,7 @@ void frmAnalyze::reduceFontSize()
         grid.Cell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol).toDouble();
     grid.Refresh();
     setWindowTitle(QString::number(readBack));
+    m_sources->setPointSize(readBack);
 }
 
 void frmAnalyze::closeEvent(QCloseEvent *event)

@@ -12,6 +12,7 @@
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 #include <QHash>
 
@@ -227,6 +228,20 @@ void MDImain::buildMenus()
 
     // The store changes the slots behind the menu's back (Save, the manage dialog).
     connect(m_udl, &QMenu::aboutToShow, this, &MDImain::mirrorLayoutMenu);
+
+    // The ledger's filter steps panel, shown or hidden as the user last chose.
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    QAction *steps =
+        addItem(view, QStringLiteral("&Filter Steps"), QStringLiteral("filterSteps"), {}, {});
+    steps->setCheckable(true);
+    steps->setChecked(SourceViews::stepsPanelSetting());
+    connect(steps, &QAction::toggled, this, [this](bool shown) {
+        if (m_analysis)
+            m_analysis->sources().setStepsPanelShown(shown);
+        else
+            SourceViews::setStepsPanelSetting(shown);
+    });
 
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));

@@ -50,7 +50,7 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
     PopMenu *popmenu() const { return m_popmenu; }
     QMenu *udl() const { return m_udl; }
-    // A top-level menu by name: "file", "edit", "layouts", "window", "devtools".
+    // A top-level menu by name: "file", "edit", "layouts", "view", "window", "devtools".
     QMenu *menu(const QString &name) const;
     // A menu item by name (AWprint, Export, Exit, AWfind, findagain, ...).
     QAction *menuItem(const QString &name) const;

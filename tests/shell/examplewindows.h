@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +123,8 @@ public:
         // No layout file of the user's: every ledger comes up with its columns in file
         // order.
         qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir.path()).toLocal8Bit());
+        // The program's own settings live in the folder too.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     }
 
     RecordingMessages messages;
