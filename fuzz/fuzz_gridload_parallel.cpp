@@ -4,7 +4,7 @@
 // cuts fall between records, inside quoted fields or inside characters.
 #include "fuzzsupport.h"
 
-#include "grid/delimited.h"
+#include "text/delimited.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
 

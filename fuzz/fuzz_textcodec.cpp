@@ -3,7 +3,7 @@
 // Windows-1252 must come back byte for byte.
 #include "fuzzsupport.h"
 
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 using namespace tabulo;
 using namespace tabulo::textcodec;

@@ -4,8 +4,8 @@
 // within its rounding, and a formatted date must read back as the same date.
 #include "fuzzsupport.h"
 
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
 #include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QDir>

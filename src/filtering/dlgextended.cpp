@@ -3,7 +3,7 @@
 #include "grid/dialogseam.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "filtering/filterengine.h"
 
 #include "grid/gridmodel.h"
-#include "grid/parallel.h"
+#include "text/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 

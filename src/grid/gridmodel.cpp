@@ -1,9 +1,9 @@
 #include "gridmodel.h"
 
-#include "delimited.h"
-#include "parallel.h"
 #include "seams.h"
-#include "values.h"
+#include "text/delimited.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <QFile>
 #include <QFontInfo>

@@ -1,6 +1,6 @@
 #include "grid/gridview.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -2,7 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 #include <QDateTime>
 #include <QDir>

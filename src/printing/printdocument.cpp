@@ -1,6 +1,6 @@
 #include "printing/printdocument.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 #include "printing/printdriver.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "printing/printdriver.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <algorithm>
 

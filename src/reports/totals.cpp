@@ -1,10 +1,10 @@
 #include "reports/totals.h"
 
 #include "grid/gridmodel.h"
-#include "grid/parallel.h"
+#include "text/parallel.h"
 #include "grid/rowbatches.h"
 #include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "drilldown/drilldown.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "levelrows.h"
 #include "testsupport.h"
 

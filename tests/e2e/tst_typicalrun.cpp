@@ -6,7 +6,7 @@
 // and keys at the cells' positions; each step checks what the grids then show. The
 // steps run in order and build on each other.
 #include "grid/gridview.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

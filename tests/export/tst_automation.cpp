@@ -1,7 +1,7 @@
 #include "export/automation.h"
 #include "export/gridexport.h"
 #include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QtTest>
 

@@ -1,7 +1,7 @@
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "testsupport.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The print driver: from a grid to the definition of one printed table.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
 

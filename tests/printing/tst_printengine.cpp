@@ -2,7 +2,7 @@
 // (read back with poppler's tools) and to a device that records each text drawn.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
 

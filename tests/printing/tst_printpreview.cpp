@@ -2,7 +2,7 @@
 // straight away, or nothing when the printer dialog is cancelled.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 #include "printing/printdriver.h"
 #include "printing/printpreview.h"
 #include "testsupport.h"

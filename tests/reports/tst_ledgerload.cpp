@@ -2,7 +2,7 @@
 #include "testsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"

@@ -3,7 +3,7 @@
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
 #include "grid/gridview.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"

@@ -1,4 +1,4 @@
-#include "textcodec.h"
+#include "text/textcodec.h"
 
 namespace tabulo::textcodec {
 namespace {

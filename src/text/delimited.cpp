@@ -1,6 +1,6 @@
-#include "delimited.h"
+#include "text/delimited.h"
 
-#include "textcodec.h"
+#include "text/textcodec.h"
 
 #include <cstdint>
 #include <cstring>
