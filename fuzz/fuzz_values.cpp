@@ -4,6 +4,7 @@
 // within its rounding, and a formatted date must read back as the same date.
 #include "fuzzsupport.h"
 
+#include "text/columntype.h"
 #include "text/textcodec.h"
 #include "text/values.h"
 
@@ -75,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     setSeparators(kLocales[options % std::size(kLocales)]);
     const QByteArrayView bytes = in.until('\x01');
     const QString pattern = QString::fromUtf8(in.until('\x01'));
-    const int dataType = (options >> 4) % 3 == 0 ? 3 : ((options >> 4) % 3 == 1 ? 7 : 8);
+    constexpr int kTypes[] = {DataType::Numeric, DataType::Date, DataType::Text};
+    const int dataType = kTypes[(options >> 4) % 3];
 
     const QString text = QString::fromUtf8(bytes);
     const auto number = readNumber(bytes);

@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "seams.h"
+#include "text/ascii.h"
 #include "text/delimited.h"
 #include "text/parallel.h"
 #include "text/values.h"
@@ -90,15 +91,6 @@ void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
             std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * oldCols);
         std::fill(cells.begin() + r * newCols + oldCols, cells.begin() + (r + 1) * newCols, T{});
     }
-}
-
-bool isAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 // Case-insensitive order of two texts; plain ASCII is folded byte by byte.
@@ -462,15 +454,12 @@ void GridModel::compactArena(std::size_t room)
     // parts side by side: each part copies its cells' texts into an arena of its own,
     // then the parts are laid end to end.
     const std::size_t cells = m_refs.size();
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const std::size_t parts =
-        cells >= 1'000'000 ? std::size_t(std::clamp(hardware, 1u, 8u)) : std::size_t(1);
+    const std::size_t parts = partsFor(cells, 1'000'000);
     std::vector<TextArena> pieces(parts);
-    auto copyPart = [&](std::size_t k) {
+    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
-        const std::size_t end = cells * (k + 1) / parts;
-        for (std::size_t i = cells * k / parts; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             std::uint32_t &ref = m_refs[i];
             if (!ref)
                 continue;
@@ -480,14 +469,7 @@ void GridModel::compactArena(std::size_t room)
             piece.append(m_arena.data() + ref, std::size_t(header) + size);
             ref = moved; // an offset into the part's own arena for now
         }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < parts; ++k)
-        threads.emplace_back(copyPart, k);
-    copyPart(0);
-    for (std::thread &t : threads)
-        t.join();
-    threads.clear();
+    });
 
     std::vector<std::size_t> at(parts);
     std::size_t total = 1;
@@ -498,20 +480,14 @@ void GridModel::compactArena(std::size_t room)
     TextArena compacted;
     compacted.reserve(total + room);
     compacted.resizeUninitialised(total);
-    auto placePart = [&](std::size_t k) {
+    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
         std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
         const auto shift = std::uint32_t(at[k] - 1);
-        const std::size_t end = cells * (k + 1) / parts;
-        for (std::size_t i = cells * k / parts; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (m_refs[i])
                 m_refs[i] += shift;
         }
-    };
-    for (std::size_t k = 1; k < parts; ++k)
-        threads.emplace_back(placePart, k);
-    placePart(0);
-    for (std::thread &t : threads)
-        t.join();
+    });
     m_arena.swap(compacted);
     m_garbage = 0;
 }
@@ -1337,15 +1313,6 @@ struct ColumnFit
     int positiveDigits = 0, negativeDigits = 0;
 };
 
-bool plainAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void GridModel::fitWidths(int col1, int col2)
@@ -1379,7 +1346,7 @@ void GridModel::fitWidths(int col1, int col2)
                 const QByteArray shown =
                     values::displayText(QString::fromUtf8(text), info.dataType, info.format)
                         .toUtf8();
-                if (plainAscii(shown))
+                if (isAscii(shown))
                     fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                 else
                     fit.exactRows.push_back(r);
@@ -1405,7 +1372,7 @@ void GridModel::fitWidths(int col1, int col2)
                         if (!datesSeen.contains(d->toJulianDay())) {
                             datesSeen.insert(d->toJulianDay(), true);
                             const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
-                            if (plainAscii(shown))
+                            if (isAscii(shown))
                                 fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                             else
                                 fit.exactRows.push_back(r);
@@ -1416,7 +1383,7 @@ void GridModel::fitWidths(int col1, int col2)
             }
             if (int(text.size()) * adv.maxAdvance <= fit.best)
                 continue;
-            if (!plainAscii(text)) {
+            if (!isAscii(text)) {
                 fit.exactRows.push_back(r);
                 continue;
             }
@@ -1427,21 +1394,14 @@ void GridModel::fitWidths(int col1, int col2)
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const int threads = std::min<int>(columns, int(std::clamp(hardware, 1u, 8u)));
+    const std::size_t threads = std::min(std::size_t(columns), workerCount());
     if (threads > 1 && std::size_t(m_rows) * std::size_t(columns) > 200'000) {
-        values::separators(); // read the locale once, before the scans share it
+        // Columns differ in cost: each thread takes the next column not yet taken.
         std::atomic<int> next{0};
-        auto work = [&] {
+        inThreads(threads, [&](std::size_t) {
             for (int k = next++; k < columns; k = next++)
                 fits[std::size_t(k)] = scan(col1 + k);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread &t : pool)
-            t.join();
+        });
     } else {
         for (int k = 0; k < columns; ++k)
             fits[std::size_t(k)] = scan(col1 + k);
@@ -1837,7 +1797,6 @@ void GridModel::SortSelection(SortSetting setting)
         const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
         std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
         std::atomic<bool> anyText{false};
-        values::separators(); // read the locale once, before the threads share it
         inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const SortKey key = keyOf(keyColumns[0], r1 + int(i));
@@ -1868,7 +1827,6 @@ void GridModel::SortSelection(SortSetting setting)
         }
     }
     std::vector<SortItem> items(static_cast<std::size_t>(n));
-    values::separators(); // read the locale once, before the threads share it
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             items[i] = SortItem{keyOf(keyColumns[0], r1 + int(i)), int(i)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/columntype.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFont>
@@ -39,16 +41,6 @@ constexpr int LightGrey = 14737632;
 constexpr int InactiveBorder = -2147483637; // system colour 11
 constexpr int Red = 255;
 } // namespace Colour
-
-// Column data type codes.
-namespace DataType {
-constexpr int Empty = 0;
-constexpr int Numeric = 3;
-constexpr int Currency = 6;
-constexpr int Date = 7;
-constexpr int Text = 8;
-constexpr int Boolean = 11;
-} // namespace DataType
 
 enum class SortSetting {
     None,
