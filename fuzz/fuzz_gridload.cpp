@@ -4,9 +4,9 @@
 // the in-memory path, and sorting must only reorder whole rows.
 #include "fuzzsupport.h"
 
-#include "text/delimited.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
+#include "text/delimited.h"
 #include "text/textcodec.h"
 #include "text/values.h"
 

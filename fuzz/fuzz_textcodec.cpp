@@ -1,7 +1,7 @@
 // Arbitrary bytes through the text codec: the UTF-8 check must agree with Qt's
 // decoder, Windows-1252 conversion must give valid UTF-8, and a text that fits
 // Windows-1252 must come back byte for byte.
-#include "fuzzsupport.h"
+#include "fuzzcheck.h"
 
 #include "text/textcodec.h"
 

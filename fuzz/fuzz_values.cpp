@@ -2,7 +2,7 @@
 // several locales' separators: the UTF-8 and UTF-16 forms must agree, a number's
 // shortest text must read back as the same number, a formatted number must read back
 // within its rounding, and a formatted date must read back as the same date.
-#include "fuzzsupport.h"
+#include "fuzzcheck.h"
 
 #include "text/columntype.h"
 #include "text/textcodec.h"
