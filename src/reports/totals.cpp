@@ -1,9 +1,9 @@
 #include "reports/totals.h"
 
 #include "grid/gridmodel.h"
-#include "text/parallel.h"
 #include "grid/rowbatches.h"
 #include "grid/seams.h"
+#include "text/parallel.h"
 #include "text/values.h"
 
 #include <QStringList>
