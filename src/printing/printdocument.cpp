@@ -1,7 +1,7 @@
 #include "printing/printdocument.h"
 
-#include "text/values.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 
 #include <QColor>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/seams.h"
-#include "text/values.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
