@@ -8,7 +8,7 @@
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/reportshost.h"

@@ -3,11 +3,12 @@
 // shortest text must read back as the same number, a formatted number must read back
 // within its rounding, a formatted date must read back as the same date, and exact
 // amounts must read the same texts as numbers and read their own formatting back.
-#include "fuzzsupport.h"
+#include "fuzzcheck.h"
 
-#include "grid/decimal.h"
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/columntype.h"
+#include "text/decimal.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <cmath>
 #include <cstring>
@@ -77,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     setSeparators(kLocales[options % std::size(kLocales)]);
     const QByteArrayView bytes = in.until('\x01');
     const QString pattern = QString::fromUtf8(in.until('\x01'));
-    const int dataType = (options >> 4) % 3 == 0 ? 3 : ((options >> 4) % 3 == 1 ? 7 : 8);
+    constexpr int kTypes[] = {DataType::Numeric, DataType::Date, DataType::Text};
+    const int dataType = kTypes[(options >> 4) % 3];
 
     const QString text = QString::fromUtf8(bytes);
     const auto number = readNumber(bytes);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/decimal.h"
+#include "text/decimal.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filtering/filterengine.h"
-#include "grid/decimal.h"
+#include "text/decimal.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/parallel.h"
+#include "text/parallel.h"
 
 #include <vector>
 

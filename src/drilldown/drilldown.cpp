@@ -2,8 +2,8 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
 #include "reports/reportlayout.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFileInfo>

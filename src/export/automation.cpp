@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QDir>

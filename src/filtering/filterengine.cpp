@@ -1,9 +1,10 @@
 #include "filtering/filterengine.h"
 
 #include "grid/gridmodel.h"
-#include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/values.h"
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <QDate>
 
@@ -87,24 +88,6 @@ template <typename C> bool valueMatchesT(View<C> value, View<C> cell)
 View<char16_t> u16(QStringView text)
 {
     return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool isAscii(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 void upperAscii(QByteArrayView bytes, std::string &out)
@@ -460,7 +443,6 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
     // Each part compares its rows with the row before them, the part's first row with
     // the last row of the part before.
     std::atomic<bool> outOfOrder{false};
-    values::separators(); // read the locale once, before the parts share it
     inParallel(
         std::size_t(rows - kFirstDataRow - 1),
         [&](std::size_t begin, std::size_t end) {
@@ -582,7 +564,6 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     QString shown2 = value2;
     std::atomic<bool> compared{false}; // a non-empty cell was compared by number or date
     int visited = 0;
-    values::separators(); // read the locale once, before the parts share it
 
     const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
     std::optional<QDate> date1;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "filtering/filterstack.h"
-#include "grid/decimal.h"
+#include "text/decimal.h"
 #include "grid/gridrows.h"
 
 #include <QString>

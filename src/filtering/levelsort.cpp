@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "printing/printdocument.h"
 
-#include "grid/values.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 #include "widgets/twips.h"
 
 #include <QColor>

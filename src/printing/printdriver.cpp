@@ -2,7 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <algorithm>
 

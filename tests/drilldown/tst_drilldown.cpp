@@ -1,9 +1,9 @@
 #include "drilldown/drilldown.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
 #include "levelrows.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "core/error.h"
 #include "export/automation.h"
 #include "export/gridexport.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QtTest>
 

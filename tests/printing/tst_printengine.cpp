@@ -2,9 +2,9 @@
 // (read back with poppler's tools) and to a device that records each text drawn.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QPainter>

@@ -2,10 +2,10 @@
 // straight away, or nothing when the printer dialog is cancelled.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
 #include "printing/printdriver.h"
 #include "printing/printpreview.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,12 +2,13 @@
 
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
-#include "grid/values.h"
 #include "gridview/gridview.h"
+#include "text/values.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Exact amounts: the reading agrees with readNumber text for text, sums never drift,
 // and the formatting writes what was added up.
-#include "grid/decimal.h"
-#include "grid/values.h"
+#include "text/decimal.h"
+#include "text/values.h"
 
 #include <QRandomGenerator>
 #include <QTest>

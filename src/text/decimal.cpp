@@ -1,6 +1,6 @@
-#include "grid/decimal.h"
+#include "text/decimal.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <algorithm>
 #include <cstring>
