@@ -5,7 +5,7 @@
 #include "benchsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "automation.h"
 
+#include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QDir>
@@ -259,6 +259,21 @@ void Workbook::Activate()
     m_application->m_active = this;
 }
 
+Worksheet &Workbook::addSheet(const QString &name)
+{
+    m_moreSheets.push_back(std::make_unique<Worksheet>());
+    m_moreSheets.back()->setName(name);
+    return *m_moreSheets.back();
+}
+
+std::vector<Worksheet *> Workbook::sheets()
+{
+    std::vector<Worksheet *> all{&m_sheet};
+    for (const std::unique_ptr<Worksheet> &sheet : m_moreSheets)
+        all.push_back(sheet.get());
+    return all;
+}
+
 Workbook &WorkbookCollection::add()
 {
     m_books.push_back(std::make_unique<Workbook>(*m_application));
@@ -270,7 +285,7 @@ Workbook &WorkbookCollection::add()
 Workbook &WorkbookCollection::Item(int index)
 {
     if (index < 1 || index > Count())
-        throw TabuloError(9, QStringLiteral("Subscript out of range"));
+        throw TabuloError(Error::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return *m_books[std::size_t(index) - 1];
 }
 
@@ -281,7 +296,7 @@ void Application::release()
     m_released = true;
     for (const auto &book : m_workbooks.m_books) {
         const QString path = freshWorkbookPath(m_caption);
-        writeXlsxWorkbook(book->ActiveSheet(), path, m_caption);
+        writeXlsxWorkbook(book->sheets(), path, m_caption);
         m_paths.append(path);
     }
     if (!m_visible)

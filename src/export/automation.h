@@ -34,6 +34,7 @@ constexpr int kMaxTextLength = 32767;
 
 // Error numbers raised by the object model.
 namespace Error {
+constexpr int SubscriptOutOfRange = 9;  // a workbook index outside the collection
 constexpr int CannotCreateObject = 429; // unknown class name, no program to open the workbook
 constexpr int ObjectDefined = 1004;     // a cell outside the sheet, a text too long, a write failed
 } // namespace Error
@@ -103,7 +104,8 @@ public:
     Worksheet(const Worksheet &) = delete;
     Worksheet &operator=(const Worksheet &) = delete;
 
-    QString Name() const { return QStringLiteral("Sheet1"); }
+    QString Name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
     Range Rows() { return Range(*this, Range::Kind::Rows); }
@@ -127,6 +129,7 @@ public:
 private:
     void normalise();
 
+    QString m_name = QStringLiteral("Sheet1");
     std::vector<SheetCell> m_cells;
     QByteArray m_arena;
     std::vector<std::uint8_t> m_widths;
@@ -146,10 +149,15 @@ public:
 
     void Activate();
     Worksheet &ActiveSheet() { return m_sheet; }
+    // A further sheet after the others, with the given name.
+    Worksheet &addSheet(const QString &name);
+    // Every sheet in the workbook's order, the first sheet first.
+    std::vector<Worksheet *> sheets();
 
 private:
     Application *m_application;
     Worksheet m_sheet;
+    std::vector<std::unique_ptr<Worksheet>> m_moreSheets;
 };
 
 class WorkbookCollection final

@@ -1,7 +1,7 @@
 #include "spreadsheetlauncher.h"
 
+#include "core/error.h"
 #include "export/automation.h"
-#include "grid/seams.h"
 
 #include <QDesktopServices>
 #include <QDir>

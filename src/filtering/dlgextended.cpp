@@ -1,9 +1,11 @@
 #include "filtering/dlgextended.h"
 
-#include "grid/dialogseam.h"
+#include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
+#include "widgets/captionfit.h"
+#include "widgets/dialogseam.h"
+#include "widgets/twips.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -95,9 +97,7 @@ DlgExtended::DlgExtended(FilterContext &context, QWidget *parent)
     setObjectName(QStringLiteral("dlgextended"));
     setWindowTitle(QStringLiteral("Extended Filter/Sort options"));
     setModal(true);
-    const int dpi = logicalDpiY();
-    if (dpi > 0)
-        m_twipsPerPixel = 1440.0 / dpi;
+    m_twipsPerPixel = twipsPerPixel(*this);
 
     const auto label = [this](QLabel *&target, const char *name, const QString &caption) {
         target = new QLabel(caption, this);

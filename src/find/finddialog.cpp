@@ -1,17 +1,15 @@
 #include "find/finddialog.h"
 
-#include "grid/dialogseam.h"
 #include "grid/gridmodel.h"
+#include "widgets/captionfit.h"
+#include "widgets/dialogseam.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace tabulo::find {
-
-namespace {
-constexpr int kTwipsPerInch = 1440;
-}
 
 frmFindDialog::frmFindDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -57,8 +55,7 @@ frmFindDialog::frmFindDialog(QWidget *parent)
 
 int frmFindDialog::px(int twips) const
 {
-    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    return qRound(double(twips) * dpi / kTwipsPerInch);
+    return qRound(twips / twipsPerPixel(*this, Qt::Horizontal));
 }
 
 void frmFindDialog::cmdOK_Click()

@@ -1,8 +1,8 @@
 #include "layouts/layoutstore.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,9 @@
 #include "printing/printpreview.h"
 
-#include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/progress.h"
 #include "printing/printdriver.h"
+#include "widgets/dialogseam.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -213,10 +214,11 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
 }
 
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           PrintDefinition &programDefinition, bool developerMode,
-                           ProgressSink *progress, QWidget *parent)
+                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
+                           bool developerMode, ProgressSink *progress, QWidget *parent)
 {
     programDefinition = buildPrintDefinition(grid, printBraces);
+    programDefinition.endNotes = endNotes;
     return openPrintPreview(programDefinition, developerMode, progress, parent);
 }
 

@@ -1,8 +1,9 @@
 #include "reports/reportload.h"
 
+#include "core/messages.h"
+#include "core/programend.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 #include "reports/levels.h"
 #include "reports/reportlayout.h"
 #include "reports/reportshost.h"

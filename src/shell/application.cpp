@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"

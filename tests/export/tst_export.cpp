@@ -1,8 +1,10 @@
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "printable.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
