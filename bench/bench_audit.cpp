@@ -122,7 +122,7 @@ void tieOutOnADrill(int lines)
     GridModel report;
     fillReport(report, sums);
     std::printf("-- a drill on three codes bringing in %d lines (file %.1f MB)\n", lines,
-                bytes.size() / 1e6);
+                double(bytes.size()) / 1e6);
 
     BenchHost host;
     GridModel grid, totals;

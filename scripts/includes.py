@@ -11,7 +11,7 @@ that no library lists.
 
     python3 scripts/includes.py [--graph] [BUILD_DIR]
 
-BUILD_DIR (default build/) is configured if needed. --graph prints, for each target,
+BUILD_DIR (default build/ of the source folder) is configured if needed. --graph prints, for each target,
 the targets it includes from.
 """
 
@@ -70,7 +70,9 @@ def resolve(name, including, search):
 def main(argv):
     graph = "--graph" in argv
     args = [a for a in argv if a != "--graph"]
-    build = (ROOT / (args[0] if args else "build")).resolve()
+    build = Path(args[0]).resolve() if args else ROOT / "build"
+    if build == ROOT:
+        sys.exit("includes.py: name a build folder, not the source folder")
     targets = read_codemodel(build)
 
     owners = {}
