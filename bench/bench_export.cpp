@@ -83,6 +83,13 @@ void exportLedger(int lines, const char *label)
         std::fprintf(stderr, "the export fell back to the clipboard\n");
         std::exit(1);
     }
+    const QFileInfoList written =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+             QStringLiteral("/tabulo/workbooks"))
+            .entryInfoList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Time);
+    if (!written.isEmpty())
+        bench::report((name + ", size of the workbook").constData(),
+                      double(written.front().size()) / (1024.0 * 1024.0), "MiB");
     if (lines >= 100000) {
         timer.restart();
         exporting::copyGridToClipboard(*grid);
