@@ -73,7 +73,10 @@ void CellSpool::put(const SheetCell &given, QByteArrayView text)
     SheetCell cell = given;
     const std::uint64_t key = cell.key();
     const bool isText = cell.kind() == SheetCell::Text;
-    if (m_later.count(key) || (m_any && key < m_lastKey)) {
+    // The last record can change in place while it is still in memory; a sealed
+    // spool's last record is in the file, so a change to it is kept as a later one.
+    const bool inPlace = m_any && key == m_lastKey && !m_buffer.empty();
+    if (m_later.count(key) || (m_any && key <= m_lastKey && !inPlace)) {
         Later &later = m_later[key];
         m_laterTextBytes -= std::uint64_t(later.text.size());
         later.text = isText ? text.toByteArray() : QByteArray();
@@ -83,7 +86,7 @@ void CellSpool::put(const SheetCell &given, QByteArrayView text)
         later.cell = cell;
         return;
     }
-    if (m_any && key == m_lastKey) {
+    if (inPlace) {
         if (isText) {
             cell.payload = SheetCell::textPayload(m_textSize, std::uint32_t(text.size()));
             m_textBuffer.append(text.data(), text.size());
@@ -119,7 +122,7 @@ void CellSpool::restyle(int row, int col, std::uint16_t style)
         it->second.cell.style = style;
         return;
     }
-    if (m_any && key == m_lastKey) {
+    if (m_any && key == m_lastKey && !m_buffer.empty()) {
         m_buffer.back().style = style;
         return;
     }

@@ -140,6 +140,11 @@ void TestAutomation::laterWrites_replaceEarlierOnes()
 
     QCOMPARE(describe(sheet),
              QStringList({"1,1=a1", "2,1=B fill e0e0e0", "3,3=7 bold", "4,2= bold"}));
+
+    // Once the cells have all gone to the file, the last one changes all the same.
+    sheet.seal();
+    sheet.Cells(4, 2).setValue(u"x");
+    QCOMPARE(describe(sheet).back(), QStringLiteral("4,2=x bold"));
 }
 
 void TestAutomation::laterWrites_reachCellsAlreadyOnDisk()
