@@ -22,7 +22,9 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 
 using namespace tabulo;
 using test::CsvField;
@@ -114,6 +116,7 @@ private slots:
     void export_sendsVisibleCellsAsTypedInput();
     void export_writesEachWorkbookUnderANameOfItsOwn();
     void export_fitsColumnsToTheirContents();
+    void export_writesNumbersWhateverTheNumericLocale();
     void ledger_keepsValuesFormatsAndStructure();
     void ledger_totalsFollowTheSpreadsheetsFilter();
     void level12_outlinesEachGroupsCodeRows();
@@ -369,6 +372,43 @@ void TestExport::export_fitsColumnsToTheirContents()
             book[QStringLiteral("sheets")][0][QStringLiteral("widths")].toObject();
         QCOMPARE(read[QStringLiteral("B")].toDouble(), widths[2]);
     }
+}
+
+void TestExport::export_writesNumbersWhateverTheNumericLocale()
+{
+    // The program runs in the user's locale, whose numbers may have a decimal comma: a
+    // workbook's numbers must not take it up.
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty())
+        QSKIP("localedef is not installed: no locale with a decimal comma to run in");
+    const QString folder = m_dir.filePath(QStringLiteral("locales"));
+    QVERIFY(QDir().mkpath(folder));
+    QProcess make;
+    make.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("UTF-8"), folder + QStringLiteral("/de_DE.UTF-8")});
+    QVERIFY(make.waitForFinished(120000));
+    qputenv("LOCPATH", folder.toLocal8Bit());
+    const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        QSKIP("no locale with a decimal comma could be made");
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    GridModel grid;
+    fill(grid, {"T|T", "", "", "Amount|Rate", "-93.60|0.5"});
+    const QString xlsx = exportAndWait(grid);
+    std::setlocale(LC_NUMERIC, before.constData());
+    qunsetenv("LOCPATH");
+    QCOMPARE(QByteArray(probe), QByteArray("1,5"));
+
+    const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (xml.isEmpty())
+        QSKIP("unzip is not installed: the sheet cannot be looked into");
+    QVERIFY2(xml.contains(QLatin1String("<v>-93.6</v>")) &&
+                 xml.contains(QLatin1String("<v>0.5</v>")),
+             qPrintable(xml));
+    if (m_office->available())
+        QCOMPARE(describe(m_office->sheets(xlsx, true).value(0)).value(4),
+                 QStringLiteral("n:-93.6|n:0.5"));
 }
 
 void TestExport::ledger_keepsValuesFormatsAndStructure()
