@@ -172,11 +172,6 @@ DeflatedPiece deflatePiece(QByteArrayView bytes, bool last)
     return deflateBytes(bytes, last ? Z_FINISH : Z_SYNC_FLUSH);
 }
 
-DeflatedPiece deflateWhole(QByteArrayView bytes)
-{
-    return deflatePiece(bytes, true);
-}
-
 // ---- writing ----
 
 void ZipWriter::write(QByteArrayView bytes)

@@ -54,9 +54,6 @@ struct DeflatedPiece
 };
 DeflatedPiece deflatePiece(QByteArrayView bytes, bool last);
 
-// Compresses a whole entry.
-DeflatedPiece deflateWhole(QByteArrayView bytes);
-
 class ZipWriter final
 {
 public:

@@ -134,7 +134,7 @@ void TestWorkbookParts::zip_isReadByAnotherReader()
         whole += "<end/>";
         zip.endEntry();
         zip.beginEntry("second.txt", 10, 0, 0x21);
-        zip.appendPiece(deflateWhole("hello"));
+        zip.appendPiece(deflatePiece("hello", true));
         zip.endEntry();
         zip.finish();
     }
