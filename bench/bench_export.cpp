@@ -9,8 +9,8 @@
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
 #include "reports/textutil.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QElapsedTimer>

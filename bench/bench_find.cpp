@@ -2,9 +2,9 @@
 // cell is visited once.
 #include "benchsupport.h"
 
+#include "core/messages.h"
 #include "find/findingrid.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,10 +1,11 @@
 // Grid figures for ledgers of 100,000 and 1,000,000 lines: the delimited load with a
 // trimming cell-changed handler, fitting, hiding every second row, a numeric sort and
-// the paint of one screenful with half of the rows hidden.
+// the paint of one screenful with half of the rows hidden. Also the row heights fitted
+// to a wrapped column that holds ten texts of 20 MB each, and the paint of a screenful of it.
 #include "benchsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 
 #include <QApplication>
 #include <QImage>
@@ -84,12 +85,55 @@ void run(int lines)
                   bench::msSince(timer) / paints, "ms");
 }
 
+// Ten rows whose wrapped cells hold 20 MB of words each, among ordinary rows.
+void runLongTexts()
+{
+    constexpr int kLong = 10;
+    constexpr qsizetype kBytes = 20'000'000;
+    const QByteArray words = "The quick brown fox jumps over the lazy dog, 1234.50 and more. ";
+    QByteArray text;
+    text.reserve(kBytes);
+    while (text.size() < kBytes)
+        text += words;
+    text.truncate(kBytes);
+    std::printf("-- wrapped column with %d texts of %.0f MB\n", kLong, kBytes / 1e6);
+
+    GridModel grid;
+    grid.setDrawingEnabled(false);
+    grid.setRows(4 + 2 * kLong);
+    grid.setCols(3);
+    grid.setFixedRowCount(4);
+    grid.setColWidth(1, 3000);
+    for (int r = 4; r < grid.Rows(); ++r) {
+        grid.setTextMatrix(r, 0, QString::number(r));
+        grid.setTextUtf8(r, 1, (r % 2) ? QByteArrayView(text) : QByteArrayView(words));
+    }
+    grid.setWrapText(true);
+    grid.setFitMode(FitMode::Heights);
+    QElapsedTimer timer;
+    timer.start();
+    grid.FitToContents(0, grid.Cols() - 1);
+    bench::report("fit heights, wrapped column with ten 20 MB texts", bench::msSince(timer), "ms");
+
+    grid.setDrawingEnabled(true);
+    GridView view(&grid);
+    view.resize(1400, 900);
+    view.show();
+    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&image); // lays the view out once
+    timer.restart();
+    view.viewport()->render(&image);
+    bench::report("paint a screenful of the wrapped column with 20 MB texts", bench::msSince(timer),
+                  "ms");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    runLongTexts();
     run(100'000);
     run(1'000'000);
     return 0;

@@ -42,6 +42,7 @@ public:
     ProgressSink *progress() override { return &bar; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
+    void levelGridBuilt(GridModel &) override {}
     BenchProgress bar;
     bool sections = false;
 };
@@ -82,12 +83,16 @@ void ledger(int lines)
         g.setCellChangedHandler(nullptr);
         QElapsedTimer step;
         step.start();
+        LedgerCopyFile copyFile(r.tempFilePath);
         const PrefilterResult copy =
-            prefilterLedger(path, r.tempFilePath, LedgerLineFilter(QString(), QString()));
+            prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()));
         bench::report("  step: pre-filter to the temporary copy", bench::msSince(step), "ms");
         step.restart();
-        g.LoadDelimitedFile(r.tempFilePath);
+        g.LoadDelimitedFile(copyFile.file());
         bench::report("  step: grid load of the copy", bench::msSince(step), "ms");
+        step.restart();
+        copyFile.putInPlace();
+        bench::report("  step: the copy moved to its name", bench::msSince(step), "ms");
         step.restart();
         applyLedgerCellRules(g, &host.bar);
         bench::report("  step: trimming and red negatives", bench::msSince(step), "ms");

@@ -4,11 +4,11 @@
 // the in-memory path, and sorting must only reorder whole rows.
 #include "fuzzsupport.h"
 
-#include "grid/delimited.h"
+#include "core/error.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/delimited.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <algorithm>
 #include <vector>

@@ -55,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                        .arg(result.totalColumnCount)
                        .arg(ledger.Cols()));
     }
+    // Whatever the outcome, the copy's name is the only file that the load leaves.
+    const QStringList left =
+        QDir(QFileInfo(path).absolutePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : left)
+        FUZZ_CHECK(name == QLatin1String("ledger.csv") || name == result.tempFileName,
+                   QStringLiteral("left in the ledger's folder: ") + name);
     if (!result.tempFilePath.isEmpty())
         QFile::remove(result.tempFilePath);
     return 0;

@@ -3,7 +3,7 @@
 # behaviour sanitizers into build-fuzz/ (or FUZZ_BUILD_DIR) and runs each for
 # FUZZ_SECONDS (default 45) over a scratch copy of its corpus in fuzz/corpus/<name>/;
 # the committed corpus never grows. FUZZ_TARGETS limits the run to the named targets,
-# JOBS the build's parallelism (default: every core).
+# JOBS the build's parallelism (default: every core). The arguments go to CMake.
 # Fails on any crash, leak, timeout, out-of-memory or sanitizer report; the input that
 # caused it is kept in the scratch folder, whose path is printed.
 set -euo pipefail
@@ -13,7 +13,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${FUZZ_SECONDS:-45}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTABULO_FUZZ=ON >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTABULO_FUZZ=ON "$@" >/dev/null
 # The fuzz targets and the libraries they link; FUZZ_BUILD_ALL=1 builds everything
 # (program, tests, benchmarks) with clang too, to keep that configuration warning-free.
 if [ "${FUZZ_BUILD_ALL:-0}" = 1 ]; then

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the build, the program and its tests need
-# and this machine lacks. Run as root (or through sudo) on Debian 12.
+# and this machine lacks. Run as root (or through sudo) on Debian 12. libqt6svg6 reads
+# the program's icon, an SVG drawing.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config ninja-build
   qt6-base-dev libgl-dev libxlsxwriter-dev zlib1g-dev
+  libqt6svg6
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Tabulo and opens the bundled example report at Level 1.
+# Installs what is missing, builds the program (only the program: not the tests and
+# benchmarks) and opens the bundled example report at Level 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+BUILD_TARGETS=tabulo bash scripts/build.sh
 exec build/src/tabulo "$PWD/examples/report.csv" 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tabulo with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
 # (or SANITIZE_BUILD_DIR) and runs the whole test suite under them, leak checking on.
-# Fails on any test failure or sanitizer report.
+# Fails on any test failure or sanitizer report. The arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

@@ -11,17 +11,20 @@ if [ ! -f "$peer/node_modules/csv-spectrum/package.json" ]; then
   npm install --silent --no-audit --no-fund --prefix "$peer" csv-spectrum@2 >/dev/null
 fi
 
-bash scripts/build.sh -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"
-cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# Everything (program, tests, benchmarks, developer tools), warnings as errors in this
+# and every other build of the run.
+bash scripts/build.sh -DTABULO_WERROR=ON -DTABULO_BUILD_TESTS=ON -DTABULO_BUILD_BENCH=ON \
+  -DTABULO_BUILD_TOOLS=ON -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 
-# The same suite under the address and undefined behaviour sanitizers, then every
-# fuzz target for a bounded time (FUZZ_SECONDS each, default 45).
-cd ..
-bash scripts/sanitize.sh
+# The program as a packager builds it (Release, from nothing), then the same suite
+# under the address and undefined behaviour sanitizers, then every fuzz target for a
+# bounded time (FUZZ_SECONDS each, default 45).
+bash scripts/check-release-build.sh -DTABULO_WERROR=ON
+bash scripts/sanitize.sh -DTABULO_WERROR=ON
 # On a small machine the fuzzing stays shorter, so that the whole run keeps well within
 # CI's time.
 if [ -z "${FUZZ_SECONDS:-}" ] && [ "$(nproc)" -le 4 ]; then
   export FUZZ_SECONDS=20
 fi
-bash scripts/fuzz.sh
+bash scripts/fuzz.sh -DTABULO_WERROR=ON

@@ -2,8 +2,8 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
 #include "reports/reportlayout.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,9 +166,34 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
     DrillAction action = ledgerFor(context, groupKey, {code});
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
+    action.groupKey = groupKey;
     action.drillCodes = code;
     action.ledgerPeriodFilter = QString::number(col + kColumnShift);
     return action;
+}
+
+// A figure that the highlight shows yellow: a number on a row whose drill flag is "Y".
+bool drillableFigure(const GridModel &grid, int row, int col)
+{
+    return grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
+           values::readNumber(grid.textUtf8(row, col)).has_value();
+}
+
+// The "Group" row of Level 1/2 that a code row belongs to: the first one from the row
+// down; -1 when there is none.
+int level12GroupRow(const GridModel &level12, int row)
+{
+    for (int r = row; r < level12.Rows(); ++r) {
+        if (level12.textUtf8(r, LevelColumn::Type) == QByteArrayView("Group"))
+            return r;
+    }
+    return -1;
+}
+
+QChar levelOf(const GridModel &grid)
+{
+    const QString name = grid.Name();
+    return name.isEmpty() ? QChar() : name.back();
 }
 
 bool selectable(int colour)
@@ -186,6 +211,19 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
     if (row1 > row2 || col1 > col2)
         return;
     grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
+}
+
+// The colour the cursor cell had before its highlight, saved in the grid's Tag, back
+// on the cell the cursor leaves.
+void restoreSavedColour(GridModel &grid, int row, int col)
+{
+    const QString saved = grid.Tag();
+    if (saved.isEmpty() || !validCell(grid, row, col))
+        return;
+    bool ok = false;
+    const int colour = saved.toInt(&ok);
+    if (ok)
+        grid.setBackColour(row, col, colour);
 }
 
 // Level 2 in Ctrl or Shift mode: the cursor moves without a highlight. The cell it
@@ -225,6 +263,16 @@ QString mixedSelectionMessage()
         "Sorry, but it is not possible to drill down on a mixed selection of codes");
 }
 
+QString openGroupToolTip()
+{
+    return QStringLiteral("Double-click to open this group");
+}
+
+QString ledgerEntriesToolTip()
+{
+    return QStringLiteral("Double-click to see the entries behind this figure");
+}
+
 QString differentLedgerFilesMessage()
 {
     return QStringLiteral("The selected codes are kept in different ledger files and cannot be "
@@ -251,9 +299,7 @@ QString notAGroupNumberMessage(const QString &group, const QString &code)
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect)
 {
-    const QString name = grid.Name();
-    const bool level2 = name.endsWith(QLatin1Char('2'));
-    if (level2) {
+    if (levelOf(grid) == QLatin1Char('2')) {
         if (ctrlSelect || shiftSelect) {
             releaseCursorCell(grid, oldRow, oldCol);
             return;
@@ -261,13 +307,7 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
     } else if (!(oldRow > 0 && oldCol >= 5)) {
         return;
     }
-    const QString saved = grid.Tag();
-    if (!saved.isEmpty() && validCell(grid, oldRow, oldCol)) {
-        bool ok = false;
-        const int colour = saved.toInt(&ok);
-        if (ok)
-            grid.setBackColour(oldRow, oldCol, colour);
-    }
+    restoreSavedColour(grid, oldRow, oldCol);
     if (!validCell(grid, newRow, newCol))
         return;
     grid.setTag(QString::number(grid.backColour(newRow, newCol)));
@@ -275,9 +315,73 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
         grid.setBackColour(newRow, newCol, Colour::None);
         return;
     }
-    const bool drillable = grid.textUtf8(newRow, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
-                           values::readNumber(grid.textUtf8(newRow, newCol)).has_value();
-    grid.setBackColour(newRow, newCol, drillable ? Colour::Yellow : Colour::LightRed);
+    grid.setBackColour(newRow, newCol,
+                       drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
+}
+
+void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol)
+{
+    restoreSavedColour(ledger, oldRow, oldCol);
+    if (newRow < kFirstDataRow || !validCell(ledger, newRow, newCol))
+        return;
+    ledger.setTag(QString::number(ledger.backColour(newRow, newCol)));
+    ledger.setBackColour(newRow, newCol, Colour::Yellow);
+}
+
+void clearSelectionColours(GridModel &grid)
+{
+    grid.replaceBackColours({Colour::LightRed, Colour::Yellow, Colour::Green}, Colour::White);
+}
+
+void placeCursorOnFirstFigure(GridModel &grid)
+{
+    grid.setTag(QString());
+    int firstRow = -1;
+    int firstCol = -1;
+    for (int row = grid.FixedRowCount(); row < grid.Rows(); ++row) {
+        if (grid.RowHidden(row))
+            continue;
+        const bool drills = grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y");
+        for (int col = grid.FixedColCount(); col < grid.Cols(); ++col) {
+            if (grid.ColHidden(col))
+                continue;
+            if (firstRow < 0) {
+                firstRow = row;
+                firstCol = col;
+            }
+            if (!drills)
+                break;
+            if (drillableFigure(grid, row, col)) {
+                grid.setCursor(row, col);
+                return;
+            }
+        }
+    }
+    if (firstRow >= 0)
+        grid.setCursor(firstRow, firstCol);
+}
+
+QString drillToolTip(const GridModel &grid, int row, int col)
+{
+    if (!validCell(grid, row, col) || isFixedCell(grid, row, col) ||
+        !drillableFigure(grid, row, col))
+        return {};
+    switch (levelOf(grid).unicode()) {
+    case '1':
+        return openGroupToolTip();
+    case '2':
+        return ledgerEntriesToolTip();
+    case '0': {
+        const QByteArrayView type = grid.textUtf8(row, LevelColumn::Type);
+        if (type == QByteArrayView("Group"))
+            return openGroupToolTip();
+        if (type == QByteArrayView("Code") && level12GroupRow(grid, row) != grid.Rows() - 1)
+            return ledgerEntriesToolTip();
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 void toggleCellSelection(GridModel &grid, int row, int col)
@@ -299,30 +403,14 @@ void level2Click(GridModel &level2, const DrillState &state)
         toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
 }
 
-int keyCodeOf(int qtKey)
+bool isCopyKey(int keyCode, int shiftState)
 {
-    if (qtKey == Qt::Key_Menu)
-        return kKeyContextMenu;
-    if (qtKey >= 0 && qtKey < 256)
-        return qtKey;
-    return 0;
-}
-
-int shiftStateOf(Qt::KeyboardModifiers modifiers)
-{
-    int state = 0;
-    if (modifiers & Qt::ShiftModifier)
-        state |= kShiftMask;
-    if (modifiers & Qt::ControlModifier)
-        state |= kCtrlMask;
-    if (modifiers & Qt::AltModifier)
-        state |= kAltMask;
-    return state;
+    return keyCode == kKeyC && shiftState == kCtrlMask;
 }
 
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
-    return keyCode == kKeyC && shiftState == kCtrlMask ? KeyAction::CopyGrid : KeyAction::None;
+    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid : KeyAction::None;
 }
 
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
@@ -430,13 +518,7 @@ DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context)
         if (level12.backColour(mouseRow, mouseCol) == Colour::LightRed ||
             isFixedCell(level12, mouseRow, mouseCol))
             return {};
-        int groupRow = -1;
-        for (int r = mouseRow; r < level12.Rows(); ++r) {
-            if (level12.textUtf8(r, LevelColumn::Type) == QByteArrayView("Group")) {
-                groupRow = r;
-                break;
-            }
-        }
+        const int groupRow = level12GroupRow(level12, mouseRow);
         if (groupRow == level12.Rows() - 1)
             return {};
         const QString key =
@@ -528,6 +610,7 @@ DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const 
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
     action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kColumnShift);
+    action.groupKey = key;
     action.drillCodes = codes;
     return action;
 }

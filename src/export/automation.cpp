@@ -1,9 +1,9 @@
 #include "automation.h"
 
+#include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 
@@ -561,7 +561,7 @@ Worksheet &WorksheetCollection::add()
 Worksheet &WorksheetCollection::Item(int index)
 {
     if (index < 1 || index > Count())
-        throw TabuloError(9, QStringLiteral("Subscript out of range"));
+        throw TabuloError(Error::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return *m_sheets[std::size_t(index) - 1];
 }
 
@@ -586,7 +586,7 @@ Workbook &WorkbookCollection::add()
 Workbook &WorkbookCollection::Item(int index)
 {
     if (index < 1 || index > Count())
-        throw TabuloError(9, QStringLiteral("Subscript out of range"));
+        throw TabuloError(Error::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
     return *m_books[std::size_t(index) - 1];
 }
 

@@ -1,8 +1,8 @@
 #include "cellspool.h"
 
+#include "core/error.h"
 #include "export/automation.h"
 #include "export/workbookfolder.h"
-#include "grid/seams.h"
 
 #include <QDir>
 

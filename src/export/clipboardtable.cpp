@@ -1,9 +1,9 @@
 #include "clipboardtable.h"
 
-#include "export/safetext.h"
 #include "export/sheetxml.h"
+#include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -59,6 +59,7 @@ QByteArray htmlTable(const GridModel &grid, const CellRange &range)
     const int r1 = std::max(range.row1, 0), r2 = std::min(range.row2, grid.Rows() - 1);
     const int c1 = std::max(range.col1, 0), c2 = std::min(range.col2, grid.Cols() - 1);
     QByteArray number;
+    QByteArray safe;
     for (int r = r1; r <= r2; ++r) {
         if (grid.RowHidden(r))
             continue;
@@ -78,7 +79,9 @@ QByteArray htmlTable(const GridModel &grid, const CellRange &range)
                 out += "</td>";
             } else {
                 out += "<td style=\"mso-number-format:'\\@'\" sdnum=\"1033;0;@\">";
-                appendHtmlText(out, spreadsheetSafeText(QString::fromUtf8(text)).toUtf8());
+                safe.clear();
+                appendSpreadsheetSafe(safe, text);
+                appendHtmlText(out, safe);
                 out += "</td>";
             }
         }

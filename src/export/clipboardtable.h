@@ -7,8 +7,8 @@ class QClipboard;
 
 // The clipboard for spreadsheets: beside the tab-separated text, an HTML table of the
 // same cells in which numbers are marked as numbers with their exact values and texts
-// as texts, in their safe form (see safetext.h), so that a paste into a spreadsheet
-// keeps the figures as figures and never makes a text a formula.
+// as texts, in their safe form (see spreadsheettext.h), so that a paste into a
+// spreadsheet keeps the figures as figures and never makes a text a formula.
 namespace tabulo {
 class GridModel;
 struct CellRange;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/automation.h"
 #include "export/clipboardtable.h"
+#include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -136,7 +138,7 @@ void copyToClipboardWithNotice(GridModel &grid)
     const int firstCol = std::min(3, grid.FixedColCount());
     if (grid.Rows() > 0 && grid.Cols() > firstCol) {
         grid.SelectRange(0, firstCol, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     setClipboardTable(board, text, grid);
     showMessage(kClipboardNotice, kNoticeTitle, MsgIcon::None);
@@ -147,16 +149,11 @@ void copyGridToClipboard(GridModel &grid)
     QString text;
     if (grid.Rows() > 0 && grid.Cols() > 0) {
         grid.SelectRange(0, 0, grid.Rows() - 1, grid.Cols() - 1);
-        text = grid.SelectionText();
+        text = spreadsheetSafeSelectionText(grid);
     }
     QClipboard &board = clipboard();
     board.clear();
     setClipboardTable(board, text, grid);
-}
-
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    return key == Qt::Key_C && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 } // namespace tabulo::exporting

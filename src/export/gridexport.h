@@ -25,24 +25,25 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // hidden are left out and the rest packed together; of the first row written only its
 // first three cells go out; the caption row (row 2) goes out empty; dd/mm/yyyy dates
 // are written as dd-mmm-yyyy; the formats and structure around them are those of
-// workbookexport.h. When the spreadsheet path fails anywhere, columns 3 to last of the
-// grid go to the clipboard instead and the user is told so; when the workbook was
-// written but the spreadsheet program is missing, cannot start or ends with an error
-// soon after its start, a second box names the workbook's path. A null grid (a page
-// without one) raises TabuloError before anything is touched; an error of the
-// clipboard fallback reaches the caller too.
+// workbookexport.h, and the extras' source rows, when there are any, go to a sheet
+// "Source" after the grid's sheets. When the spreadsheet path fails anywhere, columns
+// 3 to last of the grid go to the clipboard instead and the user is told so; when the
+// workbook was written but the spreadsheet program is missing, cannot start or ends
+// with an error soon after its start, a second box names the workbook's path. A null
+// grid (a page without one) raises TabuloError before anything is touched; an error
+// of the clipboard fallback reaches the caller too.
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras = {});
 
 // The clipboard fallback on its own: selects rows 0 to last, columns 3 to last, puts
 // the selection's text on the clipboard and shows the notice.
 void copyToClipboardWithNotice(GridModel &grid);
 
-// The copy key: selects the whole grid and puts its text on the clipboard, with no
-// message.
+// What the copy key does (the key is drilldown::isCopyKey): selects the whole grid and
+// puts its text on the clipboard, with no message.
 void copyGridToClipboard(GridModel &grid);
 
-// Whether a key press is the copy key: C with Ctrl as the only modifier.
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers);
+// Both copies put each cell on the clipboard in its spreadsheet-safe form: a text that
+// a spreadsheet would run as a formula gets a single quote in front (spreadsheettext.h).
 
 // A valid date written dd/mm/yyyy becomes dd-mmm-yyyy with the month's three
 // lower-case letters ("05/03/2004" gives "05-mar-2004"); any other text, a date-shaped

@@ -1,6 +1,6 @@
 #include "spreadsheetlauncher.h"
 
-#include "grid/seams.h"
+#include "core/error.h"
 
 #include <QDesktopServices>
 #include <QDir>

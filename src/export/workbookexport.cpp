@@ -5,7 +5,7 @@
 #include "export/sheetformats.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDir>
 
@@ -255,11 +255,41 @@ void SheetFiller::run()
         finishSheet(part);
 }
 
+// A name for a new sheet that no sheet of the workbook has yet: the wanted one, or it
+// with the first free number.
+QString freeSheetName(automation::Workbook &book, const QString &wanted)
+{
+    automation::WorksheetCollection &sheets = book.Worksheets();
+    for (int number = 1;; ++number) {
+        const QString name = sheetName(wanted, wanted, number);
+        bool taken = false;
+        for (int i = 1; i <= sheets.Count() && !taken; ++i)
+            taken = sheets.Item(i).Name().compare(name, Qt::CaseInsensitive) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+// The rows of texts on a sheet of their own after the others, each text as typed input.
+void writeSourceSheet(automation::Workbook &book, const QList<QStringList> &rows)
+{
+    const QString name = freeSheetName(book, kSourceSheetName);
+    automation::Worksheet &sheet = book.Worksheets().add();
+    sheet.setName(name);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            sheet.Cells(int(r) + 1, int(c) + 1).setValue(QStringView(rows[r][c]));
+    }
+    sheet.Columns().AutoFit();
+}
+
 } // namespace
 
 void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
 {
     SheetFiller(grid, book, extras).run();
+    if (!extras.sourceRows.isEmpty())
+        writeSourceSheet(book, extras.sourceRows);
 }
 
 QString workbookSavedNotice(const QString &path)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The sheet the Export command fills from a grid. The cells are those the export has
 // always written: the visible rows and columns packed together, of the first row only
@@ -12,7 +13,8 @@
 // and subject; on the ledger negative figures in red, an AutoFilter on the column
 // titles and a totals row that follows the spreadsheet's filter; on Level 1/2 an
 // outline of each group's code rows. A grid longer than a sheet goes on over further
-// sheets, each with the heading rows again.
+// sheets, each with the heading rows again. Where the grid's lines come from, when the
+// export is told, follows on a plain sheet of its own, "Source".
 namespace tabulo {
 class GridModel;
 }
@@ -31,12 +33,17 @@ struct ExportExtras
     GridKind kind = GridKind::Plain;
     // The ledger's columns marked for totals, as grid column indexes in column order.
     QList<int> totalColumns;
+    // Where the grid's lines come from, one row of texts a sheet row; none: no sheet.
+    QList<QStringList> sourceRows;
 };
 
 // The label of the ledger's totals row.
 inline const QString kTotalsLabel = QStringLiteral("Total");
+// The name of the sheet of the source rows.
+inline const QString kSourceSheetName = QStringLiteral("Source");
 
-// Fills the workbook, whose active sheet is empty, from the grid.
+// Fills the workbook, whose active sheet is empty, from the grid: the grid's sheets,
+// then the source rows' sheet when there are source rows.
 void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras);
 
 // The text of the box that names a workbook the spreadsheet program did not open.

@@ -1,7 +1,7 @@
 #include "workbookfolder.h"
 
+#include "core/error.h"
 #include "export/automation.h"
-#include "grid/seams.h"
 
 #include <QDir>
 #include <QStandardPaths>

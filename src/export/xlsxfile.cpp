@@ -1,11 +1,11 @@
 #include "xlsxfile.h"
 
+#include "core/error.h"
 #include "export/automation.h"
 #include "export/orderedparallel.h"
 #include "export/sheetxml.h"
 #include "export/workbookfolder.h"
 #include "export/zippackage.h"
-#include "grid/seams.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <vector>
+
 namespace tabulo::automation {
 
 class Workbook;

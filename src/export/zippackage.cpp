@@ -1,7 +1,7 @@
 #include "zippackage.h"
 
+#include "core/error.h"
 #include "export/automation.h"
-#include "grid/seams.h"
 
 #include <zlib.h>
 

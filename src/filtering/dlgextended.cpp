@@ -1,9 +1,11 @@
 #include "filtering/dlgextended.h"
 
-#include "grid/dialogseam.h"
+#include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
+#include "widgets/captionfit.h"
+#include "widgets/dialogseam.h"
+#include "widgets/twips.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -95,9 +97,7 @@ DlgExtended::DlgExtended(FilterContext &context, QWidget *parent)
     setObjectName(QStringLiteral("dlgextended"));
     setWindowTitle(QStringLiteral("Extended Filter/Sort options"));
     setModal(true);
-    const int dpi = logicalDpiY();
-    if (dpi > 0)
-        m_twipsPerPixel = 1440.0 / dpi;
+    m_twipsPerPixel = twipsPerPixel(*this);
 
     const auto label = [this](QLabel *&target, const char *name, const QString &caption) {
         target = new QLabel(caption, this);
@@ -181,6 +181,9 @@ DlgExtended::DlgExtended(FilterContext &context, QWidget *parent)
 
     // Opening steps.
     setFixedSize(px(kWidth), px(kHeightHelpHidden));
+    // The collapsed dialog ends a little below the help text's top: hidden, it shows no
+    // cut-off line at the bottom edge.
+    m_txthelp->hide();
     m_valuesChangedByProgram = false;
     m_txthelp->setPlainText(startHelp());
     m_lblvalue2->hide();
@@ -270,7 +273,9 @@ void DlgExtended::toggleHelp()
     if (m_cmdhelp->text() != kHideHelpCaption) {
         m_cmdhelp->setText(kHideHelpCaption);
         setFixedSize(px(kWidth), px(kHeightHelpShown));
+        m_txthelp->show();
     } else {
+        m_txthelp->hide();
         setFixedSize(px(kWidth), px(kHeightHelpHidden));
         m_cmdhelp->setText(kHelpCaption);
     }

@@ -1,17 +1,15 @@
 #include "find/finddialog.h"
 
-#include "grid/dialogseam.h"
 #include "grid/gridmodel.h"
+#include "widgets/captionfit.h"
+#include "widgets/dialogseam.h"
+#include "widgets/twips.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace tabulo::find {
-
-namespace {
-constexpr int kTwipsPerInch = 1440;
-}
 
 frmFindDialog::frmFindDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -27,8 +25,8 @@ frmFindDialog::frmFindDialog(QWidget *parent)
 
     Label1 = new QLabel(QStringLiteral("Find What"), container);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label1->setWordWrap(true); // two lines where the desktop font is too wide for one
+    // Level with the text typed into the box beside it.
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txtFind = new QLineEdit(container);
     txtFind->setObjectName(QStringLiteral("txtFind"));
     cmdOK = new QPushButton(QStringLiteral("Find"), container);
@@ -44,6 +42,8 @@ frmFindDialog::frmFindDialog(QWidget *parent)
     txtFind->setGeometry(px(930), px(90), px(4185), px(450));
     cmdOK->setGeometry(px(5175), px(90), px(765), px(450));
     cmdCancel->setGeometry(px(5175), px(600), px(765), px(435));
+    // One line: where the desktop's font is too wide for the label, a smaller font.
+    fitCaptionFont(Label1, Label1->text(), Label1->width());
     setTabOrder(txtFind, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
     txtFind->setFocus();
@@ -55,8 +55,7 @@ frmFindDialog::frmFindDialog(QWidget *parent)
 
 int frmFindDialog::px(int twips) const
 {
-    const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
-    return qRound(double(twips) * dpi / kTwipsPerInch);
+    return qRound(twips / twipsPerPixel(*this, Qt::Horizontal));
 }
 
 void frmFindDialog::cmdOK_Click()

@@ -1,7 +1,7 @@
 #include "find/findingrid.h"
 
+#include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 
 #include <QByteArray>
 

@@ -1,75 +1,61 @@
 #include "colournumbers.h"
 
+#include <iterator>
+
 namespace tabulo {
+
 namespace {
 
-// Windows system colour indexes and the palette colour that stands for each.
-QColor systemColour(int index, const QPalette &p)
+struct SystemColour
 {
-    switch (index) {
-    case 0: // scroll bar
-        return p.color(QPalette::Button);
-    case 1: // desktop
-        return p.color(QPalette::Dark);
-    case 2: // active caption
-        return p.color(QPalette::Active, QPalette::Highlight);
-    case 3: // inactive caption
-        return p.color(QPalette::Mid);
-    case 4: // menu
-        return p.color(QPalette::Window);
-    case 5: // window
-        return p.color(QPalette::Base);
-    case 6: // window frame
-        return p.color(QPalette::Shadow);
-    case 7: // menu text
-        return p.color(QPalette::WindowText);
-    case 8: // window text
-        return p.color(QPalette::Text);
-    case 9: // caption text
-        return p.color(QPalette::HighlightedText);
-    case 10: // active border
-        return p.color(QPalette::Button);
-    case 11: // inactive border
-        return p.color(QPalette::Mid);
-    case 12: // application workspace
-        return p.color(QPalette::Dark);
-    case 13: // highlight
-        return p.color(QPalette::Highlight);
-    case 14: // highlighted text
-        return p.color(QPalette::HighlightedText);
-    case 15: // button face
-        return p.color(QPalette::Button);
-    case 16: // button shadow
-        return p.color(QPalette::Dark);
-    case 17: // grey text
-        return p.color(QPalette::Disabled, QPalette::Text);
-    case 18: // button text
-        return p.color(QPalette::ButtonText);
-    case 19: // inactive caption text
-        return p.color(QPalette::Disabled, QPalette::WindowText);
-    case 20: // button highlight
-        return p.color(QPalette::Light);
-    case 21: // 3D dark shadow
-        return p.color(QPalette::Shadow);
-    case 22: // 3D light
-        return p.color(QPalette::Midlight);
-    case 23: // tooltip text
-        return p.color(QPalette::ToolTipText);
-    case 24: // tooltip back
-        return p.color(QPalette::ToolTipBase);
-    case 26: // hot-tracked item
-        return p.color(QPalette::Link);
-    case 27: // gradient of the active caption
-        return p.color(QPalette::Highlight);
-    case 28: // gradient of the inactive caption
-        return p.color(QPalette::Mid);
-    case 29: // menu highlight
-        return p.color(QPalette::Highlight);
-    case 30: // menu bar
-        return p.color(QPalette::Window);
-    default:
-        return p.color(QPalette::Mid);
-    }
+    QPalette::ColorGroup group;
+    QPalette::ColorRole role;
+};
+
+constexpr QPalette::ColorGroup kCurrent = QPalette::Current;
+
+// The Windows system colours by their index, each as the palette colour that stands for
+// it. Index 25 has no colour of its own; it and any index past the end show as Mid.
+constexpr SystemColour kSystemColours[] = {
+    {kCurrent, QPalette::Button},               // 0 scroll bar
+    {kCurrent, QPalette::Dark},                 // 1 desktop
+    {QPalette::Active, QPalette::Highlight},    // 2 active caption
+    {kCurrent, QPalette::Mid},                  // 3 inactive caption
+    {kCurrent, QPalette::Window},               // 4 menu
+    {kCurrent, QPalette::Base},                 // 5 window
+    {kCurrent, QPalette::Shadow},               // 6 window frame
+    {kCurrent, QPalette::WindowText},           // 7 menu text
+    {kCurrent, QPalette::Text},                 // 8 window text
+    {kCurrent, QPalette::HighlightedText},      // 9 caption text
+    {kCurrent, QPalette::Button},               // 10 active border
+    {kCurrent, QPalette::Mid},                  // 11 inactive border
+    {kCurrent, QPalette::Dark},                 // 12 application workspace
+    {kCurrent, QPalette::Highlight},            // 13 highlight
+    {kCurrent, QPalette::HighlightedText},      // 14 highlighted text
+    {kCurrent, QPalette::Button},               // 15 button face
+    {kCurrent, QPalette::Dark},                 // 16 button shadow
+    {QPalette::Disabled, QPalette::Text},       // 17 grey text
+    {kCurrent, QPalette::ButtonText},           // 18 button text
+    {QPalette::Disabled, QPalette::WindowText}, // 19 inactive caption text
+    {kCurrent, QPalette::Light},                // 20 button highlight
+    {kCurrent, QPalette::Shadow},               // 21 3D dark shadow
+    {kCurrent, QPalette::Midlight},             // 22 3D light
+    {kCurrent, QPalette::ToolTipText},          // 23 tooltip text
+    {kCurrent, QPalette::ToolTipBase},          // 24 tooltip back
+    {kCurrent, QPalette::Mid},                  // 25 (none)
+    {kCurrent, QPalette::Link},                 // 26 hot-tracked item
+    {kCurrent, QPalette::Highlight},            // 27 gradient of the active caption
+    {kCurrent, QPalette::Mid},                  // 28 gradient of the inactive caption
+    {kCurrent, QPalette::Highlight},            // 29 menu highlight
+    {kCurrent, QPalette::Window},               // 30 menu bar
+};
+
+QColor systemColour(int index, const QPalette &palette)
+{
+    if (index < 0 || index >= int(std::size(kSystemColours)))
+        return palette.color(QPalette::Mid);
+    const SystemColour &colour = kSystemColours[index];
+    return palette.color(colour.group, colour.role);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "gridmodel.h"
 
-#include "delimited.h"
-#include "parallel.h"
-#include "seams.h"
-#include "values.h"
+#include "core/error.h"
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/rowmajor.h"
+#include "text/tableload.h"
+#include "text/values.h"
 
 #include <QFile>
 #include <QFontInfo>
@@ -16,90 +18,14 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <type_traits>
 
 namespace tabulo {
 namespace {
 
-// A grid larger than this many cells is refused rather than exhausting memory.
-constexpr std::size_t kMaxCells = 200'000'000;
-constexpr std::size_t kMaxArena = 0xFFFF'FF00u;
-constexpr qint64 kChunk = 1 << 20;
 // Room around a cell's text, in pixels: the text margins and the grid line.
 constexpr int kCellPaddingPx = 7;
 constexpr int kRowPaddingPx = 4;
-
-int varintSize(std::uint32_t n)
-{
-    int size = 1;
-    while (n >= 0x80) {
-        n >>= 7;
-        ++size;
-    }
-    return size;
-}
-
-int writeVarint(char *dst, std::uint32_t n)
-{
-    int i = 0;
-    while (n >= 0x80) {
-        dst[i++] = char((n & 0x7F) | 0x80);
-        n >>= 7;
-    }
-    dst[i++] = char(n);
-    return i;
-}
-
-std::uint32_t readVarint(const char *p, int *header)
-{
-    std::uint32_t n = 0;
-    int shift = 0;
-    int i = 0;
-    for (;;) {
-        const auto b = static_cast<unsigned char>(p[i++]);
-        n |= std::uint32_t(b & 0x7F) << shift;
-        if (!(b & 0x80))
-            break;
-        shift += 7;
-    }
-    *header = i;
-    return n;
-}
-
-// Re-lays a row-major array of cells out for another column count, in place.
-template <typename T>
-void relayout(std::vector<T> &cells, std::size_t rows, int oldCols, int newCols)
-{
-    if (oldCols == newCols)
-        return;
-    if (rows == 0) {
-        cells.clear();
-        return;
-    }
-    cells.resize(rows * std::size_t(std::max(oldCols, newCols)));
-    if (newCols < oldCols) {
-        for (std::size_t r = 1; r < rows; ++r)
-            std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * newCols);
-        cells.resize(rows * newCols);
-        return;
-    }
-    cells.resize(rows * newCols);
-    for (std::size_t r = rows; r-- > 0;) {
-        if (oldCols > 0)
-            std::memmove(&cells[r * newCols], &cells[r * oldCols], sizeof(T) * oldCols);
-        std::fill(cells.begin() + r * newCols + oldCols, cells.begin() + (r + 1) * newCols, T{});
-    }
-}
-
-bool isAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // Case-insensitive order of two texts; plain ASCII is folded byte by byte.
 int compareNoCase(QByteArrayView a, QByteArrayView b)
@@ -121,130 +47,26 @@ int compareNoCase(QByteArrayView a, QByteArrayView b)
     return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive);
 }
 
-// Collects the fields of a delimited file into cell references and a text arena.
-class LoadSink final : public DelimitedSink
-{
-public:
-    explicit LoadSink(qint64 sizeHint)
-    {
-        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
-        refs.reserve(std::size_t(sizeHint / 6 + 16));
-    }
-
-    void field(QByteArrayView text) override
-    {
-        if (tooLarge)
-            return;
-        if (col >= cols)
-            widen(grownCols(col + 1));
-        if (tooLarge)
-            return;
-        std::uint32_t r = 0;
-        if (!text.isEmpty()) {
-            if (arena.size() + std::size_t(text.size()) + 8 > kMaxArena) {
-                tooLarge = true;
-                return;
-            }
-            r = arena.appendEntry(text);
-        }
-        refs[std::size_t(row) * cols + col] = r;
-        ++col;
-        usedCols = std::max(usedCols, col);
-    }
-
-    void endRecord() override
-    {
-        if (tooLarge)
-            return;
-        ++row;
-        col = 0;
-        const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
-        if (need > kMaxCells || row >= std::numeric_limits<int>::max() - 1) {
-            tooLarge = true;
-            return;
-        }
-        refs.resize(need);
-    }
-
-    std::vector<std::uint32_t> refs;
-    TextArena arena;
-    int cols = 0;     // the row stride of refs; fit() trims it to usedCols
-    int usedCols = 0; // the most fields a record has had
-    long long row = 0;
-    int col = 0;
-    bool tooLarge = false;
-
-    // Makes room for at least this many columns.
-    void ensureCols(int n)
-    {
-        if (n > cols)
-            widen(n);
-        usedCols = std::max(usedCols, n);
-    }
-
-    // Trims the row stride to the columns in use.
-    void fit()
-    {
-        if (cols != usedCols && !tooLarge) {
-            refs.resize(std::size_t(row + 1) * cols);
-            relayout(refs, std::size_t(row + 1), cols, usedCols);
-            cols = usedCols;
-        }
-    }
-
-    // Empties the sink for another part of a file, keeping its memory.
-    void reuse(qint64 sizeHint)
-    {
-        arena.reset();
-        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
-        refs.clear();
-        cols = 0;
-        usedCols = 0;
-        row = 0;
-        col = 0;
-        tooLarge = false;
-    }
-
-private:
-    // Widening moves every row already read, so a record longer than all before it
-    // widens by half again at least: a line of many fields after many lines costs a
-    // few moves, not one per extra field. Never beyond the cell limit.
-    int grownCols(int need) const
-    {
-        if (row == 0)
-            return need; // nothing to move yet
-        const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
-        const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
-        return int(std::max<long long>(need, std::min(grown, fits)));
-    }
-
-    void widen(int newCols)
-    {
-        if (std::size_t(row + 1) * std::size_t(newCols) > kMaxCells) {
-            tooLarge = true;
-            return;
-        }
-        refs.resize(std::size_t(row + 1) * cols);
-        relayout(refs, std::size_t(row + 1), cols, newCols);
-        cols = newCols;
-    }
-};
-
 // Pixel advances of the ASCII characters in one font, for measuring texts quickly.
 struct Advances
 {
     int ascii[128] = {};
     int maxAdvance = 1;
+    int minAdvance = 1; // of the printable characters that take room
     int lineHeight = 13;
     QFont font;
 
     explicit Advances(const QFont &f) : font(f)
     {
         const QFontMetrics metrics(f);
+        int narrowest = std::numeric_limits<int>::max();
         for (int i = 32; i < 128; ++i) {
             ascii[i] = metrics.horizontalAdvance(QChar(i));
             maxAdvance = std::max(maxAdvance, ascii[i]);
+            if (i < 127 && ascii[i] > 0)
+                narrowest = std::min(narrowest, ascii[i]);
         }
+        minAdvance = narrowest == std::numeric_limits<int>::max() ? 1 : narrowest;
         lineHeight = metrics.height();
     }
 
@@ -263,61 +85,6 @@ struct Advances
 };
 
 } // namespace
-
-TextArena::~TextArena()
-{
-    std::free(m_data);
-}
-
-void TextArena::reserve(std::size_t capacity)
-{
-    if (capacity <= m_capacity)
-        return;
-    auto *grown = static_cast<char *>(std::realloc(m_data, capacity));
-    if (!grown)
-        throw std::bad_alloc();
-    m_data = grown;
-    m_capacity = capacity;
-}
-
-void TextArena::append(const char *bytes, std::size_t n)
-{
-    if (m_size + n > m_capacity)
-        reserve(std::max(m_size + n, m_capacity + m_capacity / 2 + 256));
-    std::memcpy(m_data + m_size, bytes, n);
-    m_size += n;
-}
-
-std::uint32_t TextArena::appendEntry(QByteArrayView text)
-{
-    const std::size_t n = std::size_t(text.size());
-    if (m_size + n + 5 > m_capacity)
-        reserve(std::max(m_size + n + 5, m_capacity + m_capacity / 2 + 256));
-    const auto offset = std::uint32_t(m_size);
-    m_size += std::size_t(writeVarint(m_data + m_size, std::uint32_t(n)));
-    std::memcpy(m_data + m_size, text.data(), n);
-    m_size += n;
-    return offset;
-}
-
-void TextArena::resizeUninitialised(std::size_t size)
-{
-    reserve(size);
-    m_size = size;
-}
-
-void TextArena::swap(TextArena &other) noexcept
-{
-    std::swap(m_data, other.m_data);
-    std::swap(m_size, other.m_size);
-    std::swap(m_capacity, other.m_capacity);
-}
-
-void TextArena::reset()
-{
-    m_size = 0;
-    append("", 1);
-}
 
 GridModel::GridModel(QObject *parent) : QObject(parent)
 {
@@ -444,8 +211,9 @@ std::uint32_t GridModel::appendText(QByteArrayView utf8)
     }
     if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
         compactArena(std::size_t(utf8.size()) + 16);
-    if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArena)
-        throw TabuloError(7, QStringLiteral("Out of memory: the grid cannot hold more text."));
+    if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArenaSize)
+        throw TabuloError(ErrorNumber::OutOfMemory,
+                          QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.appendEntry(utf8);
 }
 
@@ -456,15 +224,12 @@ void GridModel::compactArena(std::size_t room)
     // parts side by side: each part copies its cells' texts into an arena of its own,
     // then the parts are laid end to end.
     const std::size_t cells = m_refs.size();
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const std::size_t parts =
-        cells >= 1'000'000 ? std::size_t(std::clamp(hardware, 1u, 8u)) : std::size_t(1);
+    const std::size_t parts = partsFor(cells, 1'000'000);
     std::vector<TextArena> pieces(parts);
-    auto copyPart = [&](std::size_t k) {
+    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
-        const std::size_t end = cells * (k + 1) / parts;
-        for (std::size_t i = cells * k / parts; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             std::uint32_t &ref = m_refs[i];
             if (!ref)
                 continue;
@@ -474,14 +239,7 @@ void GridModel::compactArena(std::size_t room)
             piece.append(m_arena.data() + ref, std::size_t(header) + size);
             ref = moved; // an offset into the part's own arena for now
         }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t k = 1; k < parts; ++k)
-        threads.emplace_back(copyPart, k);
-    copyPart(0);
-    for (std::thread &t : threads)
-        t.join();
-    threads.clear();
+    });
 
     std::vector<std::size_t> at(parts);
     std::size_t total = 1;
@@ -492,20 +250,14 @@ void GridModel::compactArena(std::size_t room)
     TextArena compacted;
     compacted.reserve(total + room);
     compacted.resizeUninitialised(total);
-    auto placePart = [&](std::size_t k) {
+    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
         std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
         const auto shift = std::uint32_t(at[k] - 1);
-        const std::size_t end = cells * (k + 1) / parts;
-        for (std::size_t i = cells * k / parts; i < end; ++i) {
+        for (std::size_t i = begin; i < end; ++i) {
             if (m_refs[i])
                 m_refs[i] += shift;
         }
-    };
-    for (std::size_t k = 1; k < parts; ++k)
-        threads.emplace_back(placePart, k);
-    placePart(0);
-    for (std::thread &t : threads)
-        t.join();
+    });
     m_arena.swap(compacted);
     m_garbage = 0;
 }
@@ -984,234 +736,42 @@ void GridModel::updateDefaultRowHeight()
 
 // ---------------------------------------------------------------- loading
 
-namespace {
-
-// Reads a delimited text block by block. While the reader stands between records, the
-// complete lines of a block are split at line breaks and read in parallel, each part
-// as if it began a record; the parts are kept only when each ended between records
-// (none of the cuts fell inside a quoted field). Otherwise the block is read in order.
-class BlockLoader final
-{
-public:
-    BlockLoader(LoadSink &sink, bool transcode)
-        : m_sink(sink), m_transcode(transcode), m_parser(sink, transcode)
-    {
-        const unsigned hardware = std::thread::hardware_concurrency();
-        m_threads = int(std::clamp(hardware, 1u, 8u));
-    }
-
-    // Feeds the next bytes of the file.
-    void feed(QByteArrayView bytes)
-    {
-        m_carry.append(bytes.data(), bytes.size());
-        if (m_carry.size() < kBlock)
-            return;
-        consume(false);
-    }
-
-    // Reads up to n more bytes of the file straight into the block.
-    qint64 readFrom(QFile &file, qint64 n)
-    {
-        const qsizetype had = m_carry.size();
-        m_carry.resize(had + qsizetype(n));
-        const qint64 got = file.read(m_carry.data() + had, n);
-        m_carry.resize(had + std::max<qsizetype>(qsizetype(got), 0));
-        if (m_carry.size() >= kBlock)
-            consume(false);
-        return got;
-    }
-
-    void finish()
-    {
-        consume(true);
-        m_parser.finish();
-    }
-
-    bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
-
-private:
-    static constexpr qsizetype kBlock = 4 << 20;
-    static constexpr qsizetype kMinPart = 256 << 10;
-
-    void consume(bool last)
-    {
-        const qsizetype cut = QByteArrayView(m_carry).lastIndexOf('\n') + 1;
-        if (cut > 0) {
-            const QByteArrayView lines = QByteArrayView(m_carry).first(cut);
-            if (!(m_parser.clean() && m_threads > 1 && cut >= 2 * kMinPart && tryParallel(lines)))
-                m_parser.feed(lines);
-        }
-        if (last || cut == 0) {
-            m_parser.feed(QByteArrayView(m_carry).sliced(cut));
-            m_carry.clear();
-        } else {
-            m_carry.remove(0, cut);
-        }
-    }
-
-    bool tryParallel(QByteArrayView lines)
-    {
-        const int parts = int(std::min<qsizetype>(m_threads, lines.size() / kMinPart));
-        std::vector<QByteArrayView> ranges;
-        qsizetype start = 0;
-        for (int k = 1; k <= parts && start < lines.size(); ++k) {
-            qsizetype end = lines.size();
-            if (k < parts) {
-                end = lines.indexOf('\n', std::max(start, lines.size() * k / parts)) + 1;
-                if (end <= 0)
-                    end = lines.size();
-            }
-            ranges.push_back(lines.sliced(start, end - start));
-            start = end;
-        }
-        while (m_pieces.size() < ranges.size())
-            m_pieces.push_back(std::make_unique<LoadSink>(0));
-        std::vector<char> clean(ranges.size(), 0), invalid(ranges.size(), 0);
-        auto work = [&](std::size_t k) {
-            m_pieces[k]->reuse(ranges[k].size());
-            DelimitedParser parser(*m_pieces[k], m_transcode);
-            parser.feed(ranges[k]);
-            m_pieces[k]->fit();
-            clean[k] = parser.clean();
-            invalid[k] = parser.sawInvalidUtf8();
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < ranges.size(); ++k)
-            threads.emplace_back(work, k);
-        work(0);
-        for (std::thread &t : threads)
-            t.join();
-        for (std::size_t k = 0; k < ranges.size(); ++k) {
-            if (!clean[k])
-                return false;
-        }
-        merge(ranges.size(), invalid);
-        return true;
-    }
-
-    // Appends the parts' records to the sink: where each part's texts and rows land is
-    // worked out first, then the parts are copied there in parallel.
-    void merge(std::size_t parts, const std::vector<char> &invalid)
-    {
-        m_sink.fit();
-        int cols = m_sink.cols;
-        for (std::size_t k = 0; k < parts; ++k) {
-            m_invalid = m_invalid || invalid[k];
-            cols = std::max(cols, m_pieces[k]->cols);
-            if (m_pieces[k]->tooLarge)
-                m_sink.tooLarge = true;
-        }
-        m_sink.ensureCols(cols);
-        if (m_sink.tooLarge)
-            return;
-        std::vector<std::size_t> arenaAt(parts);
-        std::vector<long long> rowAt(parts);
-        std::size_t arenaSize = m_sink.arena.size();
-        long long rows = m_sink.row;
-        for (std::size_t k = 0; k < parts; ++k) {
-            arenaAt[k] = arenaSize;
-            rowAt[k] = rows;
-            arenaSize += m_pieces[k]->arena.size() - 1;
-            rows += m_pieces[k]->row;
-        }
-        if (arenaSize + 8 > kMaxArena || std::size_t(rows + 1) * std::size_t(cols) > kMaxCells) {
-            m_sink.tooLarge = true;
-            return;
-        }
-        m_sink.arena.resizeUninitialised(arenaSize);
-        m_sink.refs.resize(std::size_t(rows + 1) * std::size_t(cols));
-        auto copy = [&](std::size_t k) {
-            const LoadSink &piece = *m_pieces[k];
-            // The part's offsets move by where its texts land; its empty entry stays out.
-            const auto shift = std::uint32_t(arenaAt[k] - 1);
-            std::memcpy(m_sink.arena.data() + arenaAt[k], piece.arena.data() + 1,
-                        piece.arena.size() - 1);
-            for (long long r = 0; r < piece.row; ++r) {
-                const std::uint32_t *from = &piece.refs[std::size_t(r) * piece.cols];
-                std::uint32_t *to = &m_sink.refs[std::size_t(rowAt[k] + r) * cols];
-                for (int c = 0; c < piece.cols; ++c)
-                    to[c] = from[c] ? from[c] + shift : 0;
-            }
-        };
-        std::vector<std::thread> threads;
-        for (std::size_t k = 1; k < parts; ++k)
-            threads.emplace_back(copy, k);
-        copy(0);
-        for (std::thread &t : threads)
-            t.join();
-        m_sink.row = rows;
-    }
-
-    LoadSink &m_sink;
-    bool m_transcode;
-    DelimitedParser m_parser;
-    std::vector<std::unique_ptr<LoadSink>> m_pieces;
-    QByteArray m_carry;
-    int m_threads = 1;
-    bool m_invalid = false;
-};
-
-} // namespace
-
 bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = file.errorString();
-            return false;
-        }
-        const bool transcode = attempt == 1;
-        LoadSink sink(file.size());
-        BlockLoader loader(sink, transcode);
-        for (;;) {
-            const qint64 n = loader.readFrom(file, kChunk);
-            if (n < 0) {
-                if (error)
-                    *error = file.errorString();
-                return false;
-            }
-            if (n == 0)
-                break;
-            if (sink.tooLarge || (!transcode && loader.sawInvalidUtf8()))
-                break;
-        }
-        if (!transcode && loader.sawInvalidUtf8())
-            continue; // not UTF-8: read it again as Windows-1252
-        loader.finish();
-        if (!transcode && loader.sawInvalidUtf8())
-            continue;
-        if (sink.tooLarge) {
-            if (error)
-                *error = QStringLiteral("the file is too large to show");
-            return false;
-        }
-        sink.fit();
-        installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return LoadDelimitedFile(file, error);
+}
+
+bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
+{
+    LoadedTable table;
+    switch (loadDelimitedTable(file, table)) {
+    case TableLoad::Loaded:
+        installLoaded(table.refs, table.arena, table.records, table.cols);
         return true;
+    case TableLoad::TooLarge:
+        if (error)
+            *error = QStringLiteral("the file is too large to show");
+        return false;
+    case TableLoad::ReadFailed:
+        if (error)
+            *error = file.errorString();
+        return false;
     }
     return false;
 }
 
 void GridModel::loadDelimitedBytes(const QByteArray &bytes)
 {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const bool transcode = attempt == 1;
-        LoadSink sink(bytes.size());
-        BlockLoader loader(sink, transcode);
-        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
-            loader.feed(
-                QByteArrayView(bytes).sliced(at, std::min<qsizetype>(kChunk, bytes.size() - at)));
-        loader.finish();
-        if (!transcode && loader.sawInvalidUtf8())
-            continue;
-        if (sink.tooLarge)
-            throw TabuloError(7, QStringLiteral("The file is too large to show."));
-        sink.fit();
-        installLoaded(sink.refs, sink.arena, sink.row, sink.cols);
-        return;
-    }
+    LoadedTable table;
+    if (loadDelimitedTable(bytes, table) == TableLoad::TooLarge)
+        throw TabuloError(ErrorNumber::OutOfMemory, QStringLiteral("The file is too large to show."));
+    installLoaded(table.refs, table.arena, table.records, table.cols);
 }
 
 void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
@@ -1321,15 +881,6 @@ struct ColumnFit
     int positiveDigits = 0, negativeDigits = 0;
 };
 
-bool plainAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void GridModel::fitWidths(int col1, int col2)
@@ -1363,7 +914,7 @@ void GridModel::fitWidths(int col1, int col2)
                 const QByteArray shown =
                     values::displayText(QString::fromUtf8(text), info.dataType, info.format)
                         .toUtf8();
-                if (plainAscii(shown))
+                if (isAscii(shown))
                     fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                 else
                     fit.exactRows.push_back(r);
@@ -1389,7 +940,7 @@ void GridModel::fitWidths(int col1, int col2)
                         if (!datesSeen.contains(d->toJulianDay())) {
                             datesSeen.insert(d->toJulianDay(), true);
                             const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
-                            if (plainAscii(shown))
+                            if (isAscii(shown))
                                 fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                             else
                                 fit.exactRows.push_back(r);
@@ -1400,7 +951,7 @@ void GridModel::fitWidths(int col1, int col2)
             }
             if (int(text.size()) * adv.maxAdvance <= fit.best)
                 continue;
-            if (!plainAscii(text)) {
+            if (!isAscii(text)) {
                 fit.exactRows.push_back(r);
                 continue;
             }
@@ -1411,21 +962,14 @@ void GridModel::fitWidths(int col1, int col2)
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const int threads = std::min<int>(columns, int(std::clamp(hardware, 1u, 8u)));
+    const std::size_t threads = std::min(std::size_t(columns), workerCount());
     if (threads > 1 && std::size_t(m_rows) * std::size_t(columns) > 200'000) {
-        values::separators(); // read the locale once, before the scans share it
+        // Columns differ in cost: each thread takes the next column not yet taken.
         std::atomic<int> next{0};
-        auto work = [&] {
+        inThreads(threads, [&](std::size_t) {
             for (int k = next++; k < columns; k = next++)
                 fits[std::size_t(k)] = scan(col1 + k);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread &t : pool)
-            t.join();
+        });
     } else {
         for (int k = 0; k < columns; ++k)
             fits[std::size_t(k)] = scan(col1 + k);
@@ -1453,11 +997,39 @@ void GridModel::fitWidths(int col1, int col2)
     }
 }
 
+namespace {
+
+// A fitted row grows to at most this many lines of its text, however long the text.
+constexpr int kMaxFitLines = 50;
+
+// The first characters of a UTF-8 text, at most count of them, cut between characters.
+QByteArrayView leadingCharacters(QByteArrayView text, qsizetype count)
+{
+    if (text.size() <= count)
+        return text;
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count)
+            return text.first(i);
+    }
+    return text;
+}
+
+} // namespace
+
 void GridModel::fitHeights(int col1, int col2)
 {
     const QFontMetrics metrics(m_font);
     const int defaultPx = metrics.height() + kRowPaddingPx;
     const Advances plain(m_font);
+    // The narrowest character of every look, measured when a long text needs it.
+    std::vector<int> narrowest(m_lookTable.size(), 0);
+    narrowest[0] = plain.minAdvance;
+    auto narrowestOf = [&](std::uint16_t lookId) {
+        if (!narrowest[lookId])
+            narrowest[lookId] = Advances(lookFont(m_font, m_lookTable[lookId])).minAdvance;
+        return narrowest[lookId];
+    };
     // The line height of every look, measured once.
     std::vector<int> lineHeights(m_lookTable.size());
     bool anyTaller = false;
@@ -1484,16 +1056,27 @@ void GridModel::fitHeights(int col1, int col2)
             int lines = 1;
             if (m_wrapText) {
                 const int avail = std::max(1, colWidthPx(c) - kCellPaddingPx);
+                // No more of a text is measured than can fill the greatest height: a line
+                // holds at most as many characters as fit at the narrowest one's width
+                // (one more for kerning), and the first characters of a text never take
+                // more lines than the whole. A long text cut short that still takes fewer
+                // lines (words wider than the column, long runs of spaces) is fitted to
+                // the lines of its first part.
+                const qsizetype perLine = avail / narrowestOf(lookId) + 2;
+                const QByteArrayView measured = leadingCharacters(text, kMaxFitLines * perLine);
                 const QFont font = lookId ? lookFont(m_font, m_lookTable[lookId]) : m_font;
                 const int approx =
-                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(text))
-                           : plain.width(text);
+                    lookId ? QFontMetrics(font).horizontalAdvance(QString::fromUtf8(measured))
+                           : plain.width(measured);
                 if (approx > avail) {
+                    QString shown = QString::fromUtf8(measured);
+                    if (measured.size() == text.size())
+                        shown =
+                            values::displayText(shown, m_colInfo[c].dataType, m_colInfo[c].format);
                     const QRect bounds = QFontMetrics(font).boundingRect(
-                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap,
-                        values::displayText(QString::fromUtf8(text), m_colInfo[c].dataType,
-                                            m_colInfo[c].format));
-                    lines = std::max(1, (bounds.height() + lineHeight - 1) / lineHeight);
+                        QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, shown);
+                    lines = std::clamp((bounds.height() + lineHeight - 1) / lineHeight, 1,
+                                       kMaxFitLines);
                 }
             }
             needPx = std::max(needPx, lines * lineHeight + kRowPaddingPx);
@@ -1548,6 +1131,11 @@ void GridModel::setMouseCell(int row, int col)
 
 QString GridModel::SelectionText() const
 {
+    return SelectionText([](QByteArray &out, QByteArrayView text) { out.append(text); });
+}
+
+QString GridModel::SelectionText(const CellTextWriter &writeCell) const
+{
     // The cells the user can see: hidden rows and columns are left out.
     const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
     const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
@@ -1566,7 +1154,7 @@ QString GridModel::SelectionText() const
             if (!firstCol)
                 out.append('\t');
             firstCol = false;
-            out.append(textUtf8(r, c));
+            writeCell(out, textUtf8(r, c));
         }
     }
     return QString::fromUtf8(out);
@@ -1696,10 +1284,19 @@ void GridModel::SortSelection(SortSetting setting)
     };
     std::vector<KeyColumn> keyColumns;
     for (int c = c1; c <= c2; ++c) {
-        const SortSetting s =
-            setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
-        if (s != SortSetting::None && s != SortSetting::UseColumnSettings)
-            keyColumns.push_back({c, s});
+        SortSetting s = setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
+        if (s == SortSetting::None || s == SortSetting::UseColumnSettings)
+            continue;
+        // The general order of a text column is the order of its texts, case ignored,
+        // whether or not a cell reads as a number: empties, numbers and dates come
+        // apart only in the columns of other types.
+        if (m_colInfo[c].dataType == DataType::Text) {
+            if (s == SortSetting::GeneralAscending)
+                s = SortSetting::TextAscendingNoCase;
+            else if (s == SortSetting::GeneralDescending)
+                s = SortSetting::TextDescendingNoCase;
+        }
+        keyColumns.push_back({c, s});
     }
     if (keyColumns.empty())
         return;
@@ -1768,7 +1365,6 @@ void GridModel::SortSelection(SortSetting setting)
         const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
         std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
         std::atomic<bool> anyText{false};
-        values::separators(); // read the locale once, before the threads share it
         inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) {
                 const SortKey key = keyOf(keyColumns[0], r1 + int(i));
@@ -1799,7 +1395,6 @@ void GridModel::SortSelection(SortSetting setting)
         }
     }
     std::vector<SortItem> items(static_cast<std::size_t>(n));
-    values::separators(); // read the locale once, before the threads share it
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             items[i] = SortItem{keyOf(keyColumns[0], r1 + int(i)), int(i)};
@@ -1984,44 +1579,44 @@ qint64 GridModel::scrollRowsHeight() const
     return m_rowTops.back();
 }
 
-// ---------------------------------------------------------------- helpers
-
-void clearSelectionColours(GridModel &grid)
+void GridModel::replaceBackColours(std::initializer_list<int> from, int to)
 {
-    if (!grid.hasLooks())
+    if (!hasLooks())
         return;
-    std::vector<int> mapped(grid.m_lookTable.size(), -1);
+    // Each look with one of the colours maps to its twin with the new colour; the cells
+    // then change by index alone.
+    std::vector<int> mapped(m_lookTable.size(), -1);
     bool any = false;
-    for (std::size_t i = 0; i < grid.m_lookTable.size(); ++i) {
-        const int back = grid.m_lookTable[i].backColour;
-        if (back == Colour::LightRed || back == Colour::Yellow || back == Colour::Green) {
-            CellLook look = grid.m_lookTable[i];
-            look.backColour = Colour::White;
-            mapped[i] = grid.internLook(look);
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        const int back = m_lookTable[i].backColour;
+        if (back != to && std::find(from.begin(), from.end(), back) != from.end()) {
+            CellLook look = m_lookTable[i];
+            look.backColour = to;
+            mapped[i] = internLook(look);
             any = true;
         }
     }
     if (!any)
         return;
-    mapped.resize(grid.m_lookTable.size(), -1);
+    mapped.resize(m_lookTable.size(), -1);
     if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
-        grid.widenLooks();
-    const int fixedRows = grid.FixedRowCount();
-    const int fixedCols = std::min(grid.m_fixedCols, grid.m_cols);
-    auto clear = [&](auto &indexes) {
+        widenLooks();
+    const int fixedRows = FixedRowCount();
+    const int fixedCols = std::min(m_fixedCols, m_cols);
+    auto replace = [&](auto &indexes) {
         if (indexes.empty())
             return;
-        for (int r = fixedRows; r < grid.m_rows; ++r) {
-            auto *row = &indexes[std::size_t(r) * grid.m_cols];
-            for (int c = fixedCols; c < grid.m_cols; ++c) {
+        for (int r = fixedRows; r < m_rows; ++r) {
+            auto *row = &indexes[std::size_t(r) * m_cols];
+            for (int c = fixedCols; c < m_cols; ++c) {
                 if (mapped[row[c]] >= 0)
                     row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
             }
         }
     };
-    clear(grid.m_looks);
-    clear(grid.m_wideLooks);
-    grid.touch();
+    replace(m_looks);
+    replace(m_wideLooks);
+    touch();
 }
 
 } // namespace tabulo

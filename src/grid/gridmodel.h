@@ -1,5 +1,8 @@
 #pragma once
 
+#include "text/columntype.h"
+#include "text/textarena.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFont>
@@ -9,7 +12,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
+
+class QFileDevice;
 
 // The grid: a rectangle of cells with fixed heading rows and columns, and the one set
 // of operations through which every part of the program reads and changes what it
@@ -22,6 +28,19 @@
 // arena, cell looks are 16-bit indexes into a small table of distinct looks, and row
 // flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row
 // in the view, which finds rows through a prefix sum of the visible heights.
+//
+// Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
+// the layouts, the filters and the windows call keep their historical names, capitals
+// and all: Name, Tag, SetFocus, ZOrder, Rows, Cols, FixedRowCount, FixedColCount,
+// TextMatrix, Cell, RowHidden, rowheight, RowIsSubtotal, MergeRowCells, ColHidden,
+// ColWidth, ColDataType, ColumnFormat, ColumnKey, ColSortOrder, MoveColumn,
+// MergeHeaderCells, WrapText, DrawingEnabled, LoadDelimitedFile, ClearCells,
+// FitToContents, Refresh, CursorRow, CursorCol, SelectRange, ReadSelection,
+// SortSelection, SelectionText, MouseCellRow, MouseCellCol, BringCellIntoView and
+// EditChoices. Each one's setter is its name with "set" in front (setTextMatrix,
+// setRowheight, setColHidden). Every other member, in camelCase (textUtf8, look,
+// backColour, replaceBackColours, setCursor, scrollRowsHeight, ...), is the model's own:
+// the finer and faster ways in that the view, the loaders and the sorts use.
 namespace tabulo {
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
@@ -37,16 +56,6 @@ constexpr int LightGrey = 14737632;
 constexpr int InactiveBorder = -2147483637; // system colour 11
 constexpr int Red = 255;
 } // namespace Colour
-
-// Column data type codes.
-namespace DataType {
-constexpr int Empty = 0;
-constexpr int Numeric = 3;
-constexpr int Currency = 6;
-constexpr int Date = 7;
-constexpr int Text = 8;
-constexpr int Boolean = 11;
-} // namespace DataType
 
 enum class SortSetting {
     None,
@@ -91,38 +100,6 @@ struct CellLook
     bool operator==(const CellLook &) const = default;
 };
 
-// Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
-// offsets into it. Offset 0 holds the empty text.
-class TextArena final
-{
-public:
-    TextArena() { reset(); }
-    ~TextArena();
-    TextArena(const TextArena &) = delete;
-    TextArena &operator=(const TextArena &) = delete;
-
-    std::size_t size() const { return m_size; }
-    const char *data() const { return m_data; }
-    char *data() { return m_data; }
-    void reserve(std::size_t capacity);
-    // Appends a text with its length in front; returns the offset of the entry.
-    std::uint32_t appendEntry(QByteArrayView text);
-    void append(const char *bytes, std::size_t n);
-    // Grows to the given size; the new bytes are left for the caller to fill.
-    void resizeUninitialised(std::size_t size);
-    void swap(TextArena &other) noexcept;
-    void reset();
-
-private:
-    char *m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
-};
-
-class GridModel;
-// Every non-fixed cell of the grid whose back colour is one of the selection colours
-// (light red, yellow or green) becomes white; other colours stay.
-void clearSelectionColours(GridModel &grid);
 
 class GridModel final : public QObject
 {
@@ -185,6 +162,9 @@ public:
     int backColour(int row, int col) const { return look(row, col).backColour; }
     void setBackColour(int row1, int col1, int row2, int col2, int colour);
     void setBackColour(int row, int col, int colour) { setBackColour(row, col, row, col, colour); }
+    // Every non-fixed cell whose back colour is one of `from` takes the back colour `to`;
+    // the rest of its look stays.
+    void replaceBackColours(std::initializer_list<int> from, int to);
     int foreColour(int row, int col) const { return look(row, col).foreColour; }
     void setForeColour(int row1, int col1, int row2, int col2, int colour);
     bool bold(int row, int col) const { return look(row, col).bold; }
@@ -261,6 +241,8 @@ public:
     // once for every cell that receives text. Returns false, with a message in
     // *error, when the file cannot be read; the grid is then unchanged.
     bool LoadDelimitedFile(const QString &path, QString *error = nullptr);
+    // The same from a file already open for reading, read from its start.
+    bool LoadDelimitedFile(QFileDevice &file, QString *error = nullptr);
     void loadDelimitedBytes(const QByteArray &bytes);
     // Empties every cell's text and look; row and column counts stay.
     void ClearCells();
@@ -282,10 +264,18 @@ public:
     void setSelectionOnly(const CellRange &range);
     void SortSelection(SortSetting setting);
     QString SelectionText() const;
+    // The same layout of tabs and carriage returns, each cell's text written into the
+    // result by writeCell (the clipboard writes texts that a spreadsheet would run as
+    // formulas in a form it keeps as text).
+    using CellTextWriter = std::function<void(QByteArray &out, QByteArrayView text)>;
+    QString SelectionText(const CellTextWriter &writeCell) const;
     int MouseCellRow() const { return m_mouseRow; }
     int MouseCellCol() const { return m_mouseCol; }
     void setMouseCell(int row, int col);
     void BringCellIntoView(int row, int col) { Q_EMIT scrollRequested(row, col); }
+    // Scrolls so that the row is the first one in view below the fixed rows, or as near
+    // to it as the rows after it allow; the horizontal scroll stays.
+    void setTopRow(int row) { Q_EMIT topRowRequested(row); }
     QString EditChoices() const { return m_editChoices; }
     void setEditChoices(const QString &choices) { m_editChoices = choices; }
 
@@ -323,6 +313,7 @@ Q_SIGNALS:
     void focusRequested();
     void raiseRequested();
     void scrollRequested(int row, int col);
+    void topRowRequested(int row);
     void cursorMoved(int row, int col);
 
 public:
@@ -372,7 +363,6 @@ private:
     void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                        int cols);
     bool isMergedHeading(int row, int col) const;
-    friend void clearSelectionColours(GridModel &grid);
     void updateDefaultRowHeight();
 
     QString m_name;

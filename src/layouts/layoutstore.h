@@ -23,8 +23,10 @@ class GridModel;
 //
 // Every change reads the whole file, changes its lines and writes the result to a new
 // file in the same folder that replaces the old one only once it is complete, so a
-// failed write leaves the old file whole. A change that meets a record line it cannot
-// read is abandoned without writing, so that no layout the user had is lost.
+// failed write leaves the old file whole and is reported with the system's reason. A
+// new file left behind by a save that was cut short is removed by a later save once it
+// is an hour old. A change that meets a record line it cannot read is abandoned
+// without writing, so that no layout the user had is lost.
 //
 // The store owns no window. It fills the LayoutMenu it is given; the manage dialog,
 // while open, installs the two hooks through which the store refills its list and

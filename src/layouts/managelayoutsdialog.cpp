@@ -1,7 +1,7 @@
 #include "layouts/managelayoutsdialog.h"
 
-#include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "widgets/dialogseam.h"
 
 #include <QLabel>
 #include <QLineEdit>

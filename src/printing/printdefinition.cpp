@@ -1,6 +1,6 @@
 #include "printing/printdefinition.h"
 
-#include "grid/seams.h"
+#include "core/error.h"
 
 #include <limits>
 
@@ -39,7 +39,7 @@ void PrintBody::appendCell(QByteArrayView utf8)
     if (m_rows == 0 || m_filled >= m_columns)
         return;
     if (quint64(m_arena.size()) + quint64(utf8.size()) > std::numeric_limits<std::uint32_t>::max())
-        throw TabuloError(7, QStringLiteral("Out of memory"));
+        throw TabuloError(ErrorNumber::OutOfMemory, QStringLiteral("Out of memory"));
     m_arena.append(utf8.data(), utf8.size());
     m_ends.append(std::uint32_t(m_arena.size()));
     ++m_filled;

@@ -1,7 +1,8 @@
 #include "printing/printdriver.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "grid/gridrows.h"
+#include "text/values.h"
 
 #include <algorithm>
 
@@ -15,6 +16,13 @@ constexpr QByteArrayView kBoldOpen = "{\\b ";
 bool isLedgerGrid(const GridModel &grid)
 {
     return grid.Name().endsWith(QLatin1Char('3'));
+}
+
+// A column that takes no room on screen prints as a hidden one: hidden, or dragged by
+// its border to no width (on paper it would come back at the width of its heading).
+bool printsAsHidden(const GridModel &grid, int col)
+{
+    return grid.colWidthPx(col) == 0;
 }
 
 // The page header's lines come from column 5 of the title rows; a grid narrower than
@@ -90,7 +98,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
 
     qint64 totalWidth = 0;
     for (int c = 3; c <= lastCol; ++c) {
-        if (!grid.ColHidden(c))
+        if (!printsAsHidden(grid, c))
             totalWidth += grid.ColWidth(c);
     }
 
@@ -111,22 +119,23 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     def.reportId = QStringLiteral("VELREP");
     // A grid without data rows has no row 4 to take the height from: the engine then
     // uses its own row height.
-    def.rowHeight = grid.Rows() > 4 ? grid.rowheight(4) : 0;
-    def.dataRowCount = lastVisibleRow - 3;
+    def.rowHeight = grid.Rows() > kFirstDataRow ? grid.rowheight(kFirstDataRow) : 0;
+    def.dataRowCount = lastVisibleRow - kHeadingRow;
 
     std::vector<int> printedCols;
     for (int c = firstCol; c <= lastCol; ++c) {
-        if (!grid.ColHidden(c))
+        if (!printsAsHidden(grid, c))
             printedCols.push_back(c);
     }
 
     PrintTable table;
     table.body = PrintBody(grid.Cols() - 2);
     PrintBody &body = table.body;
-    body.reserve(lastVisibleRow > 3 ? lastVisibleRow - 2 : 1,
-                 qsizetype(std::max(0, lastVisibleRow - 3)) * qsizetype(printedCols.size()) * 8);
+    body.reserve(lastVisibleRow > kHeadingRow ? lastVisibleRow - kHeadingRow + 1 : 1,
+                 qsizetype(std::max(0, lastVisibleRow - kHeadingRow)) *
+                     qsizetype(printedCols.size()) * 8);
     body.appendRow(); // the empty row 0
-    for (int r = 4; r <= lastVisibleRow; ++r) {
+    for (int r = kFirstDataRow; r <= lastVisibleRow; ++r) {
         if (grid.RowHidden(r))
             continue;
         body.appendRow();
@@ -142,7 +151,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
             QString::number(grid.ColWidth(c)));
         // The headings are joined by bars: a bar inside a heading would shift every
         // heading after it, so it prints as a broken bar.
-        QString heading = grid.Rows() > 3 ? grid.TextMatrix(3, c) : QString();
+        QString heading = grid.Rows() > kHeadingRow ? grid.TextMatrix(kHeadingRow, c) : QString();
         heading.replace(QLatin1Char('|'), QChar(0x00A6));
         headings.append(heading);
     }

@@ -15,7 +15,7 @@ namespace tabulo::printing {
 
 // printBraces "(B" prints negative numbers in braces, any other value with a minus.
 // The ledger grid (its Name ends in "3") prints from column 2, the level grids from
-// column 3.
+// column 3. Hidden columns and columns of no width are left out.
 PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &printBraces);
 
 // The text printed for one grid cell: numbers formatted "#,##0.00" (a space after a

@@ -1,13 +1,16 @@
 #include "printing/printpreview.h"
 
-#include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/progress.h"
 #include "printing/printdriver.h"
+#include "widgets/dialogseam.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGraphicsView>
+#include <QKeySequence>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QScrollBar>
@@ -111,6 +114,14 @@ frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool develop
     layout->addWidget(m_tabs);
     setFocusProxy(m_vp);
 
+    // Esc closes the preview, wherever the focus is inside it.
+    auto *closeAction = new QAction(this);
+    closeAction->setObjectName(QStringLiteral("closePreview"));
+    closeAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    closeAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(closeAction, &QAction::triggered, this, &frmPrintPreview::closeWindow);
+    addAction(closeAction);
+
     m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
     m_vp->fitToWidth();
     m_vp->updatePreview();
@@ -137,6 +148,16 @@ void frmPrintPreview::printMethod()
     printChosen(m_document, m_printer);
     // The preview keeps showing every page, whatever range was printed.
     m_printer.setPrintRange(QPrinter::AllPages);
+}
+
+void frmPrintPreview::closeWindow()
+{
+    // In the main window's workspace the preview is the content of a child window,
+    // which closes as its close box would close it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void frmPrintPreview::showEvent(QShowEvent *event)
@@ -193,10 +214,11 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
 }
 
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           PrintDefinition &programDefinition, bool developerMode,
-                           ProgressSink *progress, QWidget *parent)
+                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
+                           bool developerMode, ProgressSink *progress, QWidget *parent)
 {
     programDefinition = buildPrintDefinition(grid, printBraces);
+    programDefinition.endNotes = endNotes;
     return openPrintPreview(programDefinition, developerMode, progress, parent);
 }
 

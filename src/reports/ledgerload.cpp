@@ -1,6 +1,9 @@
 #include "reports/ledgerload.h"
 
+#include "core/messages.h"
+#include "core/programend.h"
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 #include "reports/totals.h"
@@ -10,7 +13,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace tabulo::reports {
 
@@ -130,7 +135,54 @@ QString linesLeftOutMessage(const QString &path, int count)
         .arg(path);
 }
 
-PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPath,
+namespace {
+
+// The new file's name: the copy's name, cut short enough that the new file can always
+// be named where the copy may not (a name too long is then reported by the move).
+QString copyFileTemplate(const QString &copyPath)
+{
+    const QString folder = folderOf(copyPath);
+    return localPath(folder + copyPath.sliced(folder.size()).left(64) + QLatin1String(".XXXXXX"));
+}
+
+} // namespace
+
+LedgerCopyFile::LedgerCopyFile(const QString &copyPath)
+    : m_copyPath(copyPath), m_file(copyFileTemplate(copyPath))
+{
+}
+
+bool LedgerCopyFile::create()
+{
+    // Unbuffered: the copy is written in long runs straight from the read buffer.
+    if (static_cast<QFile &>(m_file).open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return true;
+    m_error = m_file.errorString();
+    return false;
+}
+
+bool LedgerCopyFile::putInPlace()
+{
+    // Where the system allows it the new file has had no name so far: it takes one now.
+    if (m_file.fileName().isEmpty()) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    const std::filesystem::path from = m_file.filesystemFileName();
+    m_file.close();
+    // A rename replaces a link at the copy's name by the file itself: the link's target
+    // is never opened.
+    std::error_code failed;
+    std::filesystem::rename(from, QFile(localPath(m_copyPath)).filesystemFileName(), failed);
+    if (failed) {
+        m_error = QString::fromLocal8Bit(failed.message());
+        return false;
+    }
+    m_file.setAutoRemove(false);
+    return true;
+}
+
+PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
                                 const LedgerLineFilter &filter)
 {
     PrefilterResult result;
@@ -139,11 +191,11 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
         result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
         return result;
     }
-    QFile out(localPath(tempPath));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        result.error = cannotWriteCopyMessage(tempPath, out.errorString());
+    if (!copy.create()) {
+        result.error = cannotWriteCopyMessage(copy.copyPath(), copy.errorString());
         return result;
     }
+    QFileDevice &out = copy.file();
 
     constexpr qsizetype kChunk = qsizetype(4) << 20;
     QByteArray pending;
@@ -233,17 +285,16 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPa
     writeRun();
     if (!out.flush())
         writeFailed = true;
-    out.close();
 
     if (readFailed) {
         result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
         return result;
     }
     if (writeFailed) {
-        result.error = cannotWriteCopyMessage(tempPath, out.errorString());
+        result.error = cannotWriteCopyMessage(copy.copyPath(), out.errorString());
         return result;
     }
-    if (lineNumber < 4) {
+    if (lineNumber < kFirstDataRow) {
         result.error = incompleteLedgerMessage(ledgerPath);
         return result;
     }
@@ -312,11 +363,12 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     result.totalColumns.clear();
     totals.setCols(1);
     for (int c = 2; c < ledger.Cols(); ++c) {
-        const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(2, c));
-        ledger.setTextMatrix(2, c, QString());
+        const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(kCaptionRow, c));
+        ledger.setTextMatrix(kCaptionRow, c, QString());
         const std::optional<int> type = dataTypeOf(format.type);
         if (!type) {
-            showMessage(QStringLiteral("invalid column type on column") + ledger.TextMatrix(3, c));
+            showMessage(QStringLiteral("invalid column type on column") +
+                        ledger.TextMatrix(kHeadingRow, c));
             endProgram(1);
             return false;
         }
@@ -332,7 +384,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
             const int k = ++result.totalColumnCount;
             result.totalColumns += QString::number(c) + QLatin1Char('|');
             totals.setCols(k + 1);
-            totals.setTextMatrix(0, k, ledger.TextMatrix(3, c));
+            totals.setTextMatrix(0, k, ledger.TextMatrix(kHeadingRow, c));
             totals.setColDataType(k, ledger.ColDataType(c));
             totals.setColumnFormat(k, ledger.ColumnFormat(c));
         }
@@ -353,8 +405,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     result.tempFileName = tempFileNameFor(path);
     result.tempFilePath = folderOf(path) + result.tempFileName;
 
+    // The load reads back the very copy that it wrote, never the file of that name: the
+    // copy of another load of the same folder may take the name at any moment.
     const LedgerLineFilter filter(input.drillCodes, input.ledgerPeriodFilter);
-    const PrefilterResult copy = prefilterLedger(path, result.tempFilePath, filter);
+    LedgerCopyFile copyFile(result.tempFilePath);
+    const PrefilterResult copy = prefilterLedger(path, copyFile, filter);
     if (!copy.ok) {
         showMessage(copy.error);
         return result;
@@ -382,15 +437,17 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // without a call per cell, then the handler is installed for later changes.
     ledger.setCellChangedHandler(nullptr);
     QString error;
-    const bool read = ledger.LoadDelimitedFile(localPath(result.tempFilePath), &error);
+    const bool read = ledger.LoadDelimitedFile(copyFile.file(), &error);
     if (read)
         applyLedgerCellRules(ledger, progress);
     installLedgerCellHandler(ledger, nullptr);
     if (!read) {
         finishDrawing();
-        showMessage(cannotOpenLedgerMessage(result.tempFilePath, error));
+        showMessage(cannotOpenLedgerMessage(path, error));
         return result;
     }
+    // The ledger is read: a copy that cannot take its name leaves the load as it is.
+    const bool copyInPlace = copyFile.putInPlace();
 
     // The columns are fitted once, after the heading rows are set and the columns cut
     // to the title line's count: fitting also before would be overwritten by it.
@@ -404,16 +461,16 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     }
     ledger.setRowHidden(1, false);
     ledger.setMergeHeaderCells(true);
-    for (int r = 0; r <= 2; ++r)
+    for (int r = 0; r <= kCaptionRow; ++r)
         ledger.setMergeRowCells(r, true);
     if (ledger.Cols() > 2)
-        ledger.setAlignment(0, 2, 3, ledger.Cols() - 1, Alignment::CenterCenter);
+        ledger.setAlignment(0, 2, kHeadingRow, ledger.Cols() - 1, Alignment::CenterCenter);
     ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
     if (ledger.Cols() > 2)
-        ledger.setBold(0, 2, 2, ledger.Cols() - 1, true);
+        ledger.setBold(0, 2, kCaptionRow, ledger.Cols() - 1, true);
     ledger.setColHidden(0, !input.developerMode);
     ledger.setColHidden(1, !input.developerMode);
-    ledger.setRowHidden(2, !input.developerMode);
+    ledger.setRowHidden(kCaptionRow, !input.developerMode);
     if (!applyLedgerColumnFormats(ledger, totals, result)) {
         finishDrawing();
         result.ended = true;
@@ -449,6 +506,8 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 
     computeLedgerTotals(ledger, totals, result.totalColumns);
     result.loaded = true;
+    if (!copyInPlace)
+        showMessage(cannotWriteCopyMessage(result.tempFilePath, copyFile.errorString()));
     if (result.linesLeftOut > 0)
         showMessage(linesLeftOutMessage(path, result.linesLeftOut));
     return result;

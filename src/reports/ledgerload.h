@@ -1,11 +1,12 @@
 #pragma once
 
-#include "grid/seams.h"
+#include "core/progress.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QTemporaryFile>
 
 #include <string>
 #include <vector>
@@ -73,6 +74,33 @@ QString cannotWriteCopyMessage(const QString &path, const QString &reason);
 QString incompleteLedgerMessage(const QString &path);
 QString linesLeftOutMessage(const QString &path, int count);
 
+// The temporary copy of a ledger while it is written: a new file of its own beside the
+// copy's name, created exclusively (it never opens a file that exists and never follows
+// a link), so that no other load can write into it or read it. putInPlace() moves it
+// over the copy's name, replacing whatever has that name (a link included) without
+// following it; a copy not put in place is removed when this object goes.
+class LedgerCopyFile final
+{
+public:
+    explicit LedgerCopyFile(const QString &copyPath);
+    LedgerCopyFile(const LedgerCopyFile &) = delete;
+    LedgerCopyFile &operator=(const LedgerCopyFile &) = delete;
+
+    // The name that the copy takes once it is complete.
+    const QString &copyPath() const { return m_copyPath; }
+    // Creates the new file, open for writing and reading back.
+    bool create();
+    QFileDevice &file() { return m_file; }
+    // Closes the file and moves it over the copy's name.
+    bool putInPlace();
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_copyPath;
+    QTemporaryFile m_file;
+    QString m_error;
+};
+
 // Result of the pre-filter alone.
 struct PrefilterResult
 {
@@ -84,9 +112,10 @@ struct PrefilterResult
     int linesLeftOut = 0;
 };
 // Copies lines 1 to 4 of the ledger and every data line the filter keeps, byte for
-// byte, into the temporary file. Lines end in CR LF or LF. A data line without a
-// comma (fewer than two fields) is left out and counted; a blank line is dropped.
-PrefilterResult prefilterLedger(const QString &ledgerPath, const QString &tempPath,
+// byte, into a newly created copy file, left open. Lines end in CR LF or LF. A data
+// line without a comma (fewer than two fields) is left out and counted; a blank line
+// is dropped.
+PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
                                 const LedgerLineFilter &filter);
 
 // The ledger load: pre-filter, load and format the ledger grid, set up and compute

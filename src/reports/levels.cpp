@@ -1,6 +1,7 @@
 #include "reports/levels.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 
@@ -53,13 +54,14 @@ bool buildReportLevel(const GridModel &report, GridModel &grid, LevelState &stat
     if (level1)
         state.reportFormatError = false;
     hideDeveloperColumns(grid, state.developerMode);
-    grid.setRowHidden(2, !state.developerMode);
+    grid.setRowHidden(kCaptionRow, !state.developerMode);
     host.setWaitCaption(kWaitCaption2);
     if (fillLevelGrid(grid, report, state, host) == FillResult::ProgramEnded)
         return false;
     dressHeadings(grid, report, level1 ? QStringLiteral("Level 1") : QStringLiteral("Level 1/2"),
                   4);
     host.setWaitCaption(kWaitCaption3);
+    host.levelGridBuilt(grid);
     if (!level1 || !state.reportFormatError)
         host.selectPage(Page::Level1);
     // The second fill fits the columns over the finished heading rows.
@@ -87,13 +89,15 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
     const int previousRows = level2.Rows();
     level2.setRows(4);
     level2.setRows(previousRows);
+    // A new group opens at its top, wherever the group shown before was scrolled to.
+    level2.setTopRow(level2.FixedRowCount());
     if (state.developerMode) {
         host.selectPage(Page::Level2);
         host.processPendingEvents();
     }
     level2.ClearCells();
     hideDeveloperColumns(level2, state.developerMode);
-    level2.setRowHidden(2, false);
+    level2.setRowHidden(kCaptionRow, false);
     const FillResult first = fillLevelGrid(level2, report, state, host);
     if (first == FillResult::ProgramEnded)
         return false;
@@ -101,10 +105,11 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
         return true; // the report grid (page 5) stays current with the message
     dressHeadings(level2, report, QStringLiteral("Level 2"), 5);
     for (int c = 5; c < level2.Cols(); ++c)
-        level2.setTextMatrix(2, c, state.groupTitle);
+        level2.setTextMatrix(kCaptionRow, c, state.groupTitle);
     if (fillLevelGrid(level2, report, state, host) == FillResult::ProgramEnded)
         return false;
     fitWrappedRows(level2);
+    host.levelGridBuilt(level2);
     level2.Refresh();
     host.selectPage(Page::Level2);
     return true;

@@ -1,8 +1,9 @@
 #include "reports/reportload.h"
 
+#include "core/messages.h"
+#include "core/programend.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/seams.h"
 #include "reports/levels.h"
 #include "reports/reportlayout.h"
 #include "reports/reportshost.h"
@@ -54,7 +55,7 @@ bool loadReport(const QString &path, ReportGrids grids, LevelState &state, Repor
         const QString message = cannotOpenReportMessage(path, error);
         showMessage(message);
         // The waiting page must not go on promising a report.
-        host.setWaitCaption(message);
+        host.setWaitCaption(nothingShownCaption(message));
         return false;
     }
     // The empty row after the final line break.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/seams.h"
+#include "core/progress.h"
 
 #include <QString>
 
@@ -10,15 +10,25 @@ class GridModel;
 
 namespace tabulo::reports {
 
-// Pages of the analysis window that the loaders make current.
+// The pages of the analysis window's tab control, by index. Pages 7 and 9 exist and are
+// never shown.
 namespace Page {
+constexpr int Setup = 0; // empty
 constexpr int Level1 = 1;
 constexpr int Level2 = 2;
 constexpr int Ledger = 3;
+constexpr int LineLevel = 4; // an empty frame, reachable only in developer mode
 constexpr int ReportData = 5;
 constexpr int Wait = 6;
 constexpr int Level12 = 8;
 } // namespace Page
+
+// The caption of the waiting page after a load that showed nothing: that nothing
+// could be shown, and on a line of its own why.
+inline QString nothingShownCaption(const QString &why)
+{
+    return QStringLiteral("Nothing could be shown.\n") + why;
+}
 
 // What the loaders need from the analysis window: its pages, one round of pending
 // window events, the caption of the waiting label, the progress window and the
@@ -42,6 +52,9 @@ public:
     // A level grid has been coloured: the window chooses the pop-up menu's sort items
     // for it (see hasSectionRows).
     virtual void levelGridColoured(GridModel &grid) = 0;
+    // A level grid holds its new lines, before its page is shown: the window puts the
+    // grid's cursor where the user starts.
+    virtual void levelGridBuilt(GridModel &grid) = 0;
 };
 
 // A host that does nothing: for headless use (benchmarks, tools).
@@ -54,6 +67,7 @@ public:
     ProgressSink *progress() override { return nullptr; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
+    void levelGridBuilt(GridModel &) override {}
 };
 
 } // namespace tabulo::reports

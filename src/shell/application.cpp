@@ -1,12 +1,14 @@
 #include "shell/application.h"
 
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/qtmessages.h"
 
 #include <QApplication>
+#include <QIcon>
 
 namespace tabulo {
 namespace {
@@ -36,6 +38,8 @@ bool programEnding()
 
 std::unique_ptr<MDImain> startTabulo(const QStringList &arguments)
 {
+    // Every window and box of the program shows its own icon, not the toolkit's.
+    QApplication::setWindowIcon(QIcon(kProgramIconPath));
     const QString commandLine = joinArguments(arguments);
     if (commandLine.isEmpty()) {
         MessageBoxRequest box;

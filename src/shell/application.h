@@ -11,10 +11,13 @@ namespace tabulo {
 
 class MDImain;
 
-// Starts the program with its arguments (without the program's own path): refuses an
-// empty command line with its box and the end of the program, otherwise creates the
-// main window and shows it maximised; the command line is acted on once the window is
-// active. Returns nullptr when the program was refused.
+// The program's own icon (the drawing installed for the desktop), from the resources.
+inline const QString kProgramIconPath = QStringLiteral(":/tabulo/tabulo.svg");
+
+// Starts the program with its arguments (without the program's own path): gives the
+// application its icon, refuses an empty command line with its box and the end of the program,
+// otherwise creates the main window and shows it maximised; the command line is acted on once the
+// window is active. Returns nullptr when the program was refused.
 std::unique_ptr<MDImain> startTabulo(const QStringList &arguments);
 
 // The whole program, as main() runs it: installs the message boxes and the end of the

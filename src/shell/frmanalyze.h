@@ -4,6 +4,7 @@
 #include "shell/popmenu.h"
 #include "shell/programstate.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -25,6 +26,7 @@ namespace tabulo {
 class ButtonBar;
 class GridView;
 class MDImain;
+class SourceViews;
 class TabControl;
 
 class frmAnalyze final : public QWidget
@@ -51,6 +53,8 @@ public:
     GridModel &VSFlexGridL3() { return m_gridL3; }
     GridModel &vsFlexGridL3Total() { return m_gridL3Total; }
     GridModel &VSFlexGridReport() { return m_gridReport; }
+    // Where the ledger and Level 2 pages come from: their strips and the steps panel.
+    SourceViews &sources() { return *m_sources; }
     // The view showing a grid of this window.
     GridView *view(const GridModel &grid) const;
     // The grid of the current page (pages 1, 2, 3 and 8), nullptr on other pages.
@@ -61,6 +65,8 @@ public:
     // Makes the page current; the page switch handling runs first and may refuse it.
     bool selectPage(int index);
     void showWaitPage();
+    // Shows the wait page saying that nothing could be shown, and why.
+    void showNothingShown(const QString &why);
 
     // ---- grid events ----
     // Focus handling of a level grid: main toolbar, "&Layouts" menu, cursor highlight.
@@ -117,6 +123,8 @@ public:
     void computeLedgerTotals();
     // Builds Level 2 for groupNumber and groupTitle.
     void buildLevel2();
+    // Back, pressed until the ledger's filter stack ends with step index.
+    void backToStep(int index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -126,6 +134,11 @@ private:
     void buildToolbar();
     void windowLoad();
     void pageSwitch(int index, bool *refuse);
+    // The cursor highlight of a level grid whose page is shown, without the focus.
+    void showCursorCell(GridModel &grid);
+    // The keyboard focus went to a widget (nullptr: to none); runs the grid focus
+    // handling when a level grid took it.
+    void focusMoved(QWidget *now);
     void toolbarClick(const QString &tag);
     GridView *addView(GridModel &grid, const QString &name, int fixedRows, int fixedCols);
     void setupGridEvents(GridModel &grid, GridView *view);
@@ -153,7 +166,10 @@ private:
     ButtonBar *m_toolbar = nullptr;
     QLabel *m_wait = nullptr;
     QList<GridView *> m_views;
+    // The control of the main window that last took the keyboard focus.
+    QPointer<QWidget> m_focusHolder;
     std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
+    SourceViews *m_sources = nullptr;
 };
 
 } // namespace tabulo

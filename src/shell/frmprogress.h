@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/seams.h"
+#include "core/progress.h"
 
 #include <QWidget>
 

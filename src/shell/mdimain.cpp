@@ -1,14 +1,18 @@
 #include "shell/mdimain.h"
 
-#include "grid/seams.h"
+#include "core/error.h"
+#include "core/messages.h"
+#include "core/programend.h"
 
 #include "layouts/layoutstore.h"
+#include "reports/reportshost.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 #include <QHash>
 
@@ -48,8 +52,6 @@ QString missingCommandText(const QWidget *window, const QString &method)
         .arg(title, captions.value(method, method));
 }
 const QString kNoObjectText = QStringLiteral("Object variable or With block variable not set");
-// The number shown for a failure that is not one of the program's own errors.
-constexpr int kInternalErrorNumber = 51;
 
 void showUnexpectedError(int number, const QString &description)
 {
@@ -70,12 +72,23 @@ QString versionCaption()
            QString::number(TABULO_VERSION_PATCH);
 }
 
-bool fileReadable(const QString &path)
+// Why the file a command line names cannot be shown; empty when it can be read.
+QString fileProblem(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
+    if (path.isEmpty())
+        return QStringLiteral("The command line names no file to show.");
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("The file \"%1\" does not exist.").arg(path);
+    if (info.isDir())
+        return QStringLiteral("\"%1\" is a folder, not a file.").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("\"%1\" is a device or another special file, not a file of data.")
+            .arg(path);
     QFile file(path);
-    return file.open(QIODevice::ReadOnly);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file \"%1\" cannot be read: %2.").arg(path, file.errorString());
+    return QString();
 }
 
 void showStartProblem(const QString &text)
@@ -216,6 +229,20 @@ void MDImain::buildMenus()
     // The store changes the slots behind the menu's back (Save, the manage dialog).
     connect(m_udl, &QMenu::aboutToShow, this, &MDImain::mirrorLayoutMenu);
 
+    // The ledger's filter steps panel, shown or hidden as the user last chose.
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    QAction *steps =
+        addItem(view, QStringLiteral("&Filter Steps"), QStringLiteral("filterSteps"), {}, {});
+    steps->setCheckable(true);
+    steps->setChecked(SourceViews::stepsPanelSetting());
+    connect(steps, &QAction::toggled, this, [this](bool shown) {
+        if (m_analysis)
+            m_analysis->sources().setStepsPanelShown(shown);
+        else
+            SourceViews::setStepsPanelSetting(shown);
+    });
+
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
     addItem(m_windowMenu, QStringLiteral("Tile Horizontally"), QStringLiteral("htile"), {},
@@ -289,6 +316,11 @@ QAction *MDImain::menuItem(const QString &name) const
     return nullptr;
 }
 
+QAction *MDImain::mainButton(MainButton button) const
+{
+    return m_tbMain->button(int(button));
+}
+
 QAction *MDImain::layoutSlot(int n) const
 {
     return menuItem(QStringLiteral("cd1(%1)").arg(n));
@@ -356,17 +388,21 @@ void MDImain::openFromCommandLine(const QString &text)
     m_mdi->setActiveSubWindow(sub);
 
     runCommand([&] {
+        // Nothing is loaded: the wait page says why beside the box.
         if (line.fieldCount < 2) {
-            m_analysis->showWaitPage();
-            showStartProblem(QStringLiteral("The command line \"%1\" names no level. Tabulo "
-                                            "expects the path of a file followed by its "
-                                            "level: 1 for a report, 3 for a ledger.")
-                                 .arg(text));
+            const QString problem = QStringLiteral("The command line \"%1\" names no level. "
+                                                   "Tabulo expects the path of a file followed "
+                                                   "by its level: 1 for a report, 3 for a "
+                                                   "ledger.")
+                                        .arg(text);
+            m_analysis->showNothingShown(problem);
+            showStartProblem(problem);
             return;
         }
         const bool loads = line.level == QLatin1String("1") || line.level == QLatin1String("3");
-        if (loads && !fileReadable(line.fileName)) {
-            m_analysis->showWaitPage();
+        const QString problem = loads ? fileProblem(line.fileName) : QString();
+        if (!problem.isEmpty()) {
+            m_analysis->showNothingShown(problem);
             showStartProblem(line.fileName.isEmpty()
                                  ? QStringLiteral("The command line names no file to show.")
                                  : QStringLiteral("The file \"%1\" cannot be opened: it does "
@@ -409,7 +445,7 @@ void MDImain::runCommand(const std::function<void()> &command)
         showUnexpectedError(error.number(), error.description());
     } catch (const std::exception &error) {
         qCWarning(lcMain) << "command failed:" << error.what();
-        showUnexpectedError(kInternalErrorNumber, QString::fromLocal8Bit(error.what()));
+        showUnexpectedError(ErrorNumber::Internal, QString::fromLocal8Bit(error.what()));
     }
 }
 
@@ -443,36 +479,34 @@ void MDImain::toolbarClick(int index)
             window.vsIndexTabcodes()->setTag(QStringLiteral("Button"));
             window.findMethod();
         };
-        switch (index) {
-        case 1:
-            levelButton(1);
+        switch (MainButton(index)) {
+        case MainButton::Level1:
+            levelButton(reports::Page::Level1);
             break;
-        case 2:
-            levelButton(2);
+        case MainButton::Level2:
+            levelButton(reports::Page::Level2);
             break;
-        case 3:
-            levelButton(8);
+        case MainButton::Level1And2:
+            levelButton(reports::Page::Level12);
             break;
-        case 5:
+        case MainButton::Find:
             analysis().vsIndexTabcodes()->setTag(QString());
             analysis().findMethod();
             break;
-        case 6:
+        case MainButton::Print:
             forwardToActiveWindow(QStringLiteral("printMethod"));
             break;
-        case 7:
+        case MainButton::Save:
             forwardToActiveWindow(QStringLiteral("saveMethod"));
             break;
-        case 8:
+        case MainButton::Back:
             forwardToActiveWindow(QStringLiteral("backMethod"));
             break;
-        case 9:
+        case MainButton::Excel:
             forwardToActiveWindow(QStringLiteral("exportMethod"));
             break;
-        case 10:
+        case MainButton::Quit:
             quit();
-            break;
-        default:
             break;
         }
     });
@@ -608,7 +642,7 @@ void MDImain::mainDataGrid()
     if (!m_analysis)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
     m_state.developerMode = true;
-    m_analysis->selectPage(5);
+    m_analysis->selectPage(reports::Page::ReportData);
     m_state.developerMode = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grid/seams.h"
+#include "core/messages.h"
 
 // The message seam of the running application: every box becomes a modal QMessageBox.
 namespace tabulo {

@@ -1,5 +1,7 @@
 #include "tabcontrol.h"
 
+#include <QWidget>
+
 namespace tabulo {
 
 TabControl::TabControl(QWidget *parent) : QStackedWidget(parent)
@@ -7,9 +9,10 @@ TabControl::TabControl(QWidget *parent) : QStackedWidget(parent)
     setObjectName(QStringLiteral("vsIndexTabcodes"));
 }
 
-int TabControl::addPage(const QString &caption, QWidget *page)
+int TabControl::addPage(const QString &caption, QWidget *page, PageFocus focus)
 {
     m_captions.append(caption);
+    m_focus.append(focus);
     return addWidget(page);
 }
 
@@ -23,6 +26,14 @@ bool TabControl::setCurrTab(int index)
         m_switchHandler(index, &refuse);
     if (refuse)
         return currentIndex() == index;
+    // The stack hands the focus to the new page when it was on the page going. For a page
+    // that keeps it out, the focus is parked on the tab control first.
+    if (index != currentIndex() && m_focus.value(index) == PageFocus::Kept) {
+        QWidget *outgoing = currentWidget();
+        QWidget *focus = window()->focusWidget();
+        if (outgoing && focus && outgoing->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+    }
     setCurrentIndex(index);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStackedWidget>
 #include <QStringList>
 
@@ -22,7 +23,11 @@ public:
     TabControl(const TabControl &) = delete;
     TabControl &operator=(const TabControl &) = delete;
 
-    int addPage(const QString &caption, QWidget *page);
+    // What becomes of the keyboard focus when a page becomes current while the focus is
+    // on the page going: Passed on to the first control of the new page, or Kept with
+    // the tab control (no control of the new page receives it unasked).
+    enum class PageFocus { PassedOn, Kept };
+    int addPage(const QString &caption, QWidget *page, PageFocus focus = PageFocus::PassedOn);
     QString caption(int index) const { return m_captions.value(index); }
 
     int CurrTab() const { return currentIndex(); }
@@ -38,6 +43,7 @@ public:
 
 private:
     QStringList m_captions;
+    QList<PageFocus> m_focus;
     QString m_tag;
     SwitchHandler m_switchHandler;
 };

@@ -1,16 +1,18 @@
+#include "core/error.h"
+#include "core/messages.h"
 #include "export/automation.h"
 #include "export/clipboardtable.h"
 #include "export/gridexport.h"
 #include "export/workbookexport.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "printable.h"
 #include "recordinghost.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/levels.h"
 #include "reports/totals.h"
 #include "testsupport.h"
+#include "text/values.h"
 #include "workbookreaders.h"
 
 #include <QClipboard>
@@ -98,6 +100,19 @@ const char *const kLedgerFile =
     "4030,,16/06/2010,INV7,Vet fees,4,12,-0.07,2.05\r\n"
     "4030,,17/06/2010,INV8,Electricity,5,13,2.675,-3.33\r\n";
 
+// The text of the cell the reader stands on: its paragraphs, one per line.
+QString paragraphs(QXmlStreamReader &xml)
+{
+    QStringList lines;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("p"))
+            lines << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        else
+            xml.skipCurrentElement();
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 // The Export command and the clipboard copies. Every workbook is read back by
@@ -128,6 +143,8 @@ private slots:
     void noGrid_raisesAndLeavesTheClipboard();
     void copyKey_putsTheWholeGridOnTheClipboard();
     void clipboardTable_keepsFiguresAsFiguresAndTextsSafe();
+    void clipboardText_makesNoFormulaInASpreadsheet_data();
+    void clipboardText_makesNoFormulaInASpreadsheet();
 
 private:
     QString recordedArguments() const { return m_dir.filePath(QStringLiteral("args.txt")); }
@@ -140,6 +157,7 @@ private:
     // Loads the ledger fixture (or the given file) as the ledger load does.
     void loadLedger(const QByteArray &file);
     void requireLibreOffice();
+    QStringList pasteIntoCalc(const QString &text);
 
     QTemporaryDir m_dir;
     QString m_recorder;
@@ -220,6 +238,56 @@ void TestExport::loadLedger(const QByteArray &file)
     test::RecordingHost host;
     m_loaded = reports::loadLedger(path, m_ledger, m_totals, {}, host);
     QVERIFY(m_loaded.loaded);
+}
+
+// Reads the text into LibreOffice as a spreadsheet takes in pasted text: tab-separated,
+// formulas evaluated, and with spaces trimmed, so that a formula behind leading spaces
+// shows too. Each cell comes back as "f:" and its formula, "n:" and its number, or "s:"
+// and its text; its rows joined by "|".
+QStringList TestExport::pasteIntoCalc(const QString &text)
+{
+    const QString input = m_dir.filePath(QStringLiteral("clipboard.txt"));
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text.toUtf8());
+    file.close();
+    // Tab, '"', UTF-8, from line 1, standard columns, English; quoted fields not forced
+    // to text, no special numbers; spaces trimmed (11th); formulas evaluated (13th).
+    const QByteArray fods = m_office->flatXml(
+        input, QStringLiteral("Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false,false,"
+                              "false,true,,true"));
+    QStringList rows;
+    QStringList cells;
+    QXmlStreamReader xml(fods);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) {
+            // The empty cells LibreOffice pads a row with to the sheet's width.
+            while (!cells.isEmpty() && cells.last().isEmpty())
+                cells.removeLast();
+            if (!cells.isEmpty())
+                rows << cells.join(QLatin1Char('|'));
+            cells.clear();
+        }
+        if (!xml.isStartElement() || xml.name() != QLatin1String("table-cell"))
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const int repeat =
+            std::max(1, attributes.value(QLatin1String("table:number-columns-repeated")).toInt());
+        QString cell;
+        if (attributes.hasAttribute(QLatin1String("table:formula")))
+            cell =
+                QStringLiteral("f:") + attributes.value(QLatin1String("table:formula")).toString();
+        else if (attributes.value(QLatin1String("office:value-type")) == QLatin1String("float"))
+            cell =
+                QStringLiteral("n:") + attributes.value(QLatin1String("office:value")).toString();
+        else if (attributes.hasAttribute(QLatin1String("office:value-type")))
+            cell = QStringLiteral("s:") + paragraphs(xml);
+        for (int i = 0; i < std::min(repeat, 64); ++i)
+            cells << cell;
+    }
+    return rows;
 }
 
 void TestExport::export_sendsVisibleCellsAsTypedInput_data()
@@ -696,11 +764,23 @@ void TestExport::longLedger_goesOnToASecondSheet()
     exporting::ExportExtras extras;
     extras.kind = exporting::GridKind::Ledger;
     extras.totalColumns = {2};
+    extras.sourceRows = {
+        {"Where this ledger comes from"}, {"Codes", "4000 Sales"}, {"Lines", "1100000"}};
     const QString xlsx = exportAndWait(m_ledger, extras);
     QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
 
-    const QList<CsvLines> sheets = m_office->sheets(xlsx, true);
-    QCOMPARE(sheets.size(), 2);
+    QList<CsvLines> sheets = m_office->sheets(xlsx, true);
+    QCOMPARE(sheets.size(), 3);
+    // The source goes last, after the sheet the lines go on to, as typed input.
+    QCOMPARE(describe(sheets.takeLast()),
+             QStringList(
+                 {"t:Where this ledger comes from", "t:Codes|t:4000 Sales", "t:Lines|n:1100000"}));
+    const QString book = test::zipPart(xlsx, QStringLiteral("xl/workbook.xml"));
+    if (!book.isEmpty()) {
+        const qsizetype second = book.indexOf(QStringLiteral("<sheet name=\"NLDETAIL (2)\""));
+        QVERIFY2(second >= 0, qPrintable(book));
+        QVERIFY2(second < book.indexOf(QStringLiteral("<sheet name=\"Source\"")), qPrintable(book));
+    }
     const int onFirst = 1048576 - 3;
     QCOMPARE(sheets[0].size(), 1048576);
     QCOMPARE(sheets[1].size(), 3 + (lines - onFirst) + 2);
@@ -902,6 +982,45 @@ void TestExport::clipboardTable_keepsFiguresAsFiguresAndTextsSafe()
         describe(read.front()),
         QStringList({"t:Ref|t:Amount|t:Note", "t:A1|n:-93.6|t:'=SUM(A1:A3)", "t:A2|n:1234.5|t:'-",
                      "t:A3|n:0.1|t:<b>&amp;</b>", "t:'+cmd|n:12|t:'@SUM(1)"}));
+}
+
+void TestExport::clipboardText_makesNoFormulaInASpreadsheet_data()
+{
+    QTest::addColumn<bool>("fallback");
+    QTest::newRow("copy key") << false;
+    QTest::newRow("export fallback") << true;
+}
+
+void TestExport::clipboardText_makesNoFormulaInASpreadsheet()
+{
+    if (!m_office->available())
+        QSKIP("soffice is not installed: the clipboard text cannot be read into a sheet");
+    QFETCH(bool, fallback);
+    const QList<QStringList> cells = {
+        {"=1+1", "=HYPERLINK(\"http://example.com\";\"Click\")", "=cmd|' /C calc'!A0", " =2+2"},
+        {"+1+1", "-1+1", "@SUM(1)", "-"},
+        {"-12.5", "+3", "1,234.50", "Diesel oil"},
+    };
+    GridModel grid;
+    grid.setRows(int(cells.size()));
+    grid.setCols(4);
+    for (int r = 0; r < grid.Rows(); ++r) {
+        for (int c = 0; c < grid.Cols(); ++c)
+            grid.setTextMatrix(r, c, cells[r][c]);
+    }
+    if (fallback) {
+        qputenv("TABULO_SPREADSHEET", "\"no such dir/no-such-program\" --calc");
+        QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
+    } else {
+        exporting::copyGridToClipboard(grid);
+    }
+
+    // No cell is a formula; each text arrives as the text it is, behind the quote that
+    // keeps it text, and the numbers stay numbers.
+    QCOMPARE(pasteIntoCalc(QGuiApplication::clipboard()->text()),
+             QStringList({"s:'=1+1|s:'=HYPERLINK(\"http://example.com\";\"Click\")|"
+                          "s:'=cmd|' /C calc'!A0|s:' =2+2",
+                          "s:'+1+1|s:'-1+1|s:'@SUM(1)|s:'-", "n:-12.5|n:3|n:1234.5|s:Diesel oil"}));
 }
 
 QTEST_MAIN(TestExport)

@@ -1,13 +1,13 @@
+#include "core/error.h"
+#include "export/automation.h"
 #include "export/orderedparallel.h"
-#include "export/safetext.h"
 #include "export/sheetformats.h"
 #include "export/sheetstyles.h"
 #include "export/sheetxml.h"
 #include "export/workbookexport.h"
 #include "export/zippackage.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -39,9 +39,8 @@ private slots:
     void gridFormats_becomeFormatCodes_data();
     void gridFormats_becomeFormatCodes();
     void sheetNamesAndReferences();
-    void safeText_data();
-    void safeText();
     void groupDetailRows_outlineCodeRowsAboveTheirGroup();
+    void sourceRows_followOnASheetOfTheirOwn();
 };
 
 void TestWorkbookParts::numbers_goOutAsTheShortestTextThatReadsBackExactly()
@@ -272,43 +271,6 @@ void TestWorkbookParts::sheetNamesAndReferences()
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(9, 701)), QStringLiteral("ZZ10"));
 }
 
-void TestWorkbookParts::safeText_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("safe");
-    QTest::newRow("formula") << "=SUM(A1:A3)"
-                             << "'=SUM(A1:A3)";
-    QTest::newRow("plus") << "+cmd|' /C calc'!A0"
-                          << "'+cmd|' /C calc'!A0";
-    QTest::newRow("minus word") << "-abc"
-                                << "'-abc";
-    QTest::newRow("at") << "@SUM(1)"
-                        << "'@SUM(1)";
-    QTest::newRow("tab") << "\tx"
-                         << "'\tx";
-    QTest::newRow("carriage return") << "\rx"
-                                     << "'\rx";
-    QTest::newRow("negative number") << "-1,234.50"
-                                     << "-1,234.50";
-    QTest::newRow("signed number") << "+12"
-                                   << "+12";
-    QTest::newRow("minus alone") << "-"
-                                 << "'-";
-    QTest::newRow("plain text") << "Diesel"
-                                << "Diesel";
-    QTest::newRow("equals inside") << "a=b"
-                                   << "a=b";
-    QTest::newRow("empty") << ""
-                           << "";
-}
-
-void TestWorkbookParts::safeText()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, safe);
-    QCOMPARE(exporting::spreadsheetSafeText(text), safe);
-}
-
 void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()
 {
     // The Level 1/2 rows of a report: a heading constant, a group's codes with a note
@@ -330,6 +292,50 @@ void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()
             outlined << r;
     }
     QCOMPARE(outlined, QList<int>({5, 6, 7, 9, 10}));
+}
+
+void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
+{
+    // A ledger whose report is itself called "Source": the source's sheet takes the
+    // first free name after it.
+    GridModel grid;
+    grid.setRows(6);
+    grid.setCols(3);
+    grid.setFixedRowCount(4);
+    const QStringList cells{"Title", "",        "",       "Source", "", "",     "",     "", "",
+                            "Code",  "Columns", "Amount", "4000",   "", "1.10", "4010", "", "-2"};
+    for (int i = 0; i < cells.size(); ++i)
+        grid.setTextMatrix(i / 3, i % 3, cells[i]);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    extras.sourceRows = {{"Where this ledger comes from"}, {"Lines", "2"}, {}, {"", "=1+1"}};
+    Application excel;
+    Workbook &book = excel.Workbooks().add();
+    exporting::fillWorkbook(grid, book, extras);
+
+    QCOMPARE(book.Worksheets().Count(), 2);
+    QCOMPARE(book.Worksheets().Item(1).Name(), QStringLiteral("Source"));
+    Worksheet &source = book.Worksheets().Item(2);
+    QCOMPARE(source.Name(), QStringLiteral("Source (2)"));
+    // Plain cells, each as typed input, with no format of the export's own.
+    QStringList seen;
+    for (const Worksheet::ReadCell &cell : source.readCells()) {
+        QVERIFY(cell.format == CellFormat{});
+        const QString value = cell.kind == SheetCell::Number
+                                  ? QStringLiteral("n:%1").arg(cell.number)
+                                  : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
+    }
+    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from", "2,1=t:Lines", "2,2=n:2",
+                                "4,2=t:=1+1"}));
+    QCOMPARE(source.frozenRows(), 0);
+    QVERIFY(!source.autoFilter());
+
+    // Without source rows, no sheet for them.
+    Workbook &plain = excel.Workbooks().add();
+    extras.sourceRows.clear();
+    exporting::fillWorkbook(grid, plain, extras);
+    QCOMPARE(plain.Worksheets().Count(), 1);
 }
 
 QTEST_MAIN(TestWorkbookParts)

@@ -134,6 +134,18 @@ QList<CsvLines> LibreOffice::sheets(const QString &file, bool asShown, const QSt
     return sheets;
 }
 
+QByteArray LibreOffice::flatXml(const QString &file, const QString &inputFilter)
+{
+    const QString result = convert(file, QStringLiteral("fods"), inputFilter);
+    const QString folder = result.section(QLatin1Char('\n'), 0, 0);
+    QFile fods(QDir(folder).filePath(QFileInfo(file).completeBaseName() + QStringLiteral(".fods")));
+    if (!fods.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << "no sheet from soffice:" << result;
+        return {};
+    }
+    return fods.readAll();
+}
+
 QString zipPart(const QString &archive, const QString &part)
 {
     const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));

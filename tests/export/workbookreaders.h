@@ -32,6 +32,9 @@ public:
     // Every sheet's cells, in sheet order: as shown (the cells' formats applied), or
     // as raw values. Fields are separated by ";", every text quoted.
     QList<CsvLines> sheets(const QString &file, bool asShown, const QString &inputFilter = {});
+    // The file as LibreOffice reads it through the input filter, written as a flat
+    // OpenDocument spreadsheet; empty when it cannot be read.
+    QByteArray flatXml(const QString &file, const QString &inputFilter);
     // The workbook as LibreOffice writes it again as .xlsx: the XML of every sheet, in
     // order, and of the styles.
     struct Rewritten

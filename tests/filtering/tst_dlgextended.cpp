@@ -276,16 +276,24 @@ private Q_SLOTS:
         QCOMPARE(m_state->stack.entryText(2), QStringLiteral("N|6|INV1||Equal"));
     }
 
-    void help_togglesTheHeight()
+    // Collapsed, the dialog ends above the help text, which is hidden rather than cut
+    // off at the bottom edge; expanded, the whole help text shows.
+    void help_togglesTheHeightAndTheHelpText()
     {
         auto dialog = open(4, 3);
         auto *help = child<QPushButton>(*dialog, "Cmdhelp");
+        auto *text = child<QPlainTextEdit>(*dialog, "txthelp");
+        QCOMPARE(dialog->height(), px(*dialog, 3195));
+        QVERIFY(!text->isVisible());
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(help->text(), QStringLiteral("Hide Help"));
         QCOMPARE(dialog->height(), px(*dialog, 7110));
+        QVERIFY(text->isVisible());
+        QVERIFY(dialog->rect().contains(text->geometry()));
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(help->text(), QStringLiteral("Help"));
         QCOMPARE(dialog->height(), px(*dialog, 3195));
+        QVERIFY(!text->isVisible());
         const QStringList lines = DlgExtended::valueHelp().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 12); // eleven lines, each ended by CR LF
         QVERIFY(lines[1].isEmpty() && lines[6].isEmpty());

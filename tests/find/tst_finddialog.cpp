@@ -66,6 +66,9 @@ void TestFindDialog::dialog_looksAsDesigned()
     QCOMPARE(ok->text(), QStringLiteral("Find"));
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
     QCOMPARE(label->geometry(), QRect(6, 6, 52, 30));
+    // The caption on one line, whole, whatever the desktop's font.
+    QVERIFY(!label->wordWrap());
+    QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width());
     QCOMPARE(text->geometry(), QRect(62, 6, 279, 30));
     QCOMPARE(ok->geometry(), QRect(345, 6, 51, 30));
     QCOMPARE(cancel->geometry(), QRect(345, 40, 51, 29));

@@ -43,10 +43,11 @@ private Q_SLOTS:
     void sortByColumnSettingsLeftmostFirst();
     void largeSortKeepsEqualKeysInOrder();
     void selectionTextSkipsHiddenCells();
-    void clearSelectionColoursOnlySelectionColours();
+    void replaceBackColours_leavesFixedCellsAndOtherColours();
     void cursorChangeCanBeRefused();
     void fitWidthsIgnoresMergedTitle();
     void fitHeightsFollowsWrappedText();
+    void fitHeightsStopsAtFiftyLines();
     void rowGeometrySkipsHiddenRows();
     void fixedCountsNeverExceedTheGrid();
 };
@@ -123,7 +124,7 @@ void TestGridModel::manyLooksKeepTheirValues()
             QCOMPARE(grid.backColour(r, c), Colour::Yellow);
         }
     }
-    clearSelectionColours(grid);
+    grid.replaceBackColours({Colour::Yellow}, Colour::White);
     QCOMPARE(grid.backColour(29, 19), Colour::White);
     QCOMPARE(grid.foreColour(29, 19), 600);
     grid.SelectRange(0, 0, 29, 0);
@@ -168,9 +169,22 @@ void TestGridModel::sort_data()
     QTest::newRow("numeric descending")
         << int(SortSetting::NumericDescending) << DataType::Numeric
         << QStringList{"10", "-2", "3.5"} << QStringList{"10", "3.5", "-2"};
-    QTest::newRow("general: numbers by value, texts after")
-        << int(SortSetting::GeneralAscending) << DataType::Text
+    QTest::newRow("general, untyped column: numbers by value, texts after")
+        << int(SortSetting::GeneralAscending) << DataType::Empty
         << QStringList{"b", "10", "", "9", "A"} << QStringList{"", "9", "10", "A", "b"};
+    // A text column orders by text whatever its cells look like: "33" is no number
+    // there, and equal texts of any case keep their order.
+    QTest::newRow("general, text column: by text, case ignored")
+        << int(SortSetting::GeneralAscending) << DataType::Text
+        << QStringList{"b", "10", "*FEED", "", "9", "33", "feed", "A", "01/02/2003"}
+        << QStringList{"", "*FEED", "01/02/2003", "10", "33", "9", "A", "b", "feed"};
+    QTest::newRow("general descending, text column: by text, case ignored")
+        << int(SortSetting::GeneralDescending) << DataType::Text
+        << QStringList{"33", "*feed", "", "Beta", "9", "*FEED", "beta", "100"}
+        << QStringList{"Beta", "beta", "9", "33", "100", "*feed", "*FEED", ""};
+    QTest::newRow("general, text column of numbers only: still by text")
+        << int(SortSetting::GeneralAscending) << DataType::Text
+        << QStringList{"9", "-2", "10", "1.5"} << QStringList{"-2", "1.5", "10", "9"};
     QTest::newRow("general: dates by date in a date column")
         << int(SortSetting::GeneralAscending) << DataType::Date
         << QStringList{"05/03/2004", "01/12/2003", "28/02/2004"}
@@ -286,7 +300,7 @@ void TestGridModel::selectionTextSkipsHiddenCells()
     QCOMPARE(grid.CursorRow(), 0);
 }
 
-void TestGridModel::clearSelectionColoursOnlySelectionColours()
+void TestGridModel::replaceBackColours_leavesFixedCellsAndOtherColours()
 {
     GridModel grid;
     fill(grid, {{"", "", ""}, {"", "", ""}, {"", "", ""}});
@@ -298,7 +312,7 @@ void TestGridModel::clearSelectionColoursOnlySelectionColours()
     grid.setBackColour(1, 0, Colour::Yellow);
     for (int i = 0; i < 5; ++i)
         grid.setBackColour(1 + i / 2, 1 + i % 2, colours[i]);
-    clearSelectionColours(grid);
+    grid.replaceBackColours({Colour::Yellow, Colour::LightRed, Colour::Green}, Colour::White);
     QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
     QCOMPARE(grid.backColour(1, 0), Colour::Yellow);
     QCOMPARE(grid.backColour(1, 1), Colour::White);
@@ -351,6 +365,41 @@ void TestGridModel::fitHeightsFollowsWrappedText()
     grid.FitToContents(0, 1);
     QCOMPARE(grid.rowheight(0), grid.defaultRowHeight());
     QVERIFY(grid.rowheight(1) >= 2 * grid.defaultRowHeight() - 60);
+}
+
+// However long a wrapped text, its row grows to fifty lines of its font at most; rows of
+// fewer lines are as tall as their wrapped lines.
+void TestGridModel::fitHeightsStopsAtFiftyLines()
+{
+    const QString ordinary =
+        QStringLiteral("many words that will not fit on one line of this cell");
+    const QByteArray long1MB = QByteArray("word ").repeated(200'000);
+    GridModel grid;
+    fill(grid, {{"short"}, {ordinary}, {QStringLiteral("line\n").repeated(60)}, {""}, {""}});
+    grid.setTextUtf8(3, 0, long1MB);
+    grid.setTextUtf8(4, 0, long1MB);
+    grid.setFontSize(4, 0, 4, 0, 2 * grid.font().pointSizeF());
+    grid.setColWidth(0, 900);
+    grid.setWrapText(true);
+    grid.setFitMode(FitMode::Heights);
+    grid.FitToContents(0, 0);
+
+    const auto heightOf = [&](int lines, const QFont &font) {
+        return int(std::lround((lines * QFontMetrics(font).height() + 4) * grid.twipsPerPixel()));
+    };
+    const int avail = grid.colWidthPx(0) - 7;
+    const QRect wrapped =
+        QFontMetrics(grid.font())
+            .boundingRect(QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, ordinary);
+    const int ordinaryLines = wrapped.height() / QFontMetrics(grid.font()).height();
+    QVERIFY(ordinaryLines > 1 && ordinaryLines < 50);
+    QCOMPARE(grid.rowheight(0), grid.defaultRowHeight());
+    QCOMPARE(grid.rowheight(1), heightOf(ordinaryLines, grid.font()));
+    QCOMPARE(grid.rowheight(2), heightOf(50, grid.font())); // measured whole, over 50 lines
+    QCOMPARE(grid.rowheight(3), heightOf(50, grid.font()));
+    QFont larger = grid.font();
+    larger.setPointSizeF(2 * grid.font().pointSizeF());
+    QCOMPARE(grid.rowheight(4), heightOf(50, larger));
 }
 
 void TestGridModel::rowGeometrySkipsHiddenRows()

@@ -3,10 +3,20 @@
 #include "profilestore.h"
 #include "testsupport.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#endif
 
 using namespace tabulo;
 using namespace tabulo::layouts;
@@ -300,6 +310,130 @@ private Q_SLOTS:
         QVERIFY(messages.boxes[0].text.startsWith(QStringLiteral("The layout file ")));
         QCOMPARE(m_profile->menu.visibleCount(), 0);
     }
+
+    // Saves cut short leave their new files behind. The next save removes those of its
+    // own naming that have stood for over an hour, and nothing else: not a younger one
+    // (another running copy may be writing it), nor any other name, folder or link.
+    void save_removesOnlyStaleFilesOfItsOwnNaming()
+    {
+        QDir home(m_profile->home.path());
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto plant = [&](const QString &name, qint64 ageMinutes) {
+            QFile file(home.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[GL][0][GLLayout0]\r\n");
+            QVERIFY(file.flush());
+            QVERIFY(
+                file.setFileTime(now.addSecs(-60 * ageMinutes), QFileDevice::FileModificationTime));
+        };
+        plant(QStringLiteral("tabulo.dat.AbCdEf"), 61);
+        plant(QStringLiteral("tabulo.dat.ZzzzzQ"), 60 * 24 * 30);
+        const QStringList kept = {
+            QStringLiteral("tabulo.dat.XyZwVu"),  // 59 minutes: perhaps still being written
+            QStringLiteral("tabulo.dat.Ab1dEf"),  // a digit
+            QStringLiteral("tabulo.dat.AbCdE"),   // five letters
+            QStringLiteral("tabulo.dat.AbCdEfG"), // seven
+            QStringLiteral("tabulo.dat.bak"),     // the user's own copy
+            QStringLiteral("TABULO.DAT.AbCdEf"),  // another name
+            QStringLiteral("other.dat.AbCdEf"),   // another file's leftover
+            QStringLiteral("xtabulo.dat.AbCdEf"),
+        };
+        for (const QString &name : kept)
+            plant(name, name == kept.first() ? 59 : 120);
+        QVERIFY(home.mkdir(QStringLiteral("tabulo.dat.FolDer")));
+#ifdef Q_OS_UNIX
+        // An old link of that naming is not the program's; the file it points to stays.
+        plant(QStringLiteral("target.txt"), 120);
+        QVERIFY(QFile::link(home.filePath(QStringLiteral("target.txt")),
+                            home.filePath(QStringLiteral("tabulo.dat.LinKed"))));
+#endif
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+
+        QStringList expected = kept;
+        expected << QStringLiteral("tabulo.dat") << QStringLiteral("tabulo.dat.FolDer");
+#ifdef Q_OS_UNIX
+        expected << QStringLiteral("target.txt") << QStringLiteral("tabulo.dat.LinKed");
+#endif
+        QStringList found =
+            home.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        expected.sort();
+        found.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(bytes(), fileBytes({"[GL][0][GLLayout0]", kDef1Bytes}));
+    }
+
+#ifdef Q_OS_UNIX
+    // A write that the system stops part of the way gives the system's own reason, and
+    // the file stays as it was. The limit on a file's size stops writes the way a full
+    // disk does, without privileges: the first write is cut short, the next refused. A
+    // small file (written at the commit when the writes are buffered) and a large one.
+    void writeStoppedBySystem_givesItsReason_fileUnchanged_data()
+    {
+        QTest::addColumn<int>("definitionLength");
+        QTest::newRow("small file") << 3000;
+        QTest::newRow("large file") << 40000;
+    }
+    void writeStoppedBySystem_givesItsReason_fileUnchanged()
+    {
+        QFETCH(int, definitionLength);
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+        const QByteArray before = bytes();
+
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit oldLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit limit = oldLimit;
+        limit.rlim_cur = 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        StoreResult result;
+        {
+            const auto restore = qScopeGuard([&] {
+                setrlimit(RLIMIT_FSIZE, &oldLimit);
+                std::signal(SIGXFSZ, oldSignal);
+            });
+            result = m_profile->store->newOne(QStringLiteral("GL"),
+                                              QString(definitionLength, QLatin1Char('x')));
+        }
+        QCOMPARE(result.status, StoreStatus::WriteFailed);
+        QCOMPARE(result.message,
+                 writeFailedMessage(path(), QString::fromLocal8Bit(std::strerror(EFBIG))));
+        QCOMPARE(bytes(), before);
+        QCOMPARE(QDir(m_profile->home.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("tabulo.dat")});
+        QCOMPARE(m_profile->menu.visibleCount(), 1);
+    }
+
+    // A disk that is full: a small memory file system, which only a privileged run can
+    // mount; skipped elsewhere.
+    void fullDisk_saysNoSpaceLeft_fileUnchanged()
+    {
+        const QString mountPoint = m_profile->home.filePath(QStringLiteral("small"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (mount("tabulo-test", QFile::encodeName(mountPoint).constData(), "tmpfs", 0,
+                  "size=64k") != 0)
+            QSKIP("mounting a small file system needs privileges");
+        const auto unmount =
+            qScopeGuard([&] { umount2(QFile::encodeName(mountPoint).constData(), MNT_DETACH); });
+        qputenv("USERPROFILE", QFile::encodeName(mountPoint));
+        QVERIFY(m_profile->store->newOne(QStringLiteral("GL"), kDef1).ok());
+        const QString file = QDir(mountPoint).filePath(QStringLiteral("tabulo.dat"));
+        const QByteArray before = fileBytes({"[GL][0][GLLayout0]", kDef1Bytes});
+        {
+            QFile filler(QDir(mountPoint).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) > 0) {
+            }
+        }
+        const StoreResult result = m_profile->store->newOne(QStringLiteral("GL"), kDef2);
+        QCOMPARE(result.status, StoreStatus::WriteFailed);
+        QCOMPARE(result.message,
+                 writeFailedMessage(file, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), before);
+    }
+#endif
 
     void recordLines_parse_data()
     {

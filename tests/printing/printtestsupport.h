@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/progress.h"
 #include "grid/gridmodel.h"
-#include "grid/seams.h"
 #include "printing/printdefinition.h"
 
 #include <QFont>

@@ -39,6 +39,7 @@ public:
     ProgressSink *progress() override { return &bar; }
     void setRemoveFilterItemsEnabled(bool enabled) override { removeItemsEnabled = enabled; }
     void levelGridColoured(GridModel &grid) override { coloured << grid.Name(); }
+    void levelGridBuilt(GridModel &) override {}
 
     QList<int> pages;
     int eventRounds = 0;

@@ -2,15 +2,26 @@
 #include "testsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
+#include "text/values.h"
 
+#include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace tabulo;
 using namespace tabulo::reports;
@@ -37,6 +48,74 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 const QByteArray kHead = "Title,,,,\r\nTYPE\r\ncode,cols,\"$||||\",\"#|0.00|||T\"\r\n"
                          "Code,Columns,Text,Amount\r\n";
+
+// A ledger of the given number of lines, each of a code made of the prefix and the
+// line's number.
+QByteArray ledgerOf(const QByteArray &prefix, int lines)
+{
+    QByteArray bytes = kHead;
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray code = prefix + QByteArray::number(i);
+        bytes += code + ",|10|,line " + code + "," + QByteArray::number(i % 977) + ".25\r\n";
+    }
+    return bytes;
+}
+
+// Every file and folder in a folder, hidden ones included.
+QStringList entriesOf(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+void setupGrids(GridModel &ledger, GridModel &totals)
+{
+    setupLedgerGrid(ledger);
+    setupTotalsGrid(totals);
+    ledger.setWrapText(false);
+}
+
+// Loads a ledger into new grids and tells what they show, as a short text: the load's
+// outcome, its messages, the row count and a digest of every cell.
+QByteArray loadAndShow(const QString &path)
+{
+    GridModel ledger;
+    GridModel totals;
+    setupGrids(ledger, totals);
+    test::RecordingHost host;
+    test::RecordingMessages messages;
+    const LedgerLoadResult result = loadLedger(path, ledger, totals, {}, host);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (int r = 0; r < ledger.Rows(); ++r) {
+        for (int c = 0; c < ledger.Cols(); ++c) {
+            hash.addData(ledger.textUtf8(r, c));
+            hash.addData("\x1f");
+        }
+    }
+    return (result.loaded ? "loaded, " : "not loaded, ") + QByteArray::number(ledger.Rows()) +
+           " rows, " + hash.result().toHex() + ", messages [" +
+           messages.texts().join(QLatin1String(" | ")).toUtf8() + "]";
+}
+
+// The option that makes this program a second one for the test of two loads at once.
+constexpr char kLoadOnSignal[] = "--load-ledger-on-signal";
+
+// Loads the ledger once the line "go" arrives on the standard input, after printing
+// "ready", and prints what the grid shows.
+int loadLedgerOnSignal(const QString &path)
+{
+    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char line[16] = {};
+    if (!std::fgets(line, sizeof line, stdin) || std::strcmp(line, "go\n") != 0)
+        return 2;
+    std::fputs(loadAndShow(path).constData(), stdout);
+    std::fputs("\n", stdout);
+    return 0;
+}
 
 } // namespace
 
@@ -71,9 +150,7 @@ private Q_SLOTS:
 
     void init()
     {
-        setupLedgerGrid(m_ledger);
-        setupTotalsGrid(m_totals);
-        m_ledger.setWrapText(false);
+        setupGrids(m_ledger, m_totals);
         m_host = test::RecordingHost();
     }
 
@@ -206,8 +283,10 @@ private Q_SLOTS:
         const QString in = m_dir.filePath("bytes.csv");
         const QString out = m_dir.filePath("bytes.out");
         writeFile(in, input);
-        const PrefilterResult result = prefilterLedger(in, out, LedgerLineFilter("4000", "10"));
+        LedgerCopyFile copy(out);
+        const PrefilterResult result = prefilterLedger(in, copy, LedgerLineFilter("4000", "10"));
         QVERIFY(result.ok);
+        QVERIFY(copy.putInPlace());
         QCOMPARE(readAll(out), head + wanted1 + wanted2);
         QCOMPARE(result.linesKept, 6);
         QCOMPARE(result.linesLeftOut, 1);
@@ -401,14 +480,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // empty: no file
-        QTest::addColumn<bool>("blockCopy");
+        QTest::addColumn<bool>("blockCopy");     // the folder allows no new file
         QTest::addColumn<QString>("messageStart");
+        QTest::addColumn<QString>("reason"); // empty: any
         QTest::newRow("missing") << "missing.csv" << QByteArray() << false
-                                 << "Cannot open the ledger file ";
+                                 << "Cannot open the ledger file "
+                                 << "";
         QTest::newRow("copy not writable")
-            << "blocked.csv" << kHead << true << "Cannot write the temporary copy of the ledger ";
+            << "blocked.csv" << kHead << true << "Cannot write the temporary copy of the ledger "
+            << "";
         QTest::newRow("incomplete")
-            << "short.csv" << QByteArray("Title,,\r\nTYPE\r\n") << false << "The ledger file ";
+            << "short.csv" << QByteArray("Title,,\r\nTYPE\r\n") << false << "The ledger file "
+            << "";
+        // Short lines fill the grid loader's first block of 4 MB and a line of 100,000
+        // fields stands alone in the next: the grid's cells (over 200 million) are then
+        // refused when the blocks are joined, before they take any memory.
+        QByteArray big = kHead + QByteArray("4000,,a,1\r\n").repeated(330000);
+        big += "4000,," + QByteArray("12345678,").repeated(100000) + "\r\n";
+        QTest::newRow("too large to show")
+            << "big.csv" << big << false << "Cannot open the ledger file "
+            << "the file is too large to show";
     }
     void badInputLeavesGridAlone()
     {
@@ -416,12 +507,22 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, blockCopy);
         QFETCH(QString, messageStart);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         const QString path = dir.filePath(name);
+        // A loader reading on one thread would take the memory of the too large grid
+        // before refusing it.
+        if (content.size() > (4 << 20) && std::thread::hardware_concurrency() < 2)
+            QSKIP("the grid loader reads on one thread here");
         if (!content.isEmpty())
             writeFile(path, content);
-        if (blockCopy) // a folder where the copy should go cannot be opened as a file
-            QVERIFY(QDir(dir.path()).mkdir(tempFileNameFor(path)));
+        const auto writable = QFile::permissions(dir.path());
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), writable); });
+        if (blockCopy) {
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+            if (QFileInfo(dir.path()).isWritable())
+                QSKIP("this user may write into any folder");
+        }
         m_ledger.setRows(5);
         m_ledger.setCols(3);
         m_ledger.setTextMatrix(4, 2, QStringLiteral("previous"));
@@ -432,12 +533,121 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes.size(), 1);
         QVERIFY2(messages.texts().first().startsWith(messageStart),
                  qPrintable(messages.texts().first()));
-        const QString named = blockCopy ? tempFileNameFor(path) : path;
-        QVERIFY(messages.texts().first().contains(named));
+        const QString named = blockCopy ? folderOf(path) + tempFileNameFor(path) : path;
+        QVERIFY2(messages.texts().first().contains(
+                     reason.isEmpty() ? named : named + QLatin1String(": ") + reason),
+                 qPrintable(messages.texts().first()));
         QCOMPARE(end.calls, 0);
         QCOMPARE(m_ledger.TextMatrix(4, 2), QStringLiteral("previous"));
         QCOMPARE(m_ledger.Rows(), 5);
         QVERIFY(m_ledger.DrawingEnabled());
+        // Nothing is left beside the ledger: no copy, whole or begun.
+        QCOMPARE(entriesOf(dir.path()), content.isEmpty() ? QStringList() : QStringList{name});
+    }
+
+    // Whatever stands at the copy's name is replaced, or kept when it is a folder, but
+    // never written through: a link's target keeps its bytes or stays missing, and the
+    // ledger loads all the same.
+    void somethingAtCopyName_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to another file") << "link";
+        QTest::newRow("dangling link") << "dangling";
+        QTest::newRow("folder") << "folder";
+        // The copy's name is longer than a file name may be, the ledger's is not.
+        QTest::newRow("name too long") << "long";
+    }
+    void somethingAtCopyName()
+    {
+        QFETCH(QString, kind);
+#ifndef Q_OS_UNIX
+        if (kind != QLatin1String("folder"))
+            QSKIP("links and the longest names are tried on Unix only");
+#endif
+        QTemporaryDir dir;
+        const bool longName = kind == QLatin1String("long");
+        const QString name = longName ? "l." + QString(250, QLatin1Char('x')) : "ledger.csv";
+        const QString path = dir.filePath(name);
+        const QByteArray bytes = kHead + "4000,,a,1\r\n 4010 ,,b,-2\r\n";
+        writeFile(path, bytes);
+        const QString copyPath = folderOf(path) + tempFileNameFor(path);
+        const QString target = dir.filePath("tabulo.dat");
+        QStringList left{name};
+        if (!longName)
+            left.prepend(".csvtmpcsv");
+        if (kind == QLatin1String("link")) {
+            writeFile(target, "layouts\r\n");
+            left << "tabulo.dat";
+        }
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(".csvtmpcsv"));
+        else if (!longName)
+            QVERIFY(QFile::link(target, copyPath));
+
+        test::RecordingMessages messages;
+        const LedgerLoadResult r = load(path);
+        QVERIFY(r.loaded);
+        QCOMPARE(m_ledger.Rows(), 6);
+        QCOMPARE(m_ledger.TextMatrix(5, 0), QStringLiteral("4010"));
+        QCOMPARE(m_ledger.TextMatrix(5, 3), QStringLiteral("-2"));
+        QCOMPARE(entriesOf(dir.path()), left);
+        if (kind == QLatin1String("folder") || longName) {
+            QCOMPARE(messages.boxes.size(), 1);
+            const QString start =
+                QStringLiteral("Cannot write the temporary copy of the ledger %1: ").arg(copyPath);
+            QVERIFY2(messages.texts().first().startsWith(start),
+                     qPrintable(messages.texts().first()));
+            QVERIFY(longName || QFileInfo(copyPath).isDir());
+            return;
+        }
+        QCOMPARE(messages.texts(), QStringList());
+        if (kind == QLatin1String("link"))
+            QCOMPARE(readAll(target), QByteArray("layouts\r\n"));
+        else
+            QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo(copyPath).isSymLink());
+        QCOMPARE(readAll(copyPath), bytes);
+    }
+
+    // Two programs that load ledgers of one folder at the same moment share the copy's
+    // name; each shows exactly its own ledger, as when it loads alone.
+    void twoProgramsLoadAtOnce()
+    {
+        QTemporaryDir dir;
+        const std::array<QString, 2> paths{dir.filePath("north.csv"), dir.filePath("south.csv")};
+        writeFile(paths[0], ledgerOf("N", 60000));
+        writeFile(paths[1], ledgerOf("S", 45000));
+        const std::array<QByteArray, 2> alone{loadAndShow(paths[0]), loadAndShow(paths[1])};
+        QVERIFY2(alone[0].startsWith("loaded, 60004 rows"), alone[0].constData());
+        QVERIFY2(alone[1].startsWith("loaded, 45004 rows"), alone[1].constData());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (int round = 0; round < 5; ++round) {
+            std::array<std::unique_ptr<QProcess>, 2> programs;
+            for (int k = 0; k < 2; ++k) {
+                programs[k] = std::make_unique<QProcess>();
+                programs[k]->setProcessEnvironment(environment);
+                programs[k]->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                programs[k]->start(QCoreApplication::applicationFilePath(),
+                                   {QLatin1String(kLoadOnSignal), paths[k]});
+            }
+            for (auto &program : programs) {
+                while (!program->canReadLine())
+                    QVERIFY(program->waitForReadyRead(30000));
+                QCOMPARE(program->readLine(), QByteArray("ready\n"));
+            }
+            for (auto &program : programs) {
+                program->write("go\n");
+                QVERIFY(program->waitForBytesWritten(10000));
+            }
+            for (int k = 0; k < 2; ++k) {
+                QVERIFY(programs[k]->waitForFinished(60000));
+                QCOMPARE(programs[k]->exitCode(), 0);
+                QCOMPARE(programs[k]->readAllStandardOutput().trimmed(), alone[k]);
+            }
+        }
+        QCOMPARE(entriesOf(dir.path()), (QStringList{".csvtmpcsv", "north.csv", "south.csv"}));
     }
 
     void shortLinesLeftOutAndReported()
@@ -499,5 +709,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestLedgerLoad)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (argc == 3 && std::strcmp(argv[1], kLoadOnSignal) == 0)
+        return loadLedgerOnSignal(QString::fromLocal8Bit(argv[2]));
+    TestLedgerLoad test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ledgerload.moc"

@@ -247,7 +247,7 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes.size(), 1);
         QVERIFY(messages.texts().first().startsWith(QStringLiteral("Cannot open the report file ") +
                                                     dataPath("no such report.csv")));
-        QCOMPARE(m_host.captions, messages.texts());
+        QCOMPARE(m_host.captions, QStringList{nothingShownCaption(messages.texts().first())});
         QCOMPARE(end.calls, 0);
         QVERIFY(m_host.pages.isEmpty());
     }

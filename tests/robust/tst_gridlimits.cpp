@@ -39,6 +39,7 @@ class GridLimits final : public QObject
 private Q_SLOTS:
     void loadsFileAtTheLimit_data();
     void loadsFileAtTheLimit();
+    void tooLargeAfterAFirstLineOfTenMillionFields();
 };
 
 void GridLimits::loadsFileAtTheLimit_data()
@@ -74,6 +75,10 @@ void GridLimits::loadsFileAtTheLimit_data()
     QTest::newRow("wide last line after many short ones")
         << repeated("a,b\r\n", 4000) + fields(5000, "w") + "\r\n"
         << 4002 << 5000 << 4000 << 4999 << QByteArray("w4999");
+    // Once quadratic: the first line widened the grid by one column per field.
+    QTest::newRow("first line of 1,000,000 fields, then a short one")
+        << fields(1'000'000, "f") + "\r\na,b\r\n"
+        << 3 << 1'000'000 << 1 << 1 << QByteArray("b");
     QTest::newRow("ragged lines widen by one field each") << [] {
         QByteArray out;
         for (int n = 1; n <= 600; ++n)
@@ -113,6 +118,30 @@ void GridLimits::loadsFileAtTheLimit()
         for (int c = 0; c < cols; ++c)
             QVERIFY(grid->isEmptyCell(rows - 1, c));
     }
+}
+
+// A first line of ten million fields is read in a few widenings of the grid; the
+// lines after it then take the grid past its cell limit, and the file is refused.
+void GridLimits::tooLargeAfterAFirstLineOfTenMillionFields()
+{
+    constexpr int kFields = 10'000'000;
+    QByteArray bytes(kFields - 1, ',');
+    bytes += "last\r\n" + repeated("x\r\n", 20);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("wide.csv"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    GridModel grid;
+    grid.loadDelimitedBytes("kept,as it was\r\n");
+    QString error;
+    QVERIFY(!grid.LoadDelimitedFile(path, &error));
+    QCOMPARE(error, QStringLiteral("the file is too large to show"));
+    QCOMPARE(grid.Cols(), 2);
+    QCOMPARE(grid.TextMatrix(0, 1), QStringLiteral("as it was"));
 }
 
 QTEST_MAIN(GridLimits)

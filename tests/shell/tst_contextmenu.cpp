@@ -1,7 +1,7 @@
 // The context menu of the four level grids, prepared by a mouse press at a cell's
 // centre on the real grid views.
 #include "examplewindows.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"

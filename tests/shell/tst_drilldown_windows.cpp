@@ -5,6 +5,8 @@
 
 #include "shell/buttonbar.h"
 
+#include <QScrollBar>
+
 using namespace tabulo;
 using test::ExampleWindows;
 
@@ -175,8 +177,6 @@ private Q_SLOTS:
         const int group = ExampleWindows::findRow(level12, 4, QStringLiteral("Cost of sales"));
         QVERIFY(group > 0);
         QCOMPARE(level12.TextMatrix(group, 0), QStringLiteral("Group"));
-        // The highlight follows the cursor from a figure on: a figure beside it first.
-        m_run->click(level12, group, 6);
         m_run->doubleClick(level12, group, 5);
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(analysis().CurrTab(), 2);
@@ -190,7 +190,6 @@ private Q_SLOTS:
         const int row = ExampleWindows::findRow(level12, 2, code);
         QVERIFY(row > 0);
         const int col = 8;
-        m_run->click(level12, row, col + 1);
         m_run->doubleClick(level12, row, col);
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(m_run->main->state().drillCodes, code);
@@ -351,7 +350,9 @@ private Q_SLOTS:
         QVERIFY(m_run->openGroup(m_run->groupOfCode(QStringLiteral("4900"))));
         GridModel &level2 = analysis().VSFlexGridL2();
         GridView *view = analysis().view(level2);
-        const int col = 5;
+        // Beside the cursor cell, which Level 2 opens on (the first code's first figure):
+        // a Ctrl-click there would take its yellow away.
+        const int col = 6;
         const int first = ExampleWindows::findRow(level2, 2, QStringLiteral("4900"));
         const int second = ExampleWindows::findRow(level2, 2, QStringLiteral("7100"));
         QVERIFY(first > 0 && second > 0);
@@ -396,6 +397,53 @@ private Q_SLOTS:
         QCOMPARE(analysis().VSFlexGridL3().Rows(), 4);
     }
 
+    // A group drilled after another opens at its top, with its first rows in view,
+    // wherever Level 2 of the group before was scrolled to. The example report with
+    // groups 1 and 3 made long enough to scroll, group 3 the longer.
+    void newGroupOpensAtItsTop()
+    {
+        QFile example(m_run->path(QStringLiteral("report.csv")));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QByteArray report;
+        for (const QByteArray &line : example.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            report += line + '\n';
+            const QByteArray code = line.startsWith("1,2,Code,Y,4000,")   ? "4000"
+                                    : line.startsWith("3,2,Code,Y,6000,") ? "6000"
+                                                                          : "";
+            for (int i = 0; !code.isEmpty() && i < (code == "4000" ? 50 : 60); ++i) {
+                QByteArray copy = line;
+                report +=
+                    copy.replace("," + code + ",", "," + QByteArray::number(90000 + i) + ",") +
+                    '\n';
+            }
+        }
+        const QString file = m_run->path(QStringLiteral("long.csv"));
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(report);
+        written.close();
+        QVERIFY(m_run->start({file, QStringLiteral("1")}));
+
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        GridModel &level2 = analysis().VSFlexGridL2();
+        GridView *view = m_run->shownView(level2);
+        const QRect body = view->viewport()->rect();
+        // The user goes to the group's last row, which scrolls its first codes away.
+        m_run->click(level2, level2.Rows() - 1, 5);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QVERIFY(!body.contains(view->cellRect(ExampleWindows::findRow(level2, 2, "4000"), 5)));
+
+        back();
+        QVERIFY(m_run->openGroup(QStringLiteral("3")));
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+        const int first = ExampleWindows::findRow(level2, 2, QStringLiteral("6000"));
+        QVERIFY(first > 0);
+        QVERIFY(body.contains(view->cellRect(first, 5)));
+        QCOMPARE(view->rowAt(view->cellRect(first, 5).center().y()), first);
+    }
+
     // The cursor cell is yellow on a figure of a row that drills, light red elsewhere,
     // and each cell it leaves gets its former colour back.
     void cursorHighlight()
@@ -422,7 +470,8 @@ private Q_SLOTS:
             }
         };
         GridModel &level1 = analysis().VSFlexGridL1();
-        // The highlight starts once the cursor stands on a figure.
+        // Off the figure the cursor starts on, so that the walk finds every cell in its
+        // own colour.
         m_run->click(level1, 4, 6);
         walk(level1);
         GridModel &level12 = analysis().VSFlexGridL0();

@@ -4,6 +4,7 @@
 // the level grids' section sorts.
 #include "examplewindows.h"
 
+#include "printable.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
 
@@ -309,6 +310,46 @@ private Q_SLOTS:
                     fileLines(QStringLiteral("sales.csv"), {codes.first()}, 10));
     }
 
+    // Sorts leave no block of cells selected. A level sort on Level 2, a sort on the
+    // ledger drilled from it, then a right-click on Level 2 beyond the ledger's columns
+    // and Back on the ledger: Back sorts the lines on the date again, and the cell of
+    // that last right-click is none of the ledger's to select again afterwards.
+    void sortsAndBack_leaveNoBlockSelected()
+    {
+        QVERIFY(m_run->startReport());
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        GridModel &level2 = analysis().VSFlexGridL2();
+        const int col = level2.Cols() - 1;
+        m_run->rightClick(level2, 4, col);
+        QVERIFY(QTest::qWaitFor([this] { return menu().isVisible(); }));
+        menu().hide();
+        const char *item =
+            menu().item(QStringLiteral("reportAsc"))->isVisible() ? "reportAsc" : "sortasc";
+        QVERIFY(choose(level2, 4, col, item));
+        QCOMPARE(level2.ReadSelection(), (CellRange{4, col, 4, col}));
+
+        m_run->doubleClick(level2, 3, col);
+        QCOMPARE(analysis().CurrTab(), 3);
+        QVERIFY(col > ledger().Cols() - 1);
+        const int row = firstShownRow();
+        QVERIFY(choose(ledger(), row, kQuantityCol, "sortdesc"));
+        QCOMPARE(ledger().ReadSelection(), (CellRange{row, kQuantityCol, row, kQuantityCol}));
+        QCOMPARE(entryCount(), 2);
+
+        analysis().selectPage(2);
+        m_run->rightClick(level2, 4, col);
+        QVERIFY(QTest::qWaitFor([this] { return menu().isVisible(); }));
+        menu().hide();
+        analysis().selectPage(3);
+        backButton()->trigger();
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(entryCount(), 1);
+        checkOrder(kDateCol, true, true);
+        const CellRange selection = ledger().ReadSelection();
+        QCOMPARE(selection.row1, selection.row2);
+        QCOMPARE(selection.col1, selection.col2);
+    }
+
     // "Remove Last Filter", then "Remove All Filters" after several steps: only the
     // base entry, every row shown, sorted on the date, both remove items disabled.
     void removeAllFilters()
@@ -455,6 +496,8 @@ private Q_SLOTS:
             QCOMPARE(g.TextMatrix(2, c), caption);
         QCOMPARE(g.CursorRow(), 4);
         QCOMPARE(g.CursorCol(), col);
+        // The blocks selected to sort the sections leave no selection behind.
+        QCOMPARE(g.ReadSelection(), (CellRange{4, col, 4, col}));
         QCOMPARE(ExampleWindows::selectionColouredCells(g), 0);
 
         // Headings, coloured rows and the last row in place.

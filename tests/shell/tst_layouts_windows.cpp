@@ -4,6 +4,7 @@
 // and the manage dialog's Rename and Delete.
 #include "examplewindows.h"
 
+#include "printable.h"
 #include "shell/buttonbar.h"
 
 #include <QAction>
@@ -171,6 +172,7 @@ private Q_SLOTS:
         QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("Net"));
         QCOMPARE(grid.TextMatrix(3, 3), QStringLiteral("Date"));
         QCOMPARE(grid.backColour(4, 2), Colour::Green);
+        QCOMPARE(grid.ReadSelection(), (CellRange{4, 2, 4, 2}));
         // Date, now at 3, to the far end.
         dragHeading(view, 3, grid.Cols() - 1, true);
         QCOMPARE(grid.TextMatrix(3, grid.Cols() - 1), QStringLiteral("Date"));
@@ -528,6 +530,28 @@ private Q_SLOTS:
         QVERIFY(m_run->main->state().layouts.layoutViewMode);
         QCOMPARE(shownHeadings(grid), kSalesHeadings);
         QCOMPARE(m_run->ends.calls, 0);
+    }
+
+    // The press on a heading selects the whole column; dragged and dropped, the column
+    // takes the cursor cell along and leaves no selected block behind, at the place it
+    // left or at its new one. A click on a heading still selects the column.
+    void columnDrag_leavesOnlyTheCursorCellSelected()
+    {
+        QVERIFY(start("sales.csv"));
+        GridModel &grid = m_run->analysis().VSFlexGridL3();
+        GridView *view = m_run->analysis().view(grid);
+        QTRY_VERIFY(view->isVisible());
+        const int net = ExampleWindows::columnOf(grid, QStringLiteral("Net"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->cellCenter(3, net));
+        QCOMPARE(grid.ReadSelection(), (CellRange{4, net, grid.Rows() - 1, net}));
+
+        dragHeading(view, net, 2);
+        QCOMPARE(grid.TextMatrix(3, 2), QStringLiteral("Net"));
+        QCOMPARE(grid.CursorRow(), 4);
+        QCOMPARE(grid.CursorCol(), 2);
+        QCOMPARE(grid.ReadSelection(), (CellRange{4, 2, 4, 2}));
+        QCOMPARE(m_run->messages.texts(), QStringList());
     }
 
     // Widening a ledger column by its heading border puts the heading rows back to

@@ -1,9 +1,10 @@
 // The main window's commands and the analysis window's pages, through the real
 // windows: forwarding to the active child window, the error box, Quit, the developer
 // tools and the page switch handling.
+#include "core/error.h"
 #include "examplewindows.h"
 #include "find/finddialog.h"
-#include "grid/gridview.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

@@ -1,7 +1,7 @@
 // Printing through the real windows: the analysis toolbar's Print button and its
 // braces item, the preview question, the printer dialog, the preview windows in the
-// main window's workspace, the main toolbar's Print reaching the active preview, and
-// Quit closing them all.
+// main window's workspace, the main toolbar's Print reaching the active preview, Esc
+// closing one and Quit closing them all.
 #include "examplewindows.h"
 
 #include "printing/printpreview.h"
@@ -13,9 +13,12 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -193,6 +196,27 @@ private Q_SLOTS:
         QCOMPARE(m_run->ends.lastCode, 0);
     }
 
+    // Esc on an open preview closes its window, whichever of its parts has the focus;
+    // the analysis window stays, and the program goes on.
+    void escape_closesThePreview()
+    {
+        QVERIFY(startOnSales());
+        m_run->messages.answers = {MsgResult::Yes};
+        printButton(m_run->analysis());
+        QCOMPARE(previews().size(), 1);
+        QPointer<QMdiSubWindow> preview = previews().at(0);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    preview->isAncestorOf(QApplication::focusWidget()));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!preview);
+        QVERIFY(previews().isEmpty());
+        QVERIFY(m_run->main->analysisWindow()->isVisible());
+        QCOMPARE(m_run->main->mdiArea()->activeSubWindow(),
+                 m_run->main->analysisWindow()->parentWidget());
+        QCOMPARE(m_run->ends.calls, 0);
+    }
+
     // Answered No, the document goes to the printer chosen in the printer dialog and no
     // preview remains; a cancelled printer dialog prints nothing.
     void noPreview_printsOrCancels()
@@ -280,6 +304,52 @@ private Q_SLOTS:
         QCOMPARE(responder.shown, 0);
         QVERIFY(previews().isEmpty());
         QCOMPARE(m_run->ends.calls, 0);
+    }
+
+    // A ledger column dragged by its border to no width prints as a hidden column: not
+    // in the definition and not on paper, where it would come back at the width of its
+    // heading.
+    void zeroWidthColumn_printsAsHidden()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed: the printed file cannot be read back");
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
+        GridModel &ledger = analysis.VSFlexGridL3();
+        const int reference = test::ExampleWindows::columnOf(ledger, QStringLiteral("Reference"));
+        QVERIFY(reference > 2);
+        GridView *view = m_run->shownView(ledger);
+        const QRect heading = view->cellRect(3, reference);
+        const QPoint border(heading.right() + 1, heading.center().y());
+        const QPoint beyond = border - QPoint(heading.width() + 20, 0);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, border);
+        QTest::mouseMove(view->viewport(), (border + beyond) / 2);
+        QTest::mouseMove(view->viewport(), beyond);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, beyond);
+        QCOMPARE(ledger.ColWidth(reference), 0);
+        QVERIFY(!ledger.ColHidden(reference));
+
+        const QString pdf = m_run->path(QStringLiteral("zero width.pdf"));
+        test::DialogResponder printer([&](QDialog &dialog) { return printToFile(dialog, pdf); });
+        m_run->messages.answers = {MsgResult::No};
+        printButton(analysis);
+        QCOMPARE(printer.shown, 1);
+        QCOMPARE(m_run->messages.texts(), QStringList{kPreviewQuestion});
+
+        const printing::PrintTable &table = m_run->main->state().printDefinition.tables.at(1);
+        QCOMPARE(table.headings, QStringLiteral("Date|Description|Quantity|Net|VAT"));
+        QCOMPARE(table.columnFormat.split(QLatin1Char('|')).size(), 5);
+        QProcess reader;
+        reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished(60000));
+        const QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(printed.contains(QStringLiteral("Description")), qPrintable(printed));
+        QVERIFY(printed.contains(QStringLiteral("Widgets to Harlow Ltd")));
+        QVERIFY(printed.contains(QStringLiteral("187.50")));
+        QVERIFY2(!printed.contains(QStringLiteral("Reference")), qPrintable(printed));
+        QVERIFY(!printed.contains(QStringLiteral("INV1042")));
+        QVERIFY(!printed.contains(QStringLiteral("CRN0031")));
     }
 
     // A layout in force prints its columns in its order; the first printed column is

@@ -2,11 +2,15 @@
 // of an empty one, the caption and the state of the toolbars and menus after start.
 #include "examplewindows.h"
 
+#include "find/finddialog.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -113,37 +117,61 @@ private Q_SLOTS:
         QVERIFY(m_run->messages.boxes.isEmpty());
     }
 
-    // A command line the suite cannot have written: a message, the wait page, and the
-    // program goes on.
+    // A command line the suite cannot have written, or a file that cannot be read: a
+    // message, and the wait page says that nothing could be shown, and why, instead of
+    // promising a report. The program goes on. "%D" stands for the test's folder, "%U"
+    // for a file there that its owner may not read.
     void badCommandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no level") << QStringList{"%D/missing.csv"}
-                                  << "The command line \"%D/missing.csv\" names no level. "
-                                     "Tabulo expects the path of a file followed by its "
-                                     "level: 1 for a report, 3 for a ledger.";
+        QTest::addColumn<QString>("why");
+        const QString noLevel = QStringLiteral(
+            "The command line \"%D/missing.csv\" names no level. Tabulo expects the path of a "
+            "file followed by its level: 1 for a report, 3 for a ledger.");
+        const auto cannotOpen = [](const QString &file) {
+            return QStringLiteral("The file \"%1\" cannot be opened: it does not exist or "
+                                  "cannot be read.")
+                .arg(file);
+        };
+        QTest::newRow("no level") << QStringList{"%D/missing.csv"} << noLevel << noLevel;
         QTest::newRow("missing report")
-            << QStringList{"%D/missing.csv", "1"}
-            << "The file \"%D/missing.csv\" cannot be opened: it does not exist or cannot "
-               "be read.";
+            << QStringList{"%D/missing.csv", "1"} << cannotOpen("%D/missing.csv")
+            << "The file \"%D/missing.csv\" does not exist.";
         QTest::newRow("missing ledger")
-            << QStringList{"%D/missing.csv", "3", "4000"}
-            << "The file \"%D/missing.csv\" cannot be opened: it does not exist or cannot "
-               "be read.";
-        QTest::newRow("a folder") << QStringList{"%D", "1"}
-                                  << "The file \"%D\" cannot be opened: it does not exist or "
-                                     "cannot be read.";
+            << QStringList{"%D/missing.csv", "3", "4000"} << cannotOpen("%D/missing.csv")
+            << "The file \"%D/missing.csv\" does not exist.";
+        QTest::newRow("a folder") << QStringList{"%D", "1"} << cannotOpen("%D")
+                                  << "\"%D\" is a folder, not a file.";
         QTest::newRow("no file") << QStringList{"", "1"}
+                                 << "The command line names no file to show."
                                  << "The command line names no file to show.";
+#ifdef Q_OS_UNIX
+        QTest::newRow("a device")
+            << QStringList{"/dev/null", "3"} << cannotOpen("/dev/null")
+            << "\"/dev/null\" is a device or another special file, not a file of data.";
+        QTest::newRow("unreadable") << QStringList{"%U", "1"} << cannotOpen("%U")
+                                    << "The file \"%U\" cannot be read: Permission denied.";
+#endif
     }
 
     void badCommandLine()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        QFETCH(QString, why);
+        if (arguments.first() == QLatin1String("%U")) {
+            const QString file = fixture(QStringLiteral("secret.csv"));
+            QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+            if (QFile(file).open(QIODevice::ReadOnly))
+                QSKIP("this user reads every file");
+            arguments.replaceInStrings(QStringLiteral("%U"), file);
+            message.replace(QStringLiteral("%U"), file);
+            why.replace(QStringLiteral("%U"), file);
+        }
         arguments.replaceInStrings(QStringLiteral("%D"), m_run->folder());
         message.replace(QStringLiteral("%D"), m_run->folder());
+        why.replace(QStringLiteral("%D"), m_run->folder());
 
         MDImain &main = start(arguments);
         QSignalSpy loads(&main, &MDImain::loadRequested);
@@ -153,6 +181,8 @@ private Q_SLOTS:
         QCOMPARE(m_run->messages.boxes.first().icon, MsgIcon::Critical);
         QCOMPARE(loads.size(), 0);
         QCOMPARE(main.analysisWindow()->CurrTab(), 6);
+        QCOMPARE(main.analysisWindow()->waitLabel()->text(),
+                 QStringLiteral("Nothing could be shown.\n") + why);
         QCOMPARE(m_run->ends.calls, 0);
         QVERIFY(main.isVisible());
     }
@@ -249,6 +279,26 @@ private Q_SLOTS:
         ButtonBar *tools = main.analysisWindow()->tbrAccountCodes();
         for (const char *key : {"L1", "l2", "l3", "l12"})
             QVERIFY2(!tools->button(QLatin1String(key))->isEnabled(), key);
+    }
+
+    // The main window, its child windows and the dialogs opened over them show the
+    // program's icon, drawn from the same SVG file that is installed for the desktop.
+    void everyWindow_showsTheProgramsIcon()
+    {
+        MDImain &main = start({fixture(QStringLiteral("input.csv")), QStringLiteral("7")});
+        QTRY_COMPARE(main.commandLineHandled(), 1);
+        const QSize size(32, 32);
+        const QImage installed =
+            QIcon(QStringLiteral(TABULO_SOURCE_DIR "/data/tabulo.svg")).pixmap(size).toImage();
+        QVERIFY2(!installed.isNull(), "the SVG icon cannot be drawn: Qt's SVG plugin missing?");
+
+        find::frmFindDialog dialog(&main);
+        const QList<QWidget *> windows{&main, main.analysisWindow()->parentWidget(), &dialog};
+        for (QWidget *window : windows) {
+            const QIcon icon = window->windowIcon();
+            QVERIFY2(!icon.isNull(), qPrintable(window->metaObject()->className()));
+            QCOMPARE(icon.pixmap(size).toImage().convertToFormat(installed.format()), installed);
+        }
     }
 
     void developerEnvironment_showsDevelopmentTools()

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "grid/dialogseam.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
+#include "widgets/dialogseam.h"
 
 #include <QList>
 #include <QString>

@@ -3,14 +3,15 @@
 // saves each view as a PNG file into the folder given as the first argument
 // (docs/screenshots by default). Run it on a real display or under Xvfb
 // (scripts/screenshots.sh); the offscreen platform has no screen to grab.
-#include "grid/dialogseam.h"
-#include "grid/gridview.h"
-#include "grid/seams.h"
+#include "core/messages.h"
+#include "core/programend.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/popmenu.h"
+#include "widgets/dialogseam.h"
 
 #include <QApplication>
 #include <QCursor>

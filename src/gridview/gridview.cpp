@@ -1,0 +1,183 @@
+#include "gridview/gridview.h"
+
+#include "widgets/twips.h"
+
+#include <QFocusEvent>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace tabulo {
+
+GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(parent), m_model(model)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    if (!m_model)
+        return;
+    connect(m_model, &GridModel::changed, this, &GridView::onModelChanged);
+    connect(m_model, &GridModel::refreshRequested, this, [this] {
+        updateScrollBars();
+        viewport()->repaint();
+    });
+    connect(m_model, &GridModel::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
+    connect(m_model, &GridModel::raiseRequested, this, [this] { raise(); });
+    connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
+    connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
+    connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
+    syncTwipsPerPixel();
+    updateScrollBars();
+}
+
+GridView::~GridView() = default;
+
+// ---- model reactions ----
+
+void GridView::onModelChanged()
+{
+    if (!m_model || !m_model->DrawingEnabled())
+        return;
+    updateScrollBars();
+    if (m_pendingTopRow >= 0) {
+        scrollToTopRow(m_pendingTopRow);
+        m_pendingTopRow = -1;
+    }
+    if (m_pendingScroll) {
+        m_pendingScroll = false;
+        ensureCellVisible(m_pendingRow, m_pendingCol);
+    }
+    viewport()->update();
+}
+
+void GridView::onScrollRequested(int row, int col)
+{
+    if (!m_model)
+        return;
+    if (!m_model->DrawingEnabled()) {
+        // Geometry may be rebuilt many times during bulk work; scroll once drawing
+        // is on again.
+        m_pendingScroll = true;
+        m_pendingRow = row;
+        m_pendingCol = col;
+        return;
+    }
+    updateScrollBars();
+    ensureCellVisible(row, col);
+}
+
+void GridView::onTopRowRequested(int row)
+{
+    if (!m_model)
+        return;
+    if (!m_model->DrawingEnabled()) {
+        // Done once drawing is on again. It replaces a cell asked into view before
+        // it; a cell asked after it is brought into view from the new top.
+        m_pendingTopRow = row;
+        m_pendingScroll = false;
+        return;
+    }
+    updateScrollBars();
+    scrollToTopRow(row);
+}
+
+void GridView::scrollToTopRow(int row)
+{
+    QScrollBar *v = verticalScrollBar();
+    const qint64 top = m_model->scrollRowTop(std::max(row, m_model->FixedRowCount()));
+    v->setValue(int(std::clamp<qint64>(top, 0, v->maximum())));
+}
+
+void GridView::onCursorMoved(int row, int col)
+{
+    onScrollRequested(m_keepRowsInPlace ? -1 : row, col);
+    if (m_model && m_model->DrawingEnabled())
+        viewport()->update();
+}
+
+void GridView::syncTwipsPerPixel()
+{
+    if (!m_model)
+        return;
+    const double twips = twipsPerPixel(*this);
+    if (std::abs(m_model->twipsPerPixel() - twips) > 1e-9)
+        m_model->setTwipsPerPixel(twips);
+}
+
+void GridView::updateScrollBars()
+{
+    if (!m_model)
+        return;
+    const qint64 rowsHeight = m_model->scrollRowsHeight();
+    const int vMax = int(std::clamp<qint64>(rowsHeight - bodyHeight(), 0, INT_MAX));
+    QScrollBar *v = verticalScrollBar();
+    v->setRange(0, vMax);
+    v->setPageStep(std::max(1, bodyHeight()));
+    v->setSingleStep(
+        std::max(1, int(std::lround(m_model->defaultRowHeight() / m_model->twipsPerPixel()))));
+
+    qint64 colsWidth = 0;
+    for (int c = m_model->FixedColCount(); c < m_model->Cols(); ++c)
+        colsWidth += m_model->colWidthPx(c);
+    const int hMax = int(std::clamp<qint64>(colsWidth - bodyWidth(), 0, INT_MAX));
+    QScrollBar *h = horizontalScrollBar();
+    h->setRange(0, hMax);
+    h->setPageStep(std::max(1, bodyWidth()));
+    h->setSingleStep(20);
+}
+
+// ---- widget events ----
+
+void GridView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void GridView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    syncTwipsPerPixel();
+    updateScrollBars();
+}
+
+void GridView::scrollContentsBy(int, int)
+{
+    if (m_model && m_model->DrawingEnabled())
+        viewport()->update();
+}
+
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Leave && m_model && m_model->MouseCellRow() >= 0)
+        m_model->setMouseCell(-1, -1);
+    if (event->type() == QEvent::ToolTip && m_model && m_cellToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const int row = rowAt(help->pos().y());
+        const int col = colAt(help->pos().x());
+        const QString tip = row >= 0 && col >= 0 ? m_cellToolTip(row, col) : QString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Shown while the pointer stays over the cell.
+            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, col));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+} // namespace tabulo
