@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textarena.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFont>
@@ -91,34 +93,6 @@ struct CellLook
     Alignment alignment = Alignment::General;
     bool bold = false;
     bool operator==(const CellLook &) const = default;
-};
-
-// Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
-// offsets into it. Offset 0 holds the empty text.
-class TextArena final
-{
-public:
-    TextArena() { reset(); }
-    ~TextArena();
-    TextArena(const TextArena &) = delete;
-    TextArena &operator=(const TextArena &) = delete;
-
-    std::size_t size() const { return m_size; }
-    const char *data() const { return m_data; }
-    char *data() { return m_data; }
-    void reserve(std::size_t capacity);
-    // Appends a text with its length in front; returns the offset of the entry.
-    std::uint32_t appendEntry(QByteArrayView text);
-    void append(const char *bytes, std::size_t n);
-    // Grows to the given size; the new bytes are left for the caller to fill.
-    void resizeUninitialised(std::size_t size);
-    void swap(TextArena &other) noexcept;
-    void reset();
-
-private:
-    char *m_data = nullptr;
-    std::size_t m_size = 0;
-    std::size_t m_capacity = 0;
 };
 
 class GridModel;

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tabulo {
+
+// Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
+// offsets into it. Offset 0 holds the empty text.
+class TextArena final
+{
+public:
+    TextArena() { reset(); }
+    ~TextArena();
+    TextArena(const TextArena &) = delete;
+    TextArena &operator=(const TextArena &) = delete;
+
+    std::size_t size() const { return m_size; }
+    const char *data() const { return m_data; }
+    char *data() { return m_data; }
+    void reserve(std::size_t capacity);
+    // Appends a text with its length in front; returns the offset of the entry.
+    std::uint32_t appendEntry(QByteArrayView text);
+    void append(const char *bytes, std::size_t n);
+    // Grows to the given size; the new bytes are left for the caller to fill.
+    void resizeUninitialised(std::size_t size);
+    void swap(TextArena &other) noexcept;
+    void reset();
+
+private:
+    char *m_data = nullptr;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+// The length in front of an arena entry: seven bits a byte, low bits first, the top bit
+// set on every byte but the last.
+inline int varintSize(std::uint32_t n)
+{
+    int size = 1;
+    while (n >= 0x80) {
+        n >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+inline int writeVarint(char *dst, std::uint32_t n)
+{
+    int i = 0;
+    while (n >= 0x80) {
+        dst[i++] = char((n & 0x7F) | 0x80);
+        n >>= 7;
+    }
+    dst[i++] = char(n);
+    return i;
+}
+
+inline std::uint32_t readVarint(const char *p, int *header)
+{
+    std::uint32_t n = 0;
+    int shift = 0;
+    int i = 0;
+    for (;;) {
+        const auto b = static_cast<unsigned char>(p[i++]);
+        n |= std::uint32_t(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            break;
+        shift += 7;
+    }
+    *header = i;
+    return n;
+}
+
+} // namespace tabulo
