@@ -154,151 +154,162 @@ bool descending(SortSetting s)
            s == SortSetting::TextDescendingNoCase;
 }
 
-} // namespace
-
-void GridModel::SortSelection(SortSetting setting)
+struct KeyColumn
 {
-    const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
-    const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
-    if (r1 >= r2 || c1 > c2 || setting == SortSetting::None)
-        return;
-    struct KeyColumn
-    {
-        int col;
-        SortSetting setting;
-    };
+    int col;
+    SortSetting setting;
+    bool dated; // a date column: its general key reads dates too
+};
+
+// The columns from c1 to c2 that take part in the sort, leftmost first, each with the
+// setting it is sorted by.
+std::vector<KeyColumn> keyColumnsOf(const GridModel &grid, int c1, int c2, SortSetting setting)
+{
     std::vector<KeyColumn> keyColumns;
     for (int c = c1; c <= c2; ++c) {
-        SortSetting s = setting == SortSetting::UseColumnSettings ? m_colInfo[c].sort : setting;
+        SortSetting s = setting == SortSetting::UseColumnSettings ? grid.ColSortOrder(c) : setting;
         if (s == SortSetting::None || s == SortSetting::UseColumnSettings)
             continue;
         // The general order of a text column is the order of its texts, case ignored,
         // whether or not a cell reads as a number: empties, numbers and dates come
         // apart only in the columns of other types.
-        if (m_colInfo[c].dataType == DataType::Text) {
+        if (grid.ColDataType(c) == DataType::Text) {
             if (s == SortSetting::GeneralAscending)
                 s = SortSetting::TextAscendingNoCase;
             else if (s == SortSetting::GeneralDescending)
                 s = SortSetting::TextDescendingNoCase;
         }
-        keyColumns.push_back({c, s});
+        keyColumns.push_back({c, s, grid.ColDataType(c) == DataType::Date});
     }
-    if (keyColumns.empty())
-        return;
-    const int n = r2 - r1 + 1;
+    return keyColumns;
+}
 
-    // Keys of every key column, computed once.
-    auto keyOf = [&](const KeyColumn &kc, int row) {
-        SortKey key;
-        const QByteArrayView cell = textUtf8(row, kc.col);
-        switch (kc.setting) {
-        case SortSetting::NumericAscending:
-        case SortSetting::NumericDescending: {
-            const auto v = values::readNumber(cell);
-            key.number = v ? *v : values::leadingNumber(cell);
+bool isTextKey(const KeyColumn &kc)
+{
+    return kc.setting == SortSetting::TextAscendingNoCase ||
+           kc.setting == SortSetting::TextDescendingNoCase;
+}
+
+SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
+{
+    SortKey key;
+    const QByteArrayView cell = grid.textUtf8(row, kc.col);
+    switch (kc.setting) {
+    case SortSetting::NumericAscending:
+    case SortSetting::NumericDescending: {
+        const auto v = values::readNumber(cell);
+        key.number = v ? *v : values::leadingNumber(cell);
+        key.kind = 1;
+        break;
+    }
+    case SortSetting::TextAscendingNoCase:
+    case SortSetting::TextDescendingNoCase:
+        key.kind = 3;
+        setTextKey(key, cell);
+        break;
+    default:
+        if (cell.isEmpty()) {
+            key.kind = 0;
+        } else if (const auto v = values::readNumber(cell)) {
             key.kind = 1;
-            break;
-        }
-        case SortSetting::TextAscendingNoCase:
-        case SortSetting::TextDescendingNoCase:
+            key.number = *v;
+        } else if (const auto d = kc.dated ? values::readDate(cell) : std::nullopt) {
+            key.kind = 2;
+            key.number = double(d->toJulianDay());
+        } else {
             key.kind = 3;
             setTextKey(key, cell);
-            break;
-        default:
-            if (cell.isEmpty()) {
-                key.kind = 0;
-            } else if (const auto v = values::readNumber(cell)) {
-                key.kind = 1;
-                key.number = *v;
-            } else if (const auto d = m_colInfo[kc.col].dataType == DataType::Date
-                                          ? values::readDate(cell)
-                                          : std::nullopt) {
-                key.kind = 2;
-                key.number = double(d->toJulianDay());
-            } else {
-                key.kind = 3;
-                setTextKey(key, cell);
-            }
-        }
-        return key;
-    };
-    auto compareKeys = [&](const KeyColumn &kc, const SortKey &x, const SortKey &y, int rowX,
-                           int rowY) -> int {
-        if (x.kind != y.kind)
-            return x.kind < y.kind ? -1 : 1;
-        if (x.kind == 1 || x.kind == 2)
-            return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-        if (x.kind == 3) {
-            if (!x.nonAscii && !y.nonAscii) {
-                if (x.text != y.text)
-                    return x.text < y.text ? -1 : 1;
-                if (!x.longer && !y.longer)
-                    return 0;
-            }
-            return compareNoCase(textUtf8(rowX, kc.col), textUtf8(rowY, kc.col));
-        }
-        return 0;
-    };
-
-    const bool firstDescending = descending(keyColumns[0].setting);
-    std::vector<int> order(static_cast<std::size_t>(n));
-    if (keyColumns.size() == 1 && keyColumns[0].setting != SortSetting::TextAscendingNoCase &&
-        keyColumns[0].setting != SortSetting::TextDescendingNoCase) {
-        // One key of numbers (a numeric key, or a general key whose cells are empties,
-        // numbers and dates, as in a date column): a stable radix sort of the numbers'
-        // order-preserving bits, then a stable grouping by kind.
-        const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(std::size_t(n));
-        std::vector<std::uint8_t> kinds(static_cast<std::size_t>(n));
-        std::atomic<bool> anyText{false};
-        values::separators(); // read the locale once, before the threads share it
-        inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                const SortKey key = keyOf(keyColumns[0], r1 + int(i));
-                if (key.kind == 3) {
-                    anyText.store(true, std::memory_order_relaxed);
-                    return;
-                }
-                const std::uint64_t bits = orderedBits(key.number);
-                pairs[i] = {firstDescending ? ~bits : bits, int(i)};
-                kinds[i] = std::uint8_t(key.kind);
-            }
-        });
-        if (!anyText.load()) {
-            radixSort(pairs.get(), std::size_t(n));
-            std::size_t start[3] = {};
-            for (const std::uint8_t kind : kinds)
-                ++start[firstDescending ? 2 - kind : kind];
-            start[2] = start[0] + start[1];
-            start[1] = start[0];
-            start[0] = 0;
-            for (std::size_t i = 0; i < std::size_t(n); ++i) {
-                const int index = pairs[i].index;
-                const std::uint8_t kind = kinds[std::size_t(index)];
-                order[start[firstDescending ? 2 - kind : kind]++] = index;
-            }
-            applyRowOrder(r1, order);
-            return;
         }
     }
+    return key;
+}
+
+int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, const SortKey &y,
+                int rowX, int rowY)
+{
+    if (x.kind != y.kind)
+        return x.kind < y.kind ? -1 : 1;
+    if (x.kind == 1 || x.kind == 2)
+        return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+    if (x.kind == 3) {
+        if (!x.nonAscii && !y.nonAscii) {
+            if (x.text != y.text)
+                return x.text < y.text ? -1 : 1;
+            if (!x.longer && !y.longer)
+                return 0;
+        }
+        return compareNoCase(grid.textUtf8(rowX, kc.col), grid.textUtf8(rowY, kc.col));
+    }
+    return 0;
+}
+
+// The order of the n rows from r1 on by one key of numbers (a numeric key, or a general
+// key whose cells are empties, numbers and dates, as in a date column): a stable radix
+// sort of the numbers' order-preserving bits, then a stable grouping by kind. Returns
+// false, with order untouched, when a cell of the key is a text.
+bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::vector<int> &order)
+{
+    const std::size_t n = order.size();
+    const bool desc = descending(kc.setting);
+    const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(n);
+    std::vector<std::uint8_t> kinds(n);
+    std::atomic<bool> anyText{false};
+    values::separators(); // read the locale once, before the threads share it
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const SortKey key = keyOf(grid, kc, r1 + int(i));
+            if (key.kind == 3) {
+                anyText.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::uint64_t bits = orderedBits(key.number);
+            pairs[i] = {desc ? ~bits : bits, int(i)};
+            kinds[i] = std::uint8_t(key.kind);
+        }
+    });
+    if (anyText.load())
+        return false;
+    radixSort(pairs.get(), n);
+    std::size_t start[3] = {};
+    for (const std::uint8_t kind : kinds)
+        ++start[desc ? 2 - kind : kind];
+    start[2] = start[0] + start[1];
+    start[1] = start[0];
+    start[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int index = pairs[i].index;
+        const std::uint8_t kind = kinds[std::size_t(index)];
+        order[start[desc ? 2 - kind : kind]++] = index;
+    }
+    return true;
+}
+
+// The order of the n rows from r1 on by every key column, a stable sort on keys computed
+// once per row and column.
+void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &keyColumns, int r1,
+                        std::vector<int> &order)
+{
+    const int n = int(order.size());
+    const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<SortItem> items(static_cast<std::size_t>(n));
     values::separators(); // read the locale once, before the threads share it
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
-            items[i] = SortItem{keyOf(keyColumns[0], r1 + int(i)), int(i)};
+            items[i] = SortItem{keyOf(grid, keyColumns[0], r1 + int(i)), int(i)};
     });
     // Further key columns are compared only where the first one ties.
     std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
     for (std::size_t k = 1; k < keyColumns.size(); ++k) {
         more[k - 1].resize(std::size_t(n));
         for (int i = 0; i < n; ++i)
-            more[k - 1][std::size_t(i)] = keyOf(keyColumns[k], r1 + i);
+            more[k - 1][std::size_t(i)] = keyOf(grid, keyColumns[k], r1 + i);
     }
     std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
-        int c = compareKeys(keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
+        int c = compareKeys(grid, keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
         if (c != 0)
             return firstDescending ? c > 0 : c < 0;
         for (std::size_t k = 1; k < keyColumns.size(); ++k) {
-            c = compareKeys(keyColumns[k], more[k - 1][std::size_t(a.index)],
+            c = compareKeys(grid, keyColumns[k], more[k - 1][std::size_t(a.index)],
                             more[k - 1][std::size_t(b.index)], r1 + a.index, r1 + b.index);
             if (c != 0)
                 return descending(keyColumns[k].setting) ? c > 0 : c < 0;
@@ -307,6 +318,23 @@ void GridModel::SortSelection(SortSetting setting)
     });
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = items[std::size_t(i)].index;
+}
+
+} // namespace
+
+void GridModel::SortSelection(SortSetting setting)
+{
+    const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
+    const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
+    if (r1 >= r2 || c1 > c2 || setting == SortSetting::None)
+        return;
+    const std::vector<KeyColumn> keyColumns = keyColumnsOf(*this, c1, c2, setting);
+    if (keyColumns.empty())
+        return;
+    std::vector<int> order(static_cast<std::size_t>(r2 - r1 + 1));
+    const bool oneNumberKey = keyColumns.size() == 1 && !isTextKey(keyColumns[0]);
+    if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
+        generalStableOrder(*this, keyColumns, r1, order);
     applyRowOrder(r1, order);
 }
 
