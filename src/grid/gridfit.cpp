@@ -13,10 +13,9 @@
 #include <thread>
 
 namespace tabulo {
-namespace {
 
 // Pixel advances of the ASCII characters in one font, for measuring texts quickly.
-struct Advances
+struct GridModel::Advances
 {
     int ascii[128] = {};
     int maxAdvance = 1;
@@ -51,8 +50,6 @@ struct Advances
     }
     int width(const QString &text) const { return QFontMetrics(font).horizontalAdvance(text); }
 };
-
-} // namespace
 
 // ---------------------------------------------------------------- fitting
 
@@ -107,18 +104,18 @@ int integerDigits(double value)
 
 } // namespace
 
-namespace {
-
 // What one column's scan found: the widest plain text measured, and what is left to
 // measure with the font itself (texts beyond ASCII, cells with a look of their own, and
 // one formatted number of each width).
-struct ColumnFit
+struct GridModel::ColumnFit
 {
     int best = 0;
     std::vector<int> exactRows;
     double widestPositive = 0, widestNegative = 0;
     int positiveDigits = 0, negativeDigits = 0;
 };
+
+namespace {
 
 bool plainAscii(QByteArrayView text)
 {
@@ -131,6 +128,77 @@ bool plainAscii(QByteArrayView text)
 
 } // namespace
 
+// Scans one column with the ASCII advance tables only, so that columns can be
+// scanned side by side; what needs the font itself is left in exactRows.
+GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
+                                                const Advances &boldAdvances) const
+{
+    const int fixedRows = FixedRowCount();
+    ColumnFit fit;
+    const ColInfo &info = m_colInfo[c];
+    const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
+    const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
+    QHash<qint64, bool> datesSeen;
+    for (int r = 0; r < m_rows; ++r) {
+        const QByteArrayView text = textUtf8(r, c);
+        if (text.isEmpty() || isMergedHeading(r, c))
+            continue;
+        const CellLook &look = m_lookTable[lookIndex(r, c)];
+        if (look.fontSize > 0.f) {
+            fit.exactRows.push_back(r);
+            continue;
+        }
+        const Advances &adv = look.bold ? boldAdvances : plain;
+        if (r >= fixedRows && look.bold && (numeric || dated)) {
+            // Bold figures (totals, formula rows) are measured as shown.
+            const QByteArray shown =
+                values::displayText(QString::fromUtf8(text), info.dataType, info.format).toUtf8();
+            if (plainAscii(shown))
+                fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
+            else
+                fit.exactRows.push_back(r);
+            continue;
+        }
+        if (r >= fixedRows && !look.bold) {
+            if (numeric) {
+                if (const auto v = values::readNumber(text)) {
+                    // Formatted numbers are as wide as their sign and integer digits make
+                    // them: one of each width is formatted and measured afterwards.
+                    const int digits = integerDigits(*v);
+                    if (*v < 0 && digits > fit.negativeDigits) {
+                        fit.negativeDigits = digits;
+                        fit.widestNegative = *v;
+                    } else if (*v >= 0 && digits > fit.positiveDigits) {
+                        fit.positiveDigits = digits;
+                        fit.widestPositive = *v;
+                    }
+                    continue;
+                }
+            } else if (dated) {
+                if (const auto d = values::readDate(text)) {
+                    if (!datesSeen.contains(d->toJulianDay())) {
+                        datesSeen.insert(d->toJulianDay(), true);
+                        const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
+                        if (plainAscii(shown))
+                            fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
+                        else
+                            fit.exactRows.push_back(r);
+                    }
+                    continue;
+                }
+            }
+        }
+        if (int(text.size()) * adv.maxAdvance <= fit.best)
+            continue;
+        if (!plainAscii(text)) {
+            fit.exactRows.push_back(r);
+            continue;
+        }
+        fit.best = std::max(fit.best, adv.width(text));
+    }
+    return fit;
+}
+
 void GridModel::fitWidths(int col1, int col2)
 {
     const Advances plain(m_font);
@@ -138,75 +206,6 @@ void GridModel::fitWidths(int col1, int col2)
     boldFont.setBold(true);
     const Advances boldAdvances(boldFont);
     const int fixedRows = FixedRowCount();
-
-    // Scans one column with the ASCII advance tables only, so that columns can be
-    // scanned side by side; what needs the font itself is left in exactRows.
-    auto scan = [&](int c) {
-        ColumnFit fit;
-        const ColInfo &info = m_colInfo[c];
-        const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
-        const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
-        QHash<qint64, bool> datesSeen;
-        for (int r = 0; r < m_rows; ++r) {
-            const QByteArrayView text = textUtf8(r, c);
-            if (text.isEmpty() || isMergedHeading(r, c))
-                continue;
-            const CellLook &look = m_lookTable[lookIndex(r, c)];
-            if (look.fontSize > 0.f) {
-                fit.exactRows.push_back(r);
-                continue;
-            }
-            const Advances &adv = look.bold ? boldAdvances : plain;
-            if (r >= fixedRows && look.bold && (numeric || dated)) {
-                // Bold figures (totals, formula rows) are measured as shown.
-                const QByteArray shown =
-                    values::displayText(QString::fromUtf8(text), info.dataType, info.format)
-                        .toUtf8();
-                if (plainAscii(shown))
-                    fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
-                else
-                    fit.exactRows.push_back(r);
-                continue;
-            }
-            if (r >= fixedRows && !look.bold) {
-                if (numeric) {
-                    if (const auto v = values::readNumber(text)) {
-                        // Formatted numbers are as wide as their sign and integer digits make
-                        // them: one of each width is formatted and measured afterwards.
-                        const int digits = integerDigits(*v);
-                        if (*v < 0 && digits > fit.negativeDigits) {
-                            fit.negativeDigits = digits;
-                            fit.widestNegative = *v;
-                        } else if (*v >= 0 && digits > fit.positiveDigits) {
-                            fit.positiveDigits = digits;
-                            fit.widestPositive = *v;
-                        }
-                        continue;
-                    }
-                } else if (dated) {
-                    if (const auto d = values::readDate(text)) {
-                        if (!datesSeen.contains(d->toJulianDay())) {
-                            datesSeen.insert(d->toJulianDay(), true);
-                            const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
-                            if (plainAscii(shown))
-                                fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
-                            else
-                                fit.exactRows.push_back(r);
-                        }
-                        continue;
-                    }
-                }
-            }
-            if (int(text.size()) * adv.maxAdvance <= fit.best)
-                continue;
-            if (!plainAscii(text)) {
-                fit.exactRows.push_back(r);
-                continue;
-            }
-            fit.best = std::max(fit.best, adv.width(text));
-        }
-        return fit;
-    };
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
@@ -217,7 +216,7 @@ void GridModel::fitWidths(int col1, int col2)
         std::atomic<int> next{0};
         auto work = [&] {
             for (int k = next++; k < columns; k = next++)
-                fits[std::size_t(k)] = scan(col1 + k);
+                fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);
         };
         std::vector<std::thread> pool;
         for (int t = 1; t < threads; ++t)
@@ -227,7 +226,7 @@ void GridModel::fitWidths(int col1, int col2)
             t.join();
     } else {
         for (int k = 0; k < columns; ++k)
-            fits[std::size_t(k)] = scan(col1 + k);
+            fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);
     }
 
     for (int k = 0; k < columns; ++k) {
