@@ -5,7 +5,7 @@
 #include "export/automation.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -180,7 +180,7 @@ int main(int argc, char **argv)
                 qPrintable(grid.TextMatrix(2, 2)));
 
     timer.start();
-    backMethod(context, 3, 2, false);
+    filterBackClick(context); // what Back does on the ledger
     bench::report("back (replay of four entries)", bench::msSince(timer), "ms");
     return 0;
 }

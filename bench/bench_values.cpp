@@ -3,7 +3,7 @@
 #include "benchsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,10 +5,10 @@
 #include "fuzzsupport.h"
 
 #include "core/error.h"
-#include "grid/delimited.h"
 #include "grid/gridmodel.h"
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/delimited.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,12 +1,13 @@
 // The parallel path of the delimited loader: pieces of the input are planted, among
 // plain filler lines, where the loader cuts a large file into parts read at once. The
-// grid must hold what one reader reading the whole text in order finds, whether the
+// table must hold what one reader reading the whole text in order finds, whether the
 // cuts fall between records, inside quoted fields or inside characters.
-#include "fuzzsupport.h"
+#include "fuzzcheck.h"
 
 #include "core/error.h"
-#include "grid/delimited.h"
 #include "grid/gridmodel.h"
+#include "text/delimited.h"
+#include "text/tableload.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +16,7 @@ using namespace tabulo;
 
 namespace {
 
-// The whole text in one go, cell by cell, as the grid should hold it.
+// The whole text in one go, cell by cell, as the table should hold it.
 class Cells final : public DelimitedSink
 {
 public:
@@ -84,23 +85,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         reader.finish();
     }
 
-    const int records = int(expected.rowLengths.size());
-    GridModel grid;
-    try {
-        grid.loadDelimitedBytes(bytes);
-    } catch (const TabuloError &e) {
-        FUZZ_CHECK(false, e.description() + QStringLiteral(" for %1 records of up to %2 fields")
-                                                .arg(records)
-                                                .arg(expected.cols));
-    }
-    FUZZ_CHECK(grid.Rows() == records + 1,
-               QStringLiteral("rows %1 for %2 records").arg(grid.Rows()).arg(records));
-    FUZZ_CHECK(grid.Cols() == expected.cols,
-               QStringLiteral("cols %1, want %2").arg(grid.Cols()).arg(expected.cols));
+    const long long records = (long long)expected.rowLengths.size();
+    LoadedTable table;
+    FUZZ_CHECK(
+        loadDelimitedTable(bytes, table) == TableLoad::Loaded,
+        QStringLiteral("too large: %1 records of up to %2 fields").arg(records).arg(expected.cols));
+    FUZZ_CHECK(table.records == records,
+               QStringLiteral("%1 records, want %2").arg(table.records).arg(records));
+    FUZZ_CHECK(table.cols == expected.cols,
+               QStringLiteral("cols %1, want %2").arg(table.cols).arg(expected.cols));
     std::size_t at = 0;
-    for (int r = 0; r < records; ++r) {
+    for (long long r = 0; r < records; ++r) {
         for (int c = 0; c < expected.cols; ++c) {
-            const QByteArrayView got = grid.textUtf8(r, c);
+            const QByteArrayView got = table.text(r, c);
             if (c < expected.rowLengths[std::size_t(r)]) {
                 FUZZ_CHECK(got == QByteArrayView(expected.cells[at]),
                            QStringLiteral("cell %1,%2 differs").arg(r).arg(c));

@@ -1,9 +1,9 @@
 // Arbitrary bytes through the text codec: the UTF-8 check must agree with Qt's
 // decoder, Windows-1252 conversion must give valid UTF-8, and a text that fits
 // Windows-1252 must come back byte for byte.
-#include "fuzzsupport.h"
+#include "fuzzcheck.h"
 
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 using namespace tabulo;
 using namespace tabulo::textcodec;

@@ -1,11 +1,14 @@
 // Arbitrary texts through the readers and formatters of numbers and dates, under
 // several locales' separators: the UTF-8 and UTF-16 forms must agree, a number's
 // shortest text must read back as the same number, a formatted number must read back
-// within its rounding, and a formatted date must read back as the same date.
-#include "fuzzsupport.h"
+// within its rounding, a formatted date must read back as the same date, and exact
+// amounts must read the same texts as numbers and read their own formatting back.
+#include "fuzzcheck.h"
 
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/columntype.h"
+#include "text/decimal.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <cmath>
 #include <cstring>
@@ -75,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     setSeparators(kLocales[options % std::size(kLocales)]);
     const QByteArrayView bytes = in.until('\x01');
     const QString pattern = QString::fromUtf8(in.until('\x01'));
-    const int dataType = (options >> 4) % 3 == 0 ? 3 : ((options >> 4) % 3 == 1 ? 7 : 8);
+    constexpr int kTypes[] = {DataType::Numeric, DataType::Date, DataType::Text};
+    const int dataType = kTypes[(options >> 4) % 3];
 
     const QString text = QString::fromUtf8(bytes);
     const auto number = readNumber(bytes);
@@ -87,6 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(readNumber(text) == number, show(bytes));
         FUZZ_CHECK(leadingNumber(text) == leading || (std::isnan(leading)), show(bytes));
         FUZZ_CHECK(readDate(text) == date, show(bytes));
+    }
+
+    Amount amount;
+    const AmountRead amountRead = readAmount(bytes, &amount);
+    FUZZ_CHECK((amountRead == AmountRead::Number || amountRead == AmountRead::TooLong) ==
+                   number.has_value(),
+               show(bytes));
+    if (amountRead == AmountRead::Number) {
+        const double exact = double(amount.units) / std::pow(10.0, amount.scale);
+        FUZZ_CHECK(std::abs(exact - *number) <= 1e-12 * std::max(1.0, std::abs(*number)),
+                   show(bytes));
+        Amount back;
+        const QString formatted = formatAmount(amount, 0);
+        FUZZ_CHECK(readAmount(QStringView(formatted), &back) == AmountRead::Number &&
+                       compareAmounts(back, amount) == 0,
+                   show(bytes) + QStringLiteral(" formatted as ") + formatted);
     }
 
     if (number) {

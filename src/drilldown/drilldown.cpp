@@ -2,8 +2,8 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
 #include "reports/reportlayout.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -166,6 +166,7 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
     DrillAction action = ledgerFor(context, groupKey, {code});
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
+    action.groupKey = groupKey;
     action.drillCodes = code;
     action.ledgerPeriodFilter = QString::number(col + kColumnShift);
     return action;
@@ -210,6 +211,19 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
     if (row1 > row2 || col1 > col2)
         return;
     grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
+}
+
+// The colour the cursor cell had before its highlight, saved in the grid's Tag, back
+// on the cell the cursor leaves.
+void restoreSavedColour(GridModel &grid, int row, int col)
+{
+    const QString saved = grid.Tag();
+    if (saved.isEmpty() || !validCell(grid, row, col))
+        return;
+    bool ok = false;
+    const int colour = saved.toInt(&ok);
+    if (ok)
+        grid.setBackColour(row, col, colour);
 }
 
 // Level 2 in Ctrl or Shift mode: the cursor moves without a highlight. The cell it
@@ -293,13 +307,7 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
     } else if (!(oldRow > 0 && oldCol >= 5)) {
         return;
     }
-    const QString saved = grid.Tag();
-    if (!saved.isEmpty() && validCell(grid, oldRow, oldCol)) {
-        bool ok = false;
-        const int colour = saved.toInt(&ok);
-        if (ok)
-            grid.setBackColour(oldRow, oldCol, colour);
-    }
+    restoreSavedColour(grid, oldRow, oldCol);
     if (!validCell(grid, newRow, newCol))
         return;
     grid.setTag(QString::number(grid.backColour(newRow, newCol)));
@@ -309,6 +317,20 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
     }
     grid.setBackColour(newRow, newCol,
                        drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
+}
+
+void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol)
+{
+    restoreSavedColour(ledger, oldRow, oldCol);
+    if (newRow < kFirstDataRow || !validCell(ledger, newRow, newCol))
+        return;
+    ledger.setTag(QString::number(ledger.backColour(newRow, newCol)));
+    ledger.setBackColour(newRow, newCol, Colour::Yellow);
+}
+
+void clearSelectionColours(GridModel &grid)
+{
+    grid.replaceBackColours({Colour::LightRed, Colour::Yellow, Colour::Green}, Colour::White);
 }
 
 void placeCursorOnFirstFigure(GridModel &grid)
@@ -381,9 +403,14 @@ void level2Click(GridModel &level2, const DrillState &state)
         toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
 }
 
+bool isCopyKey(int keyCode, int shiftState)
+{
+    return keyCode == kKeyC && shiftState == kCtrlMask;
+}
+
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
-    return keyCode == kKeyC && shiftState == kCtrlMask ? KeyAction::CopyGrid : KeyAction::None;
+    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid : KeyAction::None;
 }
 
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
@@ -583,6 +610,7 @@ DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const 
     if (action.kind != DrillAction::Kind::LoadLedger)
         return action;
     action.ledgerPeriodFilter = QString::number(level2.MouseCellCol() + kColumnShift);
+    action.groupKey = key;
     action.drillCodes = codes;
     return action;
 }

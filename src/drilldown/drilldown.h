@@ -47,7 +47,8 @@ struct DrillAction
     Kind kind = Kind::None;
     int groupNumber = 0;
     QString groupTitle;
-    QString file; // the ledger file, with "/" separators
+    QString file;     // the ledger file, with "/" separators
+    QString groupKey; // LoadLedger: the group the drilled codes were looked up in
     QString drillCodes;
     QString ledgerPeriodFilter;
     MessageBoxRequest message;
@@ -68,12 +69,24 @@ QString ledgerEntriesToolTip(); // "Double-click to see the entries behind this 
 inline const QString kKvReportTitle = QStringLiteral("KV Report");
 
 // ---- cursor highlight and selection ----
+//
+// The grid's Tag keeps the colour the cursor cell had before its highlight, so that the
+// next move can give it back. The selection colours are light red (the highlight of a
+// cell that does not drill), yellow (a figure that drills, or a selected cell) and green
+// (a column marked in the layout editor).
 
+// Every non-fixed cell of the grid in one of the selection colours becomes white; other
+// colours (grey rows, system colours, the default) stay.
+void clearSelectionColours(GridModel &grid);
 // Moves the highlight of a level grid's cursor cell (the grid's Tag keeps the colour
 // the cell had): yellow on a number cell of a row whose drill flag is "Y", light red on
 // other cells, the old cell's colour put back.
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect);
+// Moves the highlight of the ledger's cursor cell: yellow on a data cell, the old cell's
+// colour put back. A move to a heading row puts the old colour back and highlights
+// nothing. The layout editor runs it in view mode only.
+void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol);
 // A level grid whose lines were built anew: its cursor goes to the first figure that
 // drills (the first shown value cell when none does), so that the highlight shows at
 // once where a double-click leads and follows the first click. The colour saved for the
@@ -97,6 +110,10 @@ constexpr int kKeyContextMenu = 93;
 constexpr int kShiftMask = 1;
 constexpr int kCtrlMask = 2;
 constexpr int kAltMask = 4;
+
+// The copy key: C with Ctrl as the only modifier. The Level 1, Level 2 and ledger grids
+// copy themselves on it (exporting::copyGridToClipboard); Level 1/2 has no copy key.
+bool isCopyKey(int keyCode, int shiftState);
 
 enum class KeyAction { None, CopyGrid, LedgerPopupMenu };
 KeyAction level1KeyDown(int keyCode, int shiftState);

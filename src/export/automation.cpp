@@ -3,7 +3,7 @@
 #include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QDir>
@@ -259,6 +259,21 @@ void Workbook::Activate()
     m_application->m_active = this;
 }
 
+Worksheet &Workbook::addSheet(const QString &name)
+{
+    m_moreSheets.push_back(std::make_unique<Worksheet>());
+    m_moreSheets.back()->setName(name);
+    return *m_moreSheets.back();
+}
+
+std::vector<Worksheet *> Workbook::sheets()
+{
+    std::vector<Worksheet *> all{&m_sheet};
+    for (const std::unique_ptr<Worksheet> &sheet : m_moreSheets)
+        all.push_back(sheet.get());
+    return all;
+}
+
 Workbook &WorkbookCollection::add()
 {
     m_books.push_back(std::make_unique<Workbook>(*m_application));
@@ -281,7 +296,7 @@ void Application::release()
     m_released = true;
     for (const auto &book : m_workbooks.m_books) {
         const QString path = freshWorkbookPath(m_caption);
-        writeXlsxWorkbook(book->ActiveSheet(), path, m_caption);
+        writeXlsxWorkbook(book->sheets(), path, m_caption);
         m_paths.append(path);
     }
     if (!m_visible)

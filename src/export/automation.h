@@ -104,7 +104,8 @@ public:
     Worksheet(const Worksheet &) = delete;
     Worksheet &operator=(const Worksheet &) = delete;
 
-    QString Name() const { return QStringLiteral("Sheet1"); }
+    QString Name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
     Range Rows() { return Range(*this, Range::Kind::Rows); }
@@ -128,6 +129,7 @@ public:
 private:
     void normalise();
 
+    QString m_name = QStringLiteral("Sheet1");
     std::vector<SheetCell> m_cells;
     QByteArray m_arena;
     std::vector<std::uint8_t> m_widths;
@@ -147,10 +149,15 @@ public:
 
     void Activate();
     Worksheet &ActiveSheet() { return m_sheet; }
+    // A further sheet after the others, with the given name.
+    Worksheet &addSheet(const QString &name);
+    // Every sheet in the workbook's order, the first sheet first.
+    std::vector<Worksheet *> sheets();
 
 private:
     Application *m_application;
     Worksheet m_sheet;
+    std::vector<std::unique_ptr<Worksheet>> m_moreSheets;
 };
 
 class WorkbookCollection final

@@ -85,6 +85,16 @@ void writeCells(const GridModel &grid, automation::Worksheet &sheet)
     }
 }
 
+// The rows of texts into a sheet of their own, each text as typed input.
+void writeRows(const QList<QStringList> &rows, automation::Worksheet &sheet)
+{
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            sheet.Cells(int(r) + 1, int(c) + 1).setValue(QStringView(rows[r][c]));
+    }
+    sheet.Columns().AutoFit();
+}
+
 } // namespace
 
 bool rewriteDate(QByteArrayView t, char (&out)[11])
@@ -118,7 +128,7 @@ QString rewriteDate(const QString &text)
     return text;
 }
 
-ExportOutcome exportGrid(GridModel *grid)
+ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows)
 {
     requireGrid(grid);
     try {
@@ -131,6 +141,8 @@ ExportOutcome exportGrid(GridModel *grid)
         excel->setCaption(kApplicationCaption);
         writeCells(*grid, sheet);
         sheet.Columns().AutoFit();
+        if (!sourceRows.isEmpty())
+            writeRows(sourceRows, book.addSheet(kSourceSheetName));
         excel->release();
         return ExportOutcome::Spreadsheet;
     } catch (const TabuloError &error) {
@@ -169,11 +181,6 @@ void copyGridToClipboard(GridModel &grid)
     QClipboard &board = clipboard();
     board.clear();
     board.setText(text);
-}
-
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    return key == Qt::Key_C && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
 }
 
 } // namespace tabulo::exporting

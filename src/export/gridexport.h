@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 // Taking a grid out of the program: the Export command, which sends the visible cells
@@ -25,22 +27,21 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // are written as dd-mmm-yyyy. When the spreadsheet path fails anywhere, columns 3 to
 // last of the grid go to the clipboard instead and the user is told so. A null grid
 // (a page without one) raises TabuloError before anything is touched; an error of the
-// clipboard fallback reaches the caller too.
-ExportOutcome exportGrid(GridModel *grid);
+// clipboard fallback reaches the caller too. When source rows are given, they go to a
+// second sheet named "Source", one row of texts a sheet row, after the grid's sheet.
+ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows = {});
+inline const QString kSourceSheetName = QStringLiteral("Source");
 
 // The clipboard fallback on its own: selects rows 0 to last, columns 3 to last, puts
 // the selection's text on the clipboard and shows the notice.
 void copyToClipboardWithNotice(GridModel &grid);
 
-// The copy key: selects the whole grid and puts its text on the clipboard, with no
-// message.
+// What the copy key does (the key is drilldown::isCopyKey): selects the whole grid and
+// puts its text on the clipboard, with no message.
 void copyGridToClipboard(GridModel &grid);
 
 // Both copies put each cell on the clipboard in its spreadsheet-safe form: a text that
 // a spreadsheet would run as a formula gets a single quote in front (spreadsheettext.h).
-
-// Whether a key press is the copy key: C with Ctrl as the only modifier.
-bool isCopyKey(int key, Qt::KeyboardModifiers modifiers);
 
 // A valid date written dd/mm/yyyy becomes dd-mmm-yyyy with the month's three
 // lower-case letters ("05/03/2004" gives "05-mar-2004"); any other text, a date-shaped

@@ -1,7 +1,7 @@
 #include "spreadsheettext.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 namespace tabulo::exporting {
 namespace {

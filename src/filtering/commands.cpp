@@ -6,8 +6,6 @@ namespace tabulo::filtering {
 
 namespace {
 
-constexpr int kLedgerPage = 3;
-
 bool isLevelTag(QStringView tag)
 {
     return tag == u"0" || tag == u"1" || tag == u"2";
@@ -129,31 +127,6 @@ void removeAllfilter_Click(FilterContext &context)
         return;
     applyFilterSort(context, 1);
     context.stack.truncateToBase();
-}
-
-BackOutcome backMethod(FilterContext &context, int currentPage, int currentTab, bool ledgerOnly)
-{
-    // Steps are undone only while the ledger is shown: on another page Back goes back
-    // a level and leaves the ledger's steps for when it is shown again.
-    if (currentPage == kLedgerPage && context.stack.entryCount() >= 2) {
-        context.stack.popFilter();
-        applyFilterSort(context);
-        applyRemoveItemsRule(context);
-        return {};
-    }
-    if (ledgerOnly)
-        return {BackOutcome::Kind::DisableBack, -1};
-    switch (currentPage) {
-    case 8:
-        return {BackOutcome::Kind::SelectPage, 1};
-    case 3:
-        return {BackOutcome::Kind::SelectPage, currentTab};
-    case 0:
-    case 1:
-        return {};
-    default:
-        return {BackOutcome::Kind::SelectPage, currentPage - 1};
-    }
 }
 
 } // namespace tabulo::filtering

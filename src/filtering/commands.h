@@ -4,7 +4,7 @@
 
 #include <QStringView>
 
-// The sort and filter commands of the grids' pop-up menu and the Back command. The
+// The sort and filter commands of the grids' pop-up menu. The
 // main window's menu handlers route a command by the menu's level tag
 // (routePopupCommand); the analysis window's commands are short delegations to the
 // functions here.
@@ -66,30 +66,13 @@ void filterExField_Click(FilterContext &context);
 // Removes the last step and replays the stack; with only the base entry left it does
 // nothing.
 void removeAFilter(FilterContext &context);
-// The "Remove Last Filter" item: removeAFilter, then the enabling rule.
+// The "Remove Last Filter" item: removeAFilter, then the enabling rule. Back undoes a
+// ledger step through it too.
 void filterBackClick(FilterContext &context);
 // Shows every row again, applies the base entry and drops every step after it. The menu
 // handler then disables both remove items.
 void removeAllfilter_Click(FilterContext &context);
 // Disables "Remove Last Filter" and "Remove All Filters" when only the base entry is left.
 void applyRemoveItemsRule(FilterContext &context);
-
-// What the analysis window does after Back.
-struct BackOutcome
-{
-    enum class Kind {
-        Nothing,     // nothing more (a ledger step was undone, or page 0 or 1 is shown)
-        DisableBack, // ledgerOnly: disable the main toolbar's Back and run syncMenu
-        SelectPage,  // selectPage(page)
-    };
-    Kind kind = Kind::Nothing;
-    int page = -1;
-    bool operator==(const BackOutcome &) const = default;
-};
-
-// Back: on the ledger page undoes the last ledger step while there is one; otherwise tells the
-// window to disable Back (ledgerOnly) or which page to go back to: Level 1/2 (8) to Level 1, the
-// ledger (3) to currentTab, page 0 or 1 nowhere, any other page p to p - 1.
-BackOutcome backMethod(FilterContext &context, int currentPage, int currentTab, bool ledgerOnly);
 
 } // namespace tabulo::filtering

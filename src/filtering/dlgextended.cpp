@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 #include "widgets/captionfit.h"
 #include "widgets/dialogseam.h"
 #include "widgets/twips.h"

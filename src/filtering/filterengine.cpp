@@ -1,12 +1,14 @@
 #include "filtering/filterengine.h"
 
 #include "grid/gridmodel.h"
-#include "grid/parallel.h"
 #include "grid/rowbatches.h"
-#include "grid/values.h"
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <QDate>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -86,24 +88,6 @@ template <typename C> bool valueMatchesT(View<C> value, View<C> cell)
 View<char16_t> u16(QStringView text)
 {
     return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-bool isAscii(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-    }
-    return true;
 }
 
 void upperAscii(QByteArrayView bytes, std::string &out)
@@ -247,12 +231,41 @@ Kind kindOf(int dataType)
     return Kind::Text;
 }
 
+// What a filter's pass counts of the rows it hides: how many, and their amounts in the
+// tally column.
+struct RemovedTally
+{
+    int column = -1; // the tally column; -1 counts the rows only
+    int removed = 0;
+    values::AmountSum amount;
+    QString unread; // the first removed cell that held no amount
+};
+
+// The removed amounts of one part of the rows; the parts are added up in order.
+struct PartTally
+{
+    values::AmountSum amount;
+    QByteArray unread;
+
+    void add(const values::AmountReader &reader, QByteArrayView text)
+    {
+        values::Amount value;
+        const values::AmountRead read = reader.read(text, &value);
+        if (read == values::AmountRead::Number)
+            amount.add(value);
+        else if (read != values::AmountRead::Blank && unread.isEmpty())
+            unread = text.toByteArray();
+    }
+};
+
 // Visits the visible data rows and hides those whose cell in the column fails; returns
 // the number of rows visited. The rows are judged in parts side by side, each part with
 // a predicate of its own from makePass (predicates keep scratch state), a batch of
 // cells at a time. Runs of failing rows, together with the
-// hidden rows between them, are then hidden in one call each.
-template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakePass makePass)
+// hidden rows between them, are then hidden in one call each. With a tally, the failing
+// rows are counted and their amounts added up in the same batches.
+template <typename MakePass>
+int hideFailingRows(GridModel &grid, int col, MakePass makePass, RemovedTally *tally = nullptr)
 {
     const int rows = grid.Rows();
     if (rows <= kFirstDataRow)
@@ -261,25 +274,34 @@ template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakeP
     const std::size_t n = std::size_t(rows - kFirstDataRow);
     std::vector<std::uint8_t> verdicts(n, Hidden); // hidden rows keep theirs
     std::atomic<int> visited{0};
-    inParallel(
-        n,
-        [&](std::size_t begin, std::size_t end) {
-            auto pass = makePass();
-            int seen = 0;
-            forShownRowBatches(grid, kFirstDataRow + int(begin), kFirstDataRow + int(end),
-                               std::span(&col, 1),
-                               [&](const int *batchRows, const QByteArrayView *cells, int count) {
-                                   for (int k = 0; k < count; ++k)
-                                       verdicts[std::size_t(batchRows[k] - kFirstDataRow)] =
-                                           pass(cells[k]) ? Passed : Failed;
-                                   seen += count;
-                                   return true;
-                               });
-            visited.fetch_add(seen, std::memory_order_relaxed);
-        },
-        std::size_t(1) << 16);
+    const bool tallying = tally && tally->column >= 0 && tally->column < grid.Cols();
+    const int columns[2] = {col, tallying ? tally->column : col};
+    const std::size_t width = tallying ? 2 : 1;
+    constexpr std::size_t kMinimum = std::size_t(1) << 16;
+    const std::size_t parts = partsFor(n, kMinimum);
+    std::vector<PartTally> partTallies(tallying ? parts : 0);
+    const values::AmountReader reader;
+    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        auto pass = makePass();
+        int seen = 0;
+        forShownRowBatches(
+            grid, kFirstDataRow + int(begin), kFirstDataRow + int(end),
+            std::span(static_cast<const int *>(columns), width),
+            [&](const int *batchRows, const QByteArrayView *cells, int count) {
+                for (int k = 0; k < count; ++k) {
+                    const bool passed = pass(cells[std::size_t(k) * width]);
+                    verdicts[std::size_t(batchRows[k] - kFirstDataRow)] = passed ? Passed : Failed;
+                    if (!passed && tallying)
+                        partTallies[part].add(reader, cells[std::size_t(k) * width + 1]);
+                }
+                seen += count;
+                return true;
+            });
+        visited.fetch_add(seen, std::memory_order_relaxed);
+    });
 
     int runStart = -1;
+    int failed = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const int row = kFirstDataRow + int(i);
         if (verdicts[i] == Passed) {
@@ -287,12 +309,22 @@ template <typename MakePass> int hideFailingRows(GridModel &grid, int col, MakeP
                 grid.setRowsHidden(runStart, row - 1, true);
                 runStart = -1;
             }
-        } else if (verdicts[i] == Failed && runStart < 0) {
-            runStart = row;
+        } else if (verdicts[i] == Failed) {
+            ++failed;
+            if (runStart < 0)
+                runStart = row;
         }
     }
     if (runStart >= 0)
         grid.setRowsHidden(runStart, rows - 1, true);
+    if (tally) {
+        tally->removed = failed;
+        for (const PartTally &part : partTallies) {
+            tally->amount.add(part.amount);
+            if (tally->unread.isEmpty() && !part.unread.isEmpty())
+                tally->unread = QString::fromUtf8(part.unread);
+        }
+    }
     return visited.load();
 }
 
@@ -411,7 +443,6 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
     // Each part compares its rows with the row before them, the part's first row with
     // the last row of the part before.
     std::atomic<bool> outOfOrder{false};
-    values::separators(); // read the locale once, before the parts share it
     inParallel(
         std::size_t(rows - kFirstDataRow - 1),
         [&](std::size_t begin, std::size_t end) {
@@ -472,6 +503,19 @@ QString captionRowText(const QString &sortCaption, const QString &filterCaption)
            (captionIsEmpty(filterCaption) ? QString() : filterCaption);
 }
 
+QString entrySortCaption(const GridModel &grid, const FilterEntry &entry)
+{
+    const int col = entry.filterColumn;
+    if (entry.sortCode.isSpace() || entry.sortCode == QLatin1Char('N'))
+        return {};
+    // Columns 0 and 1 (code and report columns) are never sort keys.
+    if (!validColumn(grid, col) || col < kFirstDataCol)
+        return {};
+    const bool ascending = entry.sortCode == QLatin1Char('A');
+    return kSortCaptionLabel + grid.TextMatrix(kHeadingRow, col) +
+           (ascending ? QStringLiteral("(ASC) ") : QStringLiteral("(DESC) "));
+}
+
 void setEntrySort(FilterContext &context)
 {
     const FilterEntry &entry = context.stack.currentFilter;
@@ -479,7 +523,6 @@ void setEntrySort(FilterContext &context)
     const int col = entry.filterColumn;
     if (entry.sortCode.isSpace())
         return;
-    // Columns 0 and 1 (code and report columns) are never sort keys.
     if (!validColumn(grid, col) || col < kFirstDataCol)
         return;
     if (entry.sortCode == QLatin1Char('N')) {
@@ -496,19 +539,24 @@ void setEntrySort(FilterContext &context)
         grid.setColSortOrder(col, ascending ? SortSetting::GeneralAscending
                                             : SortSetting::GeneralDescending);
     }
-    context.sortCaption = kSortCaptionLabel + grid.TextMatrix(kHeadingRow, col) +
-                          (ascending ? QStringLiteral("(ASC) ") : QStringLiteral("(DESC) "));
+    context.sortCaption = entrySortCaption(grid, entry);
 }
 
-void filterRows(FilterContext &context, const QString &value1, const QString &value2)
+namespace {
+
+// filterRows with the removed rows counted into tally (which may be nullptr); returns
+// the number of visible rows the comparison visited, or -1 when the entry does not
+// filter.
+int filterRowsTallied(FilterContext &context, const QString &value1, const QString &value2,
+                      RemovedTally *tally)
 {
     const FilterEntry &entry = context.stack.currentFilter;
     GridModel &grid = context.ledger;
     if (entry.comparison.isEmpty())
-        return;
+        return -1;
     const int col = entry.filterColumn;
     if (!validColumn(grid, col))
-        return;
+        return -1;
 
     const Op op = opOf(entry.comparison);
     const Kind kind = kindOf(grid.ColDataType(col));
@@ -516,7 +564,6 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     QString shown2 = value2;
     std::atomic<bool> compared{false}; // a non-empty cell was compared by number or date
     int visited = 0;
-    values::separators(); // read the locale once, before the parts share it
 
     const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
     std::optional<QDate> date1;
@@ -538,9 +585,11 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
         // value that is not a number is compared as text.
         const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
                                (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
-        visited = hideFailingRows(grid, col, [&] {
-            return
-                [&, text = TextCells(value1, value2), noted = false](QByteArrayView raw) mutable {
+        visited = hideFailingRows(
+            grid, col,
+            [&] {
+                return [&, text = TextCells(value1, value2),
+                        noted = false](QByteArrayView raw) mutable {
                     if (raw.isEmpty())
                         return emptyCellPasses(op);
                     if (textEqual)
@@ -548,7 +597,8 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
                     noteComparison(noted, compared);
                     return valuePasses(op, std::optional<double>(numberOf(raw)), n1, n2);
                 };
-        });
+            },
+            tally);
         if (compared.load()) {
             shown1 = values::shortestNumber(n1);
             shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);
@@ -556,31 +606,44 @@ void filterRows(FilterContext &context, const QString &value1, const QString &va
     } else if (byDate) {
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
-        visited = hideFailingRows(grid, col, [&] {
-            return [&, dates = DateCache(), noted = false](QByteArrayView raw) mutable {
-                if (raw.isEmpty())
-                    return emptyCellPasses(op);
-                noteComparison(noted, compared);
-                return valuePasses(op, dates.read(raw), d1, d2);
-            };
-        });
+        visited = hideFailingRows(
+            grid, col,
+            [&] {
+                return [&, dates = DateCache(), noted = false](QByteArrayView raw) mutable {
+                    if (raw.isEmpty())
+                        return emptyCellPasses(op);
+                    noteComparison(noted, compared);
+                    return valuePasses(op, dates.read(raw), d1, d2);
+                };
+            },
+            tally);
         if (compared.load()) {
             shown1 = values::formatDate(d1, u"dd/mm/yyyy");
             shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
-        visited = hideFailingRows(grid, col, [&] {
-            return [text = TextCells(value1, value2), op, wholeCell](QByteArrayView raw) mutable {
-                return text.passes(op, raw, wholeCell);
-            };
-        });
+        visited = hideFailingRows(
+            grid, col,
+            [&] {
+                return [text = TextCells(value1, value2), op, wholeCell](
+                           QByteArrayView raw) mutable { return text.passes(op, raw, wholeCell); };
+            },
+            tally);
     }
     // The piece describes a comparison that was made: with no visible row left there
     // is none, and only the heading and the spaces are added.
     context.filterCaption += grid.TextMatrix(kHeadingRow, col) +
                              (visited > 0 ? captionPiece(op, shown1, shown2) : QString()) +
                              QStringLiteral("  ");
+    return visited;
+}
+
+} // namespace
+
+void filterRows(FilterContext &context, const QString &value1, const QString &value2)
+{
+    filterRowsTallied(context, value1, value2, nullptr);
 }
 
 void applyEntry(FilterContext &context)
@@ -589,6 +652,53 @@ void applyEntry(FilterContext &context)
     const FilterEntry &entry = context.stack.currentFilter;
     filterRows(context, entry.value1.toUpper(), entry.value2.toUpper());
 }
+
+namespace {
+
+int shownDataRows(const GridModel &grid)
+{
+    int shown = 0;
+    for (int row = kFirstDataRow; row < grid.Rows(); ++row)
+        shown += grid.RowHidden(row) ? 0 : 1;
+    return shown;
+}
+
+// applyEntry for the entry in slot index, telling the host what it did. shown holds the
+// data rows shown before the entry (-1 when not known yet) and is kept up to date.
+void applyEntryReported(FilterContext &context, int index, int &shown)
+{
+    const FilterEntry &entry = context.stack.currentFilter;
+    GridModel &grid = context.ledger;
+    StepReport report;
+    report.index = index;
+    report.entry = entry;
+    if (validColumn(grid, entry.filterColumn))
+        report.heading = grid.TextMatrix(kHeadingRow, entry.filterColumn);
+    report.sortWords = entrySortCaption(grid, entry).trimmed();
+    setEntrySort(context);
+
+    RemovedTally tally;
+    tally.column = context.tallyColumn;
+    const qsizetype captionBefore = context.filterCaption.size();
+    const int visited =
+        filterRowsTallied(context, entry.value1.toUpper(), entry.value2.toUpper(), &tally);
+    if (visited >= 0) {
+        // The caption grew by the heading, the piece and two spaces.
+        report.filterWords = context.filterCaption.mid(captionBefore).chopped(2);
+        report.shownBefore = visited;
+        report.removed = tally.removed;
+        report.removedAmount = tally.amount;
+        report.unreadAmount = tally.unread;
+        shown = visited - tally.removed;
+    } else {
+        if (shown < 0)
+            shown = shownDataRows(grid);
+        report.shownBefore = shown;
+    }
+    context.host.stepApplied(report);
+}
+
+} // namespace
 
 void applyFilterSort(FilterContext &context, std::optional<int> add)
 {
@@ -608,25 +718,34 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
             grid.setRowsHidden(kHeadingRow, lastRow, false);
     };
 
+    // With a host that wants each step's counts, the rows shown are followed from
+    // entry to entry.
+    const bool reporting = bool(context.host.stepApplied);
+    int shown = -1;
+    const auto apply = [&](int index) {
+        stack.readFilter(index);
+        if (reporting)
+            applyEntryReported(context, index, shown);
+        else
+            applyEntry(context);
+    };
     if (!add) {
         context.filterCaption = kFilterCaptionLabel;
         context.sortCaption = kSortCaptionLabel;
         showAllRows();
+        shown = std::max(0, lastRow - kFirstDataRow + 1);
         clearSortKeys();
-        for (int index = 1; index <= stack.entryCount(); ++index) {
-            stack.readFilter(index);
-            applyEntry(context);
-        }
+        for (int index = 1; index <= stack.entryCount(); ++index)
+            apply(index);
     } else {
         clearSortKeys();
         if (*add == 1) {
             showAllRows();
+            shown = std::max(0, lastRow - kFirstDataRow + 1);
             context.filterCaption = kFilterCaptionLabel;
         }
-        if (*add >= 1 && *add <= stack.entryCount()) {
-            stack.readFilter(*add);
-            applyEntry(context);
-        }
+        if (*add >= 1 && *add <= stack.entryCount())
+            apply(*add);
     }
 
     int keyColumn = -1;

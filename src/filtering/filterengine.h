@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/filterstack.h"
+#include "text/decimal.h"
 #include "grid/gridrows.h"
 
 #include <QString>
@@ -26,6 +27,24 @@ inline const QString kSortCaptionLabel = QStringLiteral("Sorted on: ");
 // code and the report columns).
 constexpr int kFirstDataCol = 2;
 
+// What one entry did to the ledger's rows, told to the host as the entry is applied.
+// The counts are those of the application itself: no further pass over the rows.
+struct StepReport
+{
+    int index = 0; // the entry's slot on the stack
+    FilterEntry entry;
+    QString heading;     // the heading of the entry's column
+    QString sortWords;   // the sort caption the entry set ("Sorted on: Date(ASC)"), or empty
+    QString filterWords; // what it added to the filter caption ("Description=PIG FEED"), or
+                         // empty when it does not filter
+    int shownBefore = 0; // data rows shown when the entry was applied
+    int removed = 0;     // of those, the rows it hid
+    // The amounts of the removed rows in the context's tally column, and the first
+    // text there that held no amount ("n/a", "12%"), empty when every one read.
+    values::AmountSum removedAmount;
+    QString unreadAmount;
+};
+
 // What an application of the stack asks of the windows around the grid. Each is
 // optional; the shell wires them.
 struct FilterHost
@@ -38,6 +57,8 @@ struct FilterHost
     std::function<void(bool enabled)> setRemoveItemsEnabled;
     // Enables or disables the main toolbar's Back button.
     std::function<void(bool enabled)> setBackEnabled;
+    // Told what each entry did, in stack order, as the entries are applied.
+    std::function<void(const StepReport &)> stepApplied;
 };
 
 // Everything a sort or filter step of the ledger reads and writes. The references
@@ -62,6 +83,9 @@ struct FilterContext
     // The cell of the last right-click on the ledger grid.
     int ledgerMenuRow = 0;
     int ledgerMenuCol = 0;
+    // The column whose amounts a step report adds up over the rows the step removed;
+    // -1 for none.
+    int tallyColumn = -1;
     FilterHost host;
 };
 
@@ -75,6 +99,9 @@ void applyFilterSort(FilterContext &context, std::optional<int> add = std::nullo
 void applyEntry(FilterContext &context);
 // Sets the sort keys and sortCaption from currentFilter.
 void setEntrySort(FilterContext &context);
+// The sort caption an entry sets on the grid ("Sorted on: " + heading + "(ASC) "), or
+// an empty text when the entry leaves the sort caption as it is.
+QString entrySortCaption(const GridModel &grid, const FilterEntry &entry);
 // Hides the visible data rows that fail currentFilter's comparison, with value1 and
 // value2 given in upper case, and extends filterCaption.
 void filterRows(FilterContext &context, const QString &value1, const QString &value2);

@@ -1,8 +1,9 @@
 #include "filtering/levelsort.h"
 
 #include "core/messages.h"
+#include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <algorithm>
 
@@ -27,7 +28,7 @@ bool isSectionBoundary(const GridModel &grid, int row)
 
 Section findSection(GridModel &grid, int row)
 {
-    clearSelectionColours(grid);
+    drilldown::clearSelectionColours(grid);
     Section section{row, row, true};
     const int lastRow = grid.Rows() - 1;
     for (int r = row; r <= lastRow; ++r) {
@@ -117,7 +118,7 @@ bool sortLevel(QChar sortOrder, GridModel &grid, LevelSortContext &context, bool
     grid.setRowHidden(kCaptionRow, false);
     for (int c = kFirstCaptionCol; c < grid.Cols(); ++c)
         grid.setTextMatrix(kCaptionRow, c, context.levelSortCaption);
-    clearSelectionColours(grid);
+    drilldown::clearSelectionColours(grid);
     grid.setDrawingEnabled(drawing);
     return true;
 }

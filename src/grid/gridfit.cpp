@@ -1,7 +1,9 @@
 #include "gridmodel.h"
 
 #include "gridmodel_p.h"
-#include "values.h"
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -10,7 +12,6 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace tabulo {
 
@@ -115,19 +116,6 @@ struct GridModel::ColumnFit
     int positiveDigits = 0, negativeDigits = 0;
 };
 
-namespace {
-
-bool plainAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 // Scans one column with the ASCII advance tables only, so that columns can be
 // scanned side by side; what needs the font itself is left in exactRows.
 GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
@@ -153,7 +141,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
             // Bold figures (totals, formula rows) are measured as shown.
             const QByteArray shown =
                 values::displayText(QString::fromUtf8(text), info.dataType, info.format).toUtf8();
-            if (plainAscii(shown))
+            if (isAscii(shown))
                 fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
             else
                 fit.exactRows.push_back(r);
@@ -179,7 +167,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
                     if (!datesSeen.contains(d->toJulianDay())) {
                         datesSeen.insert(d->toJulianDay(), true);
                         const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
-                        if (plainAscii(shown))
+                        if (isAscii(shown))
                             fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                         else
                             fit.exactRows.push_back(r);
@@ -190,7 +178,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
         }
         if (int(text.size()) * adv.maxAdvance <= fit.best)
             continue;
-        if (!plainAscii(text)) {
+        if (!isAscii(text)) {
             fit.exactRows.push_back(r);
             continue;
         }
@@ -209,21 +197,14 @@ void GridModel::fitWidths(int col1, int col2)
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
-    const unsigned hardware = std::thread::hardware_concurrency();
-    const int threads = std::min<int>(columns, int(std::clamp(hardware, 1u, 8u)));
+    const std::size_t threads = std::min(std::size_t(columns), workerCount());
     if (threads > 1 && std::size_t(m_rows) * std::size_t(columns) > 200'000) {
-        values::separators(); // read the locale once, before the scans share it
+        // Columns differ in cost: each thread takes the next column not yet taken.
         std::atomic<int> next{0};
-        auto work = [&] {
+        inThreads(threads, [&](std::size_t) {
             for (int k = next++; k < columns; k = next++)
                 fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t)
-            pool.emplace_back(work);
-        work();
-        for (std::thread &t : pool)
-            t.join();
+        });
     } else {
         for (int k = 0; k < columns; ++k)
             fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);

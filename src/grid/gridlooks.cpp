@@ -213,44 +213,46 @@ void GridModel::setCell(CellProperty property, int row1, int col1, int row2, int
     }
 }
 
-// ---------------------------------------------------------------- selection colours
+// ---------------------------------------------------------------- back colours
 
-void clearSelectionColours(GridModel &grid)
+void GridModel::replaceBackColours(std::initializer_list<int> from, int to)
 {
-    if (!grid.hasLooks())
+    if (!hasLooks())
         return;
-    std::vector<int> mapped(grid.m_lookTable.size(), -1);
+    // Each look with one of the colours maps to its twin with the new colour; the cells
+    // then change by index alone.
+    std::vector<int> mapped(m_lookTable.size(), -1);
     bool any = false;
-    for (std::size_t i = 0; i < grid.m_lookTable.size(); ++i) {
-        const int back = grid.m_lookTable[i].backColour;
-        if (back == Colour::LightRed || back == Colour::Yellow || back == Colour::Green) {
-            CellLook look = grid.m_lookTable[i];
-            look.backColour = Colour::White;
-            mapped[i] = grid.internLook(look);
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        const int back = m_lookTable[i].backColour;
+        if (back != to && std::find(from.begin(), from.end(), back) != from.end()) {
+            CellLook look = m_lookTable[i];
+            look.backColour = to;
+            mapped[i] = internLook(look);
             any = true;
         }
     }
     if (!any)
         return;
-    mapped.resize(grid.m_lookTable.size(), -1);
+    mapped.resize(m_lookTable.size(), -1);
     if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
-        grid.widenLooks();
-    const int fixedRows = grid.FixedRowCount();
-    const int fixedCols = std::min(grid.m_fixedCols, grid.m_cols);
-    auto clear = [&](auto &indexes) {
+        widenLooks();
+    const int fixedRows = FixedRowCount();
+    const int fixedCols = std::min(m_fixedCols, m_cols);
+    auto replace = [&](auto &indexes) {
         if (indexes.empty())
             return;
-        for (int r = fixedRows; r < grid.m_rows; ++r) {
-            auto *row = &indexes[std::size_t(r) * grid.m_cols];
-            for (int c = fixedCols; c < grid.m_cols; ++c) {
+        for (int r = fixedRows; r < m_rows; ++r) {
+            auto *row = &indexes[std::size_t(r) * m_cols];
+            for (int c = fixedCols; c < m_cols; ++c) {
                 if (mapped[row[c]] >= 0)
                     row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
             }
         }
     };
-    clear(grid.m_looks);
-    clear(grid.m_wideLooks);
-    grid.touch();
+    replace(m_looks);
+    replace(m_wideLooks);
+    touch();
 }
 
 } // namespace tabulo

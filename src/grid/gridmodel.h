@@ -1,6 +1,7 @@
 #pragma once
 
-#include "textarena.h"
+#include "text/columntype.h"
+#include "text/textarena.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 class QFileDevice;
@@ -26,6 +28,19 @@ class QFileDevice;
 // arena, cell looks are 16-bit indexes into a small table of distinct looks, and row
 // flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row
 // in the view, which finds rows through a prefix sum of the visible heights.
+//
+// Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
+// the layouts, the filters and the windows call keep their historical names, capitals
+// and all: Name, Tag, SetFocus, ZOrder, Rows, Cols, FixedRowCount, FixedColCount,
+// TextMatrix, Cell, RowHidden, rowheight, RowIsSubtotal, MergeRowCells, ColHidden,
+// ColWidth, ColDataType, ColumnFormat, ColumnKey, ColSortOrder, MoveColumn,
+// MergeHeaderCells, WrapText, DrawingEnabled, LoadDelimitedFile, ClearCells,
+// FitToContents, Refresh, CursorRow, CursorCol, SelectRange, ReadSelection,
+// SortSelection, SelectionText, MouseCellRow, MouseCellCol, BringCellIntoView and
+// EditChoices. Each one's setter is its name with "set" in front (setTextMatrix,
+// setRowheight, setColHidden). Every other member, in camelCase (textUtf8, look,
+// backColour, replaceBackColours, setCursor, scrollRowsHeight, ...), is the model's own:
+// the finer and faster ways in that the view, the loaders and the sorts use.
 namespace tabulo {
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
@@ -41,16 +56,6 @@ constexpr int LightGrey = 14737632;
 constexpr int InactiveBorder = -2147483637; // system colour 11
 constexpr int Red = 255;
 } // namespace Colour
-
-// Column data type codes.
-namespace DataType {
-constexpr int Empty = 0;
-constexpr int Numeric = 3;
-constexpr int Currency = 6;
-constexpr int Date = 7;
-constexpr int Text = 8;
-constexpr int Boolean = 11;
-} // namespace DataType
 
 enum class SortSetting {
     None,
@@ -94,11 +99,6 @@ struct CellLook
     bool bold = false;
     bool operator==(const CellLook &) const = default;
 };
-
-class GridModel;
-// Every non-fixed cell of the grid whose back colour is one of the selection colours
-// (light red, yellow or green) becomes white; other colours stay.
-void clearSelectionColours(GridModel &grid);
 
 class GridModel final : public QObject
 {
@@ -161,6 +161,9 @@ public:
     int backColour(int row, int col) const { return look(row, col).backColour; }
     void setBackColour(int row1, int col1, int row2, int col2, int colour);
     void setBackColour(int row, int col, int colour) { setBackColour(row, col, row, col, colour); }
+    // Every non-fixed cell whose back colour is one of `from` takes the back colour `to`;
+    // the rest of its look stays.
+    void replaceBackColours(std::initializer_list<int> from, int to);
     int foreColour(int row, int col) const { return look(row, col).foreColour; }
     void setForeColour(int row1, int col1, int row2, int col2, int colour);
     bool bold(int row, int col) const { return look(row, col).bold; }
@@ -362,7 +365,6 @@ private:
     void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                        int cols);
     bool isMergedHeading(int row, int col) const;
-    friend void clearSelectionColours(GridModel &grid);
     void updateDefaultRowHeight();
 
     QString m_name;

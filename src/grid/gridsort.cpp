@@ -1,7 +1,8 @@
 #include "gridmodel.h"
 
-#include "parallel.h"
-#include "values.h"
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,15 +12,6 @@
 
 namespace tabulo {
 namespace {
-
-bool isAscii(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 // Case-insensitive order of two texts; plain ASCII is folded byte by byte.
 int compareNoCase(QByteArrayView a, QByteArrayView b)
@@ -254,7 +246,6 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(n);
     std::vector<std::uint8_t> kinds(n);
     std::atomic<bool> anyText{false};
-    values::separators(); // read the locale once, before the threads share it
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const SortKey key = keyOf(grid, kc, r1 + int(i));
@@ -292,7 +283,6 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
     const int n = int(order.size());
     const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<SortItem> items(static_cast<std::size_t>(n));
-    values::separators(); // read the locale once, before the threads share it
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             items[i] = SortItem{keyOf(grid, keyColumns[0], r1 + int(i)), int(i)};

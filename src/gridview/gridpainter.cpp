@@ -1,6 +1,6 @@
 #include "gridview/gridview.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QGlyphRun>
 #include <QPaintEvent>

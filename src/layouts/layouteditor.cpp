@@ -1,6 +1,7 @@
 #include "layouts/layouteditor.h"
 
 #include "core/messages.h"
+#include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 
@@ -87,7 +88,7 @@ QString LayoutEditor::currentReportType() const
 
 void LayoutEditor::defaultL3Layout()
 {
-    clearSelectionColours(m_ledger);
+    drilldown::clearSelectionColours(m_ledger);
     const int cols = m_ledger.Cols();
     for (int col = kFirstLayoutCol; col < cols; ++col)
         m_ledger.setColHidden(col, false);
@@ -194,7 +195,7 @@ bool LayoutEditor::replayL3Layout(bool live)
         }
     }
     if (live)
-        clearSelectionColours(m_ledger);
+        drilldown::clearSelectionColours(m_ledger);
     return true;
 }
 
@@ -268,21 +269,8 @@ void LayoutEditor::editExistingLayout(int index)
 
 void LayoutEditor::highlightLedgerCursorCell(int oldRow, int oldCol, int newRow, int newCol)
 {
-    if (!m_state.layoutViewMode)
-        return;
-    const QString remembered = m_ledger.Tag();
-    if (!remembered.isEmpty() && oldRow >= 0 && oldRow < m_ledger.Rows() && oldCol >= 0 &&
-        oldCol < m_ledger.Cols()) {
-        bool ok = false;
-        const int colour = remembered.toInt(&ok);
-        if (ok)
-            m_ledger.setBackColour(oldRow, oldCol, colour);
-    }
-    if (newRow < kFirstDataRow || newRow >= m_ledger.Rows() || newCol < 0 ||
-        newCol >= m_ledger.Cols())
-        return;
-    m_ledger.setTag(QString::number(m_ledger.backColour(newRow, newCol)));
-    m_ledger.setBackColour(newRow, newCol, Colour::Yellow);
+    if (m_state.layoutViewMode)
+        drilldown::highlightLedgerCursorCell(m_ledger, oldRow, oldCol, newRow, newCol);
 }
 
 void LayoutEditor::saveMethod()
@@ -306,7 +294,7 @@ void LayoutEditor::saveMethod()
     m_state.layoutViewMode = true;
     m_editing = false;
     replayL3Layout(true);
-    clearSelectionColours(m_ledger);
+    drilldown::clearSelectionColours(m_ledger);
     m_state.editingLayout = false;
     setL3ButtonState();
 }

@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 #include <QDateTime>
 #include <QDir>

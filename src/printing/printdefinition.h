@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -79,6 +80,12 @@ struct PrintDefinition
     QString directDocument;
     bool engineOption = false;
     int rowHeight = 0; // twips; 0: the engine's own row height
+
+    // Printed once, under the last table on the last page, the page header as it is:
+    // rows of texts, the first one bold. A row of one text is a line that wraps; a row
+    // of several is a line of a small table whose columns line up with the rows of
+    // several texts next to it; an empty row is a blank line.
+    QList<QStringList> endNotes;
 };
 
 } // namespace tabulo::printing

@@ -1,7 +1,7 @@
 #include "printing/printdocument.h"
 
-#include "grid/values.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 #include "widgets/twips.h"
 
 #include <QColor>
@@ -284,7 +284,82 @@ const PrintDocument::Layout &PrintDocument::layoutFor(const QPaintDevice *device
         } while (next <= lastRow);
         y += l.rowHeight; // a blank line between two tables
     }
+    layOutNotes(l, device, y);
     return l;
+}
+
+void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double top) const
+{
+    const QList<QStringList> &rows = m_def.endNotes;
+    if (rows.isEmpty())
+        return;
+    const QFontMetricsF body(m_bodyFont, device);
+    const QFontMetricsF bold(m_boldFont, device);
+    const double line = std::ceil(std::max(body.height(), bold.height()) * 1.3);
+    const double width = l.content.width();
+
+    // Consecutive rows of several texts form a block whose columns line up: each as
+    // wide as its widest text, and cut short at the page's edge. A column most of whose
+    // texts are numbers is right-aligned.
+    std::vector<int> blockOf(std::size_t(rows.size()), -1);
+    std::vector<std::vector<int>> numberVotes; // per block and column: numbers less texts
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (rows[r].size() < 2)
+            continue;
+        if (r == 0 || blockOf[std::size_t(r) - 1] < 0) {
+            l.noteBlocks.emplace_back();
+            numberVotes.emplace_back();
+        }
+        std::vector<Column> &columns = l.noteBlocks.back();
+        std::vector<int> &votes = numberVotes.back();
+        blockOf[std::size_t(r)] = int(l.noteBlocks.size()) - 1;
+        const QFontMetricsF &fm = r == 0 ? bold : body;
+        if (columns.size() < std::size_t(rows[r].size())) {
+            columns.resize(std::size_t(rows[r].size()));
+            votes.resize(columns.size(), 0);
+        }
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            Column &column = columns[std::size_t(c)];
+            column.width = std::max(column.width, fm.horizontalAdvance(rows[r][c]) + 2 * l.padding);
+            if (!rows[r][c].isEmpty())
+                votes[std::size_t(c)] += values::readsAsNumber(rows[r][c]) ? 1 : -1;
+        }
+    }
+    for (std::size_t b = 0; b < l.noteBlocks.size(); ++b) {
+        std::vector<Column> &columns = l.noteBlocks[b];
+        double x = l.content.left();
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (numberVotes[b][c] > 0)
+                columns[c].align = Qt::AlignRight;
+            columns[c].left = x;
+            if (x + columns[c].width > l.content.right())
+                columns[c].width = std::max(0.0, l.content.right() - x);
+            x += columns[c].width;
+        }
+    }
+
+    double y = top;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        NoteLine note;
+        note.row = int(r);
+        note.block = blockOf[std::size_t(r)];
+        note.height = line;
+        if (note.block < 0 && !rows[r].isEmpty()) {
+            const QFontMetricsF &fm = r == 0 ? bold : body;
+            const QRectF needed = fm.boundingRect(QRectF(0, 0, width, 1e9),
+                                                  Qt::TextWordWrap | Qt::AlignLeft, rows[r][0]);
+            note.height = std::max(line, std::ceil(needed.height() + (line - fm.height())));
+        }
+        // A note that does not fit below the tables starts a page of its own.
+        if (y + note.height > l.content.bottom() && y > l.content.top()) {
+            l.pages.emplace_back();
+            y = l.content.top();
+        }
+        note.page = int(l.pages.size()) - 1;
+        note.top = y;
+        l.notes.push_back(note);
+        y += note.height;
+    }
 }
 
 int PrintDocument::pageCount(QPaintDevice *device) const
@@ -406,7 +481,34 @@ void PrintDocument::paintPage(QPainter &painter, int page) const
 
     for (const Segment &segment : layout.pages[std::size_t(page)])
         paintTableRows(painter, layout, segment);
+    for (const NoteLine &note : layout.notes) {
+        if (note.page == page)
+            paintNote(painter, layout, note);
+    }
     painter.restore();
+}
+
+void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const
+{
+    const QStringList &texts = m_def.endNotes[note.row];
+    if (texts.isEmpty())
+        return;
+    const bool bold = note.row == 0;
+    painter.setFont(bold ? m_boldFont : m_bodyFont);
+    const QFontMetricsF fm(painter.font(), painter.device());
+    if (note.block < 0) {
+        const QRectF rect(layout.content.left(), note.top, layout.content.width(), note.height);
+        painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, texts[0]);
+        return;
+    }
+    const std::vector<Column> &columns = layout.noteBlocks[std::size_t(note.block)];
+    for (qsizetype c = 0; c < texts.size() && std::size_t(c) < columns.size(); ++c) {
+        const Column &column = columns[std::size_t(c)];
+        const double room = std::max(0.0, column.width - 2 * layout.padding);
+        const QString shown = fm.elidedText(texts[c], Qt::ElideRight, room);
+        const QRectF rect(column.left + layout.padding, note.top, room, note.height);
+        painter.drawText(rect, int(column.align) | Qt::AlignVCenter, shown);
+    }
 }
 
 bool PrintDocument::print(QPrinter &printer, bool usePageRange) const

@@ -21,8 +21,8 @@ class QPrinter;
 // Every page carries the page header in its top margin, the date and time of printing
 // and the page number in its bottom margin, and the tables of the definition one
 // after the other, each table's heading row repeated at the top of every page it runs
-// onto. All rows of a table share one height, so pagination is arithmetic and painting
-// a page touches only the rows on it.
+// onto; the end notes follow the last table. All rows of a table share one height, so
+// pagination is arithmetic and painting a page touches only the rows on it.
 namespace tabulo::printing {
 
 // A length with its unit ("3cm", "1.3cm", "10mm", "1in", "12pt"; a bare number is in
@@ -85,6 +85,15 @@ private:
         int endRow = 1;
         double top = 0;
     };
+    // A row of the end notes, where it is printed.
+    struct NoteLine
+    {
+        int row = 0;    // in endNotes
+        int block = -1; // the table block of a row of several texts, -1 for a line
+        int page = 0;
+        double top = 0;
+        double height = 0;
+    };
     struct Layout
     {
         int width = 0;
@@ -99,12 +108,16 @@ private:
         double padding = 0;
         std::vector<TableLayout> tables; // by table number, element 0 unused
         std::vector<std::vector<Segment>> pages;
+        std::vector<NoteLine> notes;
+        std::vector<std::vector<Column>> noteBlocks; // the columns of each table block
     };
 
     const Layout &layoutFor(const QPaintDevice *device) const;
     void paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text, double top,
                          Qt::Alignment align) const;
     void paintTableRows(QPainter &painter, const Layout &layout, const Segment &segment) const;
+    void layOutNotes(Layout &layout, const QPaintDevice *device, double top) const;
+    void paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const;
 
     PrintDefinition m_def;
     QString m_footer;

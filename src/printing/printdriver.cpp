@@ -1,7 +1,8 @@
 #include "printing/printdriver.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "grid/gridrows.h"
+#include "text/values.h"
 
 #include <algorithm>
 
@@ -118,8 +119,8 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     def.reportId = QStringLiteral("VELREP");
     // A grid without data rows has no row 4 to take the height from: the engine then
     // uses its own row height.
-    def.rowHeight = grid.Rows() > 4 ? grid.rowheight(4) : 0;
-    def.dataRowCount = lastVisibleRow - 3;
+    def.rowHeight = grid.Rows() > kFirstDataRow ? grid.rowheight(kFirstDataRow) : 0;
+    def.dataRowCount = lastVisibleRow - kHeadingRow;
 
     std::vector<int> printedCols;
     for (int c = firstCol; c <= lastCol; ++c) {
@@ -130,10 +131,11 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     PrintTable table;
     table.body = PrintBody(grid.Cols() - 2);
     PrintBody &body = table.body;
-    body.reserve(lastVisibleRow > 3 ? lastVisibleRow - 2 : 1,
-                 qsizetype(std::max(0, lastVisibleRow - 3)) * qsizetype(printedCols.size()) * 8);
+    body.reserve(lastVisibleRow > kHeadingRow ? lastVisibleRow - kHeadingRow + 1 : 1,
+                 qsizetype(std::max(0, lastVisibleRow - kHeadingRow)) *
+                     qsizetype(printedCols.size()) * 8);
     body.appendRow(); // the empty row 0
-    for (int r = 4; r <= lastVisibleRow; ++r) {
+    for (int r = kFirstDataRow; r <= lastVisibleRow; ++r) {
         if (grid.RowHidden(r))
             continue;
         body.appendRow();
@@ -149,7 +151,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
             QString::number(grid.ColWidth(c)));
         // The headings are joined by bars: a bar inside a heading would shift every
         // heading after it, so it prints as a broken bar.
-        QString heading = grid.Rows() > 3 ? grid.TextMatrix(3, c) : QString();
+        QString heading = grid.Rows() > kHeadingRow ? grid.TextMatrix(kHeadingRow, c) : QString();
         heading.replace(QLatin1Char('|'), QChar(0x00A6));
         headings.append(heading);
     }

@@ -214,10 +214,11 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
 }
 
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           PrintDefinition &programDefinition, bool developerMode,
-                           ProgressSink *progress, QWidget *parent)
+                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
+                           bool developerMode, ProgressSink *progress, QWidget *parent)
 {
     programDefinition = buildPrintDefinition(grid, printBraces);
+    programDefinition.endNotes = endNotes;
     return openPrintPreview(programDefinition, developerMode, progress, parent);
 }
 

@@ -72,11 +72,11 @@ private:
 frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool developerMode,
                                   ProgressSink *progress, QWidget *parent = nullptr);
 
-// The print driver of the analysis window: the definition of the grid replaces the
-// program-wide one, then openPrintPreview.
+// The print driver of the analysis window: the definition of the grid, with the end
+// notes to print under its table, replaces the program-wide one, then openPrintPreview.
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           PrintDefinition &programDefinition, bool developerMode,
-                           ProgressSink *progress, QWidget *parent = nullptr);
+                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
+                           bool developerMode, ProgressSink *progress, QWidget *parent = nullptr);
 
 // Builds a document from a definition, reporting to the progress window (maximum
 // dataRowCount + 1, advanced by the rows of each table).

@@ -1,6 +1,7 @@
 #include "reports/gridsetup.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/ledgerload.h"
 
 #include <QFont>
@@ -32,7 +33,7 @@ void setGridFont(GridModel &grid)
 void setupLevelGrid(GridModel &grid, int level)
 {
     static const char *const names[] = {kLevel12GridName, kLevel1GridName, kLevel2GridName};
-    shape(grid, names[std::clamp(level, 0, 2)], 4, 5, 4, 5);
+    shape(grid, names[std::clamp(level, 0, 2)], kFirstDataRow, 5, kFirstDataRow, 5);
     grid.setUserCanResize(true);
     grid.setUserCanDragColumns(false);
     grid.setHeadingClickSelectsColumn(false);
@@ -40,7 +41,7 @@ void setupLevelGrid(GridModel &grid, int level)
 
 void setupLedgerGrid(GridModel &grid)
 {
-    shape(grid, kLedgerGridName, 4, 2, 4, 2);
+    shape(grid, kLedgerGridName, kFirstDataRow, 2, kFirstDataRow, 2);
     grid.setUserCanResize(true);
     grid.setUserCanDragColumns(true);
     grid.setHeadingClickSelectsColumn(true);

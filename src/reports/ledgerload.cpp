@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/programend.h"
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 #include "reports/totals.h"
@@ -293,7 +294,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         result.error = cannotWriteCopyMessage(copy.copyPath(), out.errorString());
         return result;
     }
-    if (lineNumber < 4) {
+    if (lineNumber < kFirstDataRow) {
         result.error = incompleteLedgerMessage(ledgerPath);
         return result;
     }
@@ -362,11 +363,12 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
     result.totalColumns.clear();
     totals.setCols(1);
     for (int c = 2; c < ledger.Cols(); ++c) {
-        const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(2, c));
-        ledger.setTextMatrix(2, c, QString());
+        const ColumnFormatCell format = parseColumnFormatCell(ledger.TextMatrix(kCaptionRow, c));
+        ledger.setTextMatrix(kCaptionRow, c, QString());
         const std::optional<int> type = dataTypeOf(format.type);
         if (!type) {
-            showMessage(QStringLiteral("invalid column type on column") + ledger.TextMatrix(3, c));
+            showMessage(QStringLiteral("invalid column type on column") +
+                        ledger.TextMatrix(kHeadingRow, c));
             endProgram(1);
             return false;
         }
@@ -382,7 +384,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
             const int k = ++result.totalColumnCount;
             result.totalColumns += QString::number(c) + QLatin1Char('|');
             totals.setCols(k + 1);
-            totals.setTextMatrix(0, k, ledger.TextMatrix(3, c));
+            totals.setTextMatrix(0, k, ledger.TextMatrix(kHeadingRow, c));
             totals.setColDataType(k, ledger.ColDataType(c));
             totals.setColumnFormat(k, ledger.ColumnFormat(c));
         }
@@ -459,16 +461,16 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     }
     ledger.setRowHidden(1, false);
     ledger.setMergeHeaderCells(true);
-    for (int r = 0; r <= 2; ++r)
+    for (int r = 0; r <= kCaptionRow; ++r)
         ledger.setMergeRowCells(r, true);
     if (ledger.Cols() > 2)
-        ledger.setAlignment(0, 2, 3, ledger.Cols() - 1, Alignment::CenterCenter);
+        ledger.setAlignment(0, 2, kHeadingRow, ledger.Cols() - 1, Alignment::CenterCenter);
     ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
     if (ledger.Cols() > 2)
-        ledger.setBold(0, 2, 2, ledger.Cols() - 1, true);
+        ledger.setBold(0, 2, kCaptionRow, ledger.Cols() - 1, true);
     ledger.setColHidden(0, !input.developerMode);
     ledger.setColHidden(1, !input.developerMode);
-    ledger.setRowHidden(2, !input.developerMode);
+    ledger.setRowHidden(kCaptionRow, !input.developerMode);
     if (!applyLedgerColumnFormats(ledger, totals, result)) {
         finishDrawing();
         result.ended = true;

@@ -1,6 +1,7 @@
 #include "reports/levels.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 
@@ -53,7 +54,7 @@ bool buildReportLevel(const GridModel &report, GridModel &grid, LevelState &stat
     if (level1)
         state.reportFormatError = false;
     hideDeveloperColumns(grid, state.developerMode);
-    grid.setRowHidden(2, !state.developerMode);
+    grid.setRowHidden(kCaptionRow, !state.developerMode);
     host.setWaitCaption(kWaitCaption2);
     if (fillLevelGrid(grid, report, state, host) == FillResult::ProgramEnded)
         return false;
@@ -96,7 +97,7 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
     }
     level2.ClearCells();
     hideDeveloperColumns(level2, state.developerMode);
-    level2.setRowHidden(2, false);
+    level2.setRowHidden(kCaptionRow, false);
     const FillResult first = fillLevelGrid(level2, report, state, host);
     if (first == FillResult::ProgramEnded)
         return false;
@@ -104,7 +105,7 @@ bool buildLevel2(const GridModel &report, GridModel &level2, LevelState &state, 
         return true; // the report grid (page 5) stays current with the message
     dressHeadings(level2, report, QStringLiteral("Level 2"), 5);
     for (int c = 5; c < level2.Cols(); ++c)
-        level2.setTextMatrix(2, c, state.groupTitle);
+        level2.setTextMatrix(kCaptionRow, c, state.groupTitle);
     if (fillLevelGrid(level2, report, state, host) == FillResult::ProgramEnded)
         return false;
     fitWrappedRows(level2);

@@ -10,11 +10,14 @@ class GridModel;
 
 namespace tabulo::reports {
 
-// Pages of the analysis window that the loaders make current.
+// The pages of the analysis window's tab control, by index. Pages 7 and 9 exist and are
+// never shown.
 namespace Page {
+constexpr int Setup = 0; // empty
 constexpr int Level1 = 1;
 constexpr int Level2 = 2;
 constexpr int Ledger = 3;
+constexpr int LineLevel = 4; // an empty frame, reachable only in developer mode
 constexpr int ReportData = 5;
 constexpr int Wait = 6;
 constexpr int Level12 = 8;

@@ -2,9 +2,10 @@
 
 #include "core/messages.h"
 #include "grid/gridmodel.h"
-#include "grid/parallel.h"
+#include "grid/gridrows.h"
 #include "grid/rowbatches.h"
-#include "grid/values.h"
+#include "text/parallel.h"
+#include "text/values.h"
 
 #include <QStringList>
 
@@ -51,7 +52,6 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     // rows lie far apart in memory. Blocks of rows are therefore read side by side into
     // a small buffer of values (0 for an empty or unreadable cell), which is then
     // added up in row order, so the sums are exactly those of one pass down the rows.
-    values::separators(); // read the locale once, before the threads share it
     const int first = ledger.FixedRowCount();
     const int rows = ledger.Rows();
     const std::size_t blockRows = std::max<std::size_t>(
@@ -122,7 +122,7 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     QStringList skipped;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         if (unreadable[k].load())
-            skipped << ledger.TextMatrix(3, columns[k]);
+            skipped << ledger.TextMatrix(kHeadingRow, columns[k]);
     }
     if (!skipped.isEmpty())
         showMessage(notNumbersMessage(skipped));

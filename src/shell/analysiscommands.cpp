@@ -2,6 +2,7 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "shell/frmanalyze.h"
 
+#include "audit/steps.h"
 #include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
@@ -20,9 +21,11 @@
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
+#include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
@@ -100,7 +103,11 @@ filtering::FilterContext filterContext(frmAnalyze &window)
         window.setRemoveFilterItemsEnabled(enabled);
     };
     context.host.setBackEnabled = [&window](bool enabled) {
-        window.mainWindow().tbMain()->button(8)->setEnabled(enabled);
+        window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
+    };
+    context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
+    context.host.stepApplied = [&window](const filtering::StepReport &report) {
+        window.sources().stepApplied(report);
     };
     return context;
 }
@@ -128,6 +135,7 @@ void frmAnalyze::buildLevel2()
     reports::LevelState levels = levelStateOf(*this);
     reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
     storeLevelState(*this, levels);
+    m_sources->level2Built(m_gridReport, m_gridL2, m_state.groupTitle);
 }
 
 void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
@@ -139,7 +147,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     if (level == QLatin1String("3")) {
         if (!loadLedger(fileName))
             return;
-        selectPage(3);
+        selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
@@ -177,6 +185,8 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_layoutEditor->ledgerLoaded(m_program.reportType);
     m_main.mirrorLayoutMenu();
     resetFilterStack();
+    m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
+                            filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
     return true;
 }
 
@@ -194,34 +204,46 @@ void frmAnalyze::printMethod()
     GridModel *grid = currentGrid();
     if (!grid)
         return;
+    // The source of the ledger or Level 2 is printed under its table.
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces, m_program.printDefinition,
-                            m_program.developerMode, &m_main.progress());
+        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
+                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
 
 void frmAnalyze::exportMethod()
 {
-    exporting::exportGrid(currentGrid());
+    exporting::exportGrid(currentGrid(), m_sources->rowsFor(CurrTab()));
 }
 
 void frmAnalyze::backMethod()
 {
-    filtering::FilterContext context = filterContext(*this);
-    const filtering::BackOutcome outcome =
-        filtering::backMethod(context, CurrTab(), m_state.currentTab, m_program.ledgerOnly);
+    const BackOutcome outcome = backOutcome(CurrTab(), m_state.currentTab, m_program.ledgerOnly,
+                                            m_program.filterStack.entryCount());
     switch (outcome.kind) {
-    case filtering::BackOutcome::Kind::Nothing:
+    case BackOutcome::Kind::Nothing:
         break;
-    case filtering::BackOutcome::Kind::DisableBack:
-        m_main.tbMain()->button(8)->setEnabled(false);
+    case BackOutcome::Kind::UndoLedgerStep: {
+        filtering::FilterContext context = filterContext(*this);
+        filtering::filterBackClick(context);
+        break;
+    }
+    case BackOutcome::Kind::DisableBack:
+        m_main.mainButton(MainButton::Back)->setEnabled(false);
         syncMenu();
         break;
-    case filtering::BackOutcome::Kind::SelectPage:
+    case BackOutcome::Kind::SelectPage:
         selectPage(outcome.page);
         break;
     }
+}
+
+void frmAnalyze::backToStep(int index)
+{
+    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    for (int i = 0; i < presses && CurrTab() == 3; ++i)
+        backMethod();
 }
 
 void frmAnalyze::findMethod()

@@ -4,7 +4,9 @@
 
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
+#include "reports/reportshost.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 
 #include <QFileInfo>
 
@@ -102,8 +104,11 @@ void frmAnalyze::gridDoubleClicked(GridModel &grid)
     case drilldown::DrillAction::Kind::LoadLedger:
         m_program.drillCodes = action.drillCodes;
         m_state.ledgerPeriodFilter = action.ledgerPeriodFilter;
+        m_sources->drillStarting(m_gridReport, action.groupKey, action.drillCodes,
+                                 action.ledgerPeriodFilter);
         loadfile(action.file, QStringLiteral("3"), true);
-        selectPage(3);
+        m_sources->drillFinished();
+        selectPage(reports::Page::Ledger);
         computeLedgerTotals();
         break;
     case drilldown::DrillAction::Kind::Message:

@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 
 namespace tabulo {
 

@@ -2,12 +2,14 @@
 
 #include "core/programend.h"
 #include "drilldown/drilldown.h"
+#include "grid/gridrows.h"
 #include "gridview/gridview.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"
 #include "shell/buttonbar.h"
 #include "shell/mdimain.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 
 #include <QApplication>
@@ -23,6 +25,9 @@
 #include <QtMath>
 
 namespace tabulo {
+
+namespace Page = reports::Page;
+
 namespace {
 
 const QString kWaitCaption = QStringLiteral("Generating Report. Please Wait...");
@@ -40,7 +45,12 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     layout->setSpacing(0);
     buildToolbar();
     layout->addWidget(m_toolbar);
+    m_sources = new SourceViews(this);
+    connect(m_sources, &SourceViews::stepChosen, this,
+            [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
     buildPages();
+    // The strips and the steps panel start at the grids' font size.
+    m_sources->setPointSize(m_gridL3.font().pointSizeF());
     layout->addWidget(m_tabs, 1);
     setupLayoutEditor();
     windowLoad();
@@ -68,10 +78,10 @@ void frmAnalyze::buildPages()
     m_tabs = new TabControl(this);
     m_tabs->setSwitchHandler([this](int index, bool *refuse) { pageSwitch(index, refuse); });
 
-    GridView *l1 = addView(m_gridL1, QStringLiteral("VSFlexGridL1"), 4, 5);
-    GridView *l2 = addView(m_gridL2, QStringLiteral("VSFlexGridL2"), 4, 5);
-    GridView *l0 = addView(m_gridL0, QStringLiteral("VSFlexGridL0"), 4, 5);
-    GridView *l3 = addView(m_gridL3, QStringLiteral("VSFlexGridL3"), 4, 2);
+    GridView *l1 = addView(m_gridL1, QStringLiteral("VSFlexGridL1"), kFirstDataRow, 5);
+    GridView *l2 = addView(m_gridL2, QStringLiteral("VSFlexGridL2"), kFirstDataRow, 5);
+    GridView *l0 = addView(m_gridL0, QStringLiteral("VSFlexGridL0"), kFirstDataRow, 5);
+    GridView *l3 = addView(m_gridL3, QStringLiteral("VSFlexGridL3"), kFirstDataRow, 2);
     m_gridL3.setUserCanDragColumns(true);
     m_gridL3.setHeadingClickSelectsColumn(true);
     GridView *total = addView(m_gridL3Total, QStringLiteral("vsFlexGridL3Total"), 1, 0);
@@ -101,8 +111,8 @@ void frmAnalyze::buildPages()
 
     m_tabs->addPage(QStringLiteral("Setup"), new QWidget);
     m_tabs->addPage(QStringLiteral("L1-ReportLevel"), l1);
-    m_tabs->addPage(QStringLiteral("L2-Group Level"), l2);
-    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), ledgerPage);
+    m_tabs->addPage(QStringLiteral("L2-Group Level"), m_sources->level2Page(l2));
+    m_tabs->addPage(QStringLiteral("L3-Ledger Level"), m_sources->ledgerPage(ledgerPage));
     m_tabs->addPage(QStringLiteral("L4-Line Level"), lineLevel);
     m_tabs->addPage(QStringLiteral("TradingReport"), report);
     m_tabs->addPage(QStringLiteral("notify"), m_wait);
@@ -250,21 +260,21 @@ void frmAnalyze::windowLoad()
     m_program.layouts.lastLayout.clear();
     m_program.layouts.layoutViewMode = true;
     syncMenu();
-    m_state.currentTab = 1;
+    m_state.currentTab = Page::Level1;
 }
 
 void frmAnalyze::toolbarClick(const QString &tag)
 {
     if (tag == QLatin1String("l1"))
-        selectPage(1);
+        selectPage(Page::Level1);
     else if (tag == QLatin1String("l2"))
-        selectPage(2);
+        selectPage(Page::Level2);
     else if (tag == QLatin1String("l3"))
-        selectPage(3);
+        selectPage(Page::Ledger);
     else if (tag == QLatin1String("l4"))
-        selectPage(4);
+        selectPage(Page::LineLevel);
     else if (tag == QLatin1String("l12"))
-        selectPage(8);
+        selectPage(Page::Level12);
     else if (tag == QLatin1String("Save"))
         saveMethod();
     else if (tag == QLatin1String("Print")) {
@@ -290,13 +300,13 @@ GridView *frmAnalyze::view(const GridModel &grid) const
 GridModel *frmAnalyze::currentGrid()
 {
     switch (CurrTab()) {
-    case 1:
+    case Page::Level1:
         return &m_gridL1;
-    case 2:
+    case Page::Level2:
         return &m_gridL2;
-    case 3:
+    case Page::Ledger:
         return &m_gridL3;
-    case 8:
+    case Page::Level12:
         return &m_gridL0;
     default:
         return nullptr;
@@ -319,23 +329,23 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
 {
     m_state.ctrlSelect = false;
     m_state.shiftSelect = false;
-    if (index == 4 && !m_program.developerMode)
+    if (index == Page::LineLevel && !m_program.developerMode)
         *refuse = true;
     syncMenu();
     switch (index) {
-    case 1:
+    case Page::Level1:
         m_gridL1.SetFocus();
-        m_state.currentTab = 1;
+        m_state.currentTab = Page::Level1;
         showCursorCell(m_gridL1);
         break;
-    case 2:
+    case Page::Level2:
         m_gridL2.SetFocus();
-        m_state.currentTab = 2;
+        m_state.currentTab = Page::Level2;
         showCursorCell(m_gridL2);
         break;
-    case 8:
-        m_main.tbMain()->button(1)->setEnabled(true);
-        m_state.currentTab = 8;
+    case Page::Level12:
+        m_main.mainButton(MainButton::Level1)->setEnabled(true);
+        m_state.currentTab = Page::Level12;
         showCursorCell(m_gridL0);
         break;
     default:
@@ -355,7 +365,7 @@ void frmAnalyze::showCursorCell(GridModel &grid)
 void frmAnalyze::showWaitPage()
 {
     m_wait->setText(kWaitText);
-    selectPage(6);
+    selectPage(Page::Wait);
     m_tabs->repaint();
     QCoreApplication::processEvents();
 }
@@ -363,7 +373,7 @@ void frmAnalyze::showWaitPage()
 void frmAnalyze::showNothingShown(const QString &why)
 {
     m_wait->setText(reports::nothingShownCaption(why));
-    selectPage(6);
+    selectPage(Page::Wait);
     m_tabs->repaint();
 }
 
@@ -405,38 +415,39 @@ void frmAnalyze::focusMoved(QWidget *now)
 
 void frmAnalyze::gridFocus(GridModel &grid)
 {
-    ButtonBar *tb = m_main.tbMain();
-    const auto set = [tb](int index, bool enabled) { tb->button(index)->setEnabled(enabled); };
+    const auto set = [this](MainButton button, bool enabled) {
+        m_main.mainButton(button)->setEnabled(enabled);
+    };
     QAction *layouts = m_main.menu(QStringLiteral("layouts"))->menuAction();
     const bool levels = !m_program.ledgerOnly;
     if (&grid == &m_gridL0) {
-        set(1, true);
-        set(2, false);
-        set(3, false);
+        set(MainButton::Level1, true);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, false);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL1) {
-        set(1, false);
-        set(2, false);
-        set(3, true);
-        set(8, false);
+        set(MainButton::Level1, false);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, true);
+        set(MainButton::Back, false);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL2) {
-        set(1, true);
-        set(2, false);
-        set(3, false);
-        set(8, true);
+        set(MainButton::Level1, true);
+        set(MainButton::Level2, false);
+        set(MainButton::Level1And2, false);
+        set(MainButton::Back, true);
         layouts->setVisible(false);
     } else if (&grid == &m_gridL3) {
-        set(1, levels);
-        set(2, levels);
-        set(3, false);
-        set(8, levels);
+        set(MainButton::Level1, levels);
+        set(MainButton::Level2, levels);
+        set(MainButton::Level1And2, false);
+        set(MainButton::Back, levels);
         layouts->setVisible(true);
     } else {
         return;
     }
 
-    clearSelectionColours(grid);
+    drilldown::clearSelectionColours(grid);
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
@@ -470,15 +481,17 @@ void frmAnalyze::reduceFontSize()
     const int lastRow = grid.Rows() - 1;
     const int lastCol = grid.Cols() - 1;
     // A ledger grid without data cells has no range to change.
-    if (lastRow < 3 || lastCol < 2)
+    if (lastRow < kHeadingRow || lastCol < 2)
         return;
-    double size = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    double size = grid.Cell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol).toDouble();
     if (size < 2)
         size = 2;
-    grid.setCell(CellProperty::FontSize, 3, 2, lastRow, lastCol, size - 1);
-    const double readBack = grid.Cell(CellProperty::FontSize, 3, 2, lastRow, lastCol).toDouble();
+    grid.setCell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol, size - 1);
+    const double readBack =
+        grid.Cell(CellProperty::FontSize, kHeadingRow, 2, lastRow, lastCol).toDouble();
     grid.Refresh();
     setWindowTitle(QString::number(readBack));
+    m_sources->setPointSize(readBack);
 }
 
 void frmAnalyze::closeEvent(QCloseEvent *event)

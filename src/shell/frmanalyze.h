@@ -26,6 +26,7 @@ namespace tabulo {
 class ButtonBar;
 class GridView;
 class MDImain;
+class SourceViews;
 class TabControl;
 
 class frmAnalyze final : public QWidget
@@ -52,6 +53,8 @@ public:
     GridModel &VSFlexGridL3() { return m_gridL3; }
     GridModel &vsFlexGridL3Total() { return m_gridL3Total; }
     GridModel &VSFlexGridReport() { return m_gridReport; }
+    // Where the ledger and Level 2 pages come from: their strips and the steps panel.
+    SourceViews &sources() { return *m_sources; }
     // The view showing a grid of this window.
     GridView *view(const GridModel &grid) const;
     // The grid of the current page (pages 1, 2, 3 and 8), nullptr on other pages.
@@ -120,6 +123,8 @@ public:
     void computeLedgerTotals();
     // Builds Level 2 for groupNumber and groupTitle.
     void buildLevel2();
+    // Back, pressed until the ledger's filter stack ends with step index.
+    void backToStep(int index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -164,6 +169,7 @@ private:
     // The control of the main window that last took the keyboard focus.
     QPointer<QWidget> m_focusHolder;
     std::unique_ptr<layouts::LayoutEditor> m_layoutEditor;
+    SourceViews *m_sources = nullptr;
 };
 
 } // namespace tabulo

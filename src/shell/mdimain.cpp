@@ -5,12 +5,14 @@
 #include "core/programend.h"
 
 #include "layouts/layoutstore.h"
+#include "reports/reportshost.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"
+#include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
 #include <QHash>
 
@@ -227,6 +229,20 @@ void MDImain::buildMenus()
     // The store changes the slots behind the menu's back (Save, the manage dialog).
     connect(m_udl, &QMenu::aboutToShow, this, &MDImain::mirrorLayoutMenu);
 
+    // The ledger's filter steps panel, shown or hidden as the user last chose.
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("view"));
+    QAction *steps =
+        addItem(view, QStringLiteral("&Filter Steps"), QStringLiteral("filterSteps"), {}, {});
+    steps->setCheckable(true);
+    steps->setChecked(SourceViews::stepsPanelSetting());
+    connect(steps, &QAction::toggled, this, [this](bool shown) {
+        if (m_analysis)
+            m_analysis->sources().setStepsPanelShown(shown);
+        else
+            SourceViews::setStepsPanelSetting(shown);
+    });
+
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
     addItem(m_windowMenu, QStringLiteral("Tile Horizontally"), QStringLiteral("htile"), {},
@@ -298,6 +314,11 @@ QAction *MDImain::menuItem(const QString &name) const
             return action;
     }
     return nullptr;
+}
+
+QAction *MDImain::mainButton(MainButton button) const
+{
+    return m_tbMain->button(int(button));
 }
 
 QAction *MDImain::layoutSlot(int n) const
@@ -458,36 +479,34 @@ void MDImain::toolbarClick(int index)
             window.vsIndexTabcodes()->setTag(QStringLiteral("Button"));
             window.findMethod();
         };
-        switch (index) {
-        case 1:
-            levelButton(1);
+        switch (MainButton(index)) {
+        case MainButton::Level1:
+            levelButton(reports::Page::Level1);
             break;
-        case 2:
-            levelButton(2);
+        case MainButton::Level2:
+            levelButton(reports::Page::Level2);
             break;
-        case 3:
-            levelButton(8);
+        case MainButton::Level1And2:
+            levelButton(reports::Page::Level12);
             break;
-        case 5:
+        case MainButton::Find:
             analysis().vsIndexTabcodes()->setTag(QString());
             analysis().findMethod();
             break;
-        case 6:
+        case MainButton::Print:
             forwardToActiveWindow(QStringLiteral("printMethod"));
             break;
-        case 7:
+        case MainButton::Save:
             forwardToActiveWindow(QStringLiteral("saveMethod"));
             break;
-        case 8:
+        case MainButton::Back:
             forwardToActiveWindow(QStringLiteral("backMethod"));
             break;
-        case 9:
+        case MainButton::Excel:
             forwardToActiveWindow(QStringLiteral("exportMethod"));
             break;
-        case 10:
+        case MainButton::Quit:
             quit();
-            break;
-        default:
             break;
         }
     });
@@ -623,7 +642,7 @@ void MDImain::mainDataGrid()
     if (!m_analysis)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
     m_state.developerMode = true;
-    m_analysis->selectPage(5);
+    m_analysis->selectPage(reports::Page::ReportData);
     m_state.developerMode = false;
 }
 

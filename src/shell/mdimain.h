@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/mainbutton.h"
 #include "shell/programstate.h"
 
 #include <QMainWindow>
@@ -45,10 +46,11 @@ public:
 
     // ---- controls ----
     ButtonBar *tbMain() const { return m_tbMain; }
+    QAction *mainButton(MainButton button) const;
     QMdiArea *mdiArea() const { return m_mdi; }
     PopMenu *popmenu() const { return m_popmenu; }
     QMenu *udl() const { return m_udl; }
-    // A top-level menu by name: "file", "edit", "layouts", "window", "devtools".
+    // A top-level menu by name: "file", "edit", "layouts", "view", "window", "devtools".
     QMenu *menu(const QString &name) const;
     // A menu item by name (AWprint, Export, Exit, AWfind, findagain, ...).
     QAction *menuItem(const QString &name) const;

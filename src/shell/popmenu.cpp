@@ -1,6 +1,7 @@
 #include "popmenu.h"
 
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "shell/programstate.h"
 
 namespace tabulo {
@@ -72,7 +73,7 @@ bool gridHasSections(const GridModel &grid)
     const int lastCol = grid.Cols() - 1;
     if (lastCol < 0)
         return false;
-    for (int row = 4; row <= grid.Rows() - 2; ++row) {
+    for (int row = kFirstDataRow; row <= grid.Rows() - 2; ++row) {
         if (grid.backColour(row, lastCol) != Colour::None)
             return true;
     }
@@ -87,7 +88,7 @@ bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int butto
     if (analysis.menuRow == -1 || analysis.menuCol == -1)
         return false;
 
-    QString heading = grid.TextMatrix(3, analysis.menuCol);
+    QString heading = grid.TextMatrix(kHeadingRow, analysis.menuCol);
     if (heading.isEmpty())
         heading = QStringLiteral("Title");
     setCaption(menu, "sortasc", QStringLiteral("Sort ascending on ") + heading);
@@ -98,7 +99,7 @@ bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int butto
              false);
     menu.setTag(QString::number(int(level)));
 
-    if (analysis.menuRow <= 3 || button != kRightButton)
+    if (analysis.menuRow < kFirstDataRow || button != kRightButton)
         return false;
     // Level 2 keeps whichever sort items the previous menu showed, and hasSections
     // keeps the value the last Level 1/2 or Level 1 menu gave it.
@@ -136,12 +137,12 @@ bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,
     setShown(menu, {"correct", "sectionAsc", "reportAsc", "sectionDesc", "reportDesc"}, false);
 
     // Each move raises the cursor notification, so the ledger's highlight follows.
-    if (analysis.menuRow > 3)
+    if (analysis.menuRow >= kFirstDataRow)
         grid.setCursorRow(analysis.menuRow);
     if (analysis.menuCol > 1)
         grid.setCursorCol(analysis.menuCol);
 
-    const QString heading = grid.TextMatrix(3, analysis.menuCol);
+    const QString heading = grid.TextMatrix(kHeadingRow, analysis.menuCol);
     setCaption(menu, "sortasc", QStringLiteral("Sort ascending on ") + heading);
     setCaption(menu, "sortdesc", QStringLiteral("Sort descending on ") + heading);
     setCaption(menu, "filterField",
@@ -149,7 +150,7 @@ bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,
                    QLatin1Char('\''));
     menu.setTag(QStringLiteral("3"));
 
-    return analysis.menuRow > 3 && button == kRightButton;
+    return analysis.menuRow >= kFirstDataRow && button == kRightButton;
 }
 
 } // namespace tabulo

@@ -1,9 +1,9 @@
 #include "drilldown/drilldown.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
 #include "levelrows.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -163,6 +163,26 @@ private Q_SLOTS:
         QCOMPARE(level1.backColour(row, 6), Colour::Yellow);
     }
 
+    void clearSelectionColours_whitensOnlyTheSelectionColours()
+    {
+        GridModel grid;
+        grid.setRows(3);
+        grid.setCols(4);
+        grid.setFixedRowCount(1);
+        grid.setFixedColCount(1);
+        const int colours[] = {Colour::LightRed,  Colour::Yellow,         Colour::Green,
+                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
+        const int cleared[] = {Colour::White,     Colour::White,          Colour::White,
+                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
+        for (int i = 0; i < 6; ++i)
+            grid.setBackColour(1 + i / 3, 1 + i % 3, colours[i]);
+        grid.setBackColour(0, 1, Colour::Yellow); // a fixed cell is no selection
+        clearSelectionColours(grid);
+        for (int i = 0; i < 6; ++i)
+            QCOMPARE(grid.backColour(1 + i / 3, 1 + i % 3), cleared[i]);
+        QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
+    }
+
     void ctrlToggle_neverSelectsGreyOrLightRed()
     {
         buildLevelGrid(*m_level, *m_report, 0);
@@ -220,6 +240,26 @@ private Q_SLOTS:
         QCOMPARE(level1KeyDown(key, shift), action);
         level2KeyUp(state);
         QVERIFY(!state.ctrlSelect && !state.shiftSelect);
+    }
+
+    void copyKey_isCtrlCAlone_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("Ctrl+C") << kKeyC << kCtrlMask << true;
+        QTest::newRow("Ctrl+Shift+C") << kKeyC << (kCtrlMask | kShiftMask) << false;
+        QTest::newRow("Ctrl+Alt+C") << kKeyC << (kCtrlMask | kAltMask) << false;
+        QTest::newRow("C alone") << kKeyC << 0 << false;
+        QTest::newRow("Ctrl+V") << 86 << kCtrlMask << false;
+    }
+    void copyKey_isCtrlCAlone()
+    {
+        QFETCH(int, key);
+        QFETCH(int, shift);
+        QFETCH(bool, copies);
+        QCOMPARE(isCopyKey(key, shift), copies);
+        QCOMPARE(level1KeyDown(key, shift) == KeyAction::CopyGrid, copies);
     }
 
     void keys_ofLevels1And3()

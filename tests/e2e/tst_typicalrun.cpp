@@ -5,14 +5,15 @@
 // workbook, Back twice and Quit. Everything is done on the real windows with the mouse
 // and keys at the cells' positions; each step checks what the grids then show. The
 // steps run in order and build on each other.
-#include "grid/values.h"
 #include "gridview/gridview.h"
+#include "text/values.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/popmenu.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include "printing/printpreview.h"
 

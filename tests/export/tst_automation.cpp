@@ -1,7 +1,7 @@
 #include "core/error.h"
 #include "export/automation.h"
 #include "export/gridexport.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QtTest>
 
@@ -30,8 +30,6 @@ private slots:
 
     void rewriteDate_data();
     void rewriteDate();
-    void isCopyKey_data();
-    void isCopyKey();
 };
 
 void TestAutomation::typedText_becomesNumberDateOrText_data()
@@ -195,31 +193,6 @@ void TestAutomation::rewriteDate()
     QFETCH(QString, text);
     QFETCH(QString, written);
     QCOMPARE(exporting::rewriteDate(text), written);
-}
-
-void TestAutomation::isCopyKey_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<bool>("copies");
-
-    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << true;
-    QTest::newRow("Ctrl+C on the keypad")
-        << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::KeypadModifier) << true;
-    QTest::newRow("Ctrl+Shift+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::ShiftModifier)
-                                  << false;
-    QTest::newRow("Ctrl+Alt+C") << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::AltModifier)
-                                << false;
-    QTest::newRow("C alone") << int(Qt::Key_C) << int(Qt::NoModifier) << false;
-    QTest::newRow("Ctrl+V") << int(Qt::Key_V) << int(Qt::ControlModifier) << false;
-}
-
-void TestAutomation::isCopyKey()
-{
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(bool, copies);
-    QCOMPARE(exporting::isCopyKey(key, Qt::KeyboardModifiers(modifiers)), copies);
 }
 
 QTEST_GUILESS_MAIN(TestAutomation)

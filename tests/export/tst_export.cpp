@@ -2,8 +2,10 @@
 #include "core/messages.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "printable.h"
+#include "text/values.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

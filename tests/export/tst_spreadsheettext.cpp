@@ -1,6 +1,6 @@
 #include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QtTest>
 

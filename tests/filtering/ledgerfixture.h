@@ -2,7 +2,7 @@
 
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QList>
 #include <QStringList>

@@ -48,8 +48,7 @@ private Q_SLOTS:
         QCOMPARE(s.stack.entryCount(), 3);
         QCOMPARE(s.stack.entryText(3), QStringLiteral(" |3|Pig feed||Equal"));
 
-        const BackOutcome outcome = backMethod(s.context, 3, 2, false);
-        QCOMPARE(outcome, BackOutcome{});
+        filterBackClick(s.context);
         QCOMPARE(s.stack.entryCount(), 2);
         QCOMPARE(visibleColumn(s.ledger, 4), (QStringList{"-7", "10.5", "10.50", "30.00", "100"}));
         QCOMPARE(s.sortCaption, QStringLiteral("Sorted on: Amount(ASC) "));
@@ -57,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(s.removeItemsEnabled, std::optional<bool>(true));
     }
 
-    void backThreeTimesAfterTwoSteps_leavesTheLedgerLast()
+    void backThreeTimesAfterTwoSteps_leavesTheBaseEntry()
     {
         LedgerState s;
         loadSample(s);
@@ -68,65 +67,17 @@ private Q_SLOTS:
         sortdesc_Click(s.context);
         QCOMPARE(visibleColumn(s.ledger, 4), (QStringList{"100", "10.5", "10.50"}));
 
-        QCOMPARE(backMethod(s.context, 3, 2, false), BackOutcome{});
+        filterBackClick(s.context);
         QCOMPARE(s.removeItemsEnabled, std::optional<bool>(true));
         QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"Pig feed", "Pig feeder", "Seed"}));
-        QCOMPARE(backMethod(s.context, 3, 2, false), BackOutcome{});
+        filterBackClick(s.context);
         QCOMPARE(s.stack.entryCount(), 1);
         QCOMPARE(s.removeItemsEnabled, std::optional<bool>(false));
         QCOMPARE(visibleColumn(s.ledger, 2).size(), 5);
-        QCOMPARE(backMethod(s.context, 3, 2, false),
-                 (BackOutcome{BackOutcome::Kind::SelectPage, 2}));
+        const int totals = s.totalsComputed;
+        filterBackClick(s.context);
         QCOMPARE(s.stack.entryCount(), 1);
-    }
-
-    void backWithLedgerOnly_disablesBackAndKeepsTheLedger()
-    {
-        LedgerState s;
-        loadSample(s);
-        QCOMPARE(backMethod(s.context, 3, 1, true), (BackOutcome{BackOutcome::Kind::DisableBack}));
-        QCOMPARE(s.stack.entryCount(), 1);
-        QCOMPARE(s.totalsComputed, 0); // nothing was replayed
-    }
-
-    void backOffTheLedgerPage_goesBackALevelAndKeepsTheSteps()
-    {
-        LedgerState s;
-        loadSample(s);
-        s.rightClick(4, 3);
-        filterField_Click(s.context);
-        QCOMPARE(backMethod(s.context, 2, 2, false),
-                 (BackOutcome{BackOutcome::Kind::SelectPage, 1}));
-        QCOMPARE(s.stack.entryCount(), 2);
-    }
-
-    void backPages_data()
-    {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<int>("currentTab");
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<int>("newPage");
-        const int select = int(BackOutcome::Kind::SelectPage);
-        const int nothing = int(BackOutcome::Kind::Nothing);
-        QTest::newRow("level 1/2") << 8 << 2 << select << 1;
-        QTest::newRow("ledger to level 2") << 3 << 2 << select << 2;
-        QTest::newRow("ledger to level 1/2") << 3 << 8 << select << 8;
-        QTest::newRow("level 2") << 2 << 8 << select << 1;
-        QTest::newRow("level 1") << 1 << 1 << nothing << -1;
-        QTest::newRow("setup page") << 0 << 1 << nothing << -1;
-        QTest::newRow("report data") << 5 << 1 << select << 4;
-    }
-
-    void backPages()
-    {
-        QFETCH(int, page);
-        QFETCH(int, currentTab);
-        QFETCH(int, kind);
-        QFETCH(int, newPage);
-        LedgerState s;
-        loadSample(s);
-        QCOMPARE(backMethod(s.context, page, currentTab, false),
-                 (BackOutcome{BackOutcome::Kind(kind), newPage}));
+        QCOMPARE(s.totalsComputed, totals); // nothing was replayed
     }
 
     void removeAllFilters_leavesTheBaseEntrySorted()
@@ -192,12 +143,12 @@ private Q_SLOTS:
         QCOMPARE(wholeColumn(s.ledger, 2), ascending);
         s.rightClick(4, 2);
         filterExField_Click(s.context);
-        backMethod(s.context, 3, 2, false); // replay ending on the same key
+        filterBackClick(s.context); // replay ending on the same key
         QCOMPARE(wholeColumn(s.ledger, 2), ascending);
         s.rightClick(4, 3);
         sortdesc_Click(s.context);
         QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"a", "c", "b", "d", "e"}));
-        backMethod(s.context, 3, 2, false); // the ascending key again, from the other order
+        filterBackClick(s.context); // the ascending key again, from the other order
         QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"e", "b", "d", "a", "c"}));
     }
 

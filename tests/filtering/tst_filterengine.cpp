@@ -1,6 +1,7 @@
 #include "filtering/filterengine.h"
 
 #include "ledgerfixture.h"
+#include "printable.h"
 
 #include <QTest>
 
@@ -416,6 +417,108 @@ private Q_SLOTS:
         // No row to compare: the heading without a piece.
         QCOMPARE(s.ledger.TextMatrix(2, 2),
                  QStringLiteral("Sorted on: Name(ASC)       Filtered on: Name  "));
+    }
+
+    // Each applied entry is reported with the rows it kept and removed and the amounts
+    // it removed from the tally column; a replay reports every entry again, in order,
+    // with the same counts, and leaves the grid as an unreported replay does.
+    void stepReports_countWhatEachEntryRemoved()
+    {
+        LedgerState s;
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}},
+                         {{"PIG FEED", "100.10"},
+                          {"Diesel", "-20.05"},
+                          {"Pig feed", "1,000.00"},
+                          {"Seed", ""},
+                          {"Diesel", "n/a"},
+                          {"Seed", "5"}});
+        std::vector<StepReport> reports;
+        s.context.tallyColumn = 3;
+        s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
+
+        s.push(QStringLiteral("D"), 3, QString(), QString(), QString());
+        s.push(QString(), 2, QStringLiteral("pig feed"), QString(), QStringLiteral("Not Equal"));
+        s.push(QString(), 2, QStringLiteral("Diesel"), QString(), QStringLiteral("Not Equal"));
+        struct Expected
+        {
+            int index;
+            QString words;
+            int shownBefore;
+            int removed;
+            QString amount;
+            QString unread;
+        };
+        const QList<Expected> expected = {
+            {2, QStringLiteral("Sorted on: Net(DESC)"), 6, 0, QStringLiteral("0.00"), {}},
+            {3, QStringLiteral("Name<>PIG FEED"), 6, 2, QStringLiteral("1,100.10"), {}},
+            {4, QStringLiteral("Name<>DIESEL"), 4, 2, QStringLiteral("-20.05"),
+             QStringLiteral("n/a")},
+        };
+        const auto check = [&](const StepReport &r, const Expected &e) {
+            QCOMPARE(r.index, e.index);
+            QCOMPARE(r.sortWords.isEmpty() ? r.filterWords : r.sortWords, e.words);
+            QCOMPARE(r.shownBefore, e.shownBefore);
+            QCOMPARE(r.removed, e.removed);
+            QVERIFY(!r.removedAmount.overflowed());
+            QCOMPARE(values::formatAmount(r.removedAmount.value()), e.amount);
+            QCOMPARE(r.unreadAmount, e.unread);
+        };
+        QCOMPARE(int(reports.size()), 3);
+        for (int i = 0; i < 3; ++i)
+            check(reports[std::size_t(i)], expected[i]);
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"Seed", "Seed"}));
+
+        reports.clear();
+        applyFilterSort(s.context);
+        QCOMPARE(int(reports.size()), 4);
+        QCOMPARE(reports[0].index, 1);
+        QCOMPARE(reports[0].sortWords, QStringLiteral("Sorted on: Name(ASC)"));
+        QCOMPARE(reports[0].shownBefore, 6);
+        QCOMPARE(reports[0].removed, 0);
+        for (int i = 0; i < 3; ++i)
+            check(reports[std::size_t(i) + 1], expected[i]);
+
+        // Without a host that listens, the same replay leaves the same grid.
+        LedgerState quiet;
+        test::fillLedger(quiet.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}},
+                         {{"PIG FEED", "100.10"},
+                          {"Diesel", "-20.05"},
+                          {"Pig feed", "1,000.00"},
+                          {"Seed", ""},
+                          {"Diesel", "n/a"},
+                          {"Seed", "5"}});
+        for (int i = 2; i <= s.stack.entryCount(); ++i) {
+            s.stack.readFilter(i);
+            quiet.stack.currentFilter = s.stack.currentFilter;
+            quiet.stack.pushFilter();
+        }
+        applyFilterSort(quiet.context);
+        QCOMPARE(wholeColumn(quiet.ledger, 3), wholeColumn(s.ledger, 3));
+        QCOMPARE(visibleColumn(quiet.ledger, 3), visibleColumn(s.ledger, 3));
+        QCOMPARE(quiet.ledger.TextMatrix(2, 2), s.ledger.TextMatrix(2, 2));
+    }
+
+    // A ledger large enough to be judged in parts side by side: the removed amounts of
+    // the parts add up exactly.
+    void stepReports_largeLedgerAddsTheRemovedAmountsExactly()
+    {
+        LedgerState s;
+        constexpr int kLines = 300000;
+        QList<QStringList> lines;
+        lines.reserve(kLines);
+        for (int i = 0; i < kLines; ++i)
+            lines.append({i % 3 ? QStringLiteral("keep") : QStringLiteral("drop"),
+                          i % 3 ? QStringLiteral("7") : QStringLiteral("0.10")});
+        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}}, lines);
+        std::vector<StepReport> reports;
+        s.context.tallyColumn = 3;
+        s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
+        s.push(QString(), 2, QStringLiteral("drop"), QString(), QStringLiteral("Not Equal"));
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(reports[0].removed, kLines / 3);
+        QCOMPARE(values::formatAmount(reports[0].removedAmount.value()),
+                 QStringLiteral("10,000.00"));
+        QCOMPARE(reports[0].shownBefore - reports[0].removed, visibleColumn(s.ledger, 2).size());
     }
 
     void captionRowText_leavesOutLabelsAlone()

@@ -3,7 +3,7 @@
 #include "ledgerfixture.h"
 #include "testsupport.h"
 
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "find/findingrid.h"
 #include "findfixture.h"
+#include "printable.h"
 #include "testsupport.h"
 
 #include <QSignalSpy>

@@ -1,5 +1,5 @@
 #include "grid/gridmodel.h"
-#include "grid/textcodec.h"
+#include "text/textcodec.h"
 
 #include <QDir>
 #include <QFile>

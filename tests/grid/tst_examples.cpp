@@ -1,8 +1,8 @@
 // The bundled example report and ledgers: well-formed, and every figure of the report
 // is the sum of its ledger lines, so that a drill-down shows what the report says.
 #include "grid/gridmodel.h"
-#include "grid/textcodec.h"
-#include "grid/values.h"
+#include "text/textcodec.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFile>

@@ -43,7 +43,7 @@ private Q_SLOTS:
     void sortByColumnSettingsLeftmostFirst();
     void largeSortKeepsEqualKeysInOrder();
     void selectionTextSkipsHiddenCells();
-    void clearSelectionColoursOnlySelectionColours();
+    void replaceBackColours_leavesFixedCellsAndOtherColours();
     void cursorChangeCanBeRefused();
     void fitWidthsIgnoresMergedTitle();
     void fitHeightsFollowsWrappedText();
@@ -124,7 +124,7 @@ void TestGridModel::manyLooksKeepTheirValues()
             QCOMPARE(grid.backColour(r, c), Colour::Yellow);
         }
     }
-    clearSelectionColours(grid);
+    grid.replaceBackColours({Colour::Yellow}, Colour::White);
     QCOMPARE(grid.backColour(29, 19), Colour::White);
     QCOMPARE(grid.foreColour(29, 19), 600);
     grid.SelectRange(0, 0, 29, 0);
@@ -300,7 +300,7 @@ void TestGridModel::selectionTextSkipsHiddenCells()
     QCOMPARE(grid.CursorRow(), 0);
 }
 
-void TestGridModel::clearSelectionColoursOnlySelectionColours()
+void TestGridModel::replaceBackColours_leavesFixedCellsAndOtherColours()
 {
     GridModel grid;
     fill(grid, {{"", "", ""}, {"", "", ""}, {"", "", ""}});
@@ -312,7 +312,7 @@ void TestGridModel::clearSelectionColoursOnlySelectionColours()
     grid.setBackColour(1, 0, Colour::Yellow);
     for (int i = 0; i < 5; ++i)
         grid.setBackColour(1 + i / 2, 1 + i % 2, colours[i]);
-    clearSelectionColours(grid);
+    grid.replaceBackColours({Colour::Yellow, Colour::LightRed, Colour::Green}, Colour::White);
     QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
     QCOMPARE(grid.backColour(1, 0), Colour::Yellow);
     QCOMPARE(grid.backColour(1, 1), Colour::White);

@@ -1,5 +1,6 @@
 #include "grid/gridmodel.h"
 #include "gridview/gridview.h"
+#include "printable.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -366,6 +367,8 @@ void GridViewTest::keyCodes_areWindowsVirtualKeys_data()
     QTest::addColumn<int>("shift");
     QTest::newRow("C") << int(Qt::Key_C) << 0 << 67 << 0;
     QTest::newRow("Ctrl+C") << int(Qt::Key_C) << int(Qt::ControlModifier) << 67 << 2;
+    QTest::newRow("Ctrl+C on the keypad")
+        << int(Qt::Key_C) << int(Qt::ControlModifier | Qt::KeypadModifier) << 67 << 2;
     QTest::newRow("Shift+A") << int(Qt::Key_A) << int(Qt::ShiftModifier) << 65 << 1;
     QTest::newRow("Z") << int(Qt::Key_Z) << 0 << 90 << 0;
     QTest::newRow("7") << int(Qt::Key_7) << 0 << 55 << 0;

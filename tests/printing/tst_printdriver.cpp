@@ -1,9 +1,9 @@
 // The print driver: from a grid to the definition of one printed table.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // (read back with poppler's tools) and to a device that records each text drawn.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "text/values.h"
 
 #include <QDate>
 #include <QPainter>
@@ -81,6 +81,8 @@ private Q_SLOTS:
     void pdf_orientationFollowsWidth();
     void pdf_longTableRepeatsHeadingOnEveryPage();
     void pdfWriter_printsTheSamePages();
+    void endNotes_printedOnceUnderTheLastTable_data();
+    void endNotes_printedOnceUnderTheLastTable();
     void boldMarks_printBoldWithoutMarks();
     void columns_alignAndScaleToPage();
     void rowHeight_followsDefinition_data();
@@ -173,6 +175,63 @@ void PrintEngineTest::pdf_longTableRepeatsHeadingOnEveryPage()
     }
     QCOMPARE(printedRows, lines); // every row once, none lost between pages
     QVERIFY(pdfText(path, pages).contains(QStringLiteral("INV00299")));
+}
+
+void PrintEngineTest::endNotes_printedOnceUnderTheLastTable_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("noteRows");
+    QTest::newRow("short table") << 5 << 3;
+    QTest::newRow("table of several pages") << 300 << 3;
+    QTest::newRow("notes longer than a page") << 5 << 150;
+}
+
+// The notes follow the last table row, each once, the first bold; every page keeps its
+// header and footer; a note that no longer fits goes to the next page.
+void PrintEngineTest::endNotes_printedOnceUnderTheLastTable()
+{
+    QFETCH(int, lines);
+    QFETCH(int, noteRows);
+    GridModel grid;
+    fillLedger(grid, amountsLedger(lines));
+    PrintDefinition definition = buildPrintDefinition(grid, QString());
+    definition.endNotes << QStringList{QStringLiteral("Where this ledger comes from")};
+    for (int i = 1; i < noteRows; ++i)
+        definition.endNotes << QStringList{QStringLiteral("Step %1").arg(i), QStringLiteral("12"),
+                                           QStringLiteral("1,234.50")};
+    const PrintDocument document(definition);
+    const auto pages = record(document);
+    const QString lastRow = QStringLiteral("INV%1").arg(lines - 1, 5, 10, QLatin1Char('0'));
+
+    int titles = 0;
+    int steps = 0;
+    double previousTop = -1;
+    int previousPage = -1;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const RecordingDevice &page = *pages[p];
+        QVERIFY(page.find(QStringLiteral("Nominal Ledger Entries")));
+        QVERIFY(page.find(QStringLiteral("Page %1").arg(p + 1)));
+        if (const DrawnText *title = page.find(QStringLiteral("Where this ledger comes from"))) {
+            ++titles;
+            QVERIFY(title->bold);
+            const DrawnText *last = page.find(lastRow);
+            QVERIFY2(last, "the notes start on the page where the table ends");
+            QVERIFY(title->baseline.y() > last->baseline.y());
+        }
+        for (const DrawnText &text : page.texts) {
+            if (!text.text.startsWith(QStringLiteral("Step ")))
+                continue;
+            ++steps;
+            // In order, down each page and on to the next.
+            QVERIFY(int(p) > previousPage || text.baseline.y() > previousTop);
+            previousTop = text.baseline.y();
+            previousPage = int(p);
+        }
+    }
+    QCOMPARE(titles, 1);
+    QCOMPARE(steps, noteRows - 1);
+    if (noteRows > 100)
+        QVERIFY(pages.size() >= 2);
 }
 
 void PrintEngineTest::pdfWriter_printsTheSamePages()

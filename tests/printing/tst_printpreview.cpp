@@ -2,10 +2,10 @@
 // straight away, or nothing when the printer dialog is cancelled.
 #include "printtestsupport.h"
 
-#include "grid/values.h"
 #include "printing/printdriver.h"
 #include "printing/printpreview.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -294,11 +294,13 @@ void PrintPreviewTest::printGrid_replacesProgramDefinition()
     GridModel grid;
     fillLedger(grid, fixture);
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("Old"), 1);
+    const QList<QStringList> notes{{QStringLiteral("Where this ledger comes from")}};
     std::unique_ptr<frmPrintPreview> window(
-        printGrid(grid, QStringLiteral("(B"), programWide, false, nullptr));
+        printGrid(grid, QStringLiteral("(B"), notes, programWide, false, nullptr));
     QVERIFY(window);
     QCOMPARE(programWide.tables[1].body.text(1, 1), QStringLiteral("(5.00)"));
     QCOMPARE(window->document().definition().tables[1].body.text(1, 1), QStringLiteral("(5.00)"));
+    QCOMPARE(window->document().definition().endNotes, notes);
 }
 
 QTEST_MAIN(PrintPreviewTest)

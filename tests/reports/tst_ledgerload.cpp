@@ -2,10 +2,10 @@
 #include "testsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

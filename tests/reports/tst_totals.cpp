@@ -1,9 +1,9 @@
 #include "testsupport.h"
 
 #include "grid/gridmodel.h"
-#include "grid/values.h"
 #include "reports/gridsetup.h"
 #include "reports/totals.h"
+#include "text/values.h"
 
 #include <QTest>
 

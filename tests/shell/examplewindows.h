@@ -2,16 +2,18 @@
 
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
-#include "grid/values.h"
 #include "gridview/gridview.h"
+#include "text/values.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "testsupport.h"
+#include "text/values.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,6 +124,8 @@ public:
         // No layout file of the user's: every ledger comes up with its columns in file
         // order.
         qputenv("USERPROFILE", QDir::toNativeSeparators(m_dir.path()).toLocal8Bit());
+        // The program's own settings live in the folder too.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
     }
 
     RecordingMessages messages;

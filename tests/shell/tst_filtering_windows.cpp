@@ -4,6 +4,7 @@
 // the level grids' section sorts.
 #include "examplewindows.h"
 
+#include "printable.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
 

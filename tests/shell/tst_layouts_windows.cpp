@@ -4,6 +4,7 @@
 // and the manage dialog's Rename and Delete.
 #include "examplewindows.h"
 
+#include "printable.h"
 #include "shell/buttonbar.h"
 
 #include <QAction>

@@ -12,14 +12,17 @@
 // system locale in the program.
 namespace tabulo::values {
 
-// The separators of the user's locale: read from QLocale::system() on first use.
+// The separators of the user's locale: read from QLocale::system() once, on the first
+// use from whichever thread comes first, so that threads reading numbers side by side
+// need no preparation.
 struct NumberSeparators
 {
     QChar decimal = QLatin1Char('.');
     QChar group = QLatin1Char(',');
 };
 NumberSeparators separators();
-// Tests pin the separators so that they do not depend on the machine's locale.
+// Tests pin the separators so that they do not depend on the machine's locale; they
+// replace the ones in use, so no other thread may be reading numbers meanwhile.
 void setSeparators(NumberSeparators separators);
 
 // A text reads as a number when, after leading and trailing spaces, it is an optional
@@ -28,7 +31,10 @@ void setSeparators(NumberSeparators separators);
 // numbers; "12x", "", "-" and "1.2.3" do not.
 std::optional<double> readNumber(QStringView text);
 std::optional<double> readNumber(QByteArrayView utf8);
-inline bool readsAsNumber(QStringView text) { return readNumber(text).has_value(); }
+inline bool readsAsNumber(QStringView text)
+{
+    return readNumber(text).has_value();
+}
 
 // The number at the start of a text: optional spaces, a sign, digits and one decimal
 // point; a text that does not begin with a number reads as 0.
@@ -41,7 +47,10 @@ double leadingNumber(QByteArrayView utf8);
 // 00 to 49 is 20xx, of 50 to 99 19xx.
 std::optional<QDate> readDate(QStringView text);
 std::optional<QDate> readDate(QByteArrayView utf8);
-inline bool readsAsDate(QStringView text) { return readDate(text).has_value(); }
+inline bool readsAsDate(QStringView text)
+{
+    return readDate(text).has_value();
+}
 
 // Formats a number with a display pattern such as "#,##0.00", "0.00", "#,##0" or
 // "0": the locale's thousands separator where the pattern groups, as many decimals
@@ -61,7 +70,8 @@ QString formatDate(const QDate &date, QStringView pattern);
 QString shortestNumber(double value);
 
 // What a grid cell shows for its stored text in a column of the given data type code
-// (3 numeric, 7 date, other codes as stored) and display format. Texts that do not
+// (DataType in columntype.h: numeric and currency columns format numbers, date columns
+// dates, other columns show the text as stored) and display format. Texts that do not
 // read as numbers or dates are shown as stored.
 QString displayText(QStringView stored, int dataType, QStringView format);
 

@@ -7,8 +7,12 @@
 
 namespace tabulo {
 
+// The most bytes an arena holds, with room to spare below what a 32-bit offset reaches.
+constexpr std::size_t kMaxArenaSize = 0xFFFF'FF00u;
+
 // Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
-// offsets into it. Offset 0 holds the empty text.
+// offsets into it. Offset 0 holds the empty text. Each entry is its length as a
+// varint (seven bits a byte, low bits first) followed by the text.
 class TextArena final
 {
 public:
@@ -35,8 +39,7 @@ private:
     std::size_t m_capacity = 0;
 };
 
-// The length in front of an arena entry: seven bits a byte, low bits first, the top bit
-// set on every byte but the last.
+// The bytes the length of an entry takes in front of its text.
 inline int varintSize(std::uint32_t n)
 {
     int size = 1;
@@ -47,6 +50,7 @@ inline int varintSize(std::uint32_t n)
     return size;
 }
 
+// Writes a length at dst; returns the bytes written.
 inline int writeVarint(char *dst, std::uint32_t n)
 {
     int i = 0;
@@ -58,6 +62,7 @@ inline int writeVarint(char *dst, std::uint32_t n)
     return i;
 }
 
+// Reads the length at p; *header is set to the bytes it took.
 inline std::uint32_t readVarint(const char *p, int *header)
 {
     std::uint32_t n = 0;

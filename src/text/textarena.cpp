@@ -1,9 +1,10 @@
-#include "textarena.h"
+#include "text/textarena.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace tabulo {
 

@@ -1,21 +1,13 @@
-#include "delimited.h"
+#include "text/delimited.h"
 
-#include "textcodec.h"
+#include "text/ascii.h"
+#include "text/textcodec.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace tabulo {
 namespace {
-
-bool hasHighByte(QByteArrayView text)
-{
-    for (char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return true;
-    }
-    return false;
-}
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
@@ -56,7 +48,7 @@ const char *scanUnquoted(const char *p, const char *end, bool *high)
 
 void DelimitedParser::emitField(QByteArrayView text, bool maybeHigh)
 {
-    if (!maybeHigh || !hasHighByte(text)) {
+    if (!maybeHigh || isAscii(text)) {
         m_sink.field(text);
         return;
     }

@@ -1,4 +1,4 @@
-#include "grid/values.h"
+#include "text/values.h"
 
 #include <QTest>
 

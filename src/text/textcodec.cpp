@@ -1,4 +1,6 @@
-#include "textcodec.h"
+#include "text/textcodec.h"
+
+#include "text/ascii.h"
 
 namespace tabulo::textcodec {
 namespace {
@@ -15,20 +17,6 @@ char32_t cp1252CodePoint(unsigned char byte)
         return byte;
     const char16_t u = kHigh[byte - 0x80];
     return u ? u : 0xFFFD;
-}
-
-void appendUtf8(QByteArray &out, char32_t u)
-{
-    if (u < 0x80) {
-        out.append(char(u));
-    } else if (u < 0x800) {
-        out.append(char(0xC0 | (u >> 6)));
-        out.append(char(0x80 | (u & 0x3F)));
-    } else {
-        out.append(char(0xE0 | (u >> 12)));
-        out.append(char(0x80 | ((u >> 6) & 0x3F)));
-        out.append(char(0x80 | (u & 0x3F)));
-    }
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "audit/casting.h"
+
+#include "grid/gridmodel.h"
+#include "grid/gridrows.h"
+#include "reports/reportlayout.h"
+
+#include <QStringList>
+
+namespace tabulo::audit {
+
+namespace {
+
+namespace LevelColumn = reports::LevelColumn;
+
+// The first column of figures on a level grid.
+constexpr int kFirstFigureColumn = 5;
+
+bool isFigureColumn(const GridModel &grid, int col)
+{
+    const int type = grid.ColDataType(col);
+    return type == DataType::Numeric || type == DataType::Currency;
+}
+
+QString unread(const QString &subject, const QString &text)
+{
+    return QStringLiteral("%1 reads \"%2\", which is not a number").arg(subject, text.trimmed());
+}
+
+} // namespace
+
+QString Casting::words() const
+{
+    if (!hasGroupLine)
+        return QStringLiteral("cannot cast: the view has no group line");
+    if (columns == 0)
+        return QStringLiteral("cannot cast: the view has no figures");
+    if (differing.empty())
+        return QStringLiteral("casts: the group line equals the sum of its %1 code lines in "
+                              "every column")
+            .arg(codeLines);
+    QStringList parts;
+    for (const CastColumn &column : differing) {
+        if (!column.problem.isEmpty())
+            parts << QStringLiteral("%1 cannot be cast (%2)").arg(column.heading, column.problem);
+        else
+            parts << QStringLiteral("%1 differs by %2")
+                         .arg(column.heading,
+                              values::formatAmount(values::absolute(column.difference)));
+    }
+    return QStringLiteral("does not cast: ") + parts.join(QStringLiteral(", "));
+}
+
+Casting castLevel2(const GridModel &level2)
+{
+    Casting casting;
+    const int last = level2.Rows() - 1;
+    if (last < kFirstDataRow ||
+        level2.TextMatrix(last, LevelColumn::Type) != QLatin1String("Group"))
+        return casting;
+    casting.hasGroupLine = true;
+    std::vector<int> codeRows;
+    for (int row = kFirstDataRow; row < last; ++row) {
+        if (level2.TextMatrix(row, LevelColumn::Type) == QLatin1String("Code"))
+            codeRows.push_back(row);
+    }
+    casting.codeLines = int(codeRows.size());
+
+    const values::AmountReader reader;
+    for (int col = kFirstFigureColumn; col < level2.Cols(); ++col) {
+        if (!isFigureColumn(level2, col))
+            continue;
+        ++casting.columns;
+        CastColumn column;
+        column.column = col;
+        column.heading = level2.TextMatrix(kHeadingRow, col).trimmed();
+        const auto amountOf = [&](int row, values::Amount *amount) {
+            const QString text = level2.TextMatrix(row, col);
+            const values::AmountRead read = reader.read(QStringView(text), amount);
+            if (read == values::AmountRead::Blank)
+                *amount = values::Amount{};
+            return read == values::AmountRead::Number || read == values::AmountRead::Blank;
+        };
+        if (!amountOf(last, &column.groupFigure)) {
+            column.problem = unread(QStringLiteral("the group line"), level2.TextMatrix(last, col));
+            casting.differing.push_back(column);
+            continue;
+        }
+        values::AmountSum sum;
+        for (const int row : codeRows) {
+            values::Amount amount;
+            if (!amountOf(row, &amount)) {
+                column.problem = unread(level2.TextMatrix(row, LevelColumn::Code).trimmed(),
+                                        level2.TextMatrix(row, col));
+                break;
+            }
+            sum.add(amount);
+        }
+        if (column.problem.isEmpty() && sum.overflowed())
+            column.problem = QStringLiteral("the amounts are too large to be added exactly");
+        if (!column.problem.isEmpty()) {
+            casting.differing.push_back(column);
+            continue;
+        }
+        column.codesSum = sum.value();
+        const std::optional<values::Amount> difference =
+            values::subtractAmounts(column.groupFigure, column.codesSum);
+        if (!difference) {
+            column.problem = QStringLiteral("the amounts are too large to be added exactly");
+            casting.differing.push_back(column);
+        } else if (!values::isZero(*difference)) {
+            column.difference = *difference;
+            casting.differing.push_back(column);
+        }
+    }
+    return casting;
+}
+
+} // namespace tabulo::audit

@@ -1,0 +1,345 @@
+#include "text/tableload.h"
+
+#include "text/delimited.h"
+#include "text/parallel.h"
+#include "text/rowmajor.h"
+
+#include <QFileDevice>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace tabulo {
+namespace {
+
+// A table larger than this many cells is refused rather than exhausting memory.
+constexpr std::size_t kMaxCells = 200'000'000;
+// The bytes read from a file at a time.
+constexpr qint64 kChunk = 1 << 20;
+
+// Collects the fields of a delimited file into cell references and a text arena.
+class LoadSink final : public DelimitedSink
+{
+public:
+    explicit LoadSink(qint64 sizeHint)
+    {
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
+        refs.reserve(std::size_t(sizeHint / 6 + 16));
+    }
+
+    void field(QByteArrayView text) override
+    {
+        if (tooLarge)
+            return;
+        if (col >= cols)
+            widen(grownCols(col + 1));
+        if (tooLarge)
+            return;
+        std::uint32_t r = 0;
+        if (!text.isEmpty()) {
+            if (arena.size() + std::size_t(text.size()) + 8 > kMaxArenaSize) {
+                tooLarge = true;
+                return;
+            }
+            r = arena.appendEntry(text);
+        }
+        refs[std::size_t(row) * cols + col] = r;
+        ++col;
+        usedCols = std::max(usedCols, col);
+    }
+
+    void endRecord() override
+    {
+        if (tooLarge)
+            return;
+        if (row == 0)
+            fit(); // the room the first line was widened by ahead of its fields goes
+        ++row;
+        col = 0;
+        const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
+        if (need > kMaxCells || row >= std::numeric_limits<int>::max() - 1) {
+            tooLarge = true;
+            return;
+        }
+        refs.resize(need);
+    }
+
+    std::vector<std::uint32_t> refs;
+    TextArena arena;
+    int cols = 0;     // the row stride of refs; fit() trims it to usedCols
+    int usedCols = 0; // the most fields a record has had
+    long long row = 0;
+    int col = 0;
+    bool tooLarge = false;
+
+    // Makes room for at least this many columns.
+    void ensureCols(int n)
+    {
+        if (n > cols)
+            widen(n);
+        usedCols = std::max(usedCols, n);
+    }
+
+    // Trims the row stride to the columns in use.
+    void fit()
+    {
+        if (cols != usedCols && !tooLarge) {
+            refs.resize(std::size_t(row + 1) * cols);
+            relayout(refs, std::size_t(row + 1), cols, usedCols);
+            cols = usedCols;
+        }
+    }
+
+    // Empties the sink for another part of a file, keeping its memory.
+    void reuse(qint64 sizeHint)
+    {
+        arena.reset();
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
+        refs.clear();
+        cols = 0;
+        usedCols = 0;
+        row = 0;
+        col = 0;
+        tooLarge = false;
+    }
+
+private:
+    // Widening moves every row already read and clears the new room, so a record longer
+    // than all before it widens by half again at least: a line of many fields, the
+    // first line too, costs a few widenings, not one per extra field. Never beyond the
+    // cell limit.
+    int grownCols(int need) const
+    {
+        const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
+        const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
+        return int(std::max<long long>(need, std::min(grown, fits)));
+    }
+
+    void widen(int newCols)
+    {
+        if (std::size_t(row + 1) * std::size_t(newCols) > kMaxCells) {
+            tooLarge = true;
+            return;
+        }
+        refs.resize(std::size_t(row + 1) * cols);
+        relayout(refs, std::size_t(row + 1), cols, newCols);
+        cols = newCols;
+    }
+};
+
+// Reads a delimited text block by block. While the reader stands between records, the
+// complete lines of a block are split at line breaks and read in parallel, each part
+// as if it began a record; the parts are kept only when each ended between records
+// (none of the cuts fell inside a quoted field). Otherwise the block is read in order.
+class BlockLoader final
+{
+public:
+    BlockLoader(LoadSink &sink, bool transcode)
+        : m_sink(sink), m_transcode(transcode), m_parser(sink, transcode),
+          m_threads(int(workerCount()))
+    {
+    }
+
+    // Feeds the next bytes of the file.
+    void feed(QByteArrayView bytes)
+    {
+        m_carry.append(bytes.data(), bytes.size());
+        if (m_carry.size() < kBlock)
+            return;
+        consume(false);
+    }
+
+    // Reads up to n more bytes of the file straight into the block.
+    qint64 readFrom(QFileDevice &file, qint64 n)
+    {
+        const qsizetype had = m_carry.size();
+        m_carry.resize(had + qsizetype(n));
+        const qint64 got = file.read(m_carry.data() + had, n);
+        m_carry.resize(had + std::max<qsizetype>(qsizetype(got), 0));
+        if (m_carry.size() >= kBlock)
+            consume(false);
+        return got;
+    }
+
+    void finish()
+    {
+        consume(true);
+        m_parser.finish();
+    }
+
+    bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
+
+private:
+    static constexpr qsizetype kBlock = 4 << 20;
+    static constexpr qsizetype kMinPart = 256 << 10;
+
+    void consume(bool last)
+    {
+        const qsizetype cut = QByteArrayView(m_carry).lastIndexOf('\n') + 1;
+        if (cut > 0) {
+            const QByteArrayView lines = QByteArrayView(m_carry).first(cut);
+            if (!(m_parser.clean() && m_threads > 1 && cut >= 2 * kMinPart && tryParallel(lines)))
+                m_parser.feed(lines);
+        }
+        if (last || cut == 0) {
+            m_parser.feed(QByteArrayView(m_carry).sliced(cut));
+            m_carry.clear();
+        } else {
+            m_carry.remove(0, cut);
+        }
+    }
+
+    bool tryParallel(QByteArrayView lines)
+    {
+        const int parts = int(std::min<qsizetype>(m_threads, lines.size() / kMinPart));
+        std::vector<QByteArrayView> ranges;
+        qsizetype start = 0;
+        for (int k = 1; k <= parts && start < lines.size(); ++k) {
+            qsizetype end = lines.size();
+            if (k < parts) {
+                end = lines.indexOf('\n', std::max(start, lines.size() * k / parts)) + 1;
+                if (end <= 0)
+                    end = lines.size();
+            }
+            ranges.push_back(lines.sliced(start, end - start));
+            start = end;
+        }
+        while (m_pieces.size() < ranges.size())
+            m_pieces.push_back(std::make_unique<LoadSink>(0));
+        std::vector<char> clean(ranges.size(), 0), invalid(ranges.size(), 0);
+        auto work = [&](std::size_t k) {
+            m_pieces[k]->reuse(ranges[k].size());
+            DelimitedParser parser(*m_pieces[k], m_transcode);
+            parser.feed(ranges[k]);
+            m_pieces[k]->fit();
+            clean[k] = parser.clean();
+            invalid[k] = parser.sawInvalidUtf8();
+        };
+        inThreads(ranges.size(), work);
+        for (std::size_t k = 0; k < ranges.size(); ++k) {
+            if (!clean[k])
+                return false;
+        }
+        merge(ranges.size(), invalid);
+        return true;
+    }
+
+    // Appends the parts' records to the sink: where each part's texts and rows land is
+    // worked out first, then the parts are copied there in parallel.
+    void merge(std::size_t parts, const std::vector<char> &invalid)
+    {
+        m_sink.fit();
+        int cols = m_sink.cols;
+        for (std::size_t k = 0; k < parts; ++k) {
+            m_invalid = m_invalid || invalid[k];
+            cols = std::max(cols, m_pieces[k]->cols);
+            if (m_pieces[k]->tooLarge)
+                m_sink.tooLarge = true;
+        }
+        m_sink.ensureCols(cols);
+        if (m_sink.tooLarge)
+            return;
+        std::vector<std::size_t> arenaAt(parts);
+        std::vector<long long> rowAt(parts);
+        std::size_t arenaSize = m_sink.arena.size();
+        long long rows = m_sink.row;
+        for (std::size_t k = 0; k < parts; ++k) {
+            arenaAt[k] = arenaSize;
+            rowAt[k] = rows;
+            arenaSize += m_pieces[k]->arena.size() - 1;
+            rows += m_pieces[k]->row;
+        }
+        if (arenaSize + 8 > kMaxArenaSize ||
+            std::size_t(rows + 1) * std::size_t(cols) > kMaxCells) {
+            m_sink.tooLarge = true;
+            return;
+        }
+        m_sink.arena.resizeUninitialised(arenaSize);
+        m_sink.refs.resize(std::size_t(rows + 1) * std::size_t(cols));
+        auto copy = [&](std::size_t k) {
+            const LoadSink &piece = *m_pieces[k];
+            // The part's offsets move by where its texts land; its empty entry stays out.
+            const auto shift = std::uint32_t(arenaAt[k] - 1);
+            std::memcpy(m_sink.arena.data() + arenaAt[k], piece.arena.data() + 1,
+                        piece.arena.size() - 1);
+            for (long long r = 0; r < piece.row; ++r) {
+                const std::uint32_t *from = &piece.refs[std::size_t(r) * piece.cols];
+                std::uint32_t *to = &m_sink.refs[std::size_t(rowAt[k] + r) * cols];
+                for (int c = 0; c < piece.cols; ++c)
+                    to[c] = from[c] ? from[c] + shift : 0;
+            }
+        };
+        inThreads(parts, copy);
+        m_sink.row = rows;
+    }
+
+    LoadSink &m_sink;
+    bool m_transcode;
+    DelimitedParser m_parser;
+    std::vector<std::unique_ptr<LoadSink>> m_pieces;
+    QByteArray m_carry;
+    int m_threads;
+    bool m_invalid = false;
+};
+
+// The table a sink collected, trimmed to its columns.
+TableLoad take(LoadSink &sink, LoadedTable &table)
+{
+    if (sink.tooLarge)
+        return TableLoad::TooLarge;
+    sink.fit();
+    table.refs.swap(sink.refs);
+    table.arena.swap(sink.arena);
+    table.records = sink.row;
+    table.cols = sink.cols;
+    return TableLoad::Loaded;
+}
+
+} // namespace
+
+// Each reads the text once as UTF-8 and, when it is not, once more as Windows-1252: the
+// second reading always returns.
+TableLoad loadDelimitedTable(QFileDevice &file, LoadedTable &table)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (!file.seek(0))
+            return TableLoad::ReadFailed;
+        const bool transcode = attempt == 1;
+        LoadSink sink(file.size());
+        BlockLoader loader(sink, transcode);
+        for (;;) {
+            const qint64 n = loader.readFrom(file, kChunk);
+            if (n < 0)
+                return TableLoad::ReadFailed;
+            if (n == 0)
+                break;
+            if (sink.tooLarge || (!transcode && loader.sawInvalidUtf8()))
+                break;
+        }
+        if (!transcode && loader.sawInvalidUtf8())
+            continue; // not UTF-8: read it again as Windows-1252
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
+            continue;
+        return take(sink, table);
+    }
+}
+
+TableLoad loadDelimitedTable(QByteArrayView bytes, LoadedTable &table)
+{
+    for (int attempt = 0;; ++attempt) {
+        const bool transcode = attempt == 1;
+        LoadSink sink(bytes.size());
+        BlockLoader loader(sink, transcode);
+        for (qsizetype at = 0; at < bytes.size(); at += kChunk)
+            loader.feed(bytes.sliced(at, std::min<qsizetype>(kChunk, bytes.size() - at)));
+        loader.finish();
+        if (!transcode && loader.sawInvalidUtf8())
+            continue;
+        return take(sink, table);
+    }
+}
+
+} // namespace tabulo

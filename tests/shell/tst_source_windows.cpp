@@ -1,0 +1,518 @@
+// Where every view comes from, through the real windows: drills on a small report whose
+// figures tie or differ from their ledger by a cent, the trail and the tie-out in the
+// strip above the ledger, the casting of the group on Level 2, the filter steps beside
+// the ledger and a click that goes back several steps at once, and the source printed
+// under the table and written to the workbook's "Source" sheet.
+#include "examplewindows.h"
+
+#include "export/automation.h"
+#include "shell/buttonbar.h"
+#include "shell/popmenu.h"
+#include "shell/sourceviews.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace tabulo;
+using test::ExampleWindows;
+
+namespace {
+
+// Sales in January and February. The group's January figure is a cent above its codes'
+// (a rounding); code 4000's January lines come to a cent less than its figure. A line
+// of text closes the report, so that the group's codes drill on Level 1/2 too.
+const QByteArray kReport =
+    "Audit test report,,,,,,,,,,,,\r\n"
+    "ledgers\\,,,,,,,,$|||,$||2400|Y,\"#|#,##0.00||\",\"#|#,##0.00||\",\"#|#,##0.00||\"\r\n"
+    ",,,,,,,,Account,Description,Jan 2026,Feb 2026,Total\r\n"
+    "1,2,Code,Y,4000,sales.csv,,,4000,Product sales,\"1,012.50\",487.50,\"1,500.00\"\r\n"
+    "1,2,Code,Y,4010,sales.csv,,,4010,Service income,\"2,125.00\",\"3,145.00\",\"5,270.00\"\r\n"
+    "1,1,Group,Y,1,,,,,Sales,\"3,137.51\",\"3,632.50\",\"6,770.00\"\r\n"
+    ",1,Constant,N,,,,,,Figures in pounds,,,\r\n";
+
+const QByteArray kLedger =
+    "Sales ledger,,,,,,,,\r\n"
+    "NLDETAIL\r\n"
+    "$||||,$||||,D|dd/mm/yyyy|||,$||||,$||3000|Y|,\"#|#,##0|||\",\"#|#,##0.00|||T\","
+    "\"#|#,##0.00|||T\"\r\n"
+    "Code,Report columns,Date,Reference,Description,Quantity,Net,VAT\r\n"
+    "4000,|10|12|,03/01/2026,INV1,Widgets,5,187.50,37.50\r\n"
+    "4000,|10|12|,05/01/2026,INV2,Spare parts,22,824.99,165.00\r\n"
+    "4010,|10|12|,19/01/2026,INV3,Installation,25,2125.00,425.00\r\n"
+    "4000,|11|12|,08/02/2026,INV4,Widgets,6,225.00,45.00\r\n"
+    "4000,|11|12|,14/02/2026,INV5,Spare parts,7,262.50,52.50\r\n"
+    "4010,|11|12|,14/02/2026,INV6,Installation,37,3145.00,629.00\r\n"
+    "4000,,01/01/2026,PL26,Price list,0,0.00,0.00\r\n";
+
+constexpr int kJan = 5; // level-grid columns of the report's figures
+constexpr int kFeb = 6;
+constexpr int kReferenceCol = 3;
+constexpr int kDescriptionCol = 4;
+constexpr int kNetCol = 6;
+
+const QString kTrailStart = QStringLiteral("Audit test report \u203A Sales \u203A ");
+
+// What a ledger shows, to compare two ways of reaching the same step.
+struct LedgerView
+{
+    QStringList rows; // reference and hidden flag, in row order
+    QString caption;
+    QStringList totals;
+    int entries = 0;
+    bool removeItems = false;
+    bool back = false;
+    bool operator==(const LedgerView &) const = default;
+};
+
+} // namespace
+
+namespace QTest {
+template <> char *toString(const LedgerView &view)
+{
+    return qstrdup(qPrintable(
+        QStringLiteral("rows %1 | caption \"%2\" | totals %3 | entries %4 "
+                       "| remove %5 | back %6")
+            .arg(view.rows.join(QLatin1Char(' ')), view.caption, view.totals.join(QLatin1Char(' ')))
+            .arg(view.entries)
+            .arg(view.removeItems)
+            .arg(view.back)));
+}
+} // namespace QTest
+
+class SourceWindowsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ExampleWindows> m_run;
+
+    frmAnalyze &analysis() { return m_run->analysis(); }
+    SourceViews &sources() { return analysis().sources(); }
+    GridModel &level2() { return analysis().VSFlexGridL2(); }
+    GridModel &ledger() { return analysis().VSFlexGridL3(); }
+    PopMenu &menu() { return *m_run->main->popmenu(); }
+
+    QString reportPath() { return m_run->path(QStringLiteral("audit/report.csv")); }
+    QString ledgerPath() { return m_run->path(QStringLiteral("audit/ledgers/sales.csv")); }
+
+    bool writeFixture()
+    {
+        QDir().mkpath(m_run->path(QStringLiteral("audit/ledgers")));
+        for (const auto &[path, bytes] :
+             {std::pair{reportPath(), kReport}, std::pair{ledgerPath(), kLedger}}) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+                return false;
+        }
+        return true;
+    }
+
+    bool startReport() { return m_run->start({reportPath(), QStringLiteral("1")}); }
+
+    int codeRow(const QString &code) { return ExampleWindows::findRow(level2(), 2, code); }
+
+    // A double-click on one figure of Level 2, or of Level 1/2: the ledger of its code
+    // and column.
+    bool drillFigure(const QString &code, int col, bool fromLevel12 = false)
+    {
+        if (fromLevel12) {
+            analysis().selectPage(8);
+            GridModel &level12 = analysis().VSFlexGridL0();
+            const int row = ExampleWindows::findRow(level12, 2, code);
+            return row > 0 && m_run->doubleClickFigure(level12, row, col) &&
+                   analysis().CurrTab() == 3;
+        }
+        if (!m_run->openGroup(QStringLiteral("1")))
+            return false;
+        const int row = codeRow(code);
+        return row > 0 && m_run->doubleClickFigure(level2(), row, col) && analysis().CurrTab() == 3;
+    }
+
+    // A right-click on a ledger cell, then the item chosen from the menu that opened.
+    bool choose(int row, int col, const char *item)
+    {
+        m_run->rightClick(ledger(), row, col);
+        if (!QTest::qWaitFor([this] { return menu().isVisible(); }))
+            return false;
+        QAction *action = menu().item(QLatin1String(item));
+        menu().hide();
+        if (!action || !action->isVisible())
+            return false;
+        action->trigger();
+        return true;
+    }
+
+    int ledgerRow(const QString &reference)
+    {
+        return ExampleWindows::findRow(ledger(), kReferenceCol, reference);
+    }
+
+    // The strip's verdict line.
+    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 1); }
+
+    // The steps as the panel lists them: index, words, kept, removed, amount.
+    QStringList panelSteps()
+    {
+        QStringList out;
+        for (const audit::FilterStep &step : sources().ledger().steps().steps())
+            out << QStringLiteral("%1 %2 | %3 | %4 | %5")
+                       .arg(step.index)
+                       .arg(step.words)
+                       .arg(step.kept)
+                       .arg(step.removed)
+                       .arg(audit::LedgerSource::removedText(step));
+        return out;
+    }
+
+    LedgerView ledgerView()
+    {
+        LedgerView view;
+        for (int row = 4; row < ledger().Rows(); ++row)
+            view.rows << ledger().TextMatrix(row, kReferenceCol) +
+                             (ledger().RowHidden(row) ? QStringLiteral("(h)") : QString());
+        view.caption = ledger().TextMatrix(2, 2);
+        const GridModel &totals = analysis().vsFlexGridL3Total();
+        for (int c = 0; c < totals.Cols(); ++c)
+            view.totals << totals.TextMatrix(1, c);
+        view.entries = m_run->main->state().filterStack.entryCount();
+        view.removeItems = menu().item(QStringLiteral("filterBack"))->isEnabled() &&
+                           menu().item(QStringLiteral("removefilter"))->isEnabled();
+        view.back = m_run->main->tbMain()->button(8)->isEnabled();
+        return view;
+    }
+
+    // The drill of January's two codes by the column heading, then three steps: the
+    // installation lines left out, a sort on Net, the widgets kept.
+    bool drillJanuaryAndFilter()
+    {
+        if (!m_run->openGroup(QStringLiteral("1")))
+            return false;
+        m_run->doubleClick(level2(), 3, kJan);
+        if (analysis().CurrTab() != 3)
+            return false;
+        return choose(ledgerRow(QStringLiteral("INV3")), kDescriptionCol, "exFilter") &&
+               choose(ledgerRow(QStringLiteral("INV1")), kNetCol, "sortdesc") &&
+               choose(ledgerRow(QStringLiteral("INV1")), kDescriptionCol, "filterField");
+    }
+
+    static QString pdfText(const QString &path, int page)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                    QStringLiteral("-l"), QString::number(page), path, QStringLiteral("-")});
+        tool.waitForFinished(30000);
+        // The printed font joins "ff" and "fi" into ligatures.
+        return QString::fromUtf8(tool.readAllStandardOutput())
+            .normalized(QString::NormalizationForm_KC);
+    }
+
+    static int pdfPages(const QString &path)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("pdfinfo"), {path});
+        tool.waitForFinished(30000);
+        const QString info = QString::fromUtf8(tool.readAllStandardOutput());
+        const qsizetype at = info.indexOf(QStringLiteral("Pages:"));
+        return at < 0 ? 0 : info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_run = std::make_unique<ExampleWindows>();
+        QVERIFY(m_run->isValid());
+        QVERIFY(writeFixture());
+        QVERIFY(startReport());
+    }
+
+    void cleanup() { m_run.reset(); }
+
+    void oneFigure_data()
+    {
+        QTest::addColumn<bool>("fromLevel12");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("trail");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("a cent short")
+            << false << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
+            << "differs by 0.01: report figure 1,012.50, ledger "
+               "total of Net over 3 lines 1,012.49"
+            << int(SourceStrip::Verdict::Bad);
+        QTest::newRow("ties") << false << "4010" << kJan << "4010 Service income \u203A Jan 2026"
+                              << "\u2713 ties out: report figure 2,125.00, ledger total of Net "
+                                 "over 1 line 2,125.00"
+                              << int(SourceStrip::Verdict::Good);
+        QTest::newRow("ties, with a memo line")
+            << false << "4000" << kFeb << "4000 Product sales \u203A Feb 2026"
+            << "\u2713 ties out: report figure 487.50, "
+               "ledger total of Net over 3 lines 487.50"
+            << int(SourceStrip::Verdict::Good);
+        // The group is the one whose line follows the code on Level 1/2.
+        QTest::newRow("from Level 1/2")
+            << true << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
+            << "differs by 0.01: report figure 1,012.50, ledger total of Net over 3 lines "
+               "1,012.49"
+            << int(SourceStrip::Verdict::Bad);
+    }
+
+    // A double-click on one figure: the strip names where the ledger comes from and
+    // ties it out to the cent, a cent's difference in red.
+    void oneFigure()
+    {
+        QFETCH(bool, fromLevel12);
+        QFETCH(QString, code);
+        QFETCH(int, col);
+        QFETCH(QString, trail);
+        QFETCH(QString, verdict);
+        QFETCH(int, kind);
+        QVERIFY(drillFigure(code, col, fromLevel12));
+        SourceStrip *strip = sources().ledgerStrip();
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->plainText(), kTrailStart + trail + QLatin1Char('\n') + verdict);
+        QCOMPARE(int(strip->verdict()), kind);
+        if (kind == int(SourceStrip::Verdict::Bad))
+            QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
+        // The strip's text can be selected; the grids and their captions are as before.
+        QVERIFY(strip->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(ledger().TextMatrix(0, 2), QStringLiteral("Sales ledger"));
+        QCOMPARE(m_run->messages.texts(), QStringList());
+    }
+
+    // Several codes: one report cell per code in the double-clicked column, for a Ctrl
+    // selection and for a heading double-click (the group's own row left out).
+    void severalCodes_sumOneCellEach()
+    {
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        GridView *view = analysis().view(level2());
+        QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+        // 4000's January cell and its February cell: the row counts once, in February.
+        m_run->click(level2(), codeRow(QStringLiteral("4000")), kJan, Qt::ControlModifier);
+        m_run->click(level2(), codeRow(QStringLiteral("4000")), kFeb, Qt::ControlModifier);
+        m_run->doubleClick(level2(), codeRow(QStringLiteral("4010")), kFeb, Qt::ControlModifier);
+        QTest::keyRelease(view, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(analysis().CurrTab(), 3);
+        QCOMPARE(sources().ledgerStrip()->plainText(),
+                 kTrailStart + QStringLiteral("4000 Product sales, 4010 Service income \u203A "
+                                              "Feb 2026\n\u2713 ties out: report figure "
+                                              "3,632.50, ledger total of Net over 4 lines "
+                                              "3,632.50"));
+
+        m_run->main->tbMain()->button(8)->trigger();
+        QCOMPARE(analysis().CurrTab(), 2);
+        m_run->doubleClick(level2(), 3, kJan);
+        QCOMPARE(analysis().CurrTab(), 3);
+        QCOMPARE(verdictLine(sources().ledgerStrip()),
+                 QStringLiteral("differs by 0.01: report figure 3,137.50, ledger total of Net "
+                                "over 4 lines 3,137.49"));
+        QCOMPARE(sources().ledgerStrip()->verdict(), SourceStrip::Verdict::Bad);
+    }
+
+    // A ledger opened on its own names its file and codes, and has nothing to tie out.
+    void commandLineLedger_namesFileAndCodes()
+    {
+        QVERIFY(m_run->start({ledgerPath(), QStringLiteral("3"), QStringLiteral("4000|4010")}));
+        SourceStrip *strip = sources().ledgerStrip();
+        QCOMPARE(strip->plainText(),
+                 QStringLiteral("Ledger file ") + QDir::toNativeSeparators(ledgerPath()) +
+                     QStringLiteral(" \u203A codes 4000, 4010\nno tie-out: the ledger was "
+                                    "opened on its own, not drilled from a report figure"));
+        QCOMPARE(strip->verdict(), SourceStrip::Verdict::None);
+        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 7 | 0 | 0.00"});
+        QVERIFY(sources().stepsPanel()->isVisible());
+    }
+
+    // The group's January figure is a cent above the sum of its codes: Level 2 names
+    // the column and the difference; the other columns cast.
+    void level2_castsTheGroup()
+    {
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        SourceStrip *strip = sources().level2Strip();
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->plainText(), QStringLiteral("Audit test report \u203A Sales\ndoes not "
+                                                    "cast: Jan 2026 differs by 0.01"));
+        QCOMPARE(strip->verdict(), SourceStrip::Verdict::Bad);
+        // Print and export say the same, with the figures.
+        const audit::SourceRows rows = sources().rowsFor(2);
+        QVERIFY(rows.contains(QStringList({"Casting", "does not cast: Jan 2026 differs by 0.01"})));
+        QVERIFY(rows.contains(QStringList({"Jan 2026", "3,137.51", "3,137.50", "0.01"})));
+        // The example report's groups cast in every column.
+        QVERIFY(m_run->startReport());
+        QVERIFY(m_run->openGroup(QStringLiteral("3")));
+        QCOMPARE(verdictLine(sources().level2Strip()),
+                 QStringLiteral("\u2713 casts: the group line equals the sum of its 4 code lines "
+                                "in every column"));
+    }
+
+    // Steps after a drill: what each kept and removed, in the caption's words; a click
+    // on the base step leaves the ledger exactly as Back pressed until only the base is
+    // left does, in a second run of the same steps.
+    void filterSteps_thenBackToTheBaseAtOnce()
+    {
+        QVERIFY(drillJanuaryAndFilter());
+        QCOMPARE(panelSteps(), (QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00",
+                                            "2 Description<>INSTALLATION | 3 | 1 | 2,125.00",
+                                            "3 Sorted on: Net(DESC) | 3 | 0 | 0.00",
+                                            "4 Description=WIDGETS | 1 | 2 | 824.99"}));
+        // The panel's text can be copied.
+        FilterStepsPanel *panel = sources().stepsPanel();
+        QVERIFY(panel->isVisible());
+        panel->selectAll();
+        panel->copy();
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Description=WIDGETS")));
+
+        const QRect base = panel->stepRect(1);
+        QVERIFY(!base.isEmpty());
+        QVERIFY(panel->stepRect(4).isEmpty()); // the step shown is no link
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, base.center());
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        const LedgerView clicked = ledgerView();
+        QCOMPARE(clicked.entries, 1);
+        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00"});
+
+        QVERIFY(startReport());
+        QVERIFY(drillJanuaryAndFilter());
+        for (int i = 0; i < 3; ++i)
+            m_run->main->tbMain()->button(8)->trigger();
+        QCOMPARE(ledgerView(), clicked);
+        QCOMPARE(analysis().CurrTab(), 3);
+    }
+
+    // The panel is shown or hidden from the View menu, and the next run remembers it.
+    void viewMenu_hidesThePanelAndTheNextRunRemembers()
+    {
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QAction *item = m_run->main->menuItem(QStringLiteral("filterSteps"));
+        QVERIFY(item && item->isCheckable() && item->isChecked());
+        QVERIFY(sources().stepsPanel()->isVisible());
+        item->trigger();
+        QVERIFY(!sources().stepsPanel()->isVisible());
+        QVERIFY(!QFile::exists(m_run->storePath())); // nothing in the layout file
+
+        QVERIFY(startReport());
+        QVERIFY(!m_run->main->menuItem(QStringLiteral("filterSteps"))->isChecked());
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QVERIFY(!sources().stepsPanel()->isVisible());
+        m_run->main->menuItem(QStringLiteral("filterSteps"))->trigger();
+        QVERIFY(sources().stepsPanel()->isVisible());
+    }
+
+    // The strip and the panel take the ledger's font size from Reduce Font Size.
+    void reduceFontSize_reachesTheStripAndPanel()
+    {
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QCOMPARE(sources().ledgerStrip()->font().pointSizeF(), ledger().font().pointSizeF());
+        analysis().reduceFontSize();
+        const double size = ledger().Cell(CellProperty::FontSize, 3, 2).toDouble();
+        QCOMPARE(sources().ledgerStrip()->font().pointSizeF(), size);
+        QCOMPARE(sources().stepsPanel()->font().pointSizeF(), size);
+        analysis().reduceFontSize();
+        QCOMPARE(sources().ledgerStrip()->font().pointSizeF(), size - 1);
+    }
+
+    // Printed to PDF: the last page carries the source once, under the table; the page
+    // header is the ledger's as ever.
+    void print_lastPageCarriesTheSource()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed: the printout cannot be read back");
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV1")), kDescriptionCol, "exFilter"));
+        const QString pdf = m_run->path(QStringLiteral("source.pdf"));
+        test::DialogResponder printer([&](QDialog &dialog) {
+            auto *print = qobject_cast<QPrintDialog *>(&dialog);
+            if (!print)
+                return int(QDialog::Rejected);
+            print->printer()->setOutputFileName(pdf);
+            return int(QDialog::Accepted);
+        });
+        m_run->messages.answers = {MsgResult::No};
+        analysis().tbrAccountCodes()->button(QStringLiteral("Print"))->trigger();
+        QCOMPARE(printer.shown, 1);
+        const int pages = pdfPages(pdf);
+        QVERIFY(pages >= 1);
+        const QString last = pdfText(pdf, pages);
+        for (const char *text :
+             {"Where this ledger comes from", "differs by 0.01", "Audit test report",
+              "4000 Product sales", "Jan 2026", "Ledger total of Net, 3 lines", "1,012.49",
+              "Description<>WIDGETS", "Net removed", "187.50"})
+            QVERIFY2(last.contains(QLatin1String(text)), qPrintable(last));
+        // Under the last line of the table.
+        QVERIFY(last.indexOf(QStringLiteral("Where this ledger comes from")) >
+                last.indexOf(QStringLiteral("INV2")));
+        QVERIFY(last.indexOf(QStringLiteral("Sales ledger")) <
+                last.indexOf(QStringLiteral("INV2")));
+        int printed = 0;
+        for (int page = 1; page <= pages; ++page)
+            printed += int(pdfText(pdf, page).count(QStringLiteral("Where this ledger comes")));
+        QCOMPARE(printed, 1);
+    }
+
+    // Exported: the grid's sheet first as ever, then the source on a sheet "Source".
+    void export_writesTheSourceSheet()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("soffice is not installed: the workbook cannot be read back");
+        qputenv("TABULO_SPREADSHEET", "true");
+        QVERIFY(drillFigure(QStringLiteral("4010"), kJan));
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        analysis().tbrAccountCodes()->button(QStringLiteral("Export"))->trigger();
+        qunsetenv("TABULO_SPREADSHEET");
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QString xlsx;
+        for (QDirIterator it(automation::sessionFolder(), {QStringLiteral("*.xlsx")});
+             it.hasNext();) {
+            const QString path = it.next();
+            if (QFileInfo(path).lastModified() >= before)
+                xlsx = path;
+        }
+        QVERIFY(!xlsx.isEmpty());
+
+        // The second sheet as comma-separated text.
+        QTemporaryDir out;
+        QProcess convert;
+        convert.start(soffice,
+                      {QStringLiteral("-env:UserInstallation=") +
+                           QUrl::fromLocalFile(m_run->path(QStringLiteral("lo"))).toString(),
+                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                       QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,"
+                                      "false,false,false,false,false,2"),
+                       QStringLiteral("--outdir"), out.path(), xlsx});
+        QVERIFY(convert.waitForFinished(180000));
+        QString csv;
+        for (QDirIterator it(out.path(), {QStringLiteral("*.csv")}); it.hasNext();) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                csv += QString::fromUtf8(file.readAll());
+        }
+        QVERIFY2(csv.contains(QStringLiteral("Where this ledger comes from")), qPrintable(csv));
+        QVERIFY(csv.contains(QStringLiteral("Codes,4010 Service income")) ||
+                csv.contains(QStringLiteral("Code,4010 Service income")));
+        QVERIFY(csv.contains(QStringLiteral("Tie-out,ties out")));
+        QVERIFY(csv.contains(QStringLiteral("Sorted on: Date(ASC)")));
+        QVERIFY(!csv.contains(QStringLiteral("INV3"))); // the grid stays on its own sheet
+
+        QProcess names;
+        names.start(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
+        if (names.waitForFinished(30000) && names.exitCode() == 0) {
+            const QString xml = QString::fromUtf8(names.readAllStandardOutput());
+            QVERIFY(xml.indexOf(QStringLiteral("name=\"Sheet1\"")) >= 0);
+            QVERIFY(xml.indexOf(QStringLiteral("name=\"Source\"")) >
+                    xml.indexOf(QStringLiteral("name=\"Sheet1\"")));
+        }
+    }
+};
+
+QTEST_MAIN(SourceWindowsTest)
+#include "tst_source_windows.moc"
