@@ -4,8 +4,6 @@
 // cuts fall between records, inside quoted fields or inside characters.
 #include "fuzzcheck.h"
 
-#include "core/error.h"
-#include "grid/gridmodel.h"
 #include "text/delimited.h"
 #include "text/tableload.h"
 

@@ -3,7 +3,6 @@
 #include "core/messages.h"
 #include "core/programend.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 

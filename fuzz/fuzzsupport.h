@@ -2,8 +2,6 @@
 
 #include "fuzzcheck.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 // What the fuzz targets over the grid and the libraries above it share, besides
