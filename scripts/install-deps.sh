@@ -6,14 +6,14 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config ninja-build
-  qt6-base-dev libgl-dev libxlsxwriter-dev
+  qt6-base-dev libgl-dev libxlsxwriter-dev zlib1g-dev
   libqt6svg6
   fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
     clang libclang-rt-14-dev clang-format clang-tidy python3
-    poppler-utils libreoffice-calc-nogui
+    poppler-utils libreoffice-calc-nogui python3-openpyxl unzip
     xvfb xauth xdotool imagemagick
   )
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -6,11 +6,9 @@
 #include "text/values.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -42,23 +40,23 @@ qsizetype codePoints(QByteArrayView utf8, qsizetype limit)
 }
 
 // Reads d-mmm-yyyy (day of one or two digits, the month's three letters in any case)
-// as yyyymmdd; 0 when the text is not such a date of a year the workbook can hold.
-int readTypedDate(QByteArrayView t)
+// as a date; none when the text is not such a date of a year the workbook can hold.
+std::optional<QDate> readTypedDate(QByteArrayView t)
 {
     static constexpr char kMonths[] = "janfebmaraprmayjunjulaugsepoctnovdec";
     const qsizetype n = t.size();
     if (n != 10 && n != 11)
-        return 0;
+        return std::nullopt;
     const qsizetype dayDigits = n - 9;
     int day = 0;
     for (qsizetype i = 0; i < dayDigits; ++i) {
         if (!isDigit(t[i]))
-            return 0;
+            return std::nullopt;
         day = day * 10 + (t[i] - '0');
     }
     const char *m = t.data() + dayDigits;
     if (m[0] != '-' || m[4] != '-')
-        return 0;
+        return std::nullopt;
     char lower[3];
     for (int i = 0; i < 3; ++i) {
         const char c = m[1 + i];
@@ -70,17 +68,37 @@ int readTypedDate(QByteArrayView t)
             month = i + 1;
     }
     if (month == 0)
-        return 0;
+        return std::nullopt;
     int year = 0;
     for (int i = 5; i < 9; ++i) {
         if (!isDigit(m[i]))
-            return 0;
+            return std::nullopt;
         year = year * 10 + (m[i] - '0');
     }
     // The workbook's dates start in 1900; an earlier one stays text, as when typed.
     if (year < 1900 || !QDate::isValid(year, month, day))
-        return 0;
-    return year * 10000 + month * 100 + day;
+        return std::nullopt;
+    return QDate(year, month, day);
+}
+
+// The spreadsheet's serial number of a day: days since 30 December 1899, less one
+// before March 1900, where the spreadsheet counts a 29 February 1900 that never was.
+double serialDay(const QDate &date)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    return double(days < 61 ? days - 1 : days);
+}
+
+int integerDigits(double value)
+{
+    const double magnitude = std::fabs(value);
+    double power = 10;
+    int digits = 1;
+    while (digits < 309 && magnitude >= power) {
+        power *= 10;
+        ++digits;
+    }
+    return digits;
 }
 
 QByteArray utf8Of(QChar c)
@@ -88,35 +106,73 @@ QByteArray utf8Of(QChar c)
     return QString(c).toUtf8();
 }
 
-// A name for the workbook file from the application's caption.
-QString fileBaseName(const QString &caption)
+// The widest a number of the column shows under a number format code: its integer
+// digits (with separators where the code groups them), its decimals and the code's
+// other characters. None for the general format, which shows numbers as typed.
+std::optional<int> formattedNumberWidth(const QString &code, int intDigits, bool negative)
 {
-    QString name = caption.trimmed().left(100);
-    for (QChar &c : name) {
-        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
-            c = QLatin1Char('_');
+    qsizetype end = 0;
+    bool quoted = false;
+    for (; end < code.size(); ++end) {
+        const QChar c = code[end];
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted && c == QLatin1Char(';'))
+            break;
     }
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        name.prepend(QStringLiteral("Book"));
-    return name;
+    const QStringView section = QStringView(code).left(end);
+    if (section.compare(u"General", Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    int zerosBefore = 0, decimals = 0, literals = 0;
+    bool afterPoint = false, grouping = false, percent = false, placeholder = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section[i];
+        if (c == QLatin1Char('"')) {
+            const qsizetype close = section.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = close < 0 ? section.size() : close;
+            literals += int(stop - i - 1);
+            i = stop;
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = section.indexOf(QLatin1Char(']'), i);
+            i = close < 0 ? section.size() : close;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_')) {
+            ++literals;
+            ++i;
+        } else if (c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('0') || c == QLatin1Char('#') || c == QLatin1Char('?')) {
+            placeholder = true;
+            if (afterPoint)
+                ++decimals;
+            else if (c != QLatin1Char('#'))
+                ++zerosBefore;
+        } else if (c == QLatin1Char('.')) {
+            afterPoint = true;
+        } else if (c == QLatin1Char(',')) {
+            grouping = grouping || !afterPoint;
+        } else {
+            percent = percent || c == QLatin1Char('%');
+            ++literals;
+        }
+    }
+    if (!placeholder)
+        return literals;
+    int digits = std::max(intDigits + (percent ? 2 : 0), zerosBefore);
+    if (grouping)
+        digits += (digits - 1) / 3;
+    return digits + (decimals > 0 ? decimals + 1 : 0) + literals + (negative ? 1 : 0);
 }
 
-// A path in the session folder that no earlier workbook of this run has taken: a
-// spreadsheet program asked to open a path it already shows would only bring the old
-// workbook forward.
-QString freshWorkbookPath(const QString &caption)
+// The widest a date shows under a date format code.
+int formattedDateWidth(const QString &code)
 {
-    const QDir folder(sessionFolder());
-    const QString base = fileBaseName(caption);
-    QString path = folder.filePath(base + QStringLiteral(".xlsx"));
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1 (%2).xlsx").arg(base).arg(n));
-    return path;
+    // A Wednesday in September: the longest names of days and months.
+    return int(values::formatDate(QDate(2000, 9, 27), code).size());
 }
 
 } // namespace
 
-// ---- cells ----
+// ---- cells and ranges ----
 
 void CellRef::setValue(QStringView text)
 {
@@ -128,10 +184,24 @@ void CellRef::setValue(QByteArrayView utf8)
     m_sheet->setCellText(m_row - 1, m_col - 1, utf8);
 }
 
+void CellRef::setFormula(const QString &formula, std::optional<double> value)
+{
+    m_sheet->setCellFormula(m_row - 1, m_col - 1, formula.toUtf8(), value);
+}
+
+void CellRef::setBold(bool bold)
+{
+    m_sheet->setCellBold(m_row - 1, m_col - 1, bold);
+}
+
+void CellRef::setInteriorColour(std::int32_t rgb)
+{
+    m_sheet->setCellFill(m_row - 1, m_col - 1, rgb & 0xFFFFFF);
+}
+
 CellRef Range::Cells(int row, int col)
 {
-    // Both ranges start at the sheet's first cell.
-    return m_sheet->Cells(row, col);
+    return m_sheet->Cells(m_row1 + row, m_col1 + col);
 }
 
 void Range::AutoFit()
@@ -140,28 +210,120 @@ void Range::AutoFit()
         m_sheet->autoFitColumns();
 }
 
-CellRef Worksheet::Cells(int row, int col)
+void Range::setNumberFormat(const QString &format)
 {
-    if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
-        objectDefinedError(QStringLiteral("cell (%1, %2) is outside the sheet").arg(row).arg(col));
-    return CellRef(*this, row, col);
+    RangeFormat rule{m_row1, m_col1, m_row2, m_col2, format, std::nullopt};
+    m_sheet->addRangeFormat(rule);
 }
 
-void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
+void Range::setBold(bool bold)
+{
+    RangeFormat rule{m_row1, m_col1, m_row2, m_col2, std::nullopt, bold};
+    m_sheet->addRangeFormat(rule);
+}
+
+void Range::AutoFilter()
+{
+    m_sheet->setAutoFilter({m_row1, m_col1, m_row2, m_col2});
+}
+
+void Range::setOutlineLevel(int level)
+{
+    m_sheet->setOutlineLevel(m_row1, m_row2, level);
+}
+
+// ---- the sheet ----
+
+void Worksheet::setName(const QString &name)
+{
+    const bool badChar = std::any_of(
+        name.begin(), name.end(), [](QChar c) { return QStringLiteral("\\/?*[]:").contains(c); });
+    if (name.isEmpty() || name.size() > 31 || badChar || name.startsWith(QLatin1Char('\'')) ||
+        name.endsWith(QLatin1Char('\'')))
+        objectDefinedError(QStringLiteral("\"%1\" cannot name a sheet").arg(name));
+    if (m_owner) {
+        for (const auto &other : m_owner->m_sheets) {
+            if (other.get() != this && other->m_name.compare(name, Qt::CaseInsensitive) == 0)
+                objectDefinedError(QStringLiteral("another sheet is named \"%1\"").arg(name));
+        }
+    }
+    m_name = name;
+}
+
+void Worksheet::checkCell(int row, int col) const
 {
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
         objectDefinedError(
             QStringLiteral("cell (%1, %2) is outside the sheet").arg(row + 1).arg(col + 1));
-    SheetCell cell;
-    cell.row = std::uint32_t(row);
-    cell.col = std::uint16_t(col);
-    const bool inOrder = !m_any || cell.key() > m_lastKey;
+}
+
+CellRef Worksheet::Cells(int row, int col)
+{
+    checkCell(row - 1, col - 1);
+    return CellRef(*this, row, col);
+}
+
+Range Worksheet::range(int row1, int col1, int row2, int col2)
+{
+    checkCell(row1 - 1, col1 - 1);
+    checkCell(row2 - 1, col2 - 1);
+    return Range(*this, Range::Kind::Cells, std::min(row1, row2) - 1, std::min(col1, col2) - 1,
+                 std::max(row1, row2) - 1, std::max(col1, col2) - 1);
+}
+
+void Worksheet::freezeTopRows(int rows)
+{
+    if (rows < 0 || rows >= kMaxRows)
+        objectDefinedError(QStringLiteral("%1 rows cannot be frozen").arg(rows));
+    m_frozenRows = rows;
+}
+
+std::uint16_t Worksheet::internStyle(const OwnStyle &style)
+{
+    if (m_ownStyles.back() == style)
+        return std::uint16_t(m_ownStyles.size() - 1);
+    const auto it = std::find(m_ownStyles.begin(), m_ownStyles.end(), style);
+    if (it != m_ownStyles.end())
+        return std::uint16_t(it - m_ownStyles.begin());
+    if (m_ownStyles.size() >= 0xFFFF)
+        objectDefinedError(QStringLiteral("the sheet has too many different cell formats"));
+    m_ownStyles.push_back(style);
+    return std::uint16_t(m_ownStyles.size() - 1);
+}
+
+Worksheet::ColumnStats &Worksheet::stats(int col)
+{
+    if (std::size_t(col) >= m_stats.size())
+        m_stats.resize(std::size_t(col) + 1);
+    return m_stats[std::size_t(col)];
+}
+
+void Worksheet::noteCell(int row, int col, std::uint16_t style)
+{
+    m_lastRow = std::max(m_lastRow, row);
+    m_lastCol = std::max(m_lastCol, col);
+    if (std::size_t(col) >= m_stylesByColumn.size())
+        m_stylesByColumn.resize(std::size_t(col) + 1);
+    std::vector<std::uint16_t> &styles = m_stylesByColumn[std::size_t(col)];
+    if (styles.empty() || styles.back() != style) {
+        if (std::find(styles.begin(), styles.end(), style) == styles.end())
+            styles.push_back(style);
+    }
+}
+
+void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
+{
+    checkCell(row, col);
+    const SheetCell current = m_spool.get(row, col);
+    OwnStyle style = m_ownStyles[current.style];
     if (utf8.isEmpty()) {
-        // An empty value clears the cell; only a cell written earlier needs a mark.
-        if (!inOrder) {
-            m_cells.push_back(cell);
-            m_inOrder = false;
-        }
+        // An empty value clears the cell and keeps its own look.
+        if (current.kind() == SheetCell::Blank && current.style == 0)
+            return;
+        style.typed = TypedFormat::General;
+        const std::uint16_t index = internStyle(style);
+        m_spool.put(SheetCell::make(row, col, SheetCell::Blank, index, 0));
+        noteCell(row, col, index);
         return;
     }
     if (utf8.size() > kMaxTextLength && codePoints(utf8, kMaxTextLength + 1) > kMaxTextLength)
@@ -176,12 +338,12 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
         m_decimalUtf8 = utf8Of(separators.decimal);
     }
 
+    SheetCell cell;
+    ColumnStats &column = stats(col);
     if (const std::optional<double> number = values::readNumber(utf8);
         number && std::isfinite(*number)) {
-        cell.kind = SheetCell::Number;
-        cell.payload = std::bit_cast<std::uint64_t>(*number);
         const QByteArrayView trimmed = utf8.trimmed();
-        cell.width = std::uint8_t(std::min<qsizetype>(trimmed.size(), 255));
+        style.typed = TypedFormat::General;
         // Typed with thousands separators, a number keeps them on show, with the
         // decimals it was typed with.
         if (trimmed.indexOf(m_groupUtf8) >= 0) {
@@ -192,86 +354,225 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
                      i < trimmed.size() && isDigit(trimmed[i]); ++i)
                     ++decimals;
             }
-            cell.format = std::uint8_t(1 + std::min<qsizetype>(decimals, 30));
+            style.typed = std::uint8_t(1 + std::min<qsizetype>(decimals, 30));
         }
-    } else if (const int date = readTypedDate(utf8)) {
-        cell.kind = SheetCell::Date;
-        cell.payload = std::uint64_t(date);
-        cell.width = 11; // dd-mmm-yyyy
-    } else {
-        const qsizetype offset = m_arena.size();
-        if (offset + utf8.size() > qsizetype(std::numeric_limits<std::uint32_t>::max()))
-            objectDefinedError(QStringLiteral("the sheet holds too much text"));
-        m_arena.append(utf8.data(), utf8.size());
-        cell.kind = SheetCell::Text;
-        cell.payload = std::uint64_t(offset) | (std::uint64_t(utf8.size()) << 32);
-        cell.width = std::uint8_t(codePoints(utf8, 255));
-    }
-    if (!inOrder)
-        m_inOrder = false;
-    else
-        m_lastKey = cell.key();
-    m_any = true;
-    m_cells.push_back(cell);
-}
-
-void Worksheet::normalise()
-{
-    if (m_inOrder)
+        column.typedWidth =
+            std::max(column.typedWidth, int(std::min<qsizetype>(trimmed.size(), 255)));
+        column.intDigits = std::max(column.intDigits, integerDigits(*number));
+        column.negative = column.negative || *number < 0;
+        const std::uint16_t index = internStyle(style);
+        cell = SheetCell::make(row, col, SheetCell::Number, index,
+                               std::bit_cast<std::uint64_t>(*number));
+        m_spool.put(cell);
+        noteCell(row, col, index);
         return;
-    std::stable_sort(m_cells.begin(), m_cells.end(),
-                     [](const SheetCell &a, const SheetCell &b) { return a.key() < b.key(); });
-    // The last value written to a position is the one it holds.
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        if (i + 1 < m_cells.size() && m_cells[i + 1].key() == m_cells[i].key())
-            continue;
-        if (m_cells[i].kind != SheetCell::Blank)
-            m_cells[out++] = m_cells[i];
     }
-    m_cells.resize(out);
-    m_inOrder = true;
-    m_any = !m_cells.empty();
-    m_lastKey = m_any ? m_cells.back().key() : 0;
+    if (const std::optional<QDate> date = readTypedDate(utf8)) {
+        style.typed = TypedFormat::Date;
+        column.dates = true;
+        const std::uint16_t index = internStyle(style);
+        cell = SheetCell::make(row, col, SheetCell::Number, index,
+                               std::bit_cast<std::uint64_t>(serialDay(*date)));
+        m_spool.put(cell);
+        noteCell(row, col, index);
+        return;
+    }
+    style.typed = TypedFormat::General;
+    column.textWidth = std::max(column.textWidth, int(codePoints(utf8, 255)));
+    const std::uint16_t index = internStyle(style);
+    m_spool.put(SheetCell::make(row, col, SheetCell::Text, index, 0), utf8);
+    noteCell(row, col, index);
 }
 
-const std::vector<SheetCell> &Worksheet::cells()
+void Worksheet::setCellFormula(int row, int col, QByteArrayView formula,
+                               std::optional<double> value)
 {
-    normalise();
-    return m_cells;
+    checkCell(row, col);
+    if (formula.size() > 8192)
+        objectDefinedError(
+            QStringLiteral("the formula for cell (%1, %2) is too long").arg(row + 1).arg(col + 1));
+    OwnStyle style = m_ownStyles[m_spool.get(row, col).style];
+    style.typed = TypedFormat::General;
+    const std::uint16_t index = internStyle(style);
+    m_formulas.push_back({formula.toByteArray(), value});
+    m_spool.put(SheetCell::make(row, col, SheetCell::Formula, index, m_formulas.size() - 1));
+    noteCell(row, col, index);
+    if (value && std::isfinite(*value)) {
+        ColumnStats &column = stats(col);
+        column.intDigits = std::max(column.intDigits, integerDigits(*value));
+        column.negative = column.negative || *value < 0;
+    }
+}
+
+void Worksheet::setCellBold(int row, int col, bool bold)
+{
+    checkCell(row, col);
+    OwnStyle style = m_ownStyles[m_spool.get(row, col).style];
+    style.bold = bold;
+    const std::uint16_t index = internStyle(style);
+    m_spool.restyle(row, col, index);
+    noteCell(row, col, index);
+}
+
+void Worksheet::setCellFill(int row, int col, std::int32_t rgb)
+{
+    checkCell(row, col);
+    OwnStyle style = m_ownStyles[m_spool.get(row, col).style];
+    style.fill = rgb;
+    const std::uint16_t index = internStyle(style);
+    m_spool.restyle(row, col, index);
+    noteCell(row, col, index);
+}
+
+void Worksheet::setOutlineLevel(int row1, int row2, int level)
+{
+    if (level < 0 || level > 7)
+        objectDefinedError(QStringLiteral("%1 is not an outline level").arg(level));
+    m_outline.push_back({row1, row2, level});
+}
+
+std::vector<Worksheet::OutlineRun> Worksheet::outlineRuns() const
+{
+    std::vector<int> bounds;
+    bounds.reserve(m_outline.size() * 2);
+    for (const OutlineRun &run : m_outline) {
+        bounds.push_back(run.row1);
+        bounds.push_back(run.row2 + 1);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    std::vector<OutlineRun> runs;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        int level = 0;
+        for (auto it = m_outline.rbegin(); it != m_outline.rend(); ++it) {
+            if (it->row1 <= bounds[i] && it->row2 >= bounds[i]) {
+                level = it->level;
+                break;
+            }
+        }
+        if (level == 0)
+            continue;
+        if (!runs.empty() && runs.back().level == level && runs.back().row2 + 1 == bounds[i])
+            runs.back().row2 = bounds[i + 1] - 1;
+        else
+            runs.push_back({bounds[i], bounds[i + 1] - 1, level});
+    }
+    return runs;
+}
+
+std::optional<sheetxml::Rectangle> Worksheet::usedRange() const
+{
+    if (m_lastRow < 0)
+        return std::nullopt;
+    return sheetxml::Rectangle{0, 0, m_lastRow, m_lastCol};
 }
 
 void Worksheet::autoFitColumns()
 {
-    normalise();
-    m_widths.clear();
-    for (const SheetCell &cell : m_cells) {
-        if (cell.col >= m_widths.size())
-            m_widths.resize(std::size_t(cell.col) + 1, 0);
-        m_widths[cell.col] = std::max(m_widths[cell.col], cell.width);
+    m_widths.assign(m_stats.size(), 0);
+    for (std::size_t col = 0; col < m_stats.size(); ++col) {
+        const ColumnStats &s = m_stats[col];
+        // The formats the column's numbers and dates are shown in: the last set on a
+        // range of it, else as typed.
+        std::optional<QString> numberCode, dateCode;
+        for (const RangeFormat &range : m_rangeFormats) {
+            if (!range.numberFormat || int(col) < range.col1 || int(col) > range.col2)
+                continue;
+            (isDateFormat(*range.numberFormat) ? dateCode : numberCode) = range.numberFormat;
+        }
+        int width = std::max(s.textWidth, s.typedWidth);
+        if (numberCode && s.intDigits > 0) {
+            if (const std::optional<int> shown =
+                    formattedNumberWidth(*numberCode, s.intDigits, s.negative))
+                width = std::max(width, *shown);
+        }
+        if (s.dates)
+            width = std::max(width, formattedDateWidth(
+                                        dateCode ? *dateCode : typedFormatCode(TypedFormat::Date)));
+        m_widths[col] = std::min(width, 255);
     }
+}
+
+std::uint64_t Worksheet::xmlSizeBound() const
+{
+    std::uint64_t formulaBytes = 0;
+    for (const Formula &formula : m_formulas)
+        formulaBytes += std::uint64_t(formula.text.size());
+    // Every cell's markup, its text escaped at worst seven bytes for one, every row's
+    // markup, and the parts before and after the rows.
+    return 96 * (m_spool.cellCount() + m_formulas.size()) +
+           7 * (m_spool.textBytes() + formulaBytes) + 64 * std::uint64_t(m_lastRow + 2) +
+           96 * std::uint64_t(m_widths.size()) + 65536;
+}
+
+std::vector<Worksheet::ReadCell> Worksheet::readCells()
+{
+    const StylePlan plan(m_ownStyles, m_rangeFormats, m_stylesByColumn, m_negativesRed,
+                         [](const CellFormat &) { return 0; });
+    std::vector<ReadCell> out;
+    for (std::size_t p = 0; p < m_spool.partCount(); ++p) {
+        const CellSpool::Part part = m_spool.readPart(p);
+        for (const SheetCell &cell : part.cells) {
+            ReadCell read;
+            read.row = int(cell.row);
+            read.col = cell.col();
+            read.kind = cell.kind();
+            read.format = plan.format(cell.style, read.row, read.col);
+            switch (cell.kind()) {
+            case SheetCell::Number:
+                read.number = cell.number();
+                break;
+            case SheetCell::Text:
+                read.text = part.texts.mid(qsizetype(cell.textOffset()), cell.textLength());
+                break;
+            case SheetCell::Formula:
+                read.text = m_formulas[std::size_t(cell.payload)].text;
+                read.formulaValue = m_formulas[std::size_t(cell.payload)].value;
+                break;
+            case SheetCell::Blank:
+                break;
+            }
+            out.push_back(std::move(read));
+        }
+    }
+    return out;
 }
 
 // ---- workbooks and the application ----
 
+Worksheet &WorksheetCollection::add()
+{
+    m_sheets.push_back(std::make_unique<Worksheet>(this));
+    Worksheet &sheet = *m_sheets.back();
+    for (int n = int(m_sheets.size());; ++n) {
+        const QString name = QStringLiteral("Sheet%1").arg(n);
+        const bool taken = std::any_of(m_sheets.begin(), m_sheets.end(), [&](const auto &other) {
+            return other.get() != &sheet && other->Name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken) {
+            sheet.setName(name);
+            break;
+        }
+    }
+    m_book->m_active = &sheet;
+    return sheet;
+}
+
+Worksheet &WorksheetCollection::Item(int index)
+{
+    if (index < 1 || index > Count())
+        throw TabuloError(Error::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    return *m_sheets[std::size_t(index) - 1];
+}
+
+Workbook::Workbook(Application &application) : m_application(&application)
+{
+    m_sheets.add();
+}
+
 void Workbook::Activate()
 {
     m_application->m_active = this;
-}
-
-Worksheet &Workbook::addSheet(const QString &name)
-{
-    m_moreSheets.push_back(std::make_unique<Worksheet>());
-    m_moreSheets.back()->setName(name);
-    return *m_moreSheets.back();
-}
-
-std::vector<Worksheet *> Workbook::sheets()
-{
-    std::vector<Worksheet *> all{&m_sheet};
-    for (const std::unique_ptr<Worksheet> &sheet : m_moreSheets)
-        all.push_back(sheet.get());
-    return all;
 }
 
 Workbook &WorkbookCollection::add()
@@ -289,20 +590,19 @@ Workbook &WorkbookCollection::Item(int index)
     return *m_books[std::size_t(index) - 1];
 }
 
-void Application::release()
+void Application::release(LaunchFailure onLateFailure)
 {
     if (m_released)
         return;
     m_released = true;
     for (const auto &book : m_workbooks.m_books) {
-        const QString path = freshWorkbookPath(m_caption);
-        writeXlsxWorkbook(book->sheets(), path, m_caption);
-        m_paths.append(path);
+        const QString title = book->Title().isEmpty() ? m_caption : book->Title();
+        m_paths.append(writeWorkbookFile(*book, title));
     }
     if (!m_visible)
         return;
     for (const QString &path : std::as_const(m_paths))
-        openWorkbook(path);
+        openWorkbook(path, onLateFailure);
 }
 
 std::unique_ptr<Application> createObject(const QString &className)
@@ -310,24 +610,7 @@ std::unique_ptr<Application> createObject(const QString &className)
     if (className.compare(QLatin1String("Excel.Application"), Qt::CaseInsensitive) != 0)
         throw TabuloError(Error::CannotCreateObject,
                           QStringLiteral("ActiveX component can't create object: ") + className);
-    if (!spreadsheetProgramAvailable())
-        throw TabuloError(Error::CannotCreateObject,
-                          QStringLiteral("ActiveX component can't create object: no spreadsheet "
-                                         "program to open workbooks with"));
     return std::make_unique<Application>();
-}
-
-QString sessionFolder()
-{
-    static QString folder;
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        return folder;
-    QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("tabulo-export-XXXXXX")));
-    if (!dir.isValid())
-        objectDefinedError(QStringLiteral("no folder for the workbook: ") + dir.errorString());
-    dir.setAutoRemove(false);
-    folder = dir.path();
-    return folder;
 }
 
 } // namespace tabulo::automation

@@ -1,29 +1,39 @@
 #pragma once
 
+#include "export/cellspool.h"
+#include "export/sheetstyles.h"
+#include "export/sheetxml.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
-#include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A small spreadsheet automation object model: an application with a collection of
-// workbooks, each with one sheet whose cells are set one by one, 1-based, as text. The
-// sheet converts each text as typed input would (numbers become number cells, a
-// d-mmm-yyyy date a date cell, the rest text) but never into a formula.
+// workbooks, each with a collection of sheets whose cells are set one by one, 1-based,
+// as text. The sheet converts each text as typed input would (numbers become number
+// cells, a d-mmm-yyyy date a date cell, the rest text) but never into a formula; a
+// formula is only ever the program's own, set as one. Beside the values a sheet holds
+// formats of cells and ranges, frozen heading rows, an AutoFilter and row outline
+// levels.
 //
-// The backend collects the cells and, when the application is released, writes each
-// workbook as an .xlsx file named after the application's caption into a folder kept
-// for the session, and opens it with the user's spreadsheet program (see
-// spreadsheetlauncher.h). Nothing is shown before the release. Every failure raises
-// TabuloError.
+// The backend keeps each sheet's cells on disk in the order they are set (see
+// cellspool.h), so that a sheet of a million rows costs no more memory than a small
+// one. When the application is released, each workbook is written as an .xlsx file
+// into the program's workbook folder (workbookfolder.h) under a name of its own, and
+// opened with the user's spreadsheet program (see spreadsheetlauncher.h). Nothing is
+// shown before the release. Every failure raises TabuloError.
 //
 // Ownership: createObject hands the application to the caller; the application owns
-// its workbooks and each workbook its sheet. References stay valid while the
+// its workbooks and each workbook its sheets. References stay valid while the
 // application lives.
 namespace tabulo::automation {
 
@@ -34,41 +44,29 @@ constexpr int kMaxTextLength = 32767;
 
 // Error numbers raised by the object model.
 namespace Error {
-constexpr int SubscriptOutOfRange = 9;  // a workbook index outside the collection
+constexpr int SubscriptOutOfRange = 9;  // a workbook or sheet index outside its collection
 constexpr int CannotCreateObject = 429; // unknown class name, no program to open the workbook
 constexpr int ObjectDefined = 1004;     // a cell outside the sheet, a text too long, a write failed
 } // namespace Error
 
 class Worksheet;
+class WorksheetCollection;
 class Workbook;
 class Application;
 
-// One collected cell, 16 bytes: a number, a date or a text held in the sheet's arena.
-struct SheetCell
-{
-    enum Kind : std::uint8_t { Blank = 0, Number = 1, Date = 2, Text = 3 };
-    std::uint32_t row = 0; // 0-based
-    std::uint16_t col = 0; // 0-based
-    std::uint8_t kind : 2 = Blank;
-    std::uint8_t format : 6 = 0; // Number: 0 general, 1 + d: thousands grouped, d decimals
-    std::uint8_t width = 0;      // characters shown, capped at 255 (the widest column)
-    // Number: the value's bits; Date: yyyymmdd; Text: arena offset (low) and length (high).
-    std::uint64_t payload = 0;
-
-    std::uint64_t key() const { return (std::uint64_t(row) << 16) | col; }
-    double number() const { return std::bit_cast<double>(payload); }
-    int date() const { return int(payload); }
-    std::uint32_t textOffset() const { return std::uint32_t(payload); }
-    std::uint32_t textLength() const { return std::uint32_t(payload >> 32); }
-};
-static_assert(sizeof(SheetCell) == 16);
-
-// A cell of a sheet, as Cells(row, column) gives it: its value is set as text.
+// A cell of a sheet, as Cells(row, column) gives it.
 class CellRef final
 {
 public:
+    // The value, set as text and converted as typed input.
     void setValue(QStringView text);
     void setValue(QByteArrayView utf8);
+    // The program's own formula, without the leading "=", and the value it gives, which
+    // a spreadsheet shows until it calculates the formula itself.
+    void setFormula(const QString &formula, std::optional<double> value = std::nullopt);
+    void setBold(bool bold);
+    // The cell's back colour, 0xRRGGBB.
+    void setInteriorColour(std::int32_t rgb);
     int row() const { return m_row; }
     int column() const { return m_col; }
 
@@ -80,84 +78,195 @@ private:
     int m_col;
 };
 
-// All rows or all columns of a sheet.
+// All rows, all columns, or a rectangle of cells of a sheet.
 class Range final
 {
 public:
-    enum class Kind { Rows, Columns };
+    enum class Kind { Rows, Columns, Cells };
     // The cell at (row, column) counted from the range's first cell, 1-based.
     CellRef Cells(int row, int col);
-    // Columns: each becomes as wide as its widest text. Rows keep their height.
+    // Columns: each becomes as wide as its widest value, as the sheet shows it.
     void AutoFit();
+    // The number format of every cell of the range, in the spreadsheet's format codes.
+    void setNumberFormat(const QString &format);
+    void setBold(bool bold);
+    // Filter buttons on the range's first row, over the rows below it.
+    void AutoFilter();
+    // The outline level (0 to 7) of the range's rows; the row under a run of deeper
+    // rows is their summary, and the run can be collapsed into it.
+    void setOutlineLevel(int level);
 
 private:
     friend class Worksheet;
-    Range(Worksheet &sheet, Kind kind) : m_sheet(&sheet), m_kind(kind) {}
+    Range(Worksheet &sheet, Kind kind, int row1, int col1, int row2, int col2)
+        : m_sheet(&sheet), m_kind(kind), m_row1(row1), m_col1(col1), m_row2(row2), m_col2(col2)
+    {
+    }
     Worksheet *m_sheet;
     Kind m_kind;
+    int m_row1, m_col1, m_row2, m_col2; // 0-based, corners included
 };
 
 class Worksheet final
 {
 public:
     Worksheet() = default;
+    explicit Worksheet(const WorksheetCollection *owner) : m_owner(owner) {}
     Worksheet(const Worksheet &) = delete;
     Worksheet &operator=(const Worksheet &) = delete;
 
     QString Name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    // Raises TabuloError for a name a sheet cannot have: empty, longer than 31
+    // characters, holding one of \ / ? * [ ] :, or starting or ending with '.
+    void setName(const QString &name);
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
-    Range Rows() { return Range(*this, Range::Kind::Rows); }
-    Range Columns() { return Range(*this, Range::Kind::Columns); }
+    Range Rows() { return Range(*this, Range::Kind::Rows, 0, 0, kMaxRows - 1, kMaxCols - 1); }
+    Range Columns() { return Range(*this, Range::Kind::Columns, 0, 0, kMaxRows - 1, kMaxCols - 1); }
+    // The cells from (row1, col1) to (row2, col2), 1-based and both included.
+    Range range(int row1, int col1, int row2, int col2);
+    // Keeps the given number of top rows in view while the rest scrolls.
+    void freezeTopRows(int rows);
+    // Every number shown in red when it is negative, whatever its format.
+    void setNegativeNumbersRed(bool on) { m_negativesRed = on; }
 
-    // ---- backend ----
-    // Sets a cell, 0-based, from its text as typed input would.
+    // ---- backend (rows and columns 0-based) ----
+    // Sets a cell from its text as typed input would.
     void setCellText(int row, int col, QByteArrayView utf8);
-    // Makes every column as wide as its widest cell.
+    void setCellFormula(int row, int col, QByteArrayView formula, std::optional<double> value);
+    void setCellBold(int row, int col, bool bold);
+    void setCellFill(int row, int col, std::int32_t rgb);
+    void addRangeFormat(const RangeFormat &format) { m_rangeFormats.push_back(format); }
+    void setAutoFilter(const sheetxml::Rectangle &range) { m_autoFilter = range; }
+    void setOutlineLevel(int row1, int row2, int level);
+    // Makes every column as wide as its widest value.
     void autoFitColumns();
-    // The cells in row order, each position once, blanks dropped.
-    const std::vector<SheetCell> &cells();
-    QByteArrayView text(const SheetCell &cell) const
+
+    // What the sheet holds, as a spreadsheet would read it back.
+    struct ReadCell
     {
-        return QByteArrayView(m_arena.constData() + cell.textOffset(), cell.textLength());
+        int row = 0;
+        int col = 0;
+        SheetCell::Kind kind = SheetCell::Blank;
+        double number = 0; // numbers and dates (a date as its serial day number)
+        QByteArray text;   // texts, and a formula's formula
+        std::optional<double> formulaValue;
+        CellFormat format;
+    };
+    std::vector<ReadCell> readCells();
+
+    // ---- for the workbook writer ----
+    const CellSpool &spool() const { return m_spool; }
+    void seal() { m_spool.seal(); }
+    const std::vector<OwnStyle> &ownStyles() const { return m_ownStyles; }
+    const std::vector<RangeFormat> &rangeFormats() const { return m_rangeFormats; }
+    const std::vector<std::vector<std::uint16_t>> &stylesByColumn() const
+    {
+        return m_stylesByColumn;
     }
+    bool negativeNumbersRed() const { return m_negativesRed; }
+    struct Formula
+    {
+        QByteArray text;
+        std::optional<double> value;
+    };
+    const std::vector<Formula> &formulas() const { return m_formulas; }
+    // Outline levels as disjoint runs of rows in ascending order.
+    struct OutlineRun
+    {
+        int row1 = 0;
+        int row2 = 0;
+        int level = 0;
+    };
+    std::vector<OutlineRun> outlineRuns() const;
+    int frozenRows() const { return m_frozenRows; }
+    std::optional<sheetxml::Rectangle> autoFilter() const { return m_autoFilter; }
+    std::optional<sheetxml::Rectangle> usedRange() const;
     // Widths in characters per column (0: the default width), from the last AutoFit.
-    const std::vector<std::uint8_t> &columnWidths() const { return m_widths; }
-    std::size_t cellCount() const { return m_cells.size(); }
+    const std::vector<double> &columnWidths() const { return m_widths; }
+    // An upper bound of the size of the sheet's XML.
+    std::uint64_t xmlSizeBound() const;
 
 private:
-    void normalise();
+    // What AutoFit needs to know of a column's values, gathered as they are set.
+    struct ColumnStats
+    {
+        int textWidth = 0;  // the widest text, in characters
+        int typedWidth = 0; // the widest number as typed
+        int intDigits = 0;  // the most integer digits of any number
+        bool negative = false;
+        bool dates = false;
+    };
+    std::uint16_t internStyle(const OwnStyle &style);
+    void noteCell(int row, int col, std::uint16_t style);
+    void checkCell(int row, int col) const;
+    ColumnStats &stats(int col);
 
+    const WorksheetCollection *m_owner = nullptr; // the sheets whose names must differ
     QString m_name = QStringLiteral("Sheet1");
-    std::vector<SheetCell> m_cells;
-    QByteArray m_arena;
-    std::vector<std::uint8_t> m_widths;
+    CellSpool m_spool;
+    std::vector<OwnStyle> m_ownStyles{OwnStyle{}};
+    std::vector<std::vector<std::uint16_t>> m_stylesByColumn;
+    std::vector<RangeFormat> m_rangeFormats;
+    std::vector<Formula> m_formulas;
+    std::vector<OutlineRun> m_outline; // as set, later ones over earlier ones
+    std::vector<ColumnStats> m_stats;
+    std::vector<double> m_widths;
+    std::optional<sheetxml::Rectangle> m_autoFilter;
+    int m_frozenRows = 0;
+    bool m_negativesRed = false;
+    int m_lastRow = -1;
+    int m_lastCol = -1;
     QByteArray m_groupUtf8; // the locale's separators, read when the first cell is set
     QByteArray m_decimalUtf8;
-    std::uint64_t m_lastKey = 0;
-    bool m_inOrder = true;
-    bool m_any = false;
+};
+
+class WorksheetCollection final
+{
+public:
+    explicit WorksheetCollection(Workbook &book) : m_book(&book) {}
+    WorksheetCollection(const WorksheetCollection &) = delete;
+    WorksheetCollection &operator=(const WorksheetCollection &) = delete;
+
+    // A new sheet after the last one, named "Sheet" and its number; it becomes the
+    // active sheet.
+    Worksheet &add();
+    int Count() const { return int(m_sheets.size()); }
+    Worksheet &Item(int index); // 1-based
+
+private:
+    friend class Workbook;
+    friend class Worksheet;
+    Workbook *m_book;
+    std::vector<std::unique_ptr<Worksheet>> m_sheets;
 };
 
 class Workbook final
 {
 public:
-    explicit Workbook(Application &application) : m_application(&application) {}
+    explicit Workbook(Application &application);
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
 
     void Activate();
-    Worksheet &ActiveSheet() { return m_sheet; }
-    // A further sheet after the others, with the given name.
-    Worksheet &addSheet(const QString &name);
-    // Every sheet in the workbook's order, the first sheet first.
-    std::vector<Worksheet *> sheets();
+    Worksheet &ActiveSheet() { return *m_active; }
+    WorksheetCollection &Worksheets() { return m_sheets; }
+    // The document's title and subject; the title also names the workbook's file.
+    QString Title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    QString Subject() const { return m_subject; }
+    void setSubject(const QString &subject) { m_subject = subject; }
+    // When the workbook was made: the time in its file name.
+    QDateTime created() const { return m_created; }
 
 private:
+    friend class WorksheetCollection;
     Application *m_application;
-    Worksheet m_sheet;
-    std::vector<std::unique_ptr<Worksheet>> m_moreSheets;
+    WorksheetCollection m_sheets{*this};
+    Worksheet *m_active = nullptr;
+    QString m_title;
+    QString m_subject;
+    QDateTime m_created = QDateTime::currentDateTime();
 };
 
 class WorkbookCollection final
@@ -177,6 +286,10 @@ private:
     std::vector<std::unique_ptr<Workbook>> m_books;
 };
 
+// Told when the spreadsheet program that was to show a workbook ended with an error
+// soon after it started: the workbook's path and what went wrong.
+using LaunchFailure = std::function<void(const QString &path, const QString &reason)>;
+
 class Application final
 {
 public:
@@ -192,11 +305,14 @@ public:
     QString Caption() const { return m_caption; }
     void setCaption(const QString &caption) { m_caption = caption; }
 
-    // Lets the application go: each workbook is written to the session folder and,
+    // Lets the application go: each workbook is written to the workbook folder and,
     // while the application is visible, opened with the spreadsheet program. Raises
-    // TabuloError when a workbook cannot be written or no program can be started. An
-    // application dropped without release shows nothing.
-    void release();
+    // TabuloError when a workbook cannot be written, or when no program is there or it
+    // cannot be started (the workbooks written stay, and workbookPaths names them).
+    // A program that ends with an error within a few seconds of its start is reported
+    // to onLateFailure, later, from the event loop. An application dropped without
+    // release shows nothing.
+    void release(LaunchFailure onLateFailure = {});
     // The files written by release, in workbook order.
     const QStringList &workbookPaths() const { return m_paths; }
 
@@ -213,10 +329,5 @@ private:
 // Creates an application by its automation class name ("Excel.Application"); raises
 // TabuloError for a name it does not know.
 std::unique_ptr<Application> createObject(const QString &className);
-
-// The folder this run writes its workbooks into, made on first use under the system's
-// temporary folder and left there when the program ends, since the spreadsheet
-// program may still be showing its workbooks.
-QString sessionFolder();
 
 } // namespace tabulo::automation

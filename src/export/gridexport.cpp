@@ -5,6 +5,7 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "export/automation.h"
+#include "export/clipboardtable.h"
 #include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
 
@@ -12,9 +13,9 @@
 #include <QDate>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <cstring>
-#include <vector>
 
 namespace tabulo::exporting {
 namespace {
@@ -42,57 +43,24 @@ QClipboard &clipboard()
     return *board;
 }
 
+// A spreadsheet program that ends with an error soon after its start: the clipboard
+// fallback runs then, while the grid is still there, and the user is told where the
+// workbook is.
+automation::LaunchFailure showLateLaunchFailure(GridModel *grid)
+{
+    return [grid = QPointer<GridModel>(grid)](const QString &path, const QString &reason) {
+        qCWarning(lcExport).noquote() << "the spreadsheet program failed:" << reason;
+        if (grid)
+            copyToClipboardWithNotice(*grid);
+        showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
+    };
+}
+
 void requireGrid(const GridModel *grid)
 {
     if (!grid)
         throw TabuloError(ErrorNumber::NoGrid,
                           QStringLiteral("Object variable or With block variable not set"));
-}
-
-// Writes the visible cells of the grid into the sheet, packed together.
-void writeCells(const GridModel &grid, automation::Worksheet &sheet)
-{
-    std::vector<int> columns;
-    columns.reserve(std::size_t(grid.Cols()));
-    for (int j = 0; j < grid.Cols(); ++j) {
-        if (!grid.ColHidden(j))
-            columns.push_back(j);
-    }
-    const int lastRow = grid.Rows() - 1;
-    int outRow = 0;
-    char rewritten[11];
-    for (int i = 0; i <= lastRow; ++i) {
-        if (grid.RowHidden(i))
-            continue;
-        ++outRow;
-        int outCol = 0;
-        for (const int j : columns) {
-            ++outCol;
-            // Of the first row written (the title) only the first three cells go out.
-            if (outRow == 1 && outCol > 3)
-                break;
-            automation::CellRef cell = sheet.Rows().Cells(outRow, outCol);
-            if (i == 2) { // the caption row goes out empty
-                cell.setValue(QByteArrayView());
-                continue;
-            }
-            const QByteArrayView text = grid.textUtf8(i, j);
-            if (rewriteDate(text, rewritten))
-                cell.setValue(QByteArrayView(rewritten, sizeof rewritten));
-            else
-                cell.setValue(text);
-        }
-    }
-}
-
-// The rows of texts into a sheet of their own, each text as typed input.
-void writeRows(const QList<QStringList> &rows, automation::Worksheet &sheet)
-{
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c)
-            sheet.Cells(int(r) + 1, int(c) + 1).setValue(QStringView(rows[r][c]));
-    }
-    sheet.Columns().AutoFit();
 }
 
 } // namespace
@@ -128,22 +96,25 @@ QString rewriteDate(const QString &text)
     return text;
 }
 
-ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows)
+ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 {
     requireGrid(grid);
+    QStringList written; // workbooks the spreadsheet program did not open
     try {
         const std::unique_ptr<automation::Application> excel =
             automation::createObject(QStringLiteral("Excel.Application"));
         automation::Workbook &book = excel->Workbooks().add();
         book.Activate();
         excel->setVisible(true);
-        automation::Worksheet &sheet = book.ActiveSheet();
         excel->setCaption(kApplicationCaption);
-        writeCells(*grid, sheet);
-        sheet.Columns().AutoFit();
-        if (!sourceRows.isEmpty())
-            writeRows(sourceRows, book.addSheet(kSourceSheetName));
-        excel->release();
+        // The active sheet and, for a grid longer than a sheet, the ones after it.
+        fillWorkbook(*grid, book, extras);
+        try {
+            excel->release(showLateLaunchFailure(grid));
+        } catch (...) {
+            written = excel->workbookPaths();
+            throw;
+        }
         return ExportOutcome::Spreadsheet;
     } catch (const TabuloError &error) {
         qCWarning(lcExport).noquote()
@@ -152,6 +123,8 @@ ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows)
         qCWarning(lcExport) << "export to a spreadsheet failed:" << error.what();
     }
     copyToClipboardWithNotice(*grid);
+    for (const QString &path : std::as_const(written))
+        showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
     return ExportOutcome::Clipboard;
 }
 
@@ -167,7 +140,7 @@ void copyToClipboardWithNotice(GridModel &grid)
         grid.SelectRange(0, firstCol, grid.Rows() - 1, grid.Cols() - 1);
         text = spreadsheetSafeSelectionText(grid);
     }
-    board.setText(text);
+    setClipboardTable(board, text, grid);
     showMessage(kClipboardNotice, kNoticeTitle, MsgIcon::None);
 }
 
@@ -180,7 +153,7 @@ void copyGridToClipboard(GridModel &grid)
     }
     QClipboard &board = clipboard();
     board.clear();
-    board.setText(text);
+    setClipboardTable(board, text, grid);
 }
 
 } // namespace tabulo::exporting

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "export/workbookexport.h"
+
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
-#include <QStringList>
 #include <Qt>
 
 // Taking a grid out of the program: the Export command, which sends the visible cells
@@ -24,13 +24,15 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // The Export command on the grid of the current page. Rows and columns that are
 // hidden are left out and the rest packed together; of the first row written only its
 // first three cells go out; the caption row (row 2) goes out empty; dd/mm/yyyy dates
-// are written as dd-mmm-yyyy. When the spreadsheet path fails anywhere, columns 3 to
-// last of the grid go to the clipboard instead and the user is told so. A null grid
-// (a page without one) raises TabuloError before anything is touched; an error of the
-// clipboard fallback reaches the caller too. When source rows are given, they go to a
-// second sheet named "Source", one row of texts a sheet row, after the grid's sheet.
-ExportOutcome exportGrid(GridModel *grid, const QList<QStringList> &sourceRows = {});
-inline const QString kSourceSheetName = QStringLiteral("Source");
+// are written as dd-mmm-yyyy; the formats and structure around them are those of
+// workbookexport.h, and the extras' source rows, when there are any, go to a sheet
+// "Source" after the grid's sheets. When the spreadsheet path fails anywhere, columns
+// 3 to last of the grid go to the clipboard instead and the user is told so; when the
+// workbook was written but the spreadsheet program is missing, cannot start or ends
+// with an error soon after its start, a second box names the workbook's path. A null
+// grid (a page without one) raises TabuloError before anything is touched; an error
+// of the clipboard fallback reaches the caller too.
+ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras = {});
 
 // The clipboard fallback on its own: selects rows 0 to last, columns 3 to last, puts
 // the selection's text on the clipboard and shows the notice.

@@ -1,20 +1,73 @@
 #include "spreadsheetlauncher.h"
 
 #include "core/error.h"
-#include "export/automation.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+#include <vector>
+
 namespace tabulo::automation {
 namespace {
 
 Q_LOGGING_CATEGORY(lcLauncher, "tabulo.export.launcher", QtInfoMsg)
+
+// Watches a started spreadsheet program for an early error. It owns the process and
+// goes when the process ends; a program still running when this program ends is left
+// running, so the watch is never destroyed while its process runs.
+class LaunchWatch final : public QObject
+{
+public:
+    LaunchWatch(QProcess *process, QString path, LaunchFailure onFailure)
+        : m_path(std::move(path)), m_onFailure(std::move(onFailure))
+    {
+        live().push_back(this);
+        process->setParent(this);
+        m_started.start();
+        connect(process, &QProcess::finished, this,
+                [this, process](int code, QProcess::ExitStatus status) {
+                    const bool failed = status == QProcess::CrashExit || code != 0;
+                    if (failed && m_onFailure && m_started.elapsed() <= kLaunchWatchMs) {
+                        const QString reason =
+                            status == QProcess::CrashExit
+                                ? QStringLiteral("%1 crashed").arg(process->program())
+                                : QStringLiteral("%1 ended with exit code %2")
+                                      .arg(process->program())
+                                      .arg(code);
+                        qCWarning(lcLauncher).noquote() << reason;
+                        m_onFailure(m_path, reason);
+                    }
+                    deleteLater();
+                });
+    }
+    ~LaunchWatch() override { std::erase(live(), this); }
+    LaunchWatch(const LaunchWatch &) = delete;
+    LaunchWatch &operator=(const LaunchWatch &) = delete;
+
+private:
+    // The watches of programs still running, kept from a pointer that lives to the
+    // end so that a watch left at the end is not taken for a leak.
+    static std::vector<LaunchWatch *> &live()
+    {
+        static auto *watches = new std::vector<LaunchWatch *>;
+        return *watches;
+    }
+
+    QString m_path;
+    LaunchFailure m_onFailure;
+    QElapsedTimer m_started;
+};
+
+[[noreturn]] void cannotStart(const QString &what)
+{
+    throw TabuloError(Error::CannotCreateObject, what);
+}
 
 } // namespace
 
@@ -42,40 +95,29 @@ std::optional<LaunchCommand> spreadsheetCommand(const QString &workbookPath)
     return std::nullopt;
 }
 
-bool spreadsheetProgramAvailable()
-{
-    const std::optional<LaunchCommand> command = spreadsheetCommand(QString());
-    if (!command) {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-        return true; // the desktop's own opener
-#else
-        return false;
-#endif
-    }
-    const QString &program = command->program;
-    if (QDir::fromNativeSeparators(program).contains(QLatin1Char('/'))) {
-        const QFileInfo file(program);
-        return file.isFile() && file.isExecutable();
-    }
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-void openWorkbook(const QString &workbookPath)
+void openWorkbook(const QString &workbookPath, const LaunchFailure &onLateFailure)
 {
     const std::optional<LaunchCommand> command = spreadsheetCommand(workbookPath);
-    if (command) {
-        qCDebug(lcLauncher) << "starting" << command->program << command->arguments;
-        if (QProcess::startDetached(command->program, command->arguments))
+    if (!command) {
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath)))
             return;
-        throw TabuloError(
-            Error::CannotCreateObject,
-            QStringLiteral("The spreadsheet program %1 cannot be started").arg(command->program));
+        cannotStart(QStringLiteral("No spreadsheet program is available to open %1")
+                        .arg(QDir::toNativeSeparators(workbookPath)));
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(workbookPath)))
-        return;
-    throw TabuloError(
-        Error::CannotCreateObject,
-        QStringLiteral("No spreadsheet program is available to open %1").arg(workbookPath));
+    qCDebug(lcLauncher) << "starting" << command->program << command->arguments;
+    auto *process = new QProcess;
+    process->setProgram(command->program);
+    process->setArguments(command->arguments);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(kLaunchWatchMs)) {
+        const QString why = process->errorString();
+        delete process;
+        cannotStart(QStringLiteral("The spreadsheet program %1 cannot be started: %2")
+                        .arg(command->program, why));
+    }
+    new LaunchWatch(process, workbookPath, onLateFailure);
 }
 
 } // namespace tabulo::automation

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/automation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,13 +24,14 @@ struct LaunchCommand
 // opener (QDesktopServices) is left.
 std::optional<LaunchCommand> spreadsheetCommand(const QString &workbookPath);
 
-// Whether there is a program to open workbooks with: the program of the setting can
-// be found, or soffice, or the desktop's opener. Checked when the application is
-// created, so that a missing program fails the export before any cell is written.
-bool spreadsheetProgramAvailable();
+// How long after its start a program that ends with an error still counts as having
+// failed to open the workbook.
+constexpr int kLaunchWatchMs = 5000;
 
-// Starts the program on the workbook and returns at once; raises TabuloError when no
-// program could be started.
-void openWorkbook(const QString &workbookPath);
+// Starts the program on the workbook and returns once it runs; raises TabuloError when
+// there is no program or it cannot be started. When it ends with an error (a non-zero
+// exit code or a crash) within kLaunchWatchMs, onLateFailure is called from the event
+// loop. The program is left running when this program ends.
+void openWorkbook(const QString &workbookPath, const LaunchFailure &onLateFailure = {});
 
 } // namespace tabulo::automation

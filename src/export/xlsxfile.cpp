@@ -2,139 +2,262 @@
 
 #include "core/error.h"
 #include "export/automation.h"
+#include "export/orderedparallel.h"
+#include "export/sheetxml.h"
+#include "export/workbookfolder.h"
+#include "export/zippackage.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <array>
-#include <string>
+#include <limits>
+#include <memory>
 
 namespace tabulo::automation {
 namespace {
 
-[[noreturn]] void writeError(const QString &path, lxw_error error)
+[[noreturn]] void writeError(const QString &what)
 {
-    QFile::remove(path);
-    throw TabuloError(Error::ObjectDefined, QStringLiteral("The workbook %1 cannot be written: %2")
-                                                .arg(path, QString::fromUtf8(lxw_strerror(error))));
+    throw TabuloError(Error::ObjectDefined,
+                      QStringLiteral("The workbook cannot be written: ") + what);
 }
 
-// The number format for a number typed with thousands separators and d decimals.
-std::string groupedFormat(int decimals)
+[[noreturn]] void libraryError(lxw_error error)
 {
-    std::string format = "#,##0";
-    if (decimals > 0) {
-        format.push_back('.');
-        format.append(std::size_t(decimals), '0');
-    }
-    return format;
+    writeError(QString::fromUtf8(lxw_strerror(error)));
 }
 
-} // namespace
-
-namespace {
-
-// The number and date formats of a workbook, made when a cell first needs one.
-struct Formats
+// The workbook library's formats, one for each look a cell is written with.
+class StyleTable final
 {
-    lxw_workbook *book = nullptr;
-    lxw_format *date = nullptr;
-    std::array<lxw_format *, 64> numbers{};
+public:
+    explicit StyleTable(lxw_workbook *book) : m_book(book) {}
 
-    lxw_format *number(int format)
+    int styleOf(const CellFormat &look)
     {
-        lxw_format *&cached = numbers[std::size_t(format)];
-        if (!cached) {
-            cached = workbook_add_format(book);
-            format_set_num_format(cached, groupedFormat(format - 1).c_str());
+        for (const auto &[known, index] : m_known) {
+            if (known == look)
+                return index;
         }
-        return cached;
+        lxw_format *format = workbook_add_format(m_book);
+        if (!format)
+            writeError(QStringLiteral("no memory for a cell format"));
+        const QByteArray code = look.numberFormat.toUtf8();
+        if (code.size() >= 127) // the library keeps format codes of up to 127 bytes
+            writeError(QStringLiteral("the number format %1 is too long").arg(look.numberFormat));
+        format_set_num_format(format, code.constData());
+        if (look.bold)
+            format_set_bold(format);
+        if (look.fill >= 0) {
+            format_set_pattern(format, LXW_PATTERN_SOLID);
+            format_set_bg_color(format, lxw_color_t(look.fill));
+        }
+        const int index = int(lxw_format_get_xf_index(format));
+        m_known.emplace_back(look, index);
+        return index;
     }
+
+private:
+    lxw_workbook *m_book;
+    std::vector<std::pair<CellFormat, int>> m_known;
 };
 
-lxw_error writeSheet(lxw_workbook *book, Worksheet &sheet, Formats &formats)
+// The sheet's number in the name of its part ("xl/worksheets/sheet2.xml" gives 2).
+int sheetNumberOf(const QByteArray &name)
 {
-    const QByteArray sheetName = sheet.Name().toUtf8();
-    lxw_worksheet *ws = workbook_add_worksheet(book, sheetName.constData());
-    if (!ws)
-        return LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
-    lxw_error error = LXW_NO_ERROR;
-    const std::vector<std::uint8_t> &widths = sheet.columnWidths();
-    for (std::size_t col = 0; col < widths.size() && error == LXW_NO_ERROR; ++col) {
-        if (widths[col] > 0)
-            error = worksheet_set_column(ws, lxw_col_t(col), lxw_col_t(col),
-                                         std::min(255.0, widths[col] + 1.0), nullptr);
-    }
+    static const QByteArray prefix = "xl/worksheets/sheet";
+    if (!name.startsWith(prefix) || !name.endsWith(".xml"))
+        return 0;
+    bool ok = false;
+    const int number = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
+    return ok ? number : 0;
+}
 
-    std::string text;
-    for (const SheetCell &cell : sheet.cells()) {
-        if (error != LXW_NO_ERROR)
+// Appends the rows of one part of a sheet.
+void writeRows(const CellSpool::Part &part, const std::vector<Worksheet::OutlineRun> &runs,
+               const StylePlan &plan, const std::vector<Worksheet::Formula> &formulas,
+               QByteArray &xml)
+{
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    sheetxml::RowWriter writer(xml);
+    auto run = std::lower_bound(
+        runs.begin(), runs.end(), std::int64_t(part.firstRow),
+        [](const Worksheet::OutlineRun &r, std::int64_t row) { return r.row2 < row; });
+    // The first row from this one on that carries an outline level.
+    auto nextOutlined = [&](std::int64_t row) {
+        while (run != runs.end() && run->row2 < row)
+            ++run;
+        return run == runs.end() ? kNone : std::max<std::int64_t>(run->row1, row);
+    };
+    const std::int64_t endRow = std::int64_t(part.endRow);
+    std::size_t i = 0;
+    std::int64_t from = part.firstRow;
+    for (;;) {
+        const std::int64_t cellRow = i < part.cells.size() ? part.cells[i].row : kNone;
+        const std::int64_t row = std::min(cellRow, nextOutlined(from));
+        if (row == kNone || (row >= endRow && cellRow == kNone))
             break;
-        switch (cell.kind) {
-        case SheetCell::Number:
-            error = worksheet_write_number(ws, cell.row, cell.col, cell.number(),
-                                           cell.format > 0 ? formats.number(cell.format) : nullptr);
-            break;
-        case SheetCell::Date: {
-            const int ymd = cell.date();
-            lxw_datetime date{ymd / 10000, ymd / 100 % 100, ymd % 100, 0, 0, 0.0};
-            error = worksheet_write_datetime(ws, cell.row, cell.col, &date, formats.date);
-            break;
+        const int level =
+            (run != runs.end() && run->row1 <= row && row <= run->row2) ? run->level : 0;
+        writer.beginRow(int(row), level);
+        for (; i < part.cells.size() && part.cells[i].row == row; ++i) {
+            const SheetCell &cell = part.cells[i];
+            const int style = plan.style(cell.style, int(row), cell.col());
+            switch (cell.kind()) {
+            case SheetCell::Number:
+                writer.number(cell.col(), style, cell.number());
+                break;
+            case SheetCell::Text:
+                writer.text(cell.col(), style,
+                            QByteArrayView(part.texts.constData() + cell.textOffset(),
+                                           qsizetype(cell.textLength())));
+                break;
+            case SheetCell::Formula: {
+                const Worksheet::Formula &formula = formulas[std::size_t(cell.payload)];
+                writer.formula(cell.col(), style, formula.text, formula.value);
+                break;
+            }
+            case SheetCell::Blank:
+                writer.blank(cell.col(), style);
+                break;
+            }
         }
-        case SheetCell::Text: {
-            const QByteArrayView view = sheet.text(cell);
-            text.assign(view.data(), std::size_t(view.size()));
-            error = worksheet_write_string(ws, cell.row, cell.col, text.c_str(), nullptr);
-            break;
-        }
-        default:
-            break;
-        }
+        writer.endRow();
+        from = row + 1;
     }
-    return error;
+}
+
+void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const StylePlan &plan,
+                bool selected)
+{
+    sheetxml::SheetFrame frame;
+    frame.used = sheet.usedRange();
+    frame.frozenRows = sheet.frozenRows();
+    frame.selected = selected;
+    frame.autoFilter = sheet.autoFilter();
+    const std::vector<Worksheet::OutlineRun> runs = sheet.outlineRuns();
+    for (const Worksheet::OutlineRun &run : runs)
+        frame.outlineLevels = std::max(frame.outlineLevels, run.level);
+    // A little room beside the widest value, as the spreadsheet's own AutoFit leaves.
+    for (const double width : sheet.columnWidths())
+        frame.columnWidths.push_back(width > 0 ? std::min(255.0, width + 1.0) : 0.0);
+
+    zip.beginEntry(entry.name, sheet.xmlSizeBound(), entry.time, entry.date);
+    zip.appendPiece(deflatePiece(sheetxml::sheetHead(frame), false));
+    const CellSpool &spool = sheet.spool();
+    const unsigned threads = writerThreads();
+    orderedParallel<DeflatedPiece>(
+        spool.partCount(), threads, std::size_t(threads) * 2,
+        [&](std::size_t p) {
+            const CellSpool::Part part = spool.readPart(p);
+            QByteArray xml;
+            xml.reserve(qsizetype(part.cells.size()) * 40 + part.texts.size() + 256);
+            writeRows(part, runs, plan, sheet.formulas(), xml);
+            return deflatePiece(xml, false);
+        },
+        [&](std::size_t, const DeflatedPiece &piece) { zip.appendPiece(piece); });
+    zip.appendPiece(deflatePiece(sheetxml::sheetTail(frame), true));
+    zip.endEntry();
 }
 
 } // namespace
 
-void writeXlsxWorkbook(const std::vector<Worksheet *> &sheets, const QString &path,
-                       const QString &title)
+void writeXlsxPackage(Workbook &book, QFile &out)
 {
-    const QByteArray fileName = QFile::encodeName(path);
-    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
+                           .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
+    if (!work.isValid())
+        writeError(work.errorString());
+    const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
+    QByteArray tmpdir = QFile::encodeName(work.path());
     lxw_workbook_options options{};
-    // Cells go out row by row, so each row can leave memory as soon as it is written.
+    // The library's sheets hold no rows: only the package comes from it.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
-    lxw_workbook *book = workbook_new_opt(fileName.constData(), &options);
-    if (!book)
-        writeError(path, LXW_ERROR_MEMORY_MALLOC_FAILED);
+    lxw_workbook *lxw = workbook_new_opt(QFile::encodeName(packagePath).constData(), &options);
+    if (!lxw)
+        libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    // The library's workbook is closed whatever happens, which frees it.
+    auto closer = [](lxw_workbook *w) { workbook_close(w); };
+    std::unique_ptr<lxw_workbook, decltype(closer)> guard(lxw, closer);
 
-    QByteArray titleUtf8 = title.toUtf8();
-    lxw_doc_properties properties{};
-    properties.title = titleUtf8.data();
-    lxw_error error = workbook_set_properties(book, &properties);
-
-    Formats formats;
-    formats.book = book;
-    formats.date = workbook_add_format(book);
-    format_set_num_format(formats.date, "dd-mmm-yyyy");
-    for (Worksheet *sheet : sheets) {
-        if (error == LXW_NO_ERROR)
-            error = writeSheet(book, *sheet, formats);
+    WorksheetCollection &sheets = book.Worksheets();
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        Worksheet &sheet = sheets.Item(i);
+        sheet.seal();
+        const QByteArray name = sheet.Name().toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(lxw, name.constData());
+        if (!ws)
+            writeError(QStringLiteral("the sheet name \"%1\" is refused").arg(sheet.Name()));
+        if (const std::optional<sheetxml::Rectangle> filter = sheet.autoFilter()) {
+            const lxw_error error =
+                worksheet_autofilter(ws, lxw_row_t(filter->row1), lxw_col_t(filter->col1),
+                                     lxw_row_t(filter->row2), lxw_col_t(filter->col2));
+            if (error != LXW_NO_ERROR)
+                libraryError(error);
+        }
     }
+    QByteArray title = book.Title().toUtf8();
+    QByteArray subject = book.Subject().toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = title.data();
+    properties.subject = subject.data();
+    if (const lxw_error error = workbook_set_properties(lxw, &properties); error != LXW_NO_ERROR)
+        libraryError(error);
 
-    const lxw_error closed = workbook_close(book);
-    if (error == LXW_NO_ERROR)
-        error = closed;
-    if (error != LXW_NO_ERROR)
-        writeError(path, error);
+    StyleTable styles(lxw);
+    std::vector<std::unique_ptr<StylePlan>> plans;
+    for (int i = 1; i <= sheets.Count(); ++i) {
+        const Worksheet &sheet = sheets.Item(i);
+        plans.push_back(std::make_unique<StylePlan>(
+            sheet.ownStyles(), sheet.rangeFormats(), sheet.stylesByColumn(),
+            sheet.negativeNumbersRed(),
+            [&](const CellFormat &look) { return styles.styleOf(look); }));
+    }
+    if (const lxw_error error = workbook_close(guard.release()); error != LXW_NO_ERROR)
+        libraryError(error);
+
+    ZipReader package(packagePath);
+    ZipWriter zip(out);
+    for (const ZipEntry &entry : package.entries()) {
+        const int number = sheetNumberOf(entry.name);
+        if (number >= 1 && number <= sheets.Count())
+            writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
+                       number == 1);
+        else
+            zip.addStored(entry, package.storedData(entry));
+    }
+    zip.finish();
 }
 
-void writeXlsxWorkbook(Worksheet &sheet, const QString &path, const QString &title)
+QString writeWorkbookFile(Workbook &book, const QString &title)
 {
-    writeXlsxWorkbook(std::vector<Worksheet *>{&sheet}, path, title);
+    const QString folder = workbookFolder();
+    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
+    if (!file.open())
+        writeError(file.errorString());
+    writeXlsxPackage(book, file);
+    if (!file.flush())
+        writeError(file.errorString());
+    // A name no other file has: an earlier workbook is never overwritten.
+    for (int attempt = 1; attempt < 10000; ++attempt) {
+        const QString path =
+            QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
+        if (QFileInfo::exists(path))
+            continue;
+        if (file.rename(path)) {
+            file.setAutoRemove(false);
+            return path;
+        }
+        if (!QFileInfo::exists(path))
+            writeError(
+                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    }
+    writeError(QStringLiteral("no free name for it in %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 } // namespace tabulo::automation

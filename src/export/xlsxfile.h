@@ -1,19 +1,29 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <vector>
 
 namespace tabulo::automation {
 
-class Worksheet;
+class Workbook;
 
-// Writes the sheets, in order and under their names, as an .xlsx workbook at path, with
-// the given document title. Raises TabuloError when the file cannot be written; a
-// partly written file is removed.
-void writeXlsxWorkbook(const std::vector<Worksheet *> &sheets, const QString &path,
-                       const QString &title);
-// A workbook of the one sheet.
-void writeXlsxWorkbook(Worksheet &sheet, const QString &path, const QString &title);
+// Writes the workbook as an .xlsx file in the workbook folder, under a name made from
+// the title and the workbook's time that no other file has (see workbookfolder.h), and
+// returns its path. The file appears under that name only when it is complete. Raises
+// TabuloError when it cannot be written.
+QString writeWorkbookFile(Workbook &book, const QString &title);
+
+// Writes the workbook's .xlsx package into an open, empty, seekable file.
+//
+// The workbook library writes the package: the workbook with its sheet names and
+// filter ranges, the style table, the document's properties and the rest. The sheets'
+// XML, which holds the rows, is written here and put in the library's place, for two
+// reasons: every number must go out as the shortest text that reads back as exactly
+// its value (the library writes sixteen digits through the C locale's printf, so
+// -93.6 arrives as -93.59999999999999 and a comma may stand for the point), and a
+// sheet of a million rows must be compressed on every core rather than on one.
+void writeXlsxPackage(Workbook &book, QFile &out);
 
 } // namespace tabulo::automation

@@ -1,5 +1,6 @@
 #include "gridview/gridview.h"
 
+#include "grid/colournumbers.h"
 #include "text/values.h"
 
 #include <QGlyphRun>

@@ -54,9 +54,6 @@ public:
     using CellToolTip = std::function<QString(int row, int col)>;
     void setCellToolTip(CellToolTip toolTip) { m_cellToolTip = std::move(toolTip); }
 
-    // The colour a grid colour number stands for: red in the low byte; a number with
-    // the top bit set is a system colour, taken from the palette.
-    static QColor colourFromNumber(int number, const QPalette &palette);
     // The key code that the grid's key notifications carry for a Qt key: the
     // codes of the Windows keyboard (65 for A, 13 for Enter, 93 for the menu key).
     static int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers = {});

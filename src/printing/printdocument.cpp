@@ -1,5 +1,6 @@
 #include "printing/printdocument.h"
 
+#include "grid/colournumbers.h"
 #include "printing/printdriver.h"
 #include "text/values.h"
 #include "widgets/twips.h"
@@ -48,11 +49,11 @@ QFont makeFont(double points, bool bold)
     return font;
 }
 
-QColor colourFromNumber(int number)
+QColor paperColourFromNumber(int number)
 {
     if (number < 0) // a system colour: paper white stands in for it
         return Qt::white;
-    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+    return colourFromNumber(number, QPalette());
 }
 
 // "left|centre|right": a text without a bar is the centre part.
@@ -424,7 +425,7 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     // The heading row, on its background.
     double y = segment.top;
     painter.fillRect(QRectF(left, y, right - left, layout.headingHeight),
-                     colourFromNumber(tl.headerBackColour));
+                     paperColourFromNumber(tl.headerBackColour));
     painter.setFont(m_boldFont);
     for (std::size_t c = 0; c < tl.columns.size(); ++c)
         drawCell(tl.columns[c], tl.headings.value(qsizetype(c)), y, layout.headingHeight, true);

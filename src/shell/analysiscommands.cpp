@@ -214,7 +214,21 @@ void frmAnalyze::printMethod()
 
 void frmAnalyze::exportMethod()
 {
-    exporting::exportGrid(currentGrid(), m_sources->rowsFor(CurrTab()));
+    GridModel *grid = currentGrid();
+    exporting::ExportExtras extras;
+    if (grid == &m_gridL3) {
+        extras.kind = exporting::GridKind::Ledger;
+        for (const QString &col : m_state.totalColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            extras.totalColumns.append(col.toInt());
+    } else if (grid == &m_gridL1) {
+        extras.kind = exporting::GridKind::Level1;
+    } else if (grid == &m_gridL2) {
+        extras.kind = exporting::GridKind::Level2;
+    } else if (grid == &m_gridL0) {
+        extras.kind = exporting::GridKind::Level12;
+    }
+    extras.sourceRows = m_sources->rowsFor(CurrTab());
+    exporting::exportGrid(grid, extras);
 }
 
 void frmAnalyze::backMethod()

@@ -281,6 +281,7 @@ private Q_SLOTS:
         qputenv("USERPROFILE", m_dir.path().toLocal8Bit());
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp")));
         qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toLocal8Bit());
         qunsetenv("TABULO_DEVELOPER");
         values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         m_sales = readLedgerFile(m_dir.filePath(QStringLiteral("ledgers/sales.csv")));
@@ -566,9 +567,10 @@ private Q_SLOTS:
             return;
         }
         const QList<QStringList> sheet = readWorkbook(soffice, m_workbook);
-        QVERIFY2(sheet.size() == 6, qPrintable(QString::number(sheet.size())));
+        QVERIFY2(sheet.size() == 8, qPrintable(QString::number(sheet.size())));
         // Row 0 gives its first three shown cells; row 1 (its shown cells are empty)
-        // and the caption row go out empty; the headings; the two filtered lines.
+        // and the caption row go out empty; the headings; the two filtered lines in
+        // their columns' formats; an empty row and the totals of Net and VAT.
         QCOMPARE(sheet[0].mid(0, 3), (QStringList{kLedgerTitle, kLedgerTitle, kLedgerTitle}));
         QCOMPARE(sheet[0].mid(3).join(QString()), QString());
         QCOMPARE(sheet[1].join(QString()), QString());
@@ -579,13 +581,18 @@ private Q_SLOTS:
             const QStringList &cells = sheet[4 + i];
             const LedgerLine &line = m_filtered[i];
             QCOMPARE(cells.size(), 6);
-            QCOMPARE(cells[0].toLower(), QStringLiteral("14-feb-2026"));
+            QCOMPARE(cells[0], QStringLiteral("14/02/2026"));
             QCOMPARE(cells[1], line.reference);
             QCOMPARE(cells[2], line.description);
             QCOMPARE(number(cells[3]), line.quantity);
             QCOMPARE(number(cells[4]), line.net);
             QCOMPARE(number(cells[5]), line.vat);
         }
+        QCOMPARE(sheet[6].join(QString()), QString());
+        const GridModel &totals = analysis().vsFlexGridL3Total();
+        QCOMPARE(sheet[7][0], QStringLiteral("Total"));
+        QCOMPARE(number(sheet[7][4]), number(totals.TextMatrix(1, 1)));
+        QCOMPARE(number(sheet[7][5]), number(totals.TextMatrix(1, 2)));
     }
 
     // The preview closed, Back undoes the filter and a second Back leaves the ledger

@@ -7,9 +7,35 @@
 
 using namespace tabulo;
 using automation::SheetCell;
+using automation::Worksheet;
 
-// The sheet's conversion of typed texts, the date rewrite and the copy key, without a
-// spreadsheet program.
+namespace {
+
+// "row,col=value" for every cell the sheet holds; a number as its shortest text.
+QStringList describe(Worksheet &sheet)
+{
+    QStringList seen;
+    for (const Worksheet::ReadCell &cell : sheet.readCells()) {
+        QString value;
+        if (cell.kind == SheetCell::Number)
+            value = QString::number(cell.number, 'g', 17);
+        else if (cell.kind == SheetCell::Text)
+            value = QString::fromUtf8(cell.text);
+        else if (cell.kind == SheetCell::Formula)
+            value = QLatin1Char('=') + QString::fromUtf8(cell.text);
+        if (cell.format.bold)
+            value += QStringLiteral(" bold");
+        if (cell.format.fill >= 0)
+            value += QStringLiteral(" fill %1").arg(cell.format.fill, 6, 16, QLatin1Char('0'));
+        seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
+    }
+    return seen;
+}
+
+} // namespace
+
+// The object model: how a sheet converts typed texts, keeps its cells and formats, and
+// fits its columns, without a spreadsheet program; the date rewrite and the copy key.
 class TestAutomation final : public QObject
 {
     Q_OBJECT
@@ -17,6 +43,8 @@ class TestAutomation final : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
         values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         qputenv("TABULO_SPREADSHEET", "true");
     }
@@ -24,40 +52,52 @@ private slots:
     void typedText_becomesNumberDateOrText_data();
     void typedText_becomesNumberDateOrText();
     void laterWrites_replaceEarlierOnes();
+    void laterWrites_reachCellsAlreadyOnDisk();
+    void rangeFormats_layOverTheCellsOwn();
     void cellsOutsideTheSheet_andOverlongTexts_raise();
-    void autoFit_widthsFollowTheWidestCell();
+    void sheetNames_areCheckedAndKeptApart();
+    void autoFit_widthsFollowTheValuesAsShown();
     void unknownClassName_cannotBeCreated();
 
     void rewriteDate_data();
     void rewriteDate();
+
+private:
+    QTemporaryDir m_cache;
 };
 
 void TestAutomation::typedText_becomesNumberDateOrText_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("kind");
-    QTest::addColumn<double>("number"); // Number: the value; Date: yyyymmdd
-    QTest::addColumn<int>("format");    // Number: 0 general, 1 + decimals when grouped
+    QTest::addColumn<double>("number"); // a date as its serial day
+    QTest::addColumn<QString>("format");
 
-    QTest::newRow("integer") << "42" << int(SheetCell::Number) << 42.0 << 0;
-    QTest::newRow("spaces around") << "  42 " << int(SheetCell::Number) << 42.0 << 0;
-    QTest::newRow("negative decimal") << "-12.5" << int(SheetCell::Number) << -12.5 << 0;
-    QTest::newRow("grouped, two decimals") << "-1,234.50" << int(SheetCell::Number) << -1234.5 << 3;
-    QTest::newRow("grouped, no decimals") << "1,234" << int(SheetCell::Number) << 1234.0 << 1;
-    QTest::newRow("rewritten date") << "05-mar-2004" << int(SheetCell::Date) << 20040305.0 << 0;
+    const int number = SheetCell::Number, text = SheetCell::Text;
+    QTest::newRow("integer") << "42" << number << 42.0 << "General";
+    QTest::newRow("spaces around") << "  42 " << number << 42.0 << "General";
+    QTest::newRow("negative decimal") << "-12.5" << number << -12.5 << "General";
+    // The double nearest the decimal, as strtod reads it.
+    QTest::newRow("two decimals") << "-93.60" << number << -93.6 << "General";
+    QTest::newRow("seventeen digits")
+        << "0.30000000000000004" << number << 0.30000000000000004 << "General";
+    QTest::newRow("grouped, two decimals") << "-1,234.50" << number << -1234.5 << "#,##0.00";
+    QTest::newRow("grouped, no decimals") << "1,234" << number << 1234.0 << "#,##0";
+    QTest::newRow("rewritten date") << "05-mar-2004" << number << 38051.0 << "dd-mmm-yyyy";
     QTest::newRow("date, capitals, one-digit day")
-        << "5-MAR-2004" << int(SheetCell::Date) << 20040305.0 << 0;
-    QTest::newRow("no such day") << "31-feb-2004" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("before the workbook's dates")
-        << "05-mar-1850" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("unrewritten date stays text")
-        << "05/03/2004" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("formula stays text") << "=SUM(A1:A3)" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("plus command stays text")
-        << "+cmd|' /C calc'!A0" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("at sign stays text") << "@SUM(1)" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("minus alone") << "-" << int(SheetCell::Text) << 0.0 << 0;
-    QTest::newRow("number and letters") << "12x" << int(SheetCell::Text) << 0.0 << 0;
+        << "5-MAR-2004" << number << 38051.0 << "dd-mmm-yyyy";
+    QTest::newRow("first day of the workbook's dates")
+        << "01-jan-1900" << number << 1.0 << "dd-mmm-yyyy";
+    QTest::newRow("after the day that never was")
+        << "01-mar-1900" << number << 61.0 << "dd-mmm-yyyy";
+    QTest::newRow("no such day") << "31-feb-2004" << text << 0.0 << "General";
+    QTest::newRow("before the workbook's dates") << "05-mar-1850" << text << 0.0 << "General";
+    QTest::newRow("unrewritten date stays text") << "05/03/2004" << text << 0.0 << "General";
+    QTest::newRow("formula stays text") << "=SUM(A1:A3)" << text << 0.0 << "General";
+    QTest::newRow("plus command stays text") << "+cmd|' /C calc'!A0" << text << 0.0 << "General";
+    QTest::newRow("at sign stays text") << "@SUM(1)" << text << 0.0 << "General";
+    QTest::newRow("minus alone") << "-" << text << 0.0 << "General";
+    QTest::newRow("number and letters") << "12x" << text << 0.0 << "General";
 }
 
 void TestAutomation::typedText_becomesNumberDateOrText()
@@ -65,86 +105,152 @@ void TestAutomation::typedText_becomesNumberDateOrText()
     QFETCH(QString, typed);
     QFETCH(int, kind);
     QFETCH(double, number);
-    QFETCH(int, format);
+    QFETCH(QString, format);
 
-    automation::Worksheet sheet;
+    Worksheet sheet;
     sheet.Cells(3, 2).setValue(typed);
-    const auto &cells = sheet.cells();
+    const std::vector<Worksheet::ReadCell> cells = sheet.readCells();
     QCOMPARE(cells.size(), std::size_t(1));
-    const SheetCell &cell = cells.front();
-    QCOMPARE(int(cell.row), 2);
-    QCOMPARE(int(cell.col), 1);
+    const Worksheet::ReadCell &cell = cells.front();
+    QCOMPARE(cell.row, 2);
+    QCOMPARE(cell.col, 1);
     QCOMPARE(int(cell.kind), kind);
-    if (kind == SheetCell::Number) {
-        QCOMPARE(cell.number(), number);
-        QCOMPARE(int(cell.format), format);
-    } else if (kind == SheetCell::Date) {
-        QCOMPARE(cell.date(), int(number));
-    } else {
-        QCOMPARE(QString::fromUtf8(sheet.text(cell)), typed);
-    }
+    QCOMPARE(cell.format.numberFormat, format);
+    if (kind == SheetCell::Number)
+        QCOMPARE(cell.number, number); // exact, not within a tolerance
+    else
+        QCOMPARE(QString::fromUtf8(cell.text), typed);
 }
 
 void TestAutomation::laterWrites_replaceEarlierOnes()
 {
-    automation::Worksheet sheet;
+    Worksheet sheet;
     sheet.Cells(2, 1).setValue(u"b");
     sheet.Cells(1, 2).setValue(u"a2");
     sheet.Cells(1, 1).setValue(u"a1");
     sheet.Cells(2, 1).setValue(u"B");
     sheet.Cells(1, 2).setValue(u""); // clears a2
     sheet.Rows().Cells(3, 3).setValue(u"7");
+    sheet.Cells(3, 3).setBold(true); // the last cell, changed in place
+    sheet.Cells(2, 1).setInteriorColour(0xE0E0E0);
     sheet.Cells(4, 1).setValue(u""); // an empty cell is not kept
+    sheet.Cells(4, 2).setBold(true); // but an empty cell with a look of its own is
 
-    QStringList seen;
-    for (const SheetCell &cell : sheet.cells()) {
-        const QString value = cell.kind == SheetCell::Number ? QString::number(cell.number())
-                                                             : QString::fromUtf8(sheet.text(cell));
-        seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
+    QCOMPARE(describe(sheet),
+             QStringList({"1,1=a1", "2,1=B fill e0e0e0", "3,3=7 bold", "4,2= bold"}));
+
+    // Once the cells have all gone to the file, the last one changes all the same.
+    sheet.seal();
+    sheet.Cells(4, 2).setValue(u"x");
+    QCOMPARE(describe(sheet).back(), QStringLiteral("4,2=x bold"));
+}
+
+void TestAutomation::laterWrites_reachCellsAlreadyOnDisk()
+{
+    // Enough rows that the first ones have long gone to the sheet's file when they are
+    // set again; the file is read back part by part.
+    constexpr int rows = 70000;
+    Worksheet sheet;
+    for (int r = 1; r <= rows; ++r) {
+        sheet.Cells(r, 1).setValue(QString::number(r));
+        sheet.Cells(r, 2).setValue(QStringLiteral("line %1").arg(r));
     }
-    QCOMPARE(seen, QStringList({"1,1=a1", "2,1=B", "3,3=7"}));
+    sheet.Cells(2, 2).setValue(u"second"); // a text replaced by a text
+    sheet.Cells(3, 1).setValue(u"");       // a number cleared
+    sheet.Cells(4, 2).setBold(true);       // a look added to a text on disk
+    sheet.Cells(5, 3).setValue(u"beside"); // a cell where there was none
+    sheet.Cells(5, 3).setValue(u"beside again");
+    sheet.Cells(rows + 2, 1).setFormula(QStringLiteral("SUM(A1:A%1)").arg(rows), 1.5);
+
+    const QStringList seen = describe(sheet);
+    QCOMPARE(seen.size(), 2 * rows - 1 + 1 + 1);
+    QCOMPARE(seen.mid(0, 10),
+             QStringList({"1,1=1", "1,2=line 1", "2,1=2", "2,2=second", "3,2=line 3", "4,1=4",
+                          "4,2=line 4 bold", "5,1=5", "5,2=line 5", "5,3=beside again"}));
+    QCOMPARE(seen.at(seen.size() - 2), QStringLiteral("%1,2=line %1").arg(rows));
+    QCOMPARE(seen.back(), QStringLiteral("%1,1==SUM(A1:A%2)").arg(rows + 2).arg(rows));
+}
+
+void TestAutomation::rangeFormats_layOverTheCellsOwn()
+{
+    Worksheet sheet;
+    sheet.Cells(1, 1).setValue(u"Amount");
+    sheet.Cells(2, 1).setValue(u"1,234.50"); // typed grouped
+    sheet.Cells(3, 1).setValue(u"-7");
+    sheet.Cells(3, 2).setValue(u"05-mar-2004");
+    sheet.Cells(3, 2).setBold(true);
+    sheet.range(2, 1, 3, 1).setNumberFormat(QStringLiteral("0.000"));
+    sheet.range(1, 1, 1, 2).setBold(true);
+    sheet.range(3, 1, 3, 2).setBold(false); // a later range over an earlier and the cell's own
+    sheet.setNegativeNumbersRed(true);
+
+    QStringList formats;
+    for (const Worksheet::ReadCell &cell : sheet.readCells())
+        formats << QStringLiteral("%1,%2 %3%4")
+                       .arg(cell.row + 1)
+                       .arg(cell.col + 1)
+                       .arg(cell.format.numberFormat)
+                       .arg(cell.format.bold ? QStringLiteral(" bold") : QString());
+    QCOMPARE(formats, QStringList({"1,1 General;[Red]-General bold", "2,1 0.000;[Red]-0.000",
+                                   "3,1 0.000;[Red]-0.000", "3,2 dd-mmm-yyyy"}));
 }
 
 void TestAutomation::cellsOutsideTheSheet_andOverlongTexts_raise()
 {
-    automation::Worksheet sheet;
+    Worksheet sheet;
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(0, 1));
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, 0));
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(automation::kMaxRows + 1, 1));
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, automation::kMaxCols + 1));
+    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.range(1, 1, automation::kMaxRows + 1, 1));
     sheet.Cells(automation::kMaxRows, automation::kMaxCols).setValue(u"corner");
 
     // The longest text a cell holds is counted in characters, not bytes.
     sheet.Cells(1, 1).setValue(QString(automation::kMaxTextLength, QChar(0xE9)));
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, 2).setValue(QString(
                                               automation::kMaxTextLength + 1, QLatin1Char('x'))));
-    QCOMPARE(sheet.cells().size(), std::size_t(2));
+    QCOMPARE(sheet.readCells().size(), std::size_t(2));
 }
 
-void TestAutomation::autoFit_widthsFollowTheWidestCell()
+void TestAutomation::sheetNames_areCheckedAndKeptApart()
 {
-    automation::Worksheet sheet;
+    automation::Application excel;
+    automation::Workbook &book = excel.Workbooks().add();
+    QCOMPARE(book.Worksheets().Count(), 1);
+    QCOMPARE(book.ActiveSheet().Name(), QStringLiteral("Sheet1"));
+    book.ActiveSheet().setName(QStringLiteral("NLDETAIL"));
+    automation::Worksheet &second = book.Worksheets().add();
+    QCOMPARE(&book.ActiveSheet(), &second);
+    QCOMPARE(second.Name(), QStringLiteral("Sheet2"));
+    for (const QString &bad : {QString(), QStringLiteral("nldetail"), QStringLiteral("Level 1/2"),
+                               QStringLiteral("'quoted'"), QString(32, QLatin1Char('x'))})
+        QVERIFY_THROWS_EXCEPTION(TabuloError, second.setName(bad));
+    second.setName(QStringLiteral("NLDETAIL (2)"));
+    QCOMPARE(book.Worksheets().Item(2).Name(), QStringLiteral("NLDETAIL (2)"));
+}
+
+void TestAutomation::autoFit_widthsFollowTheValuesAsShown()
+{
+    Worksheet sheet;
     sheet.Cells(1, 1).setValue(u"Nominal");       // 7
     sheet.Cells(2, 1).setValue(u"Épicerie fine"); // 13 characters, more bytes
     sheet.Cells(2, 3).setValue(u"05-mar-2004");   // a date shows 11
     sheet.Cells(3, 3).setValue(u"-1,234.50");     // 9
+    sheet.Cells(2, 4).setValue(u"-1234567.5");    // 10 as typed ...
     sheet.Columns().AutoFit();
-    const std::vector<std::uint8_t> expected{13, 0, 11};
-    QCOMPARE(sheet.columnWidths(), expected);
+    QCOMPARE(sheet.columnWidths(), (std::vector<double>{13, 0, 11, 10}));
 
-    sheet.Cells(1, 4).setValue(QString(400, QLatin1Char('w')));
+    // ... and 13 once shown as "-1,234,567.50"; a date format of long month names.
+    sheet.range(2, 4, 2, 4).setNumberFormat(QStringLiteral("#,##0.00"));
+    sheet.range(2, 3, 3, 3).setNumberFormat(QStringLiteral("d mmmm yyyy"));
+    sheet.Cells(1, 5).setValue(QString(400, QLatin1Char('w')));
     sheet.Columns().AutoFit();
-    QCOMPARE(int(sheet.columnWidths().at(3)), 255); // the widest a column gets
+    QCOMPARE(sheet.columnWidths(), (std::vector<double>{13, 0, 17, 13, 255}));
 }
 
 void TestAutomation::unknownClassName_cannotBeCreated()
 {
     QVERIFY(automation::createObject(QStringLiteral("Excel.Application")));
-    // With no program to open the workbook the application cannot be had either.
-    qputenv("TABULO_SPREADSHEET", "tabulo-no-such-spreadsheet-program");
-    QVERIFY_THROWS_EXCEPTION(TabuloError,
-                             automation::createObject(QStringLiteral("Excel.Application")));
-    qputenv("TABULO_SPREADSHEET", "true");
     try {
         automation::createObject(QStringLiteral("Word.Application"));
         QFAIL("created an application it does not know");

@@ -1,79 +1,40 @@
 #include "core/error.h"
 #include "core/messages.h"
+#include "export/automation.h"
+#include "export/clipboardtable.h"
 #include "export/gridexport.h"
+#include "export/workbookexport.h"
 #include "grid/gridmodel.h"
 #include "printable.h"
+#include "recordinghost.h"
+#include "reports/gridsetup.h"
+#include "reports/ledgerload.h"
+#include "reports/levels.h"
+#include "reports/totals.h"
 #include "testsupport.h"
 #include "text/values.h"
+#include "workbookreaders.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+
 using namespace tabulo;
+using test::CsvField;
+using test::CsvLines;
 
 namespace {
 
-// One field of a CSV line as LibreOffice writes it with every text cell quoted: a
-// quoted field is a text cell, an unquoted one a number, a date or empty.
-struct CsvField
-{
-    QString text;
-    bool quoted = false;
-};
-
-QList<QList<CsvField>> parseCsv(const QString &csv, QChar separator)
-{
-    QList<QList<CsvField>> lines;
-    QList<CsvField> line;
-    CsvField field;
-    bool inQuotes = false;
-    bool atFieldStart = true;
-    for (qsizetype i = 0; i < csv.size(); ++i) {
-        const QChar c = csv.at(i);
-        if (inQuotes) {
-            if (c == QLatin1Char('"') && i + 1 < csv.size() && csv.at(i + 1) == QLatin1Char('"')) {
-                field.text += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                inQuotes = false;
-            } else {
-                field.text += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && atFieldStart) {
-            inQuotes = true;
-            field.quoted = true;
-            atFieldStart = false;
-        } else if (c == separator) {
-            line.append(field);
-            field = {};
-            atFieldStart = true;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            if (c == QLatin1Char('\r') && i + 1 < csv.size() && csv.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            line.append(field);
-            lines.append(line);
-            line = {};
-            field = {};
-            atFieldStart = true;
-        } else {
-            field.text += c;
-            atFieldStart = false;
-        }
-    }
-    if (!line.isEmpty() || !field.text.isEmpty() || field.quoted) {
-        line.append(field);
-        lines.append(line);
-    }
-    return lines;
-}
-
-// A line of expected cells: "t:" a text cell, "n:" a number or date as shown, "" empty.
+// A line of cells: "t:" a text cell, "n:" a number or date as shown, "" empty.
 QString describe(const QList<CsvField> &line)
 {
     QStringList cells;
@@ -85,7 +46,17 @@ QString describe(const QList<CsvField> &line)
         else
             cells << QStringLiteral("n:") + field.text;
     }
+    while (!cells.isEmpty() && cells.back().isEmpty())
+        cells.removeLast();
     return cells.join(QLatin1Char('|'));
+}
+
+QStringList describe(const CsvLines &lines)
+{
+    QStringList out;
+    for (const QList<CsvField> &line : lines)
+        out << describe(line);
+    return out;
 }
 
 // Builds a grid from lines of "|"-separated cells.
@@ -103,6 +74,32 @@ void fill(GridModel &grid, const QStringList &lines)
     }
 }
 
+// The number a grid text stands for, read as strtod reads it once the thousands
+// separators are gone.
+double decimalOf(const QString &text)
+{
+    QString plain = text.trimmed();
+    plain.remove(QLatin1Char(','));
+    return std::strtod(plain.toLatin1().constData(), nullptr);
+}
+
+// The ledger fixture: a file in the suite's format with figures that a binary double
+// does not hold exactly, texts that look like formulas, dates, and two marked columns.
+const char *const kLedgerFile =
+    "Test Ledger,,,,,,,,,\r\n"
+    "NLDETAIL\r\n"
+    "code,cols,\"D|dd/mm/yyyy|||\",\"$||||\",\"$||||\",\"#|0|||\",\"#|#,##0|||\","
+    "\"#|#,##0.00|||T\",\"#|#,##0.00|||T\"\r\n"
+    "Code,Columns,Date,Reference,Description,Qty,Units,Amount,VAT\r\n"
+    "4000,,05/03/2004,INV1,Diesel,3,1234,-93.60,1.10\r\n"
+    "4000,,31/12/1999,=SUM(A1:A3),Seed corn,-2,-1234567,0.10,0.20\r\n"
+    "4010,,01/01/2020,+cmd /C calc,Café £5,7,0,\"1,234,567.89\",-0.01\r\n"
+    "4010,,29/02/2004,@SUM(1),-,12,99,123456789012.34,0.30\r\n"
+    "4020,,2004/03/05,INV5,Repairs,,5,0.005,\r\n"
+    "4020,,15/06/2010,INV6,Hidden line,1,1,1000000.00,1000.00\r\n"
+    "4030,,16/06/2010,INV7,Vet fees,4,12,-0.07,2.05\r\n"
+    "4030,,17/06/2010,INV8,Electricity,5,13,2.675,-3.33\r\n";
+
 // The text of the cell the reader stands on: its paragraphs, one per line.
 QString paragraphs(QXmlStreamReader &xml)
 {
@@ -118,8 +115,9 @@ QString paragraphs(QXmlStreamReader &xml)
 
 } // namespace
 
-// The Export command and the copy key: the workbook is read back by LibreOffice, the
-// clipboard within the process.
+// The Export command and the clipboard copies. Every workbook is read back by
+// LibreOffice and by openpyxl, never only through the program's own idea of it; the
+// clipboard within the process and through LibreOffice.
 class TestExport final : public QObject
 {
     Q_OBJECT
@@ -131,37 +129,53 @@ private slots:
 
     void export_sendsVisibleCellsAsTypedInput_data();
     void export_sendsVisibleCellsAsTypedInput();
-    void export_startsTheProgramWithThePathAsOneArgument();
+    void export_writesEachWorkbookUnderANameOfItsOwn();
     void export_fitsColumnsToTheirContents();
+    void export_writesNumbersWhateverTheNumericLocale();
+    void ledger_keepsValuesFormatsAndStructure();
+    void ledger_totalsFollowTheSpreadsheetsFilter();
+    void level12_outlinesEachGroupsCodeRows();
+    void longLedger_goesOnToASecondSheet();
     void programThatCannotStart_fallsBackToClipboard_data();
     void programThatCannotStart_fallsBackToClipboard();
+    void programThatEndsWithAnError_fallsBackToClipboardAfterItsStart();
     void sheetThatCannotBeFilled_fallsBackToClipboard();
     void noGrid_raisesAndLeavesTheClipboard();
     void copyKey_putsTheWholeGridOnTheClipboard();
+    void clipboardTable_keepsFiguresAsFiguresAndTextsSafe();
     void clipboardText_makesNoFormulaInASpreadsheet_data();
     void clipboardText_makesNoFormulaInASpreadsheet();
 
 private:
     QString recordedArguments() const { return m_dir.filePath(QStringLiteral("args.txt")); }
+    QString workbookFolder() const
+    {
+        return m_dir.filePath(QStringLiteral("cache/tabulo/workbooks"));
+    }
     // Exports the grid through the recording program and returns the workbook's path.
-    QString exportAndWait(GridModel &grid);
-    QList<QList<CsvField>> readBack(const QString &xlsx);
+    QString exportAndWait(GridModel &grid, const exporting::ExportExtras &extras = {});
+    // Loads the ledger fixture (or the given file) as the ledger load does.
+    void loadLedger(const QByteArray &file);
+    void requireLibreOffice();
     QStringList pasteIntoCalc(const QString &text);
 
     QTemporaryDir m_dir;
     QString m_recorder;
-    QString m_soffice;
+    std::unique_ptr<test::LibreOffice> m_office;
     std::unique_ptr<test::RecordingMessages> m_messages;
+    GridModel m_ledger;
+    GridModel m_totals;
+    reports::LedgerLoadResult m_loaded;
 };
 
 void TestExport::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
-    // Workbooks go to a folder whose path holds a space, and the program that "opens"
-    // them, also in such a folder, records the arguments it was given.
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("tmp space")));
-    qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp space")).toLocal8Bit());
+    // Workbooks go to the program's folder under the user's cache folder, here one
+    // whose path holds a space; the program that "opens" them, in such a folder too,
+    // records the arguments it was given.
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toLocal8Bit());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("bin dir")));
     m_recorder = m_dir.filePath(QStringLiteral("bin dir/record.sh"));
     QFile script(m_recorder);
@@ -173,7 +187,7 @@ void TestExport::initTestCase()
                  "mv \"$out.part\" \"$out\"\n");
     script.close();
     QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    m_soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    m_office = std::make_unique<test::LibreOffice>(m_dir.path());
 }
 
 void TestExport::init()
@@ -189,9 +203,15 @@ void TestExport::cleanup()
     m_messages.reset();
 }
 
-QString TestExport::exportAndWait(GridModel &grid)
+void TestExport::requireLibreOffice()
 {
-    if (exporting::exportGrid(&grid) != exporting::ExportOutcome::Spreadsheet)
+    if (!m_office->available())
+        QSKIP("soffice is not installed: the workbook cannot be read back");
+}
+
+QString TestExport::exportAndWait(GridModel &grid, const exporting::ExportExtras &extras)
+{
+    if (exporting::exportGrid(&grid, extras) != exporting::ExportOutcome::Spreadsheet)
         return {};
     QFile args(recordedArguments());
     QElapsedTimer waited;
@@ -204,33 +224,20 @@ QString TestExport::exportAndWait(GridModel &grid)
     return lines.size() >= 2 ? lines.at(1) : QString();
 }
 
-QList<QList<CsvField>> TestExport::readBack(const QString &xlsx)
+void TestExport::loadLedger(const QByteArray &file)
 {
-    QTemporaryDir out;
-    QProcess soffice;
-    soffice.setProcessChannelMode(QProcess::MergedChannels);
-    const QString profile =
-        QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("lo-profile"))).toString();
-    // Separator ";", text quoted with '"', UTF-8, English, every text cell quoted, cells
-    // as shown.
-    soffice.start(m_soffice, {QStringLiteral("-env:UserInstallation=") + profile,
-                              QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                              QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,1033,"
-                                             "true,false,true"),
-                              QStringLiteral("--outdir"), out.path(), xlsx});
-    if (!soffice.waitForFinished(180000)) {
-        soffice.kill();
-        soffice.waitForFinished();
-        qWarning() << "soffice did not finish";
-        return {};
-    }
-    QFile csv(
-        QDir(out.path()).filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".csv")));
-    if (!csv.open(QIODevice::ReadOnly)) {
-        qWarning() << "no CSV from soffice:" << soffice.readAll();
-        return {};
-    }
-    return parseCsv(QString::fromUtf8(csv.readAll()), QLatin1Char(';'));
+    const QString path = m_dir.filePath(QStringLiteral("ledger.csv"));
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    m_ledger.setRows(0);
+    m_totals.setRows(0);
+    reports::setupLedgerGrid(m_ledger);
+    reports::setupTotalsGrid(m_totals);
+    test::RecordingHost host;
+    m_loaded = reports::loadLedger(path, m_ledger, m_totals, {}, host);
+    QVERIFY(m_loaded.loaded);
 }
 
 // Reads the text into LibreOffice as a spreadsheet takes in pasted text: tab-separated,
@@ -239,39 +246,20 @@ QList<QList<CsvField>> TestExport::readBack(const QString &xlsx)
 // and its text; its rows joined by "|".
 QStringList TestExport::pasteIntoCalc(const QString &text)
 {
-    QTemporaryDir out;
-    const QString input = QDir(out.path()).filePath(QStringLiteral("clipboard.txt"));
+    const QString input = m_dir.filePath(QStringLiteral("clipboard.txt"));
     QFile file(input);
     if (!file.open(QIODevice::WriteOnly))
         return {};
     file.write(text.toUtf8());
     file.close();
-    QProcess soffice;
-    soffice.setProcessChannelMode(QProcess::MergedChannels);
-    const QString profile =
-        QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("lo-profile"))).toString();
     // Tab, '"', UTF-8, from line 1, standard columns, English; quoted fields not forced
     // to text, no special numbers; spaces trimmed (11th); formulas evaluated (13th).
-    soffice.start(m_soffice,
-                  {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                   QStringLiteral("--infilter=Text - txt - csv (StarCalc):9,34,76,1,,1033,false,"
-                                  "false,false,false,true,,true"),
-                   QStringLiteral("--convert-to"), QStringLiteral("fods"),
-                   QStringLiteral("--outdir"), out.path(), input});
-    if (!soffice.waitForFinished(180000)) {
-        soffice.kill();
-        soffice.waitForFinished();
-        qWarning() << "soffice did not finish";
-        return {};
-    }
-    QFile fods(QDir(out.path()).filePath(QStringLiteral("clipboard.fods")));
-    if (!fods.open(QIODevice::ReadOnly)) {
-        qWarning() << "no sheet from soffice:" << soffice.readAll();
-        return {};
-    }
+    const QByteArray fods = m_office->flatXml(
+        input, QStringLiteral("Text - txt - csv (StarCalc):9,34,76,1,,1033,false,false,false,"
+                              "false,true,,true"));
     QStringList rows;
     QStringList cells;
-    QXmlStreamReader xml(&fods);
+    QXmlStreamReader xml(fods);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isEndElement() && xml.name() == QLatin1String("table-row")) {
@@ -328,9 +316,9 @@ void TestExport::export_sendsVisibleCellsAsTypedInput_data()
            }
         << QList<int>{5, 8} << QList<int>{0, 1, 5}
         << QStringList{
-               "t:Nominal Ledger|t:Nominal Ledger|t:Nominal Ledger||",
-               "||||",
-               "||||",
+               "t:Nominal Ledger|t:Nominal Ledger|t:Nominal Ledger",
+               "",
+               "",
                "t:Date|t:Reference|t:Description|t:Amount|t:VAT",
                "n:05-mar-2004|t:INV001|t:Diesel|n:-1,234.50|t:=SUM(A1:A3)",
                "t:2004/03/05|t:+cmd /C calc|t:Diesel oil|n:12.5|t:@SUM(1)",
@@ -349,15 +337,14 @@ void TestExport::export_sendsVisibleCellsAsTypedInput_data()
            }
         << QList<int>{0, 1, 2} << QList<int>{0, 1, 2}
         << QStringList{
-               "t:Ref|t:Description|t:Month 1|",
+               "t:Ref|t:Description|t:Month 1",
                "t:A1|t:Café crème £5|n:-12.5|n:1,000",
            };
 }
 
 void TestExport::export_sendsVisibleCellsAsTypedInput()
 {
-    if (m_soffice.isEmpty())
-        QSKIP("soffice is not installed: the workbook cannot be read back");
+    requireLibreOffice();
     QFETCH(QStringList, lines);
     QFETCH(QList<int>, hiddenRows);
     QFETCH(QList<int>, hiddenCols);
@@ -375,19 +362,19 @@ void TestExport::export_sendsVisibleCellsAsTypedInput()
     QVERIFY(m_messages->boxes.isEmpty());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
-    QStringList got;
-    for (const QList<CsvField> &line : readBack(xlsx))
-        got << describe(line);
+    const QList<CsvLines> sheets = m_office->sheets(xlsx, true);
+    QCOMPARE(sheets.size(), 1);
+    QStringList got = describe(sheets.front());
     // Month abbreviations come back in the spreadsheet's own capitals.
     for (QString &line : got)
         line.replace(QStringLiteral("-Mar-"), QStringLiteral("-mar-"));
     QCOMPARE(got, expected);
 }
 
-void TestExport::export_startsTheProgramWithThePathAsOneArgument()
+void TestExport::export_writesEachWorkbookUnderANameOfItsOwn()
 {
     GridModel grid;
-    fill(grid, {"Title|Title|Title|Title", "", "", "A|B|C|D"});
+    fill(grid, {"Trading: Q1/Q2|T|T|T", "", "", "A|B|C|D"});
 
     const QString first = exportAndWait(grid);
     QFile args(recordedArguments());
@@ -396,36 +383,48 @@ void TestExport::export_startsTheProgramWithThePathAsOneArgument()
     args.close();
     QCOMPARE(recorded.size(), 3); // "--calc", the path, the final line break
     QCOMPARE(recorded.at(0), QStringLiteral("--calc"));
-    QVERIFY2(first.contains(QStringLiteral("tmp space/tabulo-export-")), qPrintable(first));
-    // Named after the caption, "Export", with a number once that name is taken.
-    QVERIFY2(QRegularExpression(QStringLiteral("^Export( \\(\\d+\\))?\\.xlsx$"))
+    // In the program's folder under the cache folder, named after the grid's title and
+    // the time of the export.
+    QCOMPARE(QFileInfo(first).absolutePath(), QFileInfo(workbookFolder()).absoluteFilePath());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Trading_ Q1_Q2 \\d{4}-\\d\\d-\\d\\d "
+                                               "\\d\\d\\.\\d\\d\\.\\d\\d( \\(\\d+\\))?\\.xlsx$"))
                  .match(QFileInfo(first).fileName())
                  .hasMatch(),
              qPrintable(first));
     QVERIFY(QFileInfo(first).isFile());
+    const QByteArray firstBytes = [&] {
+        QFile f(first);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
 
-    // A second export gets a workbook of its own: the program may still show the first.
+    // A second export gets a workbook of its own, within the same second too: the
+    // program may still show the first, and no workbook is ever overwritten.
     QFile::remove(recordedArguments());
+    grid.setTextMatrix(3, 0, QStringLiteral("changed"));
     const QString second = exportAndWait(grid);
     QVERIFY(QFileInfo(second).isFile());
     QVERIFY(second != first);
     QCOMPARE(QFileInfo(second).absolutePath(), QFileInfo(first).absolutePath());
+    QFile again(first);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), firstBytes);
+    // Nothing but the workbooks is left in the folder.
+    QCOMPARE(QDir(workbookFolder()).entryList(QDir::Files | QDir::Hidden).size() >= 2, true);
+    for (const QString &name : QDir(workbookFolder()).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(name.endsWith(QLatin1String(".xlsx")) && !name.startsWith(QLatin1Char('.')),
+                 qPrintable(name));
 }
 
 void TestExport::export_fitsColumnsToTheirContents()
 {
-    const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
-    if (unzip.isEmpty())
-        QSKIP("unzip is not installed: the sheet cannot be looked into");
     GridModel grid;
     fill(grid, {"T|T|T", "", "", "Ref|Description|Amount",
                 "A1|Contract hire of the grain dryer, second half|-1,234.50"});
 
     const QString xlsx = exportAndWait(grid);
-    QProcess reader;
-    reader.start(unzip, {QStringLiteral("-p"), xlsx, QStringLiteral("xl/worksheets/sheet1.xml")});
-    QVERIFY(reader.waitForFinished(30000));
-    const QString xml = QString::fromUtf8(reader.readAllStandardOutput());
+    const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (xml.isEmpty())
+        QSKIP("unzip is not installed: the sheet cannot be looked into");
     QMap<int, double> widths;
     const QRegularExpression col(
         QStringLiteral("<col min=\"(\\d+)\" max=\"\\1\" width=\"([0-9.]+)\""));
@@ -436,6 +435,375 @@ void TestExport::export_fitsColumnsToTheirContents()
     QVERIFY2(widths[1] >= 3 && widths[1] < 6, qPrintable(xml.left(800)));
     QVERIFY(widths[2] >= 45 && widths[2] < 50);
     QVERIFY(widths[3] >= 9 && widths[3] < 12);
+    // The second reader finds the same widths.
+    const QJsonObject book = test::openpyxlRead(xlsx, 10);
+    if (!book.isEmpty()) {
+        const QJsonObject read =
+            book[QStringLiteral("sheets")][0][QStringLiteral("widths")].toObject();
+        QCOMPARE(read[QStringLiteral("B")].toDouble(), widths[2]);
+    }
+}
+
+void TestExport::export_writesNumbersWhateverTheNumericLocale()
+{
+    // The program runs in the user's locale, whose numbers may have a decimal comma: a
+    // workbook's numbers must not take it up.
+    const QString localedef = QStandardPaths::findExecutable(QStringLiteral("localedef"));
+    if (localedef.isEmpty())
+        QSKIP("localedef is not installed: no locale with a decimal comma to run in");
+    const QString folder = m_dir.filePath(QStringLiteral("locales"));
+    QVERIFY(QDir().mkpath(folder));
+    QProcess make;
+    make.start(localedef, {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("UTF-8"), folder + QStringLiteral("/de_DE.UTF-8")});
+    QVERIFY(make.waitForFinished(120000));
+    qputenv("LOCPATH", folder.toLocal8Bit());
+    const QByteArray before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        QSKIP("no locale with a decimal comma could be made");
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    GridModel grid;
+    fill(grid, {"T|T", "", "", "Amount|Rate", "-93.60|0.5"});
+    const QString xlsx = exportAndWait(grid);
+    std::setlocale(LC_NUMERIC, before.constData());
+    qunsetenv("LOCPATH");
+    QCOMPARE(QByteArray(probe), QByteArray("1,5"));
+
+    const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (xml.isEmpty())
+        QSKIP("unzip is not installed: the sheet cannot be looked into");
+    QVERIFY2(xml.contains(QLatin1String("<v>-93.6</v>")) &&
+                 xml.contains(QLatin1String("<v>0.5</v>")),
+             qPrintable(xml));
+    if (m_office->available())
+        QCOMPARE(describe(m_office->sheets(xlsx, true).value(0)).value(4),
+                 QStringLiteral("n:-93.6|n:0.5"));
+}
+
+void TestExport::ledger_keepsValuesFormatsAndStructure()
+{
+    requireLibreOffice();
+    loadLedger(kLedgerFile);
+    // As the user may leave it: one line filtered out, a cell marked by the cursor, a
+    // bold cell of its own.
+    m_ledger.setRowHidden(9, true);
+    m_ledger.setBackColour(5, 4, Colour::Yellow);
+    m_ledger.setBold(6, 3, 6, 3, true);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    for (const QString &col : m_loaded.totalColumns.split(QLatin1Char('|')))
+        extras.totalColumns << col.toInt();
+    const QString xlsx = exportAndWait(m_ledger, extras);
+    QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
+
+    // The visible rows go out packed: the title, the empty report type row (its text
+    // is in a hidden column), the column titles, then the lines.
+    std::vector<int> rows;
+    for (int r = 0; r < m_ledger.Rows(); ++r) {
+        if (!m_ledger.RowHidden(r))
+            rows.push_back(r);
+    }
+    QCOMPARE(rows.size(), std::size_t(3 + 7));
+    const int lastLine = int(rows.size()); // the sheet's row of the last line
+
+    // LibreOffice shows every cell as the grid shows it, numbers as numbers.
+    const QList<CsvLines> shown = m_office->sheets(xlsx, true);
+    QCOMPARE(shown.size(), 1);
+    const CsvLines &sheet = shown.front();
+    QCOMPARE(sheet.size(), qsizetype(rows.size()) + 2); // an empty row, the totals
+    for (std::size_t k = 3; k < rows.size(); ++k) {
+        const int r = rows[k];
+        const QList<CsvField> &line = sheet[qsizetype(k)];
+        for (int c = 2; c < m_ledger.Cols(); ++c) {
+            const QString stored = m_ledger.TextMatrix(r, c);
+            const CsvField field = line.value(c - 2);
+            const QString expected =
+                values::displayText(stored, m_ledger.ColDataType(c), m_ledger.ColumnFormat(c));
+            QVERIFY2(field.text == expected,
+                     qPrintable(QStringLiteral("row %1 column %2: %3, not %4")
+                                    .arg(r)
+                                    .arg(c)
+                                    .arg(field.text, expected)));
+            const bool figure =
+                m_ledger.ColDataType(c) == DataType::Numeric ||
+                (m_ledger.ColDataType(c) == DataType::Date && values::readsAsDate(stored) &&
+                 stored.contains(QLatin1Char('/')) && stored.indexOf(QLatin1Char('/')) == 2);
+            QVERIFY2(field.quoted == (!figure && !stored.isEmpty()),
+                     qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(stored)));
+        }
+    }
+
+    // The values themselves: to the cent in LibreOffice, exactly in openpyxl.
+    const QList<CsvLines> raw = m_office->sheets(xlsx, false);
+    QCOMPARE(raw.size(), 1);
+    for (std::size_t k = 3; k < rows.size(); ++k) {
+        for (int c = 5; c < m_ledger.Cols(); ++c) {
+            const QString stored = m_ledger.TextMatrix(rows[k], c);
+            if (stored.isEmpty())
+                continue;
+            const double got = raw.front()[qsizetype(k)].value(c - 2).text.toDouble();
+            QVERIFY2(std::fabs(got - decimalOf(stored)) < 0.005,
+                     qPrintable(QStringLiteral("%1 came back as %2").arg(stored).arg(got)));
+        }
+    }
+
+    const QJsonObject book = test::openpyxlRead(xlsx, 100);
+    if (book.isEmpty())
+        QSKIP("openpyxl is not installed: no second reader of the workbook");
+    QCOMPARE(book[QStringLiteral("title")].toString(), QStringLiteral("Test Ledger"));
+    QCOMPARE(book[QStringLiteral("subject")].toString(), QStringLiteral("NLDETAIL"));
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    QCOMPARE(sheets.size(), 1);
+    const QJsonObject first = sheets[0].toObject();
+    QCOMPARE(first[QStringLiteral("name")].toString(), QStringLiteral("NLDETAIL"));
+    QCOMPARE(first[QStringLiteral("freeze")].toString(), QStringLiteral("A4"));
+    QCOMPARE(first[QStringLiteral("filter")].toString(), QStringLiteral("A3:G%1").arg(lastLine));
+    QHash<QPair<int, int>, QJsonObject> cells;
+    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+        const QJsonObject cell = v.toObject();
+        cells.insert({cell[QStringLiteral("row")].toInt(), cell[QStringLiteral("col")].toInt()},
+                     cell);
+    }
+    const QStringList formats{
+        "dd/mm/yyyy",        "General;[Red]-General",   "General;[Red]-General",  "0;[Red]-0",
+        "#,##0;[Red]-#,##0", "#,##0.00;[Red]-#,##0.00", "#,##0.00;[Red]-#,##0.00"};
+    for (std::size_t k = 3; k < rows.size(); ++k) {
+        for (int c = 2; c < m_ledger.Cols(); ++c) {
+            const QString stored = m_ledger.TextMatrix(rows[k], c);
+            const QJsonObject cell = cells.value({int(k) + 1, c - 1});
+            if (stored.isEmpty())
+                continue;
+            const QString where = QStringLiteral("row %1 column %2").arg(rows[k]).arg(c);
+            QVERIFY2(
+                cell[QStringLiteral("format")].toString() == formats[c - 2],
+                qPrintable(where + QLatin1Char(' ') + cell[QStringLiteral("format")].toString()));
+            if (c >= 5) // the exact double nearest the decimal
+                QVERIFY2(cell[QStringLiteral("value")].toString().toDouble() == decimalOf(stored),
+                         qPrintable(where + QLatin1Char(' ') + stored));
+        }
+    }
+    // -93.60 arrives as -93.6, not as -93.59999999999999.
+    QCOMPARE(cells.value({4, 6})[QStringLiteral("value")].toString(), QStringLiteral("-93.6"));
+    const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (!xml.isEmpty())
+        QVERIFY(xml.contains(QLatin1String("<v>-93.6</v>")));
+    // The heading rows bold, each cell's own bold and back colour.
+    for (int c = 1; c <= 7; ++c)
+        QVERIFY(cells.value({3, c})[QStringLiteral("bold")].toBool());
+    QVERIFY(cells.value({1, 1})[QStringLiteral("bold")].toBool());
+    QCOMPARE(cells.value({5, 3})[QStringLiteral("fill")].toString(), QStringLiteral("FFFFFF00"));
+    QVERIFY(cells.value({6, 2})[QStringLiteral("bold")].toBool());
+    QVERIFY(!cells.value({7, 2})[QStringLiteral("bold")].toBool());
+    QCOMPARE(cells.value({4, 6})[QStringLiteral("fill")].toString(), QString());
+
+    // LibreOffice finds the same filter range and red negatives. (Run headless, it
+    // keeps no view settings, frozen panes among them: openpyxl read those above.)
+    const test::LibreOffice::Rewritten again = m_office->rewritten(xlsx);
+    QCOMPARE(again.sheets.size(), 1);
+    QVERIFY(again.sheets[0].contains(QStringLiteral("<autoFilter ref=\"A3:G%1\"").arg(lastLine)));
+    QVERIFY2(again.styles.contains(QLatin1String("#,##0.00;[RED]")), qPrintable(again.styles));
+}
+
+void TestExport::ledger_totalsFollowTheSpreadsheetsFilter()
+{
+    requireLibreOffice();
+    {
+        // The reader calculates every formula itself: a wrong result stored with a
+        // formula is not what it shows.
+        automation::Application excel;
+        automation::Worksheet &sheet = excel.Workbooks().add().ActiveSheet();
+        sheet.Cells(1, 1).setValue(u"2");
+        sheet.Cells(2, 1).setValue(u"3");
+        sheet.Cells(3, 1).setFormula(QStringLiteral("SUBTOTAL(109,A1:A2)"), 999);
+        excel.release(); // not visible: written, not opened
+        const QList<CsvLines> read = m_office->sheets(excel.workbookPaths().front(), true);
+        QCOMPARE(describe(read.value(0)), QStringList({"n:2", "n:3", "n:5"}));
+    }
+    loadLedger(kLedgerFile);
+    // A filtered ledger: the totals grid sums the visible lines only.
+    m_ledger.setRowHidden(5, true);
+    m_ledger.setRowHidden(9, true);
+    QCOMPARE(reports::computeLedgerTotals(m_ledger, m_totals, m_loaded.totalColumns),
+             reports::TotalsOutcome::Written);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    for (const QString &col : m_loaded.totalColumns.split(QLatin1Char('|')))
+        extras.totalColumns << col.toInt();
+    const QString xlsx = exportAndWait(m_ledger, extras);
+
+    // LibreOffice, which calculates every formula again, shows the totals grid's figures.
+    const QList<CsvLines> shown = m_office->sheets(xlsx, true);
+    QCOMPARE(shown.size(), 1);
+    const CsvLines &sheet = shown.front();
+    const int visibleLines = m_totals.TextMatrix(1, 0).toInt();
+    QCOMPARE(visibleLines, 6);
+    QCOMPARE(sheet.size(), 3 + visibleLines + 2);
+    QCOMPARE(describe(sheet[3 + visibleLines]), QString());
+    const QList<CsvField> &totals = sheet.back();
+    QCOMPARE(totals.value(0).text, exporting::kTotalsLabel);
+    for (int k = 1; k < m_totals.Cols(); ++k) {
+        const QString figure = values::displayText(
+            m_totals.TextMatrix(1, k), m_totals.ColDataType(k), m_totals.ColumnFormat(k));
+        // Amount and VAT, the totals grid's columns 1 and 2, are the sheet's F and G.
+        QCOMPARE(totals.value(4 + k).text, figure);
+        QVERIFY(!totals.value(4 + k).quoted);
+    }
+
+    // The totals are the spreadsheet's own formulas, over the lines its filter shows.
+    const QJsonObject book = test::openpyxlRead(xlsx, 100);
+    if (book.isEmpty())
+        QSKIP("openpyxl is not installed: no second reader of the workbook");
+    const QJsonObject first = book[QStringLiteral("sheets")][0].toObject();
+    const int totalsRow = 3 + visibleLines + 2;
+    QStringList formulas;
+    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+        const QJsonObject cell = v.toObject();
+        if (cell[QStringLiteral("row")].toInt() == totalsRow &&
+            cell[QStringLiteral("type")].toString() == QLatin1String("str"))
+            formulas << cell[QStringLiteral("value")].toString();
+    }
+    QCOMPARE(formulas, QStringList({"Total", "=SUBTOTAL(109,'NLDETAIL'!F4:F9)",
+                                    "=SUBTOTAL(109,'NLDETAIL'!G4:G9)"}));
+}
+
+void TestExport::level12_outlinesEachGroupsCodeRows()
+{
+    requireLibreOffice();
+    GridModel report, level1, level12, level2;
+    reports::setupReportGrid(report);
+    reports::setupLevelGrid(level1, 1);
+    reports::setupLevelGrid(level12, 0);
+    reports::setupLevelGrid(level2, 2);
+    test::RecordingHost host;
+    reports::LevelState state;
+    QVERIFY(reports::loadReport(QStringLiteral(TABULO_SOURCE_DIR "/tests/reports/data/report.csv"),
+                                {report, level1, level12, level2}, state, host));
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Level12;
+    const QString xlsx = exportAndWait(level12, extras);
+    QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
+
+    // The visible rows of the grid and the sheet's row of each.
+    QList<int> rows;
+    for (int r = 0; r < level12.Rows(); ++r) {
+        if (!level12.RowHidden(r))
+            rows << r;
+    }
+    // Each group's code rows (and the note among them) are outlined; their group row,
+    // under them, is the summary.
+    const QList<int> detail{4, 5, 6, 12};
+    QStringList outlined;
+    for (const int r : detail)
+        outlined << QString::number(rows.indexOf(r) + 1);
+
+    const test::LibreOffice::Rewritten again = m_office->rewritten(xlsx);
+    QCOMPARE(again.sheets.size(), 1);
+    QStringList levels;
+    const QRegularExpression row(QStringLiteral("<row r=\"(\\d+)\"[^>]*outlineLevel=\"1\""));
+    for (const QRegularExpressionMatch &m : row.globalMatch(again.sheets[0]))
+        levels << m.captured(1);
+    QCOMPARE(levels, outlined);
+    QVERIFY(again.sheets[0].contains(QRegularExpression(QStringLiteral("outlineLevelRow=\"1\""))));
+
+    // The figures in their report columns' formats, as the grid shows them.
+    const QList<CsvLines> shown = m_office->sheets(xlsx, true);
+    QCOMPARE(shown.size(), 1);
+    for (int k = 3; k < rows.size(); ++k) {
+        const QList<CsvField> &line = shown.front().value(k);
+        int out = 0;
+        for (int c = 0; c < level12.Cols(); ++c) {
+            if (level12.ColHidden(c))
+                continue;
+            const QString expected = values::displayText(
+                level12.TextMatrix(rows[k], c), level12.ColDataType(c), level12.ColumnFormat(c));
+            QCOMPARE(line.value(out++).text, expected);
+        }
+    }
+
+    const QJsonObject book = test::openpyxlRead(xlsx, 100);
+    if (book.isEmpty())
+        QSKIP("openpyxl is not installed: no second reader of the workbook");
+    const QJsonObject first = book[QStringLiteral("sheets")][0].toObject();
+    QCOMPARE(first[QStringLiteral("name")].toString(), QStringLiteral("Level 1-2"));
+    QCOMPARE(first[QStringLiteral("freeze")].toString(), QStringLiteral("A4"));
+    QVERIFY(first[QStringLiteral("filter")].isNull());
+    QVERIFY(first[QStringLiteral("summaryBelow")].toBool());
+    QStringList read = first[QStringLiteral("outline")].toObject().keys();
+    std::sort(read.begin(), read.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    QCOMPARE(read, outlined);
+    QCOMPARE(book[QStringLiteral("title")].toString(), QStringLiteral("Small Report"));
+    QCOMPARE(book[QStringLiteral("subject")].toString(), QStringLiteral("Level 1/2"));
+    const int groupRow = int(rows.indexOf(7)) + 1, formulaRow = int(rows.indexOf(14)) + 1;
+    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+        const QJsonObject cell = v.toObject();
+        const int r = cell[QStringLiteral("row")].toInt(), c = cell[QStringLiteral("col")].toInt();
+        if (r == groupRow)
+            QCOMPARE(cell[QStringLiteral("fill")].toString(), QStringLiteral("FFE0E0E0"));
+        if (r == formulaRow)
+            QVERIFY(cell[QStringLiteral("bold")].toBool());
+        if (r > 3 && c == 3 && !cell[QStringLiteral("value")].isNull())
+            QCOMPARE(cell[QStringLiteral("format")].toString(), QStringLiteral("#,##0.00"));
+        if (r > 3 && c == 5 && cell[QStringLiteral("type")].toString() == QLatin1String("datetime"))
+            QCOMPARE(cell[QStringLiteral("format")].toString(), QStringLiteral("dd/mm/yyyy"));
+    }
+}
+
+void TestExport::longLedger_goesOnToASecondSheet()
+{
+    requireLibreOffice();
+    // More visible lines than a sheet holds: 1,048,576 rows less the three heading rows
+    // fit on the first sheet.
+    constexpr int lines = 1100000;
+    QByteArray file = "Long Ledger,,,\r\nNLDETAIL\r\ncode,cols,\"#|#,##0.00|||T\"\r\n"
+                      "Code,Columns,Amount\r\n";
+    file.reserve(lines * 20);
+    for (int i = 0; i < lines; ++i)
+        file += "4000,," + QByteArray::number(i % 1000 - 500) + '.' +
+                QByteArray::number(10 + i % 90) + "\r\n";
+    loadLedger(file);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    extras.totalColumns = {2};
+    extras.sourceRows = {
+        {"Where this ledger comes from"}, {"Codes", "4000 Sales"}, {"Lines", "1100000"}};
+    const QString xlsx = exportAndWait(m_ledger, extras);
+    QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
+
+    QList<CsvLines> sheets = m_office->sheets(xlsx, true);
+    QCOMPARE(sheets.size(), 3);
+    // The source goes last, after the sheet the lines go on to, as typed input.
+    QCOMPARE(describe(sheets.takeLast()),
+             QStringList(
+                 {"t:Where this ledger comes from", "t:Codes|t:4000 Sales", "t:Lines|n:1100000"}));
+    const QString book = test::zipPart(xlsx, QStringLiteral("xl/workbook.xml"));
+    if (!book.isEmpty()) {
+        const qsizetype second = book.indexOf(QStringLiteral("<sheet name=\"NLDETAIL (2)\""));
+        QVERIFY2(second >= 0, qPrintable(book));
+        QVERIFY2(second < book.indexOf(QStringLiteral("<sheet name=\"Source\"")), qPrintable(book));
+    }
+    const int onFirst = 1048576 - 3;
+    QCOMPARE(sheets[0].size(), 1048576);
+    QCOMPARE(sheets[1].size(), 3 + (lines - onFirst) + 2);
+    // Each sheet starts with the heading rows; the lines follow on in order.
+    for (const CsvLines &sheet : sheets) {
+        QCOMPARE(describe(sheet[0]), QStringLiteral("t:Long Ledger"));
+        QCOMPARE(describe(sheet[2]), QStringLiteral("t:Amount"));
+    }
+    auto grid = [this](int line) {
+        return values::displayText(m_ledger.TextMatrix(4 + line, 2), DataType::Numeric,
+                                   QStringLiteral("#,##0.00"));
+    };
+    QCOMPARE(sheets[0][3].value(0).text, grid(0));
+    QCOMPARE(sheets[0].back().value(0).text, grid(onFirst - 1));
+    QCOMPARE(sheets[1][3].value(0).text, grid(onFirst));
+    QCOMPARE(sheets[1][sheets[1].size() - 3].value(0).text, grid(lines - 1));
+    // The totals on the last sheet cover the lines of both.
+    QCOMPARE(describe(sheets[1][sheets[1].size() - 2]), QString());
+    QCOMPARE(sheets[1].back().value(0).text,
+             values::displayText(m_totals.TextMatrix(1, 1), DataType::Numeric,
+                                 QStringLiteral("#,##0.00")));
 }
 
 void TestExport::programThatCannotStart_fallsBackToClipboard_data()
@@ -462,16 +830,27 @@ void TestExport::programThatCannotStart_fallsBackToClipboard()
     grid.setRowHidden(3, true);
 
     QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
-    QCOMPARE(m_messages->boxes.size(), 1);
+    // The clipboard box as ever, then the box that names the workbook.
+    QCOMPARE(m_messages->boxes.size(), 2);
     const MessageBoxRequest &box = m_messages->boxes.front();
     QCOMPARE(box.text, QStringLiteral("Grid saved to clipboard"));
     QCOMPARE(box.title, QStringLiteral("KV Report"));
     QCOMPARE(box.icon, MsgIcon::None);
     QCOMPARE(box.buttons, MsgButtons::Ok);
+    const MessageBoxRequest &saved = m_messages->boxes.back();
+    QCOMPARE(saved.title, QStringLiteral("KV Report"));
+    QCOMPARE(saved.buttons, MsgButtons::Ok);
+    const QRegularExpressionMatch path =
+        QRegularExpression(QStringLiteral("saved as (/.*\\.xlsx)$")).match(saved.text);
+    QVERIFY2(path.hasMatch(), qPrintable(saved.text));
+    QVERIFY(QFileInfo(path.captured(1)).isFile());
+    QCOMPARE(QFileInfo(path.captured(1)).absolutePath(),
+             QFileInfo(workbookFolder()).absoluteFilePath());
     // Columns 0 to 2 stay behind; the selection stays on the grid.
     QCOMPARE(grid.ReadSelection(), (CellRange{0, 3, 4, 4}));
     QCOMPARE(QGuiApplication::clipboard()->text(), grid.SelectionText());
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("t3\tt4\r\t\rd\te\rn\to"));
+    QVERIFY(QGuiApplication::clipboard()->mimeData()->hasHtml());
 
     // The ledger's first data column is its column 2, after its two fixed columns: it
     // must reach the clipboard too.
@@ -483,9 +862,44 @@ void TestExport::programThatCannotStart_fallsBackToClipboard()
              QStringLiteral("Date\tAmount\r\t\r\t\r05/03/2004\t12.50"));
 }
 
+void TestExport::programThatEndsWithAnError_fallsBackToClipboardAfterItsStart()
+{
+    // As LibreOffice does with its "Unspecified Application Error": it starts, then
+    // ends with an error.
+    const QString failing = m_dir.filePath(QStringLiteral("bin dir/fails.sh"));
+    QFile script(failing);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nsleep 0.3\necho 'Unspecified Application Error' >&2\nexit 77\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("TABULO_SPREADSHEET", QStringLiteral("\"%1\" --calc").arg(failing).toLocal8Bit());
+    GridModel grid;
+    fill(grid, {"t0|t1|t2|t3|t4", "", "", "Type|Drill|Code|Ref|Amount", "Code|Y|4000|A1|-93.60"});
+    grid.setFixedColCount(5);
+
+    QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Spreadsheet);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages->boxes.size(), 2, 10000);
+    QCOMPARE(m_messages->texts().front(), QStringLiteral("Grid saved to clipboard"));
+    const QRegularExpressionMatch path =
+        QRegularExpression(QStringLiteral("saved as (/.*\\.xlsx)$"))
+            .match(m_messages->texts().back());
+    QVERIFY2(path.hasMatch(), qPrintable(m_messages->texts().back()));
+    QVERIFY(QFileInfo(path.captured(1)).isFile());
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("t3\tt4\r\t\r\t\rRef\tAmount\rA1\t-93.60"));
+
+    // A program that ends without an error is left alone.
+    m_messages->clear();
+    qputenv("TABULO_SPREADSHEET", QStringLiteral("\"%1\" --calc").arg(m_recorder).toLocal8Bit());
+    QCOMPARE(exportAndWait(grid).isEmpty(), false);
+    QTest::qWait(300);
+    QVERIFY(m_messages->boxes.isEmpty());
+}
+
 void TestExport::sheetThatCannotBeFilled_fallsBackToClipboard()
 {
-    // A cell holds at most 32767 characters: the sheet refuses a longer text.
+    // A cell holds at most 32767 characters: the sheet refuses a longer text, and no
+    // workbook is written.
     GridModel grid;
     fill(grid, {"t0|t1|t2|t3", "", "", "a|b|c|d"});
     grid.setFixedColCount(5);
@@ -518,6 +932,60 @@ void TestExport::copyKey_putsTheWholeGridOnTheClipboard()
     QVERIFY(m_messages->boxes.isEmpty());
 }
 
+void TestExport::clipboardTable_keepsFiguresAsFiguresAndTextsSafe()
+{
+    GridModel grid;
+    fill(grid, {"Ref|Amount|Note|Hidden", "A1|-93.60|=SUM(A1:A3)|x", "A2|1,234.50|-|x",
+                "A3|0.1|<b>&amp;</b>|x", "hidden|1|2|3", "+cmd|12|@SUM(1)|x"});
+    grid.setColHidden(3, true);
+    grid.setRowHidden(4, true);
+    exporting::copyGridToClipboard(grid);
+    const QString html = QGuiApplication::clipboard()->mimeData()->html();
+
+    // The table read back: rows and cells, numbers with their values.
+    QStringList cells;
+    QXmlStreamReader reader(html);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() == QLatin1String("tr")) {
+            cells << QStringLiteral("|");
+        } else if (reader.name() == QLatin1String("td")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            const QString value = attributes.value(QStringLiteral("sdval")).toString();
+            QCOMPARE(attributes
+                         .value(QStringLiteral("urn:schemas-microsoft-com:office:excel"),
+                                QStringLiteral("num"))
+                         .toString(),
+                     value);
+            const QString text = reader.readElementText();
+            cells << (value.isEmpty() ? QStringLiteral("t:") + text
+                                      : QStringLiteral("n:%1=%2").arg(value, text));
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+    QCOMPARE(cells.join(QLatin1Char(' ')),
+             QStringLiteral("| t:Ref t:Amount t:Note | t:A1 n:-93.6=-93.60 t:'=SUM(A1:A3) "
+                            "| t:A2 n:1234.5=1,234.50 t:'- | t:A3 n:0.1=0.1 t:<b>&amp;</b> "
+                            "| t:'+cmd n:12=12 t:'@SUM(1)"));
+
+    // LibreOffice, reading the table as a paste would, takes figures as figures and
+    // keeps the safe form of the texts.
+    if (!m_office->available())
+        return;
+    const QString path = m_dir.filePath(QStringLiteral("clipboard.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(html.toUtf8());
+    file.close();
+    const QList<CsvLines> read = m_office->sheets(path, true, QStringLiteral("HTML (StarCalc)"));
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(
+        describe(read.front()),
+        QStringList({"t:Ref|t:Amount|t:Note", "t:A1|n:-93.6|t:'=SUM(A1:A3)", "t:A2|n:1234.5|t:'-",
+                     "t:A3|n:0.1|t:<b>&amp;</b>", "t:'+cmd|n:12|t:'@SUM(1)"}));
+}
+
 void TestExport::clipboardText_makesNoFormulaInASpreadsheet_data()
 {
     QTest::addColumn<bool>("fallback");
@@ -527,7 +995,7 @@ void TestExport::clipboardText_makesNoFormulaInASpreadsheet_data()
 
 void TestExport::clipboardText_makesNoFormulaInASpreadsheet()
 {
-    if (m_soffice.isEmpty())
+    if (!m_office->available())
         QSKIP("soffice is not installed: the clipboard text cannot be read into a sheet");
     QFETCH(bool, fallback);
     const QList<QStringList> cells = {

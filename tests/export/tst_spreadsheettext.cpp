@@ -42,6 +42,11 @@ void TestSpreadsheetText::safeForm_data()
                          << "'\t=1+1";
     QTest::newRow("carriage return") << "\r=1+1"
                                      << "'\r=1+1";
+    // A tab or carriage return first makes a formula of whatever follows.
+    QTest::newRow("tab, text") << "\tx"
+                               << "'\tx";
+    QTest::newRow("carriage return, text") << "\rx"
+                                           << "'\rx";
     // A sign alone, or with something that is no number after it.
     QTest::newRow("sign alone") << "-"
                                 << "'-";
@@ -49,6 +54,8 @@ void TestSpreadsheetText::safeForm_data()
                                      << "'-1.2.3";
     QTest::newRow("sign, letters") << "+cmd /C calc"
                                    << "'+cmd /C calc";
+    QTest::newRow("minus, word") << "-abc"
+                                 << "'-abc";
     // A spreadsheet that trims its input makes formulas of these as well.
     QTest::newRow("space, =") << " =1+1"
                               << "' =1+1";

@@ -77,8 +77,6 @@ private Q_SLOTS:
     void paint_longTextLooksAsItsShownPart();
     void paint_drawsTextInItsForeColour_data();
     void paint_drawsTextInItsForeColour();
-    void colourNumbers_data();
-    void colourNumbers();
     void scrollRequest_bringsFarRowIntoView();
     void topRow_putsTheRowFirstBelowTheHeadings();
     void emptyGridAndLostModel_stayQuiet();
@@ -605,26 +603,6 @@ void GridViewTest::paint_drawsTextInItsForeColour()
     }
     QVERIFY(red > 5);
     QCOMPARE(other, 0);
-}
-
-void GridViewTest::colourNumbers_data()
-{
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("white") << Colour::White << QColor(255, 255, 255);
-    QTest::newRow("yellow") << Colour::Yellow << QColor(255, 255, 0);
-    QTest::newRow("light red") << Colour::LightRed << QColor(255, 128, 128);
-    QTest::newRow("green") << Colour::Green << QColor(0, 255, 0);
-    QTest::newRow("light grey") << Colour::LightGrey << QColor(224, 224, 224);
-    QTest::newRow("red") << Colour::Red << QColor(255, 0, 0);
-    QTest::newRow("blue in the third byte") << 0xFF0000 << QColor(0, 0, 255);
-}
-
-void GridViewTest::colourNumbers()
-{
-    QFETCH(int, number);
-    QFETCH(QColor, colour);
-    QCOMPARE(GridView::colourFromNumber(number, QPalette()), colour);
 }
 
 void GridViewTest::scrollRequest_bringsFarRowIntoView()

@@ -5,7 +5,7 @@
 // under the table and written to the workbook's "Source" sheet.
 #include "examplewindows.h"
 
-#include "export/automation.h"
+#include "export/workbookfolder.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 using namespace tabulo;
@@ -470,7 +471,7 @@ private Q_SLOTS:
         qunsetenv("TABULO_SPREADSHEET");
         QCOMPARE(m_run->messages.texts(), QStringList());
         QString xlsx;
-        for (QDirIterator it(automation::sessionFolder(), {QStringLiteral("*.xlsx")});
+        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
              it.hasNext();) {
             const QString path = it.next();
             if (QFileInfo(path).lastModified() >= before)
@@ -507,9 +508,12 @@ private Q_SLOTS:
                     {QStringLiteral("-p"), xlsx, QStringLiteral("xl/workbook.xml")});
         if (names.waitForFinished(30000) && names.exitCode() == 0) {
             const QString xml = QString::fromUtf8(names.readAllStandardOutput());
-            QVERIFY(xml.indexOf(QStringLiteral("name=\"Sheet1\"")) >= 0);
-            QVERIFY(xml.indexOf(QStringLiteral("name=\"Source\"")) >
-                    xml.indexOf(QStringLiteral("name=\"Sheet1\"")));
+            QStringList sheets;
+            static const QRegularExpression sheet(QStringLiteral("<sheet name=\"([^\"]*)\""));
+            for (const QRegularExpressionMatch &m : sheet.globalMatch(xml))
+                sheets << m.captured(1);
+            // The ledger's own sheet, named after its report, then the source.
+            QCOMPARE(sheets, QStringList({QStringLiteral("NLDETAIL"), QStringLiteral("Source")}));
         }
     }
 };

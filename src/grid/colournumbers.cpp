@@ -1,4 +1,4 @@
-#include "gridview/gridview.h"
+#include "colournumbers.h"
 
 #include <iterator>
 
@@ -60,7 +60,7 @@ QColor systemColour(int index, const QPalette &palette)
 
 } // namespace
 
-QColor GridView::colourFromNumber(int number, const QPalette &palette)
+QColor colourFromNumber(int number, const QPalette &palette)
 {
     if (number < 0)
         return systemColour(number & 0xFF, palette);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <optional>
+#include <vector>
+
+// The XML of one worksheet of an .xlsx workbook (SpreadsheetML): the part before the
+// rows, the rows and their cells, and the part after them. Rows, columns and style
+// indexes are 0-based here as in the workbook library; the XML counts from 1.
+namespace tabulo::automation::sheetxml {
+
+// The cell's name in A1 form ("B5" for row 4, column 1).
+QByteArray cellName(int row, int col);
+void appendColumnName(QByteArray &out, int col);
+
+// The shortest decimal text that reads back as exactly this double: every reader that
+// rounds correctly, as strtod does, gets the same number back ("-93.6", "0.1", "1e+21").
+void appendNumber(QByteArray &out, double value);
+
+// Text for an XML element or attribute: &, <, > and " as entities; characters XML
+// cannot carry (control characters, a carriage return, which XML would turn into a
+// line feed) as the spreadsheet's _xHHHH_ escapes, and a literal "_x" that would read
+// as such an escape with its underscore escaped.
+void appendEscaped(QByteArray &out, QByteArrayView utf8);
+
+struct Rectangle
+{
+    int row1 = 0;
+    int col1 = 0;
+    int row2 = 0;
+    int col2 = 0;
+};
+// "A3:F101"
+QByteArray rangeName(const Rectangle &range);
+
+struct SheetFrame
+{
+    std::optional<Rectangle> used;    // the dimension; none for an empty sheet
+    int frozenRows = 0;               // rows kept in view at the top
+    bool selected = false;            // the tab shown when the workbook opens
+    int outlineLevels = 0;            // the deepest outline level of any row
+    std::vector<double> columnWidths; // in characters; 0 keeps the default width
+    std::optional<Rectangle> autoFilter;
+};
+
+// From the XML declaration to the opening of the rows.
+QByteArray sheetHead(const SheetFrame &frame);
+// From the close of the rows to the end of the sheet.
+QByteArray sheetTail(const SheetFrame &frame);
+
+// Appends rows and their cells. Rows must come in ascending order and the cells of a
+// row in ascending columns; style 0 is the workbook's default format.
+class RowWriter final
+{
+public:
+    explicit RowWriter(QByteArray &out) : m_out(out) {}
+    void beginRow(int row, int outlineLevel);
+    void endRow();
+    void blank(int col, int style);
+    void number(int col, int style, double value);
+    void text(int col, int style, QByteArrayView utf8);
+    // The program's own formula, without the leading "=", with the value it gives.
+    void formula(int col, int style, QByteArrayView formula, std::optional<double> value);
+
+private:
+    void open(int col, int style);
+
+    QByteArray &m_out;
+    QByteArray m_rowNumber; // the row's number as written, for the cells' names
+};
+
+} // namespace tabulo::automation::sheetxml

@@ -1,0 +1,319 @@
+#include "workbookexport.h"
+
+#include "export/automation.h"
+#include "export/gridexport.h"
+#include "export/sheetformats.h"
+#include "grid/gridmodel.h"
+#include "grid/gridrows.h"
+#include "text/values.h"
+
+#include <QDir>
+
+#include <vector>
+
+namespace tabulo::exporting {
+namespace {
+
+// The level grids' column holding each row's type ("Group", "Code", "Formula", ...).
+constexpr int kRowTypeColumn = 0;
+// The level grids' column holding the level's name ("Level 1", "Level 1/2", ...).
+constexpr int kLevelNameColumn = 3;
+
+bool typeIs(const GridModel &grid, int row, QByteArrayView type)
+{
+    return grid.textUtf8(row, kRowTypeColumn) == type;
+}
+
+// Fills one workbook from a grid, sheet after sheet.
+class SheetFiller final
+{
+public:
+    SheetFiller(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
+        : m_grid(grid), m_book(book), m_extras(extras)
+    {
+    }
+    void run();
+
+private:
+    // What one sheet holds, in its own 1-based rows.
+    struct Sheet
+    {
+        automation::Worksheet *sheet = nullptr;
+        int headingRows = 0;
+        int titleRow = 0; // the column titles; 0 when they are not on the sheet
+        int bodyFirst = 0;
+        int bodyLast = 0;
+        int lastRow = 0;
+        std::vector<std::pair<int, int>> detailRuns; // rows outlined under their group
+    };
+
+    void startSheet();
+    void writeRow(int gridRow);
+    void writeTotals();
+    void finishSheet(Sheet &sheet);
+    QString baseName() const;
+
+    const GridModel &m_grid;
+    automation::Workbook &m_book;
+    const ExportExtras &m_extras;
+    std::vector<int> m_columns;     // the visible grid columns, in order
+    std::vector<int> m_headingRows; // the visible heading rows of the grid
+    std::vector<Sheet> m_sheets;
+    QList<bool> m_detail;
+    // The totals: for each marked column that is exported, its sheet column (1-based)
+    // and the sum of its visible lines.
+    std::vector<int> m_totalGridCols;
+    std::vector<int> m_totalSheetCols;
+    std::vector<double> m_sums;
+};
+
+QString SheetFiller::baseName() const
+{
+    switch (m_extras.kind) {
+    case GridKind::Ledger:
+        return m_grid.TextMatrix(1, 0).trimmed();
+    case GridKind::Level1:
+    case GridKind::Level2:
+    case GridKind::Level12:
+        return m_grid.TextMatrix(0, kLevelNameColumn).trimmed();
+    case GridKind::Plain:
+        break;
+    }
+    return QString();
+}
+
+void SheetFiller::startSheet()
+{
+    automation::Worksheet &sheet =
+        m_sheets.empty() ? m_book.ActiveSheet() : m_book.Worksheets().add();
+    m_sheets.emplace_back();
+    m_sheets.back().sheet = &sheet;
+    if (m_extras.kind != GridKind::Plain) {
+        static const QString kFallbacks[] = {QStringLiteral("Sheet"), QStringLiteral("Ledger"),
+                                             QStringLiteral("Level 1"), QStringLiteral("Level 2"),
+                                             QStringLiteral("Level 1-2")};
+        sheet.setName(sheetName(baseName(), kFallbacks[int(m_extras.kind)], int(m_sheets.size())));
+    }
+    // On screen every ledger value that begins with a minus sign is red.
+    sheet.setNegativeNumbersRed(m_extras.kind == GridKind::Ledger);
+    if (m_sheets.size() > 1) {
+        for (const int row : m_headingRows)
+            writeRow(row);
+    }
+}
+
+void SheetFiller::writeRow(int i)
+{
+    Sheet &current = m_sheets.back();
+    automation::Worksheet &sheet = *current.sheet;
+    const int outRow = ++current.lastRow;
+    const bool heading = i < m_grid.FixedRowCount();
+    if (heading) {
+        current.headingRows = outRow;
+        if (i == kHeadingRow)
+            current.titleRow = outRow;
+    } else {
+        if (current.bodyFirst == 0)
+            current.bodyFirst = outRow;
+        current.bodyLast = outRow;
+        if (i < m_detail.size() && m_detail[i]) {
+            auto &runs = current.detailRuns;
+            if (!runs.empty() && runs.back().second + 1 == outRow)
+                runs.back().second = outRow;
+            else
+                runs.emplace_back(outRow, outRow);
+        }
+        for (std::size_t k = 0; k < m_totalGridCols.size(); ++k) {
+            if (const std::optional<double> value =
+                    values::readNumber(m_grid.textUtf8(i, m_totalGridCols[k])))
+                m_sums[k] += *value;
+        }
+    }
+    char rewritten[11];
+    int outCol = 0;
+    for (const int j : m_columns) {
+        ++outCol;
+        // Of the first row written (the title) only the first three cells go out.
+        if (outRow == 1 && outCol > 3)
+            break;
+        automation::CellRef cell = sheet.Rows().Cells(outRow, outCol);
+        if (i == kCaptionRow) { // the caption row goes out empty
+            cell.setValue(QByteArrayView());
+            continue;
+        }
+        const QByteArrayView text = m_grid.textUtf8(i, j);
+        if (rewriteDate(text, rewritten))
+            cell.setValue(QByteArrayView(rewritten, sizeof rewritten));
+        else
+            cell.setValue(text);
+        const CellLook &look = m_grid.look(i, j);
+        if (look.bold && !heading)
+            cell.setBold(true);
+        if (look.backColour != Colour::None) {
+            if (const std::optional<std::int32_t> rgb = backColourRgb(look.backColour))
+                cell.setInteriorColour(*rgb);
+        }
+    }
+}
+
+void SheetFiller::writeTotals()
+{
+    if (m_totalSheetCols.empty())
+        return;
+    // One empty row, then the totals; a full sheet leaves them to a sheet of their own.
+    if (m_sheets.back().lastRow + 2 > automation::kMaxRows)
+        startSheet();
+    Sheet &current = m_sheets.back();
+    const int row = current.lastRow + 2;
+    current.lastRow = row;
+    automation::Worksheet &sheet = *current.sheet;
+    for (int col = 1; col <= int(m_columns.size()); ++col) {
+        if (std::find(m_totalSheetCols.begin(), m_totalSheetCols.end(), col) ==
+            m_totalSheetCols.end()) {
+            sheet.Cells(row, col).setValue(kTotalsLabel);
+            break;
+        }
+    }
+    for (std::size_t k = 0; k < m_totalSheetCols.size(); ++k) {
+        const int col = m_totalSheetCols[k];
+        QStringList references;
+        for (const Sheet &part : m_sheets) {
+            if (part.bodyFirst > 0)
+                references << columnReference(part.sheet->Name(), col, part.bodyFirst,
+                                              part.bodyLast);
+        }
+        // No visible line: the empty row above the totals is the range, which sums to 0.
+        if (references.isEmpty())
+            references << columnReference(sheet.Name(), col, row - 1, row - 1);
+        sheet.Cells(row, col).setFormula(visibleTotalFormula(references), m_sums[k]);
+    }
+    sheet.range(row, 1, row, int(m_columns.size())).setBold(true);
+}
+
+void SheetFiller::finishSheet(Sheet &part)
+{
+    automation::Worksheet &sheet = *part.sheet;
+    const int cols = int(m_columns.size());
+    if (part.headingRows > 0) {
+        sheet.freezeTopRows(part.headingRows);
+        sheet.range(1, 1, part.headingRows, cols).setBold(true);
+    }
+    // The column formats hold for every row below the headings, the totals included.
+    if (part.lastRow > part.headingRows) {
+        for (int k = 0; k < cols; ++k) {
+            const int j = m_columns[std::size_t(k)];
+            if (const std::optional<QString> code =
+                    workbookNumberFormat(m_grid.ColumnFormat(j), m_grid.ColDataType(j)))
+                sheet.range(part.headingRows + 1, k + 1, part.lastRow, k + 1)
+                    .setNumberFormat(*code);
+        }
+    }
+    if (m_extras.kind == GridKind::Ledger && part.titleRow > 0)
+        sheet.range(part.titleRow, 1, std::max(part.titleRow, part.bodyLast), cols).AutoFilter();
+    for (const auto &[first, last] : part.detailRuns)
+        sheet.range(first, 1, last, 1).setOutlineLevel(1);
+    sheet.Columns().AutoFit();
+}
+
+void SheetFiller::run()
+{
+    for (int j = 0; j < m_grid.Cols(); ++j) {
+        if (!m_grid.ColHidden(j))
+            m_columns.push_back(j);
+    }
+    for (int i = 0; i < m_grid.FixedRowCount(); ++i) {
+        if (!m_grid.RowHidden(i))
+            m_headingRows.push_back(i);
+    }
+    if (m_extras.kind == GridKind::Level12)
+        m_detail = groupDetailRows(m_grid);
+    if (m_extras.kind == GridKind::Ledger) {
+        for (const int j : m_extras.totalColumns) {
+            const auto at = std::find(m_columns.begin(), m_columns.end(), j);
+            if (at == m_columns.end())
+                continue; // a hidden column is not exported, nor is its total
+            m_totalGridCols.push_back(j);
+            m_totalSheetCols.push_back(int(at - m_columns.begin()) + 1);
+        }
+        m_sums.assign(m_totalGridCols.size(), 0.0);
+    }
+
+    m_book.setTitle(m_grid.TextMatrix(0, 0).trimmed());
+    m_book.setSubject(baseName());
+    startSheet();
+    for (int i = 0; i < m_grid.Rows(); ++i) {
+        if (m_grid.RowHidden(i))
+            continue;
+        if (m_sheets.back().lastRow >= automation::kMaxRows)
+            startSheet();
+        writeRow(i);
+    }
+    if (m_columns.empty())
+        return;
+    writeTotals();
+    for (Sheet &part : m_sheets)
+        finishSheet(part);
+}
+
+// A name for a new sheet that no sheet of the workbook has yet: the wanted one, or it
+// with the first free number.
+QString freeSheetName(automation::Workbook &book, const QString &wanted)
+{
+    automation::WorksheetCollection &sheets = book.Worksheets();
+    for (int number = 1;; ++number) {
+        const QString name = sheetName(wanted, wanted, number);
+        bool taken = false;
+        for (int i = 1; i <= sheets.Count() && !taken; ++i)
+            taken = sheets.Item(i).Name().compare(name, Qt::CaseInsensitive) == 0;
+        if (!taken)
+            return name;
+    }
+}
+
+// The rows of texts on a sheet of their own after the others, each text as typed input.
+void writeSourceSheet(automation::Workbook &book, const QList<QStringList> &rows)
+{
+    const QString name = freeSheetName(book, kSourceSheetName);
+    automation::Worksheet &sheet = book.Worksheets().add();
+    sheet.setName(name);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        for (qsizetype c = 0; c < rows[r].size(); ++c)
+            sheet.Cells(int(r) + 1, int(c) + 1).setValue(QStringView(rows[r][c]));
+    }
+    sheet.Columns().AutoFit();
+}
+
+} // namespace
+
+void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
+{
+    SheetFiller(grid, book, extras).run();
+    if (!extras.sourceRows.isEmpty())
+        writeSourceSheet(book, extras.sourceRows);
+}
+
+QString workbookSavedNotice(const QString &path)
+{
+    return QStringLiteral("The spreadsheet program did not open the workbook. It is saved as %1")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QList<bool> groupDetailRows(const GridModel &grid)
+{
+    QList<bool> detail(grid.Rows(), false);
+    int runStart = -1; // the first "Code" row since the last "Group" or "Formula" row
+    for (int i = grid.FixedRowCount(); i < grid.Rows(); ++i) {
+        if (typeIs(grid, i, "Group")) {
+            for (int r = std::max(runStart, 0); runStart >= 0 && r < i; ++r)
+                detail[r] = true;
+            runStart = -1;
+        } else if (typeIs(grid, i, "Formula")) {
+            runStart = -1;
+        } else if (runStart < 0 && typeIs(grid, i, "Code")) {
+            runStart = i;
+        }
+    }
+    return detail;
+}
+
+} // namespace tabulo::exporting

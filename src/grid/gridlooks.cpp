@@ -1,0 +1,258 @@
+#include "gridmodel.h"
+
+#include <algorithm>
+#include <type_traits>
+
+namespace tabulo {
+
+// ---------------------------------------------------------------- looks
+
+std::uint16_t GridModel::lookIndex(int row, int col) const
+{
+    if (!validCell(row, col))
+        return 0;
+    const std::size_t i = std::size_t(row) * m_cols + col;
+    if (!m_wideLooks.empty())
+        return m_wideLooks[i];
+    return m_looks.empty() ? 0 : m_looks[i];
+}
+
+void GridModel::widenLooks()
+{
+    if (!m_wideLooks.empty())
+        return;
+    m_wideLooks.assign(std::size_t(m_rows) * m_cols, 0);
+    std::copy(m_looks.begin(), m_looks.end(), m_wideLooks.begin());
+    m_looks = {};
+}
+
+void GridModel::setLookIndex(int row, int col, std::uint16_t index)
+{
+    const std::size_t i = std::size_t(row) * m_cols + col;
+    if (m_wideLooks.empty() && index > 0xFF)
+        widenLooks();
+    if (!m_wideLooks.empty()) {
+        m_wideLooks[i] = index;
+        return;
+    }
+    if (m_looks.empty()) {
+        if (index == 0)
+            return;
+        m_looks.assign(std::size_t(m_rows) * m_cols, 0);
+    }
+    m_looks[i] = std::uint8_t(index);
+}
+
+std::uint16_t GridModel::internLook(const CellLook &look)
+{
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        if (m_lookTable[i] == look)
+            return std::uint16_t(i);
+    }
+    if (m_lookTable.size() >= 0xFFFF) {
+        // Drop the looks no cell uses any more and renumber the rest.
+        std::vector<int> remap(m_lookTable.size(), -1);
+        remap[0] = 0;
+        std::vector<CellLook> kept{m_lookTable[0]};
+        auto renumber = [&](auto &indexes) {
+            for (auto &index : indexes) {
+                if (remap[index] < 0) {
+                    remap[index] = int(kept.size());
+                    kept.push_back(m_lookTable[index]);
+                }
+                index = static_cast<std::remove_reference_t<decltype(index)>>(remap[index]);
+            }
+        };
+        renumber(m_looks);
+        renumber(m_wideLooks);
+        m_lookTable.swap(kept);
+        for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+            if (m_lookTable[i] == look)
+                return std::uint16_t(i);
+        }
+        if (m_lookTable.size() >= 0xFFFF)
+            return 0;
+    }
+    m_lookTable.push_back(look);
+    return std::uint16_t(m_lookTable.size() - 1);
+}
+
+const CellLook &GridModel::look(int row, int col) const
+{
+    return m_lookTable[lookIndex(row, col)];
+}
+
+template <typename F> void GridModel::changeLooks(int row1, int col1, int row2, int col2, F change)
+{
+    if (row1 > row2)
+        std::swap(row1, row2);
+    if (col1 > col2)
+        std::swap(col1, col2);
+    row1 = std::max(row1, 0);
+    col1 = std::max(col1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    col2 = std::min(col2, m_cols - 1);
+    if (row1 > row2 || col1 > col2)
+        return;
+    if (row1 == row2 && col1 == col2) {
+        CellLook look = m_lookTable[lookIndex(row1, col1)];
+        change(look);
+        setLookIndex(row1, col1, internLook(look));
+        touch();
+        return;
+    }
+    std::vector<int> mapped(m_lookTable.size(), -1);
+    for (int r = row1; r <= row2; ++r) {
+        for (int c = col1; c <= col2; ++c) {
+            const std::uint16_t old = lookIndex(r, c);
+            if (old >= mapped.size())
+                mapped.resize(m_lookTable.size(), -1);
+            if (mapped[old] < 0) {
+                CellLook look = m_lookTable[old];
+                change(look);
+                mapped[old] = internLook(look);
+                if (m_lookTable.size() > mapped.size())
+                    mapped.resize(m_lookTable.size(), -1);
+            }
+            setLookIndex(r, c, std::uint16_t(mapped[old]));
+        }
+    }
+    touch();
+}
+
+void GridModel::setBackColour(int row1, int col1, int row2, int col2, int colour)
+{
+    changeLooks(row1, col1, row2, col2, [colour](CellLook &l) { l.backColour = colour; });
+}
+
+void GridModel::setForeColour(int row1, int col1, int row2, int col2, int colour)
+{
+    changeLooks(row1, col1, row2, col2, [colour](CellLook &l) { l.foreColour = colour; });
+}
+
+void GridModel::setBold(int row1, int col1, int row2, int col2, bool bold)
+{
+    changeLooks(row1, col1, row2, col2, [bold](CellLook &l) { l.bold = bold; });
+}
+
+void GridModel::setAlignment(int row1, int col1, int row2, int col2, Alignment alignment)
+{
+    changeLooks(row1, col1, row2, col2, [alignment](CellLook &l) { l.alignment = alignment; });
+}
+
+double GridModel::fontSize(int row, int col) const
+{
+    const float size = look(row, col).fontSize;
+    return size > 0.f ? double(size) : m_font.pointSizeF();
+}
+
+void GridModel::setFontSize(int row1, int col1, int row2, int col2, double points)
+{
+    const auto size = float(std::max(points, 1.0));
+    changeLooks(row1, col1, row2, col2, [size](CellLook &l) { l.fontSize = size; });
+}
+
+QVariant GridModel::Cell(CellProperty property, int row, int col) const
+{
+    switch (property) {
+    case CellProperty::Text:
+        return TextMatrix(row, col);
+    case CellProperty::Alignment:
+        return int(alignment(row, col));
+    case CellProperty::BackColour:
+        return backColour(row, col);
+    case CellProperty::ForeColour:
+        return foreColour(row, col);
+    case CellProperty::FontSize:
+        return fontSize(row, col);
+    case CellProperty::Bold:
+        return bold(row, col);
+    }
+    return {};
+}
+
+QVariant GridModel::Cell(CellProperty property, int row1, int col1, int, int) const
+{
+    return Cell(property, row1, col1);
+}
+
+void GridModel::setCell(CellProperty property, int row, int col, const QVariant &value)
+{
+    setCell(property, row, col, row, col, value);
+}
+
+void GridModel::setCell(CellProperty property, int row1, int col1, int row2, int col2,
+                        const QVariant &value)
+{
+    switch (property) {
+    case CellProperty::Text: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        for (int r = std::max(0, std::min(row1, row2));
+             r <= std::min(std::max(row1, row2), m_rows - 1); ++r) {
+            for (int c = std::max(0, std::min(col1, col2));
+                 c <= std::min(std::max(col1, col2), m_cols - 1); ++c)
+                setTextUtf8(r, c, utf8);
+        }
+        break;
+    }
+    case CellProperty::Alignment:
+        setAlignment(row1, col1, row2, col2, Alignment(value.toInt()));
+        break;
+    case CellProperty::BackColour:
+        setBackColour(row1, col1, row2, col2, value.toInt());
+        break;
+    case CellProperty::ForeColour:
+        setForeColour(row1, col1, row2, col2, value.toInt());
+        break;
+    case CellProperty::FontSize:
+        setFontSize(row1, col1, row2, col2, value.toDouble());
+        break;
+    case CellProperty::Bold:
+        setBold(row1, col1, row2, col2, value.toBool());
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- back colours
+
+void GridModel::replaceBackColours(std::initializer_list<int> from, int to)
+{
+    if (!hasLooks())
+        return;
+    // Each look with one of the colours maps to its twin with the new colour; the cells
+    // then change by index alone.
+    std::vector<int> mapped(m_lookTable.size(), -1);
+    bool any = false;
+    for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
+        const int back = m_lookTable[i].backColour;
+        if (back != to && std::find(from.begin(), from.end(), back) != from.end()) {
+            CellLook look = m_lookTable[i];
+            look.backColour = to;
+            mapped[i] = internLook(look);
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    mapped.resize(m_lookTable.size(), -1);
+    if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
+        widenLooks();
+    const int fixedRows = FixedRowCount();
+    const int fixedCols = std::min(m_fixedCols, m_cols);
+    auto replace = [&](auto &indexes) {
+        if (indexes.empty())
+            return;
+        for (int r = fixedRows; r < m_rows; ++r) {
+            auto *row = &indexes[std::size_t(r) * m_cols];
+            for (int c = fixedCols; c < m_cols; ++c) {
+                if (mapped[row[c]] >= 0)
+                    row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
+            }
+        }
+    };
+    replace(m_looks);
+    replace(m_wideLooks);
+    touch();
+}
+
+} // namespace tabulo

@@ -1,0 +1,418 @@
+#include "gridmodel.h"
+
+#include "text/ascii.h"
+#include "text/parallel.h"
+#include "text/values.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace tabulo {
+namespace {
+
+// Case-insensitive order of two texts; plain ASCII is folded byte by byte.
+int compareNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (isAscii(a) && isAscii(b)) {
+        const qsizetype n = std::min(a.size(), b.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            unsigned char x = static_cast<unsigned char>(a[i]);
+            unsigned char y = static_cast<unsigned char>(b[i]);
+            if (x >= 'a' && x <= 'z')
+                x -= 32;
+            if (y >= 'a' && y <= 'z')
+                y -= 32;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    }
+    return QString::compare(QString::fromUtf8(a), QString::fromUtf8(b), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sort
+
+namespace {
+
+struct SortKey
+{
+    double number = 0;      // numbers and dates
+    std::uint64_t text = 0; // the first eight bytes of a text, upper-cased, for a quick order
+    std::uint32_t kind = 0; // general order: 0 empty, 1 number, 2 date, 3 text
+    bool longer = false;    // the text goes on past its first eight bytes
+    bool nonAscii = false;  // the first eight bytes are not all plain ASCII
+};
+
+struct SortItem
+{
+    SortKey key;
+    int index = 0;
+};
+
+void setTextKey(SortKey &key, QByteArrayView text)
+{
+    std::uint64_t prefix = 0;
+    const qsizetype n = std::min<qsizetype>(text.size(), 8);
+    key.longer = text.size() > 8;
+    for (qsizetype i = 0; i < n; ++i) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80)
+            key.nonAscii = true;
+        if (b >= 'a' && b <= 'z')
+            b -= 32;
+        prefix |= std::uint64_t(b) << (8 * (7 - i));
+    }
+    key.text = prefix;
+}
+
+// The bits of a number arranged so that unsigned order is numeric order.
+std::uint64_t orderedBits(double value)
+{
+    if (value == 0.0)
+        value = 0.0; // -0 and 0 are equal
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return (bits >> 63) ? ~bits : (bits | (std::uint64_t(1) << 63));
+}
+
+// A key and the index of its row. Without member initialisers an array of them starts
+// uninitialised: its memory is first touched by the threads that fill it.
+struct RadixItem
+{
+    std::uint64_t key;
+    int index;
+};
+
+// Stable least-significant-digit radix sort on the keys, eleven bits a pass; passes
+// in which every key has the same digit are skipped. A large sort splits each pass into
+// parts: every part counts its own digits, and its items go to the places after those
+// of the parts before it in the same bucket, which keeps the sort stable.
+void radixSort(RadixItem *items, std::size_t n)
+{
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    const std::size_t parts = partsFor(n);
+    const auto scratch = std::make_unique_for_overwrite<RadixItem[]>(n);
+    RadixItem *in = items;
+    RadixItem *out = scratch.get();
+    std::vector<std::size_t> count(parts * kBuckets);
+    for (int shift = 0; shift < 64; shift += kBits) {
+        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t *mine = &count[part * kBuckets];
+            std::fill_n(mine, kBuckets, 0);
+            for (std::size_t i = begin; i < end; ++i)
+                ++mine[(in[i].key >> shift) & (kBuckets - 1)];
+        });
+        bool oneDigit = false;
+        for (std::size_t b = 0; b < kBuckets && !oneDigit; ++b) {
+            std::size_t inBucket = 0;
+            for (std::size_t part = 0; part < parts; ++part)
+                inBucket += count[part * kBuckets + b];
+            oneDigit = inBucket == n;
+        }
+        if (oneDigit)
+            continue;
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) {
+            for (std::size_t part = 0; part < parts; ++part) {
+                std::size_t &c = count[part * kBuckets + b];
+                const std::size_t here = c;
+                c = sum;
+                sum += here;
+            }
+        }
+        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t *next = &count[part * kBuckets];
+            for (std::size_t i = begin; i < end; ++i)
+                out[next[(in[i].key >> shift) & (kBuckets - 1)]++] = in[i];
+        });
+        std::swap(in, out);
+    }
+    if (in != items) {
+        inParallel(n, [&](std::size_t begin, std::size_t end) {
+            std::copy(in + begin, in + end, items + begin);
+        });
+    }
+}
+
+bool descending(SortSetting s)
+{
+    return s == SortSetting::GeneralDescending || s == SortSetting::NumericDescending ||
+           s == SortSetting::TextDescendingNoCase;
+}
+
+struct KeyColumn
+{
+    int col;
+    SortSetting setting;
+    bool dated; // a date column: its general key reads dates too
+};
+
+// The columns from c1 to c2 that take part in the sort, leftmost first, each with the
+// setting it is sorted by.
+std::vector<KeyColumn> keyColumnsOf(const GridModel &grid, int c1, int c2, SortSetting setting)
+{
+    std::vector<KeyColumn> keyColumns;
+    for (int c = c1; c <= c2; ++c) {
+        SortSetting s = setting == SortSetting::UseColumnSettings ? grid.ColSortOrder(c) : setting;
+        if (s == SortSetting::None || s == SortSetting::UseColumnSettings)
+            continue;
+        // The general order of a text column is the order of its texts, case ignored,
+        // whether or not a cell reads as a number: empties, numbers and dates come
+        // apart only in the columns of other types.
+        if (grid.ColDataType(c) == DataType::Text) {
+            if (s == SortSetting::GeneralAscending)
+                s = SortSetting::TextAscendingNoCase;
+            else if (s == SortSetting::GeneralDescending)
+                s = SortSetting::TextDescendingNoCase;
+        }
+        keyColumns.push_back({c, s, grid.ColDataType(c) == DataType::Date});
+    }
+    return keyColumns;
+}
+
+bool isTextKey(const KeyColumn &kc)
+{
+    return kc.setting == SortSetting::TextAscendingNoCase ||
+           kc.setting == SortSetting::TextDescendingNoCase;
+}
+
+SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
+{
+    SortKey key;
+    const QByteArrayView cell = grid.textUtf8(row, kc.col);
+    switch (kc.setting) {
+    case SortSetting::NumericAscending:
+    case SortSetting::NumericDescending: {
+        const auto v = values::readNumber(cell);
+        key.number = v ? *v : values::leadingNumber(cell);
+        key.kind = 1;
+        break;
+    }
+    case SortSetting::TextAscendingNoCase:
+    case SortSetting::TextDescendingNoCase:
+        key.kind = 3;
+        setTextKey(key, cell);
+        break;
+    default:
+        if (cell.isEmpty()) {
+            key.kind = 0;
+        } else if (const auto v = values::readNumber(cell)) {
+            key.kind = 1;
+            key.number = *v;
+        } else if (const auto d = kc.dated ? values::readDate(cell) : std::nullopt) {
+            key.kind = 2;
+            key.number = double(d->toJulianDay());
+        } else {
+            key.kind = 3;
+            setTextKey(key, cell);
+        }
+    }
+    return key;
+}
+
+int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, const SortKey &y,
+                int rowX, int rowY)
+{
+    if (x.kind != y.kind)
+        return x.kind < y.kind ? -1 : 1;
+    if (x.kind == 1 || x.kind == 2)
+        return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+    if (x.kind == 3) {
+        if (!x.nonAscii && !y.nonAscii) {
+            if (x.text != y.text)
+                return x.text < y.text ? -1 : 1;
+            if (!x.longer && !y.longer)
+                return 0;
+        }
+        return compareNoCase(grid.textUtf8(rowX, kc.col), grid.textUtf8(rowY, kc.col));
+    }
+    return 0;
+}
+
+// The order of the n rows from r1 on by one key of numbers (a numeric key, or a general
+// key whose cells are empties, numbers and dates, as in a date column): a stable radix
+// sort of the numbers' order-preserving bits, then a stable grouping by kind. Returns
+// false, with order untouched, when a cell of the key is a text.
+bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::vector<int> &order)
+{
+    const std::size_t n = order.size();
+    const bool desc = descending(kc.setting);
+    const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(n);
+    std::vector<std::uint8_t> kinds(n);
+    std::atomic<bool> anyText{false};
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const SortKey key = keyOf(grid, kc, r1 + int(i));
+            if (key.kind == 3) {
+                anyText.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const std::uint64_t bits = orderedBits(key.number);
+            pairs[i] = {desc ? ~bits : bits, int(i)};
+            kinds[i] = std::uint8_t(key.kind);
+        }
+    });
+    if (anyText.load())
+        return false;
+    radixSort(pairs.get(), n);
+    std::size_t start[3] = {};
+    for (const std::uint8_t kind : kinds)
+        ++start[desc ? 2 - kind : kind];
+    start[2] = start[0] + start[1];
+    start[1] = start[0];
+    start[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int index = pairs[i].index;
+        const std::uint8_t kind = kinds[std::size_t(index)];
+        order[start[desc ? 2 - kind : kind]++] = index;
+    }
+    return true;
+}
+
+// The order of the n rows from r1 on by every key column, a stable sort on keys computed
+// once per row and column.
+void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &keyColumns, int r1,
+                        std::vector<int> &order)
+{
+    const int n = int(order.size());
+    const bool firstDescending = descending(keyColumns[0].setting);
+    std::vector<SortItem> items(static_cast<std::size_t>(n));
+    inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            items[i] = SortItem{keyOf(grid, keyColumns[0], r1 + int(i)), int(i)};
+    });
+    // Further key columns are compared only where the first one ties.
+    std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
+    for (std::size_t k = 1; k < keyColumns.size(); ++k) {
+        more[k - 1].resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            more[k - 1][std::size_t(i)] = keyOf(grid, keyColumns[k], r1 + i);
+    }
+    std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
+        int c = compareKeys(grid, keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
+        if (c != 0)
+            return firstDescending ? c > 0 : c < 0;
+        for (std::size_t k = 1; k < keyColumns.size(); ++k) {
+            c = compareKeys(grid, keyColumns[k], more[k - 1][std::size_t(a.index)],
+                            more[k - 1][std::size_t(b.index)], r1 + a.index, r1 + b.index);
+            if (c != 0)
+                return descending(keyColumns[k].setting) ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = items[std::size_t(i)].index;
+}
+
+} // namespace
+
+void GridModel::SortSelection(SortSetting setting)
+{
+    const int r1 = std::max(m_selection.row1, 0), r2 = std::min(m_selection.row2, m_rows - 1);
+    const int c1 = std::max(m_selection.col1, 0), c2 = std::min(m_selection.col2, m_cols - 1);
+    if (r1 >= r2 || c1 > c2 || setting == SortSetting::None)
+        return;
+    const std::vector<KeyColumn> keyColumns = keyColumnsOf(*this, c1, c2, setting);
+    if (keyColumns.empty())
+        return;
+    std::vector<int> order(static_cast<std::size_t>(r2 - r1 + 1));
+    const bool oneNumberKey = keyColumns.size() == 1 && !isTextKey(keyColumns[0]);
+    if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
+        generalStableOrder(*this, keyColumns, r1, order);
+    applyRowOrder(r1, order);
+}
+
+namespace {
+
+// Moves the rows of a row-major array into their new order in place, following each
+// cycle of the permutation (row i of the result is row order[i] of the input), so that
+// no second copy of a large grid is needed.
+template <typename T>
+void permuteRows(T *cells, std::size_t width, const std::vector<int> &order,
+                 std::vector<bool> &done, std::vector<T> &spare)
+{
+    const std::size_t n = order.size();
+    std::fill(done.begin(), done.end(), false);
+    spare.resize(width);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (done[start] || std::size_t(order[start]) == start) {
+            done[start] = true;
+            continue;
+        }
+        std::copy_n(cells + start * width, width, spare.begin());
+        std::size_t j = start;
+        for (;;) {
+            done[j] = true;
+            const auto from = std::size_t(order[j]);
+            if (from == start) {
+                std::copy_n(spare.begin(), width, cells + j * width);
+                break;
+            }
+            std::copy_n(cells + from * width, width, cells + j * width);
+            j = from;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Moves the rows of a large grid into their new order through a copy, both passes
+// split over several threads. The copy is left uninitialised, so that its memory is
+// first touched by the threads that fill it rather than by one clearing pass.
+template <typename T> void gatherRows(T *cells, std::size_t width, const std::vector<int> &order)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const std::size_t n = order.size();
+    const std::size_t rowBytes = width * sizeof(T);
+    const std::unique_ptr<std::byte[]> moved(new std::byte[n * rowBytes]);
+    const auto *from = reinterpret_cast<const std::byte *>(cells);
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            std::memcpy(&moved[i * rowBytes], from + std::size_t(order[i]) * rowBytes, rowBytes);
+    });
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        std::memcpy(reinterpret_cast<std::byte *>(cells) + begin * rowBytes,
+                    &moved[begin * rowBytes], (end - begin) * rowBytes);
+    });
+}
+
+} // namespace
+
+void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
+{
+    const std::size_t cols = std::size_t(m_cols);
+    if (order.size() >= 200'000) {
+        gatherRows(m_refs.data() + std::size_t(row1) * cols, cols, order);
+        if (!m_looks.empty())
+            gatherRows(m_looks.data() + std::size_t(row1) * cols, cols, order);
+        if (!m_wideLooks.empty())
+            gatherRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order);
+        gatherRows(m_rowInfo.data() + row1, 1, order);
+        touchGeometry();
+        return;
+    }
+    std::vector<bool> done(order.size());
+    std::vector<std::uint32_t> spareRefs;
+    permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
+    if (!m_looks.empty()) {
+        std::vector<std::uint8_t> spareLooks;
+        permuteRows(m_looks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
+    }
+    if (!m_wideLooks.empty()) {
+        std::vector<std::uint16_t> spareLooks;
+        permuteRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
+    }
+    std::vector<RowInfo> spareInfo;
+    permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
+    touchGeometry();
+}
+
+} // namespace tabulo

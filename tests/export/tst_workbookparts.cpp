@@ -1,0 +1,342 @@
+#include "core/error.h"
+#include "export/automation.h"
+#include "export/orderedparallel.h"
+#include "export/sheetformats.h"
+#include "export/sheetstyles.h"
+#include "export/sheetxml.h"
+#include "export/workbookexport.h"
+#include "export/zippackage.h"
+#include "grid/gridmodel.h"
+#include "text/values.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <random>
+
+using namespace tabulo;
+using namespace tabulo::automation;
+
+// The parts a workbook is made of, each on its own: the sheet's XML, the zip container
+// (checked by a second reader of the format), the format codes and the grid's formats,
+// colours and names as the workbook takes them.
+class TestWorkbookParts final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+
+    void numbers_goOutAsTheShortestTextThatReadsBackExactly();
+    void texts_areEscapedForXml_data();
+    void texts_areEscapedForXml();
+    void zip_isReadByAnotherReader_data();
+    void zip_isReadByAnotherReader();
+    void orderedParallel_keepsOrderAndPassesErrorsOn();
+    void redNegatives_andDateCodes_data();
+    void redNegatives_andDateCodes();
+    void gridFormats_becomeFormatCodes_data();
+    void gridFormats_becomeFormatCodes();
+    void sheetNamesAndReferences();
+    void groupDetailRows_outlineCodeRowsAboveTheirGroup();
+    void sourceRows_followOnASheetOfTheirOwn();
+};
+
+void TestWorkbookParts::numbers_goOutAsTheShortestTextThatReadsBackExactly()
+{
+    // Decimal texts of every length, read as the grid reads them, must come back from
+    // the XML's text as the same double, and in as few digits as the text had.
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int intDigits = int(rng() % 16), fracDigits = int(rng() % 8);
+        QByteArray text = (rng() & 1) ? "-" : "";
+        text += QByteArray::number(qulonglong(rng() % 9 + 1));
+        for (int d = 0; d < intDigits; ++d)
+            text += char('0' + rng() % 10);
+        if (fracDigits > 0) {
+            text += '.';
+            for (int d = 0; d < fracDigits; ++d)
+                text += char('0' + rng() % 10);
+        }
+        const double value = *values::readNumber(text);
+        QCOMPARE(value, std::strtod(text.constData(), nullptr));
+        QByteArray xml;
+        sheetxml::appendNumber(xml, value);
+        QCOMPARE(std::strtod(xml.constData(), nullptr), value);
+        QVERIFY2(xml.size() <= text.size(), text + " went out as " + xml);
+    }
+    QByteArray xml;
+    sheetxml::appendNumber(xml, -93.6);
+    QCOMPARE(xml, QByteArray("-93.6"));
+    xml.clear();
+    sheetxml::appendNumber(xml, -0.0);
+    QCOMPARE(xml, QByteArray("0"));
+}
+
+void TestWorkbookParts::texts_areEscapedForXml_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("plain") << QByteArray("Diesel oil") << QByteArray("Diesel oil");
+    QTest::newRow("markup") << QByteArray("<a href=\"x\">&</a>")
+                            << QByteArray("&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+    QTest::newRow("tab and line feed kept") << QByteArray("a\tb\nc") << QByteArray("a\tb\nc");
+    QTest::newRow("carriage return") << QByteArray("a\r\nb") << QByteArray("a_x000D_\nb");
+    QTest::newRow("control character") << QByteArray("a\x01"
+                                                     "b")
+                                       << QByteArray("a_x0001_b");
+    QTest::newRow("literal escape") << QByteArray("_x0041_") << QByteArray("_x005F_x0041_");
+    QTest::newRow("underscore alone") << QByteArray("_x_") << QByteArray("_x_");
+    QTest::newRow("non-character") << QByteArray("a\xEF\xBF\xBF") << QByteArray("a_xFFFF_");
+    QTest::newRow("other characters") << QByteArray("Café £5 €") << QByteArray("Café £5 €");
+}
+
+void TestWorkbookParts::texts_areEscapedForXml()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, xml);
+    QByteArray out;
+    sheetxml::appendEscaped(out, text);
+    QCOMPARE(out, xml);
+}
+
+void TestWorkbookParts::zip_isReadByAnotherReader_data()
+{
+    QTest::addColumn<quint64>("sizeBound");
+    QTest::newRow("plain") << quint64(1);
+    QTest::newRow("zip64, as for an entry that could pass 4 GiB") << (quint64(5) << 30);
+}
+
+void TestWorkbookParts::zip_isReadByAnotherReader()
+{
+    QFETCH(quint64, sizeBound);
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        QSKIP("python3 is not installed: no second reader of zip archives");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("pieces.zip")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray whole;
+    {
+        ZipWriter zip(file);
+        zip.beginEntry("a/first.xml", sizeBound, 0, 0x21);
+        // Pieces compressed apart, one of them empty, make one stream.
+        for (int piece = 0; piece < 5; ++piece) {
+            QByteArray bytes;
+            for (int i = 0; i < piece * 7000; ++i)
+                bytes += QByteArray::number(i * piece) + ',';
+            whole += bytes;
+            zip.appendPiece(deflatePiece(bytes, false));
+        }
+        zip.appendPiece(deflatePiece("<end/>", true));
+        whole += "<end/>";
+        zip.endEntry();
+        zip.beginEntry("second.txt", 10, 0, 0x21);
+        zip.appendPiece(deflatePiece("hello", true));
+        zip.endEntry();
+        zip.finish();
+    }
+    file.close();
+    QFile expected(dir.filePath(QStringLiteral("expected.bin")));
+    QVERIFY(expected.open(QIODevice::WriteOnly));
+    expected.write(whole);
+    expected.close();
+
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(python, {QStringLiteral("-c"),
+                          QStringLiteral("import sys, zipfile\n"
+                                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                                         "assert z.testzip() is None\n"
+                                         "assert z.read('a/first.xml') == open(sys.argv[2], "
+                                         "'rb').read()\n"
+                                         "print(z.namelist(), z.read('second.txt'))\n"),
+                          file.fileName(), expected.fileName()});
+    QVERIFY(reader.waitForFinished(60000));
+    const QByteArray out = reader.readAll();
+    QVERIFY2(reader.exitCode() == 0, out.constData());
+    QCOMPARE(out.trimmed(), QByteArray("['a/first.xml', 'second.txt'] b'hello'"));
+}
+
+void TestWorkbookParts::orderedParallel_keepsOrderAndPassesErrorsOn()
+{
+    std::vector<int> seen;
+    orderedParallel<int>(
+        500, 8, 4, [](std::size_t i) { return int(i) * 3; },
+        [&](std::size_t i, int value) {
+            QCOMPARE(value, int(i) * 3);
+            seen.push_back(value);
+        });
+    QCOMPARE(seen.size(), std::size_t(500));
+
+    int consumed = 0;
+    auto failing = [&] {
+        orderedParallel<int>(
+            500, 8, 4,
+            [](std::size_t i) {
+                if (i == 123)
+                    throw TabuloError(1, QStringLiteral("part 123"));
+                return int(i);
+            },
+            [&](std::size_t, int) { ++consumed; });
+    };
+    QVERIFY_THROWS_EXCEPTION(TabuloError, failing());
+    QVERIFY(consumed <= 123);
+}
+
+void TestWorkbookParts::redNegatives_andDateCodes_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("red");
+    QTest::addColumn<bool>("date");
+    QTest::newRow("general") << "General"
+                             << "General;[Red]-General" << false;
+    QTest::newRow("two decimals") << "#,##0.00"
+                                  << "#,##0.00;[Red]-#,##0.00" << false;
+    QTest::newRow("negative section") << "0.00;(0.00)"
+                                      << "0.00;[Red](0.00)" << false;
+    QTest::newRow("coloured already") << "0;[Blue]-0"
+                                      << "0;[Blue]-0" << false;
+    QTest::newRow("quoted semicolon") << "0\" ;x\""
+                                      << "0\" ;x\";[Red]-0\" ;x\"" << false;
+    QTest::newRow("date") << "dd/mm/yyyy"
+                          << "dd/mm/yyyy" << true;
+    QTest::newRow("month names") << "d-mmm-yyyy"
+                                 << "d-mmm-yyyy" << true;
+    QTest::newRow("elapsed hours") << "[h]:mm"
+                                   << "[h]:mm" << true;
+    QTest::newRow("letters quoted") << "0 \"days\""
+                                    << "0 \"days\";[Red]-0 \"days\"" << false;
+}
+
+void TestWorkbookParts::redNegatives_andDateCodes()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, red);
+    QFETCH(bool, date);
+    QCOMPARE(isDateFormat(code), date);
+    QCOMPARE(withRedNegatives(code), red);
+}
+
+void TestWorkbookParts::gridFormats_becomeFormatCodes_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("code"); // empty: none
+    QTest::newRow("thousands, two decimals") << "#,##0.00" << DataType::Numeric << "#,##0.00";
+    QTest::newRow("whole") << "0" << DataType::Numeric << "0";
+    QTest::newRow("thousands") << "#,##0" << DataType::Numeric << "#,##0";
+    QTest::newRow("named standard") << "Standard" << DataType::Numeric << "#,##0.00";
+    QTest::newRow("named percent") << "percent" << DataType::Numeric << "0.00%";
+    QTest::newRow("day first") << "dd/mm/yyyy" << DataType::Date << "dd/mm/yyyy";
+    QTest::newRow("month's name") << "d-mmm-yyyy" << DataType::Date << "d-mmm-yyyy";
+    QTest::newRow("capitals and a literal") << "DD.MM.YY h" << DataType::Date << "dd.mm.yy \\h";
+    QTest::newRow("date without parts") << "abc" << DataType::Date << "";
+    QTest::newRow("text column") << "#,##0.00" << DataType::Text << "";
+    QTest::newRow("no pattern") << "" << DataType::Numeric << "";
+    QTest::newRow("pattern without placeholders") << "abc" << DataType::Numeric << "";
+}
+
+void TestWorkbookParts::gridFormats_becomeFormatCodes()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, dataType);
+    QFETCH(QString, code);
+    const std::optional<QString> got = exporting::workbookNumberFormat(pattern, dataType);
+    QCOMPARE(got.value_or(QString()), code);
+}
+
+void TestWorkbookParts::sheetNamesAndReferences()
+{
+    using exporting::sheetName;
+    QCOMPARE(sheetName(QStringLiteral("NLDETAIL"), QStringLiteral("Ledger")),
+             QStringLiteral("NLDETAIL"));
+    QCOMPARE(sheetName(QStringLiteral("Level 1/2"), QStringLiteral("Level")),
+             QStringLiteral("Level 1-2"));
+    QCOMPARE(sheetName(QStringLiteral(" [a]:b*c?\\ "), QStringLiteral("x")),
+             QStringLiteral("-a--b-c--"));
+    QCOMPARE(sheetName(QString(), QStringLiteral("Ledger"), 3), QStringLiteral("Ledger (3)"));
+    QCOMPARE(sheetName(QString(40, QLatin1Char('x')), QString(), 12),
+             QString(26, QLatin1Char('x')) + QStringLiteral(" (12)"));
+    QCOMPARE(sheetName(QStringLiteral("'quoted'"), QStringLiteral("x")), QStringLiteral("quoted"));
+
+    QCOMPARE(exporting::columnReference(QStringLiteral("It's (2)"), 28, 5, 1048576),
+             QStringLiteral("'It''s (2)'!AB5:AB1048576"));
+    QCOMPARE(
+        exporting::visibleTotalFormula({QStringLiteral("'A'!G5:G9"), QStringLiteral("'B'!G4:G4")}),
+        QStringLiteral("SUBTOTAL(109,'A'!G5:G9)+SUBTOTAL(109,'B'!G4:G4)"));
+    QCOMPARE(QString::fromLatin1(sheetxml::cellName(0, 0)), QStringLiteral("A1"));
+    QCOMPARE(QString::fromLatin1(sheetxml::cellName(1048575, 16383)), QStringLiteral("XFD1048576"));
+    QCOMPARE(QString::fromLatin1(sheetxml::cellName(9, 701)), QStringLiteral("ZZ10"));
+}
+
+void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()
+{
+    // The Level 1/2 rows of a report: a heading constant, a group's codes with a note
+    // among them and the group under them, a group without codes, a formula, and codes
+    // that no group row follows.
+    const QStringList types{"",         "",        "",      "",        "Constant", "Code",
+                            "Constant", "Code",    "Group", "Code",    "Code",     "Group",
+                            "Group",    "Formula", "Code",  "Formula", "Code",     "Code"};
+    GridModel grid;
+    grid.setRows(int(types.size()));
+    grid.setCols(5);
+    grid.setFixedRowCount(4);
+    for (int r = 0; r < types.size(); ++r)
+        grid.setTextMatrix(r, 0, types[r]);
+    const QList<bool> detail = exporting::groupDetailRows(grid);
+    QList<int> outlined;
+    for (int r = 0; r < detail.size(); ++r) {
+        if (detail[r])
+            outlined << r;
+    }
+    QCOMPARE(outlined, QList<int>({5, 6, 7, 9, 10}));
+}
+
+void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
+{
+    // A ledger whose report is itself called "Source": the source's sheet takes the
+    // first free name after it.
+    GridModel grid;
+    grid.setRows(6);
+    grid.setCols(3);
+    grid.setFixedRowCount(4);
+    const QStringList cells{"Title", "",        "",       "Source", "", "",     "",     "", "",
+                            "Code",  "Columns", "Amount", "4000",   "", "1.10", "4010", "", "-2"};
+    for (int i = 0; i < cells.size(); ++i)
+        grid.setTextMatrix(i / 3, i % 3, cells[i]);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    extras.sourceRows = {{"Where this ledger comes from"}, {"Lines", "2"}, {}, {"", "=1+1"}};
+    Application excel;
+    Workbook &book = excel.Workbooks().add();
+    exporting::fillWorkbook(grid, book, extras);
+
+    QCOMPARE(book.Worksheets().Count(), 2);
+    QCOMPARE(book.Worksheets().Item(1).Name(), QStringLiteral("Source"));
+    Worksheet &source = book.Worksheets().Item(2);
+    QCOMPARE(source.Name(), QStringLiteral("Source (2)"));
+    // Plain cells, each as typed input, with no format of the export's own.
+    QStringList seen;
+    for (const Worksheet::ReadCell &cell : source.readCells()) {
+        QVERIFY(cell.format == CellFormat{});
+        const QString value = cell.kind == SheetCell::Number
+                                  ? QStringLiteral("n:%1").arg(cell.number)
+                                  : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
+    }
+    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from", "2,1=t:Lines", "2,2=n:2",
+                                "4,2=t:=1+1"}));
+    QCOMPARE(source.frozenRows(), 0);
+    QVERIFY(!source.autoFilter());
+
+    // Without source rows, no sheet for them.
+    Workbook &plain = excel.Workbooks().add();
+    extras.sourceRows.clear();
+    exporting::fillWorkbook(grid, plain, extras);
+    QCOMPARE(plain.Worksheets().Count(), 1);
+}
+
+QTEST_MAIN(TestWorkbookParts)
+#include "tst_workbookparts.moc"
