@@ -8,12 +8,12 @@
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
-#include "text/values.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
 #include "shell/sourceviews.h"
+#include "text/values.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,7 +122,7 @@ void tieOutOnADrill(int lines)
     GridModel report;
     fillReport(report, sums);
     std::printf("-- a drill on three codes bringing in %d lines (file %.1f MB)\n", lines,
-                bytes.size() / 1e6);
+                double(bytes.size()) / 1e6);
 
     BenchHost host;
     GridModel grid, totals;

@@ -20,7 +20,7 @@ void run(int lines)
     const QByteArray bytes = bench::makeLedger(lines);
     const QString path = bench::writeTempFile(QStringLiteral("grid-%1.csv").arg(lines), bytes);
     const QByteArray tag = QByteArray::number(lines);
-    std::printf("-- %d lines, file %.1f MB\n", lines, bytes.size() / 1e6);
+    std::printf("-- %d lines, file %.1f MB\n", lines, double(bytes.size()) / 1e6);
 
     GridModel grid;
     grid.setFixedRowCount(4);
@@ -45,8 +45,8 @@ void run(int lines)
                   "ms");
     const double added = double(bench::peakResidentBytes() - before);
     bench::report(("memory added by load " + tag).constData(), added / 1e6, "MB");
-    bench::report(("memory added / file size " + tag).constData(), 100.0 * added / bytes.size(),
-                  "%");
+    bench::report(("memory added / file size " + tag).constData(),
+                  100.0 * added / double(bytes.size()), "%");
     grid.setCellChangedHandler({});
     for (int c = 5; c < grid.Cols(); ++c)
         grid.setColDataType(c, DataType::Numeric);

@@ -51,7 +51,7 @@ void ledger(int lines)
 {
     const QByteArray bytes = bench::makeLedger(lines);
     const QString path = bench::writeTempFile(QStringLiteral("ledger.csv"), bytes);
-    const double fileMb = bytes.size() / 1e6;
+    const double fileMb = double(bytes.size()) / 1e6;
     std::printf("-- ledger of %d lines, file %.1f MB\n", lines, fileMb);
 
     BenchHost host;
@@ -64,7 +64,7 @@ void ledger(int lines)
     timer.start();
     const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
     const double ms = bench::msSince(timer);
-    const double addedMb = (bench::peakResidentBytes() - before) / 1e6;
+    const double addedMb = double(bench::peakResidentBytes() - before) / 1e6;
     if (!r.loaded || grid.Rows() != lines + 4) {
         std::fprintf(stderr, "ledger load failed\n");
         std::exit(1);
@@ -123,7 +123,7 @@ void report(int rows, int groups)
     const QByteArray bytes = bench::makeReport(rows, groups);
     const QString path = bench::writeTempFile(QStringLiteral("report.csv"), bytes);
     std::printf("-- report of %d rows in %d groups, file %.2f MB\n", rows, groups,
-                bytes.size() / 1e6);
+                double(bytes.size()) / 1e6);
     BenchHost host;
     GridModel reportGrid, l1, l12, l2;
     setupReportGrid(reportGrid);

@@ -81,7 +81,7 @@ QByteArray makeReport(int rows, int groups, std::uint32_t seed)
 QString writeTempFile(const QString &name, const QByteArray &bytes)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

@@ -19,7 +19,7 @@ void fail(const char *file, int line, const char *condition, const QString &deta
 QString writeScratchFile(const QString &name, QByteArrayView bytes)
 {
     static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    QString path = dir.filePath(name);
     QFile file(path);
     FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), file.errorString());
     FUZZ_CHECK(file.write(bytes.data(), bytes.size()) == bytes.size(), file.errorString());

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 }
 
 // The same suppressions as fuzz/lsan.supp, so that a target run by hand needs no
-// LSAN_OPTIONS.
+// LSAN_OPTIONS. The reserved name is the one LeakSanitizer looks up.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy python3
     poppler-utils libreoffice-calc-nogui python3-openpyxl unzip
     xvfb xauth xdotool imagemagick
   )

@@ -143,13 +143,13 @@ struct ReportContext
     QString reportFolder;
 };
 
-DrillAction level1DoubleClick(GridModel &level1, const ReportContext &report);
-DrillAction level12DoubleClick(GridModel &level12, const ReportContext &report);
-DrillAction level2DoubleClick(GridModel &level2, const ReportContext &report, DrillState &state);
+DrillAction level1DoubleClick(GridModel &level1, const ReportContext &context);
+DrillAction level12DoubleClick(GridModel &level12, const ReportContext &context);
+DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, DrillState &state);
 // Collects the codes of the yellow cells of Level 2 and drills on them; ends with no
 // selection colour left on Level 2.
-DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &report);
+DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context);
 // Drills on a code list "|code|code|" from Level 2.
-DrillAction drillToCodes(GridModel &level2, const ReportContext &report, const QString &codes);
+DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const QString &codes);
 
 } // namespace tabulo::drilldown

@@ -64,7 +64,7 @@ std::optional<QDate> readTypedDate(QByteArrayView t)
     }
     int month = 0;
     for (int i = 0; i < 12 && month == 0; ++i) {
-        if (std::memcmp(kMonths + 3 * i, lower, 3) == 0)
+        if (std::memcmp(kMonths + 3 * std::size_t(i), lower, 3) == 0)
             month = i + 1;
     }
     if (month == 0)

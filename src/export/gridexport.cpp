@@ -81,7 +81,7 @@ bool rewriteDate(QByteArrayView t, char (&out)[11])
     out[0] = t[0];
     out[1] = t[1];
     out[2] = '-';
-    std::memcpy(out + 3, kMonthTable + 3 * (month - 1), 3);
+    std::memcpy(out + 3, kMonthTable + 3 * std::size_t(month - 1), 3);
     out[6] = '-';
     std::memcpy(out + 7, t.data() + 6, 4);
     return true;

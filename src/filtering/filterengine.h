@@ -1,8 +1,8 @@
 #pragma once
 
 #include "filtering/filterstack.h"
-#include "text/decimal.h"
 #include "grid/gridrows.h"
+#include "text/decimal.h"
 
 #include <QString>
 #include <QStringView>

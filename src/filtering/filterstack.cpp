@@ -65,7 +65,7 @@ FilterEntry FilterEntry::fromText(QStringView text)
     bool ok = false;
     const int column = parts[1].trimmed().toInt(&ok);
     entry.filterColumn =
-        ok && column >= INT16_MIN && column <= INT16_MAX ? std::int16_t(column) : 0;
+        std::int16_t(ok && column >= INT16_MIN && column <= INT16_MAX ? column : 0);
     entry.value1 = parts[2];
     entry.value2 = parts[3];
     entry.comparison = parts[4];

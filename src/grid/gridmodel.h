@@ -25,9 +25,10 @@ class QFileDevice;
 // operations and notifications.
 //
 // Storage is built for a million rows: a cell is one 32-bit reference into a text
-// arena, cell looks are 16-bit indexes into a small table of distinct looks, and row
-// flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row
-// in the view, which finds rows through a prefix sum of the visible heights.
+// arena, cell looks are indexes into a small table of distinct looks (one byte a cell
+// until the grid has more than 256 looks, two bytes beyond that), and row flags and
+// heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
+// view, which finds rows through a prefix sum of the visible heights.
 //
 // Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
 // the layouts, the filters and the windows call keep their historical names, capitals
@@ -221,7 +222,8 @@ public:
     void setTwipsPerPixel(double twips);
     int defaultRowHeight() const { return m_defaultRowHeight; } // twips
     int defaultColWidth() const { return m_defaultColWidth; }   // twips
-    // The back colour of the grid's fixed cells, read by the view.
+    // Whether the user may drag a column by its heading to another place, and resize
+    // rows and columns with the mouse; read by the view.
     bool userCanDragColumns() const { return m_userCanDragColumns; }
     void setUserCanDragColumns(bool on) { m_userCanDragColumns = on; }
     bool userCanResize() const { return m_userCanResize; }

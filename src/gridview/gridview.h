@@ -153,7 +153,7 @@ private:
     void paintCells(QPainter &painter, const QRect &clip, const std::vector<int> &rows, int col1,
                     int col2, bool headingArea);
     void paintCell(QPainter &painter, int row, int col, const QRect &rect, bool heading);
-    void paintMergedRow(QPainter &painter, int row, const QRect &rect, int col1, int col2);
+    void paintMergedRow(QPainter &painter, int row, const QRect &area, int col1, int col2);
     struct GlyphFont
     {
         float size = 0.f;

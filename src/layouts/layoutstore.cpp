@@ -28,7 +28,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 // program killed, the machine switched off) leaves that file behind; a save that is
 // still running, of this or another running copy, takes seconds, so a file of that
 // naming that has not changed for an hour is a leftover.
-constexpr qint64 kLeftoverAgeSeconds = 60 * 60;
+constexpr qint64 kLeftoverAgeSeconds = qint64(60) * 60;
 constexpr int kNewFileLetters = 6;
 
 bool isNewFileName(const QString &name, const QString &layoutFileName)
@@ -377,8 +377,8 @@ StoreResult LayoutStore::newOne(const QString &reportType, const QString &Newfor
 
     QStringList &lines = file.lines;
     // Lines after the last layout that hold nothing are dropped with the rewrite.
-    const int keep =
-        found.records.empty() ? qMin<int>(lines.size(), 2) : found.records.back().line + 2;
+    const int keep = found.records.empty() ? int(qMin<qsizetype>(lines.size(), 2))
+                                           : found.records.back().line + 2;
     while (lines.size() > keep)
         lines.removeLast();
     if (lines.size() < 1)
@@ -408,7 +408,7 @@ StoreResult LayoutStore::newOne(const QString &reportType, const QString &Newfor
 
 StoreResult LayoutStore::remoteEdit(const QString &aType, int anumber, const QString &aFormat)
 {
-    const StoreResult result = updateLayout(aType, anumber, std::nullopt, aFormat);
+    StoreResult result = updateLayout(aType, anumber, std::nullopt, aFormat);
     closeDialog();
     return result;
 }

@@ -143,7 +143,7 @@ QString printableDocumentName(const QString &pageHeader)
     return name;
 }
 
-PrintDocument::PrintDocument(PrintDefinition definition, QDateTime printedAt)
+PrintDocument::PrintDocument(PrintDefinition definition, const QDateTime &printedAt)
     : m_def(std::move(definition))
 {
     m_footer = values::formatDate(printedAt.date(), u"dd/mm/yyyy") + QLatin1Char(' ') +

@@ -38,7 +38,7 @@ class PrintDocument final
 {
 public:
     explicit PrintDocument(PrintDefinition definition,
-                           QDateTime printedAt = QDateTime::currentDateTime());
+                           const QDateTime &printedAt = QDateTime::currentDateTime());
 
     const PrintDefinition &definition() const { return m_def; }
     QPageLayout::Orientation orientation() const;

@@ -9,6 +9,9 @@
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tabulo::reports {
 
 namespace {
@@ -166,30 +169,33 @@ FillResult fillLevelGrid(GridModel &grid, const GridModel &report, LevelState &s
 
 void colourLevelRows(GridModel &grid)
 {
+    // The rows of each level that show as subtotals, by their row type.
+    struct SubtotalLook
+    {
+        int level;
+        const char *type;
+        int colour;
+        bool bold;
+    };
+    static constexpr SubtotalLook kLooks[] = {
+        {0, "Group", Colour::LightGrey, false},
+        {0, "Formula", Colour::InactiveBorder, true},
+        {1, "Formula", Colour::LightGrey, true},
+        {2, "Group", Colour::LightGrey, true},
+    };
     const int level = levelDigit(grid);
     const int last = grid.Cols() - 1;
     if (last < 0)
         return;
     for (int r = kFirstDataRow + 1; r < grid.Rows(); ++r) {
         const QByteArrayView type = grid.textUtf8(r, 0);
-        int colour = Colour::None;
-        bool bold = false;
-        if (level == 0 && equals(type, "Group")) {
-            colour = Colour::LightGrey;
-        } else if (level == 0 && equals(type, "Formula")) {
-            colour = Colour::InactiveBorder;
-            bold = true;
-        } else if (level == 1 && equals(type, "Formula")) {
-            colour = Colour::LightGrey;
-            bold = true;
-        } else if (level == 2 && equals(type, "Group")) {
-            colour = Colour::LightGrey;
-            bold = true;
-        } else {
+        const auto look = std::find_if(std::begin(kLooks), std::end(kLooks), [&](const auto &l) {
+            return l.level == level && equals(type, l.type);
+        });
+        if (look == std::end(kLooks))
             continue;
-        }
-        grid.setBackColour(r, 0, r, last, colour);
-        if (bold)
+        grid.setBackColour(r, 0, r, last, look->colour);
+        if (look->bold)
             grid.setBold(r, 0, r, last, true);
         grid.setRowIsSubtotal(r, true);
     }

@@ -201,7 +201,8 @@ QString formatDigits(bool negative, std::string_view intPart, std::string_view f
 
     const SeparatorCache &s = seps();
     QString out;
-    out.reserve(qsizetype(intOut.size() + intOut.size() / 3 + fracOut.size() + 8));
+    const std::size_t capacity = intOut.size() + intOut.size() / 3 + fracOut.size() + 8;
+    out.reserve(qsizetype(capacity));
     out += pat.prefix;
     // "-0.00" reads badly: a value that rounds to zero shows no sign.
     if (negative && showSign && !zero)

@@ -214,8 +214,8 @@ private:
             DelimitedParser parser(*m_pieces[k], m_transcode);
             parser.feed(ranges[k]);
             m_pieces[k]->fit();
-            clean[k] = parser.clean();
-            invalid[k] = parser.sawInvalidUtf8();
+            clean[k] = parser.clean() ? 1 : 0;
+            invalid[k] = parser.sawInvalidUtf8() ? 1 : 0;
         };
         inThreads(ranges.size(), work);
         for (std::size_t k = 0; k < ranges.size(); ++k) {

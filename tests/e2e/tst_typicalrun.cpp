@@ -6,7 +6,6 @@
 // and keys at the cells' positions; each step checks what the grids then show. The
 // steps run in order and build on each other.
 #include "gridview/gridview.h"
-#include "text/values.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"

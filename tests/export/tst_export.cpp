@@ -301,6 +301,8 @@ void TestExport::export_sendsVisibleCellsAsTypedInput_data()
     // caption row on show; two lines filtered out.
     QTest::newRow("filtered ledger")
         << QStringList{
+               // One field of eight captions, split to fit the line.
+               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                "Nominal Ledger|Nominal Ledger|Nominal Ledger|Nominal Ledger|Nominal Ledger|"
                "Nominal Ledger|Nominal Ledger|Nominal Ledger",
                "NLDETAIL",

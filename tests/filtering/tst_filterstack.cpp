@@ -8,12 +8,12 @@ using tabulo::filtering::FilterEntry;
 using tabulo::filtering::FilterStack;
 
 namespace QTest {
-template <> char *toString(const FilterEntry &e)
+template <> char *toString(const FilterEntry &t)
 {
     return qstrdup(QStringLiteral("FilterEntry('%1', %2, '%3', '%4', '%5')")
-                       .arg(e.sortCode)
-                       .arg(e.filterColumn)
-                       .arg(e.value1, e.value2, e.comparison)
+                       .arg(t.sortCode)
+                       .arg(t.filterColumn)
+                       .arg(t.value1, t.value2, t.comparison)
                        .toUtf8()
                        .constData());
 }

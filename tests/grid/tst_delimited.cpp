@@ -127,7 +127,7 @@ void TestDelimited::chunkBoundariesDoNotSplitFields()
     QFETCH(bool, breakInQuotes);
     const int lines = 700000;
     QByteArray bytes;
-    bytes.reserve(lines * 40);
+    bytes.reserve(qsizetype(lines) * 40);
     for (int i = 0; i < lines; ++i) {
         const QByteArray n = QByteArray::number(i);
         bytes += "\"q," + n + (breakInQuotes ? "\r\nx\"" : " x\"") + ",  pad  ," + n + "\r\n";

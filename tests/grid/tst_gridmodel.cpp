@@ -7,7 +7,7 @@ using namespace tabulo;
 
 namespace {
 
-// A ledger-shaped grid: four heading rows, then the given data rows.
+// A grid of the given rows, the first of them row 0; no heading rows are added.
 void fill(GridModel &grid, const QList<QStringList> &rows)
 {
     grid.setRows(int(rows.size()));
@@ -413,8 +413,8 @@ void TestGridModel::rowGeometrySkipsHiddenRows()
     QCOMPARE(grid.scrollRowTop(8), qint64(h));
     QCOMPARE(grid.scrollRowAt(0), 4);
     QCOMPARE(grid.scrollRowAt(h), 8);
-    QCOMPARE(grid.scrollRowsHeight(), qint64(3 * h));
-    QCOMPARE(grid.scrollRowAt(3 * h), -1);
+    QCOMPARE(grid.scrollRowsHeight(), 3 * qint64(h));
+    QCOMPARE(grid.scrollRowAt(3 * qint64(h)), -1);
     QSignalSpy changed(&grid, &GridModel::changed);
     grid.setDrawingEnabled(false);
     grid.setRowHidden(9, true);

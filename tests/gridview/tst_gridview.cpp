@@ -535,7 +535,7 @@ void GridViewTest::paint_longTextLooksAsItsShownPart()
         words += QStringLiteral("w%1 é ").arg(i);
     // Twice as many characters as a line of single-pixel glyphs could hold: far more
     // than the cell shows, still fewer than the painter ever cuts a text to.
-    const qsizetype shownPart = 2 * (width + 2);
+    const qsizetype shownPart = 2 * qsizetype(width + 2);
     m_grid->setTextMatrix(5, 2, words.left(shownPart));
     const QImage expected = renderView();
     m_grid->setTextMatrix(5, 2, words);

@@ -327,7 +327,7 @@ private Q_SLOTS:
                 file.setFileTime(now.addSecs(-60 * ageMinutes), QFileDevice::FileModificationTime));
         };
         plant(QStringLiteral("tabulo.dat.AbCdEf"), 61);
-        plant(QStringLiteral("tabulo.dat.ZzzzzQ"), 60 * 24 * 30);
+        plant(QStringLiteral("tabulo.dat.ZzzzzQ"), qint64(60) * 24 * 30);
         const QStringList kept = {
             QStringLiteral("tabulo.dat.XyZwVu"),  // 59 minutes: perhaps still being written
             QStringLiteral("tabulo.dat.Ab1dEf"),  // a digit

@@ -130,7 +130,7 @@ class TestLedgerLoad final : public QObject
 
     QString copyFixture(const QString &name)
     {
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile::remove(path);
         QFile::copy(fixture("ledger.csv"), path);
         return path;

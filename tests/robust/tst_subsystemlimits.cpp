@@ -48,7 +48,7 @@ class SubsystemLimits final : public QObject
 
     QString write(const char *name, const QByteArray &bytes)
     {
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        QString path = m_dir.filePath(QString::fromLatin1(name));
         if (!writeFile(path, bytes))
             qFatal("cannot write %s", qPrintable(path));
         return path;

@@ -3,7 +3,6 @@
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
 #include "gridview/gridview.h"
-#include "text/values.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
@@ -152,7 +151,7 @@ public:
     // An empty file in the folder (made the first time).
     QString emptyFile(const QString &name) const
     {
-        const QString target = path(name);
+        QString target = path(name);
         QFile file(target);
         if (!file.exists() && file.open(QIODevice::WriteOnly))
             file.close();

@@ -468,7 +468,7 @@ private Q_SLOTS:
             before << levelRowKey(g, row);
 
         // The right-click goes to a figure in the last section with two rows or more.
-        int target = sections.size() - 1;
+        int target = int(sections.size()) - 1;
         while (target > 0 && sections[target].second == sections[target].first)
             --target;
         int clicked = sections[target].first;

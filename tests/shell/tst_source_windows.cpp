@@ -75,15 +75,15 @@ struct LedgerView
 } // namespace
 
 namespace QTest {
-template <> char *toString(const LedgerView &view)
+template <> char *toString(const LedgerView &t)
 {
     return qstrdup(qPrintable(
         QStringLiteral("rows %1 | caption \"%2\" | totals %3 | entries %4 "
                        "| remove %5 | back %6")
-            .arg(view.rows.join(QLatin1Char(' ')), view.caption, view.totals.join(QLatin1Char(' ')))
-            .arg(view.entries)
-            .arg(view.removeItems)
-            .arg(view.back)));
+            .arg(t.rows.join(QLatin1Char(' ')), t.caption, t.totals.join(QLatin1Char(' ')))
+            .arg(t.entries)
+            .arg(t.removeItems)
+            .arg(t.back)));
 }
 } // namespace QTest
 

@@ -14,6 +14,10 @@
 // a recorder for the end of the program, and a dialog responder.
 namespace tabulo::test {
 
+// The home and profile folder of this test program, in the build tree; emptied and
+// named in HOME, USERPROFILE and the XDG folders before main (testhome.cpp).
+extern const char testHomeFolder[];
+
 // Splits one line of a comma-separated file (or of another separator); a field in double
 // quotes may hold the separator, and a doubled quote inside it is one quote.
 QStringList splitCsvLine(const QString &line, QChar separator = QLatin1Char(','));
