@@ -30,18 +30,6 @@ using namespace tabulo;
 
 namespace {
 
-class SilentProgress final : public ProgressSink
-{
-public:
-    void open(int) override {}
-    void setValue(int v) override { m_value = v; }
-    int value() const override { return m_value; }
-    void close() override {}
-
-private:
-    int m_value = 0;
-};
-
 class BenchHost final : public reports::ReportsHost
 {
 public:
@@ -52,7 +40,7 @@ public:
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
     void levelGridBuilt(GridModel &) override {}
-    SilentProgress bar;
+    bench::SilentProgress bar;
 };
 
 constexpr std::array<int, 3> kCodes = {4000, 4010, 4020};

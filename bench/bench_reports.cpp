@@ -21,18 +21,6 @@ using namespace tabulo::reports;
 
 namespace {
 
-class BenchProgress final : public ProgressSink
-{
-public:
-    void open(int) override {}
-    void setValue(int v) override { m_value = v; }
-    int value() const override { return m_value; }
-    void close() override {}
-
-private:
-    int m_value = 0;
-};
-
 class BenchHost final : public ReportsHost
 {
 public:
@@ -43,7 +31,7 @@ public:
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
     void levelGridBuilt(GridModel &) override {}
-    BenchProgress bar;
+    bench::SilentProgress bar;
     bool sections = false;
 };
 
