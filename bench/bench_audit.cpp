@@ -2,9 +2,8 @@
 // 1,000,000 ledger lines (against the drill's own load and totals), and the replay of a
 // five-entry filter stack with the steps panel shown, against the same replay without
 // the steps being counted.
-#include "benchsupport.h"
-
 #include "audit/source.h"
+#include "benchsupport.h"
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"

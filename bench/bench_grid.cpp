@@ -3,7 +3,6 @@
 // the paint of one screenful with half of the rows hidden. Also the row heights fitted
 // to a wrapped column that holds ten texts of 20 MB each, and the paint of a screenful of it.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "gridview/gridview.h"
 

@@ -3,7 +3,6 @@
 // drill-down load of a few codes from the same ledger, and a 10,000-row report in 30
 // groups loaded into Level 1 and Level 1/2 followed by one Level 2.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
