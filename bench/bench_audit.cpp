@@ -2,9 +2,8 @@
 // 1,000,000 ledger lines (against the drill's own load and totals), and the replay of a
 // five-entry filter stack with the steps panel shown, against the same replay without
 // the steps being counted.
-#include "benchsupport.h"
-
 #include "audit/source.h"
+#include "benchsupport.h"
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
@@ -30,18 +29,6 @@ using namespace tabulo;
 
 namespace {
 
-class SilentProgress final : public ProgressSink
-{
-public:
-    void open(int) override {}
-    void setValue(int v) override { m_value = v; }
-    int value() const override { return m_value; }
-    void close() override {}
-
-private:
-    int m_value = 0;
-};
-
 class BenchHost final : public reports::ReportsHost
 {
 public:
@@ -52,7 +39,7 @@ public:
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
     void levelGridBuilt(GridModel &) override {}
-    SilentProgress bar;
+    bench::SilentProgress bar;
 };
 
 constexpr std::array<int, 3> kCodes = {4000, 4010, 4020};

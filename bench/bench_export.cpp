@@ -5,7 +5,6 @@
 // it LibreOffice's own conversion of the same lines from CSV to a workbook, when
 // soffice is installed, and the copy key on the same grid.
 #include "benchsupport.h"
-
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"

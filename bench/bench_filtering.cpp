@@ -1,7 +1,6 @@
 // Sorting and filtering a 1,000,000-line ledger: a quick filter with its totals and
 // caption, a numeric sort, and the replay of a stack of five entries.
 #include "benchsupport.h"
-
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"

@@ -1,7 +1,6 @@
 // Find in a 1,000,000-line ledger: the one matching cell is in the last row, so every
 // cell is visited once.
 #include "benchsupport.h"
-
 #include "core/messages.h"
 #include "find/findingrid.h"
 #include "grid/gridmodel.h"

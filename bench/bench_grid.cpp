@@ -3,7 +3,6 @@
 // the paint of one screenful with half of the rows hidden. Also the row heights fitted
 // to a wrapped column that holds ten texts of 20 MB each, and the paint of a screenful of it.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "gridview/gridview.h"
 
@@ -14,6 +13,24 @@
 using namespace tabulo;
 
 namespace {
+
+// A view of the grid shown at a fixed size and painted once, so that later paints
+// measure only the painting.
+struct ShownView
+{
+    explicit ShownView(GridModel &grid) : view(&grid)
+    {
+        grid.setDrawingEnabled(true);
+        view.resize(1400, 900);
+        view.show();
+        image = QImage(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        paint(); // lays the view out once
+    }
+    void paint() { view.viewport()->render(&image); }
+
+    GridView view;
+    QImage image;
+};
 
 void run(int lines)
 {
@@ -70,17 +87,12 @@ void run(int lines)
     grid.SortSelection(SortSetting::NumericAscending);
     bench::report(("sort on a numeric column " + tag).constData(), bench::msSince(timer), "ms");
 
-    grid.setDrawingEnabled(true);
-    GridView view(&grid);
-    view.resize(1400, 900);
-    view.show();
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    view.viewport()->render(&image); // lays the view out once
+    ShownView shown(grid);
     grid.BringCellIntoView(grid.Rows() / 2, 2);
     timer.restart();
     const int paints = 20;
     for (int i = 0; i < paints; ++i)
-        view.viewport()->render(&image);
+        shown.paint();
     bench::report(("paint one screenful, half the rows hidden " + tag).constData(),
                   bench::msSince(timer) / paints, "ms");
 }
@@ -115,14 +127,9 @@ void runLongTexts()
     grid.FitToContents(0, grid.Cols() - 1);
     bench::report("fit heights, wrapped column with ten 20 MB texts", bench::msSince(timer), "ms");
 
-    grid.setDrawingEnabled(true);
-    GridView view(&grid);
-    view.resize(1400, 900);
-    view.show();
-    QImage image(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    view.viewport()->render(&image); // lays the view out once
+    ShownView shown(grid);
     timer.restart();
-    view.viewport()->render(&image);
+    shown.paint();
     bench::report("paint a screenful of the wrapped column with 20 MB texts", bench::msSince(timer),
                   "ms");
 }

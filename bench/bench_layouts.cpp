@@ -2,7 +2,6 @@
 // lines (live and for editing), restoring the loaded order, building the definition, and
 // drilling from the heading of a Level 2 group of 20,000 codes.
 #include "benchsupport.h"
-
 #include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
 #include "layouts/layouteditor.h"

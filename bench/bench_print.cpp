@@ -2,7 +2,6 @@
 // out the document and painting every page, once to a PDF file and once to page
 // images.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"

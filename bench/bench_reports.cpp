@@ -3,7 +3,6 @@
 // drill-down load of a few codes from the same ledger, and a 10,000-row report in 30
 // groups loaded into Level 1 and Level 1/2 followed by one Level 2.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
@@ -21,18 +20,6 @@ using namespace tabulo::reports;
 
 namespace {
 
-class BenchProgress final : public ProgressSink
-{
-public:
-    void open(int) override {}
-    void setValue(int v) override { m_value = v; }
-    int value() const override { return m_value; }
-    void close() override {}
-
-private:
-    int m_value = 0;
-};
-
 class BenchHost final : public ReportsHost
 {
 public:
@@ -43,7 +30,7 @@ public:
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
     void levelGridBuilt(GridModel &) override {}
-    BenchProgress bar;
+    bench::SilentProgress bar;
     bool sections = false;
 };
 

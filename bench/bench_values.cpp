@@ -1,7 +1,6 @@
 // Reading numbers and dates from the stored texts of a 1,000,000-line ledger, as the
 // sort keys, filters and totals do, and formatting them as the grid draws them.
 #include "benchsupport.h"
-
 #include "grid/gridmodel.h"
 #include "text/values.h"
 

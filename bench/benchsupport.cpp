@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <random>
-
-#include <sys/resource.h>
 
 namespace tabulo::bench {
 

@@ -2,10 +2,9 @@
 // as the same entry, the wildcard match must finish quickly on any pattern, and
 // replaying any stack of steps on a small ledger grid must only hide and reorder data
 // rows, never lose or change one.
-#include "fuzzsupport.h"
-
 #include "filtering/filterengine.h"
 #include "filtering/filterstack.h"
+#include "fuzzsupport.h"
 #include "grid/gridmodel.h"
 
 #include <algorithm>

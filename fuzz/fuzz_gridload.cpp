@@ -2,9 +2,8 @@
 // however the input is cut into chunks, the grid must hold exactly those records
 // (read as Windows-1252 when the bytes are not UTF-8), the file path must agree with
 // the in-memory path, and sorting must only reorder whole rows.
-#include "fuzzsupport.h"
-
 #include "core/error.h"
+#include "fuzzsupport.h"
 #include "grid/gridmodel.h"
 #include "text/delimited.h"
 #include "text/textcodec.h"

@@ -3,7 +3,6 @@
 // table must hold what one reader reading the whole text in order finds, whether the
 // cuts fall between records, inside quoted fields or inside characters.
 #include "fuzzcheck.h"
-
 #include "text/delimited.h"
 #include "text/tableload.h"
 

@@ -2,7 +2,6 @@
 // definition is applied or refused with the corrupt-layout box, and either way the
 // grid keeps every column with its key and its cells; columns 0 and 1 stay put.
 #include "fuzzsupport.h"
-
 #include "grid/gridmodel.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutmenu.h"

@@ -3,7 +3,6 @@
 // was, and a change that succeeds must keep every layout the file had, except the one
 // deleted or changed.
 #include "fuzzsupport.h"
-
 #include "layouts/layoutmenu.h"
 #include "layouts/layoutstore.h"
 

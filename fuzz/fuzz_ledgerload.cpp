@@ -3,7 +3,6 @@
 // load either succeeds, or is refused with a message, or ends the program after its
 // message (an invalid column type); nothing else.
 #include "fuzzsupport.h"
-
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"

@@ -2,7 +2,6 @@
 // Level 1/2 built, then Level 2 built for a group. Each step succeeds, or reports a
 // faulty column format, or ends the program after its message; nothing else.
 #include "fuzzsupport.h"
-
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
 #include "reports/levels.h"

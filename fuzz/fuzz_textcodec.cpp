@@ -2,7 +2,6 @@
 // decoder, Windows-1252 conversion must give valid UTF-8, and a text that fits
 // Windows-1252 must come back byte for byte.
 #include "fuzzcheck.h"
-
 #include "text/textcodec.h"
 
 using namespace tabulo;

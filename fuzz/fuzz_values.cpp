@@ -4,7 +4,6 @@
 // within its rounding, a formatted date must read back as the same date, and exact
 // amounts must read the same texts as numbers and read their own formatting back.
 #include "fuzzcheck.h"
-
 #include "text/columntype.h"
 #include "text/decimal.h"
 #include "text/textcodec.h"

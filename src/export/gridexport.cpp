@@ -1,7 +1,5 @@
 #include "gridexport.h"
 
-#include <algorithm>
-
 #include "core/error.h"
 #include "core/messages.h"
 #include "export/automation.h"
@@ -15,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tabulo::exporting {

@@ -1,5 +1,4 @@
 #include "gridmodel.h"
-
 #include "gridmodel_p.h"
 #include "text/ascii.h"
 #include "text/parallel.h"

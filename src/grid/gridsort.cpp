@@ -1,5 +1,4 @@
 #include "gridmodel.h"
-
 #include "text/ascii.h"
 #include "text/parallel.h"
 #include "text/values.h"

@@ -1,6 +1,5 @@
-#include "gridview/gridview.h"
-
 #include "grid/colournumbers.h"
+#include "gridview/gridview.h"
 #include "text/values.h"
 
 #include <QGlyphRun>

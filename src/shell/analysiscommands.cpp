@@ -1,7 +1,5 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
-#include "shell/frmanalyze.h"
-
 #include "audit/steps.h"
 #include "core/progress.h"
 #include "drilldown/drilldown.h"
@@ -23,6 +21,7 @@
 #include "reports/totals.h"
 #include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
+#include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"

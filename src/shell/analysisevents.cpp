@@ -1,10 +1,9 @@
 // The analysis window's grid events: the cursor highlight of the level grids, the
 // drill-down double-clicks, Level 2's selection and the grids' keys.
-#include "shell/frmanalyze.h"
-
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "reports/reportshost.h"
+#include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 

@@ -3,7 +3,6 @@
 #include "core/error.h"
 #include "core/messages.h"
 #include "core/programend.h"
-
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"
 #include "shell/application.h"
@@ -14,12 +13,12 @@
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
-#include <QHash>
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMdiArea>
 #include <QMdiSubWindow>

@@ -2,7 +2,6 @@
 // tie-out of the ledger it brought in, the casting of a group on Level 2, and the filter
 // steps as the filter engine reports them.
 #include "audit/source.h"
-
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"

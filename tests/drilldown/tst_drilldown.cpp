@@ -1,5 +1,4 @@
 #include "drilldown/drilldown.h"
-
 #include "grid/gridmodel.h"
 #include "levelrows.h"
 #include "testsupport.h"

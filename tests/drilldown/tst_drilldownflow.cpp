@@ -1,7 +1,6 @@
 // A drill from a report down to its ledgers with the report loader's own level builds,
 // and the column layout that the ledgers of one report type share.
 #include "drilldown/drilldown.h"
-
 #include "grid/gridmodel.h"
 #include "layouts/layouteditor.h"
 #include "levelrows.h"

@@ -6,6 +6,7 @@
 // and keys at the cells' positions; each step checks what the grids then show. The
 // steps run in order and build on each other.
 #include "gridview/gridview.h"
+#include "printing/printpreview.h"
 #include "shell/application.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
@@ -13,8 +14,6 @@
 #include "shell/popmenu.h"
 #include "testsupport.h"
 #include "text/values.h"
-
-#include "printing/printpreview.h"
 
 #include <QApplication>
 #include <QDir>

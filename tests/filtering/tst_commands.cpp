@@ -1,5 +1,4 @@
 #include "filtering/commands.h"
-
 #include "ledgerfixture.h"
 
 #include <QTest>

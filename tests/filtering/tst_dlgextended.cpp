@@ -1,5 +1,4 @@
 #include "filtering/dlgextended.h"
-
 #include "ledgerfixture.h"
 #include "testsupport.h"
 

@@ -1,5 +1,4 @@
 #include "filtering/filterengine.h"
-
 #include "ledgerfixture.h"
 #include "printable.h"
 

@@ -1,5 +1,4 @@
 #include "filtering/filterstack.h"
-
 #include "ledgerfixture.h"
 
 #include <QTest>

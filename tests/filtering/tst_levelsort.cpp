@@ -1,8 +1,6 @@
 #include "filtering/levelsort.h"
-
 #include "ledgerfixture.h"
 #include "testsupport.h"
-
 #include "text/values.h"
 
 #include <QTest>

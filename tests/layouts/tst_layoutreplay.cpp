@@ -1,6 +1,5 @@
-#include "layouts/layouteditor.h"
-
 #include "grid/gridmodel.h"
+#include "layouts/layouteditor.h"
 #include "profilestore.h"
 #include "testsupport.h"
 

@@ -1,5 +1,4 @@
 #include "layouts/layoutstore.h"
-
 #include "profilestore.h"
 #include "testsupport.h"
 
@@ -13,9 +12,10 @@
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 using namespace tabulo;

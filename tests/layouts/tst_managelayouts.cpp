@@ -1,8 +1,7 @@
+#include "grid/gridmodel.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutmenuactions.h"
 #include "layouts/managelayoutsdialog.h"
-
-#include "grid/gridmodel.h"
 #include "profilestore.h"
 #include "testsupport.h"
 

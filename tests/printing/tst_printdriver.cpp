@@ -1,8 +1,7 @@
 // The print driver: from a grid to the definition of one printed table.
-#include "printtestsupport.h"
-
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "printtestsupport.h"
 #include "text/values.h"
 
 #include <QTest>

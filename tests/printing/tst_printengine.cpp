@@ -1,9 +1,8 @@
 // The print engine: documents laid out from a definition and painted to PDF files
 // (read back with poppler's tools) and to a device that records each text drawn.
-#include "printtestsupport.h"
-
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "printtestsupport.h"
 #include "text/values.h"
 
 #include <QDate>

@@ -1,9 +1,8 @@
 // The print preview window and the print command's question: preview, print
 // straight away, or nothing when the printer dialog is cancelled.
-#include "printtestsupport.h"
-
 #include "printing/printdriver.h"
 #include "printing/printpreview.h"
+#include "printtestsupport.h"
 #include "testsupport.h"
 #include "text/values.h"
 

@@ -1,10 +1,9 @@
-#include "recordinghost.h"
-#include "testsupport.h"
-
 #include "grid/gridmodel.h"
+#include "recordinghost.h"
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
+#include "testsupport.h"
 #include "text/values.h"
 
 #include <QApplication>

@@ -1,10 +1,9 @@
-#include "recordinghost.h"
-#include "testsupport.h"
-
 #include "grid/gridmodel.h"
+#include "recordinghost.h"
 #include "reports/gridsetup.h"
 #include "reports/levels.h"
 #include "reports/reportload.h"
+#include "testsupport.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,8 +1,7 @@
-#include "testsupport.h"
-
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
 #include "reports/totals.h"
+#include "testsupport.h"
 #include "text/values.h"
 
 #include <QTest>

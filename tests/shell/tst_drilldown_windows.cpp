@@ -2,7 +2,6 @@
 // Ctrl-clicks at the cells' positions on the level grids' views, the ledger lines the
 // drill brings up, the refusals and notes, and the cursor highlight.
 #include "examplewindows.h"
-
 #include "shell/buttonbar.h"
 
 #include <QScrollBar>

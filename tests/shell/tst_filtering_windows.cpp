@@ -3,7 +3,6 @@
 // The ledger's steps, Back and the remove items, the caption row and the totals, and
 // the level grids' section sorts.
 #include "examplewindows.h"
-
 #include "printable.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"

@@ -2,7 +2,6 @@
 // the grid of the page shown, Enter in its text box searches from the top, a miss
 // brings the dialog back with its text, and F3 goes on below the cursor.
 #include "examplewindows.h"
-
 #include "shell/buttonbar.h"
 
 #include <QAction>

@@ -4,7 +4,6 @@
 // the cursor cell of a level is highlighted, so that the first double-click drills and
 // the tool tips say where.
 #include "examplewindows.h"
-
 #include "layouts/layoutstore.h"
 #include "shell/buttonbar.h"
 

@@ -3,7 +3,6 @@
 // the per-user file, the layout replayed for another ledger of the same report type,
 // and the manage dialog's Rename and Delete.
 #include "examplewindows.h"
-
 #include "printable.h"
 #include "shell/buttonbar.h"
 

@@ -2,7 +2,6 @@
 // the context menu's commands reach the ledger's filters: the windows wired to the
 // loaders and the filter engine.
 #include "examplewindows.h"
-
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
 #include "shell/popmenu.h"

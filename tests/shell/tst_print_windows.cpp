@@ -3,7 +3,6 @@
 // main window's workspace, the main toolbar's Print reaching the active preview, Esc
 // closing one and Quit closing them all.
 #include "examplewindows.h"
-
 #include "printing/printpreview.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"

@@ -4,7 +4,6 @@
 // the ledger and a click that goes back several steps at once, and the source printed
 // under the table and written to the workbook's "Source" sheet.
 #include "examplewindows.h"
-
 #include "export/workbookfolder.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"

@@ -1,7 +1,6 @@
 // Start-up through the program's own start function: the command line, the refusal
 // of an empty one, the caption and the state of the toolbars and menus after start.
 #include "examplewindows.h"
-
 #include "find/finddialog.h"
 #include "shell/buttonbar.h"
 #include "shell/popmenu.h"
