@@ -55,8 +55,10 @@ void CellSpool::flush()
     if (m_buffer.empty() && m_textBuffer.isEmpty())
         return;
     openFiles();
-    const qint64 bytes = qint64(m_buffer.size() * sizeof(SheetCell));
-    if (!m_cellFile->seek(qint64(m_flushedRecords * sizeof(SheetCell))) ||
+    const std::size_t bufferBytes = m_buffer.size() * sizeof(SheetCell);
+    const std::size_t flushedBytes = m_flushedRecords * sizeof(SheetCell);
+    const qint64 bytes = qint64(bufferBytes);
+    if (!m_cellFile->seek(qint64(flushedBytes)) ||
         m_cellFile->write(reinterpret_cast<const char *>(m_buffer.data()), bytes) != bytes ||
         !m_textFile->seek(qint64(m_flushedText)) ||
         m_textFile->write(m_textBuffer) != m_textBuffer.size() || !m_cellFile->flush() ||

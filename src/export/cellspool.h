@@ -65,7 +65,7 @@ public:
 
     // Sets a cell; text is the text of a Text cell. A blank cell with style 0 removes a
     // cell.
-    void put(const SheetCell &cell, QByteArrayView text = {});
+    void put(const SheetCell &given, QByteArrayView text = {});
     // Changes only the style of a cell, which becomes a blank one when it was not set.
     void restyle(int row, int col, std::uint16_t style);
     // The cell as it stands (a blank of style 0 when never set), with its text.
@@ -82,7 +82,7 @@ public:
         std::vector<SheetCell> cells; // in (row, column) order, later settings applied
         QByteArray texts;             // the cells' texts; their offsets point in here
     };
-    Part readPart(std::size_t part) const;
+    Part readPart(std::size_t index) const;
 
     std::uint64_t cellCount() const { return m_records + m_later.size(); }
     std::uint64_t textBytes() const { return m_textSize + m_laterTextBytes; }

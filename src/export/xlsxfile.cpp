@@ -245,8 +245,7 @@ QString writeWorkbookFile(Workbook &book, const QString &title)
         writeError(file.errorString());
     // A name no other file has: an earlier workbook is never overwritten.
     for (int attempt = 1; attempt < 10000; ++attempt) {
-        const QString path =
-            QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
+        QString path = QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
         if (QFileInfo::exists(path))
             continue;
         if (file.rename(path)) {

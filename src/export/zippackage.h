@@ -61,7 +61,7 @@ public:
     explicit ZipWriter(QFile &out) : m_out(out) {}
 
     // Copies an entry of another package as it is stored.
-    void addStored(const ZipEntry &entry, QByteArrayView storedData);
+    void addStored(const ZipEntry &stored, QByteArrayView storedData);
     // An entry made of deflated pieces, given in order, the last one closing the
     // stream. sizeBound is an upper bound of the uncompressed size: above 4 GiB the
     // entry is written in the zip64 form.

@@ -560,7 +560,7 @@ void TestExport::ledger_keepsValuesFormatsAndStructure()
     QCOMPARE(first[QStringLiteral("freeze")].toString(), QStringLiteral("A4"));
     QCOMPARE(first[QStringLiteral("filter")].toString(), QStringLiteral("A3:G%1").arg(lastLine));
     QHash<QPair<int, int>, QJsonObject> cells;
-    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+    for (const QJsonValue v : first[QStringLiteral("cells")].toArray()) {
         const QJsonObject cell = v.toObject();
         cells.insert({cell[QStringLiteral("row")].toInt(), cell[QStringLiteral("col")].toInt()},
                      cell);
@@ -657,7 +657,7 @@ void TestExport::ledger_totalsFollowTheSpreadsheetsFilter()
     const QJsonObject first = book[QStringLiteral("sheets")][0].toObject();
     const int totalsRow = 3 + visibleLines + 2;
     QStringList formulas;
-    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+    for (const QJsonValue v : first[QStringLiteral("cells")].toArray()) {
         const QJsonObject cell = v.toObject();
         if (cell[QStringLiteral("row")].toInt() == totalsRow &&
             cell[QStringLiteral("type")].toString() == QLatin1String("str"))
@@ -736,7 +736,7 @@ void TestExport::level12_outlinesEachGroupsCodeRows()
     QCOMPARE(book[QStringLiteral("title")].toString(), QStringLiteral("Small Report"));
     QCOMPARE(book[QStringLiteral("subject")].toString(), QStringLiteral("Level 1/2"));
     const int groupRow = int(rows.indexOf(7)) + 1, formulaRow = int(rows.indexOf(14)) + 1;
-    for (const QJsonValue &v : first[QStringLiteral("cells")].toArray()) {
+    for (const QJsonValue v : first[QStringLiteral("cells")].toArray()) {
         const QJsonObject cell = v.toObject();
         const int r = cell[QStringLiteral("row")].toInt(), c = cell[QStringLiteral("col")].toInt();
         if (r == groupRow)
@@ -758,7 +758,7 @@ void TestExport::longLedger_goesOnToASecondSheet()
     constexpr int lines = 1100000;
     QByteArray file = "Long Ledger,,,\r\nNLDETAIL\r\ncode,cols,\"#|#,##0.00|||T\"\r\n"
                       "Code,Columns,Amount\r\n";
-    file.reserve(lines * 20);
+    file.reserve(qsizetype(lines) * 20);
     for (int i = 0; i < lines; ++i)
         file += "4000,," + QByteArray::number(i % 1000 - 500) + '.' +
                 QByteArray::number(10 + i % 90) + "\r\n";
