@@ -590,7 +590,7 @@ Workbook &WorkbookCollection::Item(int index)
     return *m_books[std::size_t(index) - 1];
 }
 
-void Application::release(LaunchFailure onLateFailure)
+void Application::release(const LaunchFailure &onLateFailure)
 {
     if (m_released)
         return;

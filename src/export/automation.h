@@ -312,7 +312,7 @@ public:
     // A program that ends with an error within a few seconds of its start is reported
     // to onLateFailure, later, from the event loop. An application dropped without
     // release shows nothing.
-    void release(LaunchFailure onLateFailure = {});
+    void release(const LaunchFailure &onLateFailure = {});
     // The files written by release, in workbook order.
     const QStringList &workbookPaths() const { return m_paths; }
 

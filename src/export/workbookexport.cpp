@@ -48,9 +48,9 @@ private:
     };
 
     void startSheet();
-    void writeRow(int gridRow);
+    void writeRow(int i);
     void writeTotals();
-    void finishSheet(Sheet &sheet);
+    void finishSheet(Sheet &part);
     QString baseName() const;
 
     const GridModel &m_grid;
@@ -261,7 +261,7 @@ QString freeSheetName(automation::Workbook &book, const QString &wanted)
 {
     automation::WorksheetCollection &sheets = book.Worksheets();
     for (int number = 1;; ++number) {
-        const QString name = sheetName(wanted, wanted, number);
+        QString name = sheetName(wanted, wanted, number);
         bool taken = false;
         for (int i = 1; i <= sheets.Count() && !taken; ++i)
             taken = sheets.Item(i).Name().compare(name, Qt::CaseInsensitive) == 0;

@@ -13,7 +13,7 @@ QString workbookFolder()
     QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (cache.isEmpty())
         cache = QDir::tempPath();
-    const QString folder = QDir(cache).filePath(QStringLiteral("tabulo/workbooks"));
+    QString folder = QDir(cache).filePath(QStringLiteral("tabulo/workbooks"));
     if (!QDir().mkpath(folder))
         throw TabuloError(Error::ObjectDefined,
                           QStringLiteral("The folder %1 for the workbooks cannot be made")
