@@ -1,5 +1,6 @@
 // Find in a 1,000,000-line ledger: the one matching cell is in the last row, so every
-// cell is visited once.
+// cell is visited once; then the same searches after a numeric sort, which scatters the
+// rows' texts in memory.
 #include "benchsupport.h"
 #include "core/messages.h"
 #include "find/findingrid.h"
@@ -38,12 +39,15 @@ int main(int argc, char **argv)
 {
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
+    bench::printMachine();
     QuietMessages messages;
     setMessageSeam(&messages);
 
     constexpr int kLines = 1'000'000;
     GridModel grid;
-    grid.loadDelimitedBytes(bench::makeLedger(kLines));
+    const QByteArray bytes = bench::makeLedger(kLines);
+    bench::reportReadBaseline(bench::writeTempFile(QStringLiteral("ledger.csv"), bytes));
+    grid.loadDelimitedBytes(bytes);
     grid.setRows(grid.Rows() - 1);
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
@@ -67,11 +71,29 @@ int main(int argc, char **argv)
         return medianOf(runs);
     };
 
-    bench::report("find_last_row_ascii_ms", timeSearch(QStringLiteral("rebate-77x1"), last), "ms");
-    bench::report("find_no_match_ms", timeSearch(QStringLiteral("no such text"), -1), "ms");
+    const double ascii = timeSearch(QStringLiteral("rebate-77x1"), last);
+    bench::report("find_last_row_ascii_ms", ascii, "ms");
+    const double none = timeSearch(QStringLiteral("no such text"), -1);
+    bench::report("find_no_match_ms", none, "ms");
     // A non-ASCII search text only upper-cases cells that hold non-ASCII characters.
     grid.setTextMatrix(last, 5, QStringLiteral("Crème brûlée"));
     bench::report("find_last_row_non_ascii_ms", timeSearch(QStringLiteral("BRÛLÉE"), last), "ms");
+
+    // The same after a sort on the amounts: the row with the match moves, and the rows'
+    // texts no longer lie in row order in memory.
+    grid.SelectRange(4, 6, last, 6);
+    grid.SortSelection(SortSetting::NumericAscending);
+    int moved = -1;
+    for (int r = 4; r <= last && moved < 0; ++r) {
+        if (grid.TextMatrix(r, 4).startsWith(QLatin1String("Fuel Duty")))
+            moved = r;
+    }
+    std::printf("after the sort the match is in row %d\n", moved);
+    const double sortedAscii = timeSearch(QStringLiteral("rebate-77x1"), moved);
+    bench::report("find_after_sort_ascii_ms", sortedAscii, "ms");
+    const double sortedNone = timeSearch(QStringLiteral("no such text"), -1);
+    bench::report("find_after_sort_no_match_ms", sortedNone, "ms");
+    bench::report("find after sort / in file order (no match)", sortedNone / none, "x");
     setMessageSeam(nullptr);
     return 0;
 }

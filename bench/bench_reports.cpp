@@ -1,7 +1,8 @@
 // Report loading figures: the whole load of a 1,000,000-line ledger (pre-filter, grid
-// load with the cell-changed handler, formatting, totals) with the memory it adds, a
-// drill-down load of a few codes from the same ledger, and a 10,000-row report in 30
-// groups loaded into Level 1 and Level 1/2 followed by one Level 2.
+// load with the cell-changed handler, formatting, totals) with the memory it adds, the
+// same load with the real progress window shown against a progress sink that does
+// nothing, a drill-down load of a few codes from the same ledger, and a 10,000-row report
+// in 30 groups loaded into Level 1 and Level 1/2 followed by one Level 2.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
@@ -10,10 +11,18 @@
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
+#include "shell/frmprogress.h"
+#if __has_include("shell/longwork.h")
+#include "shell/longwork.h"
+#define TABULO_BENCH_TURNS 1
+#endif
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QProgressBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tabulo;
 using namespace tabulo::reports;
@@ -34,12 +43,80 @@ public:
     bool sections = false;
 };
 
+// The analysis window's host as far as the load sees it: the real progress window.
+class WindowHost final : public ReportsHost
+{
+public:
+    void selectPage(int) override {}
+    void processPendingEvents() override {}
+    void setWaitCaption(const QString &) override {}
+    ProgressSink *progress() override { return &window; }
+    void setRemoveFilterItemsEnabled(bool) override {}
+    void levelGridColoured(GridModel &) override {}
+    void levelGridBuilt(GridModel &) override {}
+    frmProgress window;
+};
+
+double median(std::vector<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+// The whole load with a progress sink that does nothing, and with the real progress
+// window shown (with the turns of the event loop that the window's commands take), in
+// turn, five times each.
+void progressCost(const QString &path, int lines)
+{
+    std::vector<double> silent, shown;
+    for (int run = 0; run < 5; ++run) {
+        {
+            BenchHost host;
+            GridModel grid, totals;
+            setupLedgerGrid(grid);
+            setupTotalsGrid(totals);
+            QElapsedTimer timer;
+            timer.start();
+            loadLedger(path, grid, totals, {}, host);
+            silent.push_back(bench::msSince(timer));
+        }
+        {
+            WindowHost host;
+            GridModel grid, totals;
+            setupLedgerGrid(grid);
+            setupTotalsGrid(totals);
+            bench::ProgressWatch watch(host.window.bar());
+            QElapsedTimer timer;
+            timer.start();
+            {
+#ifdef TABULO_BENCH_TURNS
+                WorkState state(host.window);
+                const LongWork work(state, QStringLiteral("loading the ledger"));
+#endif
+                const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
+                if (!r.loaded || grid.Rows() != lines + 4) {
+                    std::fprintf(stderr, "ledger load failed\n");
+                    std::exit(1);
+                }
+            }
+            shown.push_back(bench::msSince(timer));
+            if (run == 0)
+                std::printf("   progress window %s\n", watch.summary().constData());
+        }
+    }
+    const double a = median(silent), b = median(shown);
+    bench::report("ledger load, silent progress sink (median of 5)", a, "ms");
+    bench::report("ledger load, progress window shown (median of 5)", b, "ms");
+    bench::report("ledger load, progress window shown / silent sink", b / a, "x");
+}
+
 void ledger(int lines)
 {
     const QByteArray bytes = bench::makeLedger(lines);
     const QString path = bench::writeTempFile(QStringLiteral("ledger.csv"), bytes);
     const double fileMb = double(bytes.size()) / 1e6;
     std::printf("-- ledger of %d lines, file %.1f MB\n", lines, fileMb);
+    bench::reportReadBaseline(path);
 
     BenchHost host;
     GridModel grid, totals;
@@ -81,7 +158,7 @@ void ledger(int lines)
         copyFile.putInPlace();
         bench::report("  step: the copy moved to its name", bench::msSince(step), "ms");
         step.restart();
-        applyLedgerCellRules(g, &host.bar);
+        applyLedgerCellRules(g);
         bench::report("  step: trimming and red negatives", bench::msSince(step), "ms");
         step.restart();
         g.setCols(int(copy.titleLine.count(',')));
@@ -103,6 +180,8 @@ void ledger(int lines)
     const LedgerLoadResult d = loadLedger(path, grid, totals, drill, host);
     bench::report("ledger drill load (3 codes, one column)", bench::msSince(timer), "ms");
     std::printf("   lines kept %d\n", d.linesKept - 4);
+
+    progressCost(path, lines);
 }
 
 void report(int rows, int groups)
@@ -144,7 +223,8 @@ void report(int rows, int groups)
 int main(int argc, char **argv)
 {
     tabulo::bench::useOffscreenUnlessNamed();
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    bench::printMachine();
     ledger(1000000);
     report(10000, 30);
     return 0;

@@ -1,13 +1,17 @@
 #include "benchsupport.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace tabulo::bench {
 
@@ -133,6 +137,118 @@ void report(const char *name, double value, const char *unit)
 double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void printMachine()
+{
+    double load[3] = {};
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (f.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = f.readAll().split(' ');
+        for (int i = 0; i < 3 && i < parts.size(); ++i)
+            load[i] = parts[i].toDouble();
+    }
+    std::printf("machine: %u cores, load average %.1f %.1f %.1f\n",
+                std::thread::hardware_concurrency(), load[0], load[1], load[2]);
+    std::fflush(stdout);
+}
+
+double readFileOnceMs(const QString &path)
+{
+    constexpr qint64 kBlock = qint64(4) << 20;
+    QByteArray buffer(kBlock, Qt::Uninitialized);
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return 0;
+        QElapsedTimer timer;
+        timer.start();
+        while (file.read(buffer.data(), kBlock) > 0) {
+        }
+        best = std::min(best, msSince(timer));
+    }
+    return best;
+}
+
+void reportReadBaseline(const QString &path)
+{
+    const double mb = double(QFile(path).size()) / 1e6;
+    std::printf("baseline: reading the %.1f MB file once: %.1f ms\n", mb, readFileOnceMs(path));
+    std::fflush(stdout);
+}
+
+LoopGaps::LoopGaps() : m_timer(std::make_unique<QTimer>())
+{
+    m_timer->setInterval(5);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestAt = now;
+        }
+        m_last = now;
+        ++m_ticks;
+    });
+}
+
+LoopGaps::~LoopGaps() = default;
+
+void LoopGaps::start()
+{
+    m_clock.start();
+    m_last = 0;
+    m_longest = 0;
+    m_longestAt = 0;
+    m_ticks = 0;
+    m_timer->start();
+}
+
+double LoopGaps::stop()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    if (now - m_last > m_longest) {
+        m_longest = now - m_last;
+        m_longestAt = now;
+    }
+    m_timer->stop();
+    return double(m_longest) / 1e6;
+}
+
+ProgressWatch::ProgressWatch(QObject *bar) : m_bar(bar)
+{
+    m_bar->installEventFilter(this);
+}
+
+void ProgressWatch::reset()
+{
+    m_paints = 0;
+    m_first = m_last = -1;
+    m_distinct = 0;
+}
+
+bool ProgressWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bar && event->type() == QEvent::Paint) {
+        const int value = m_bar->property("value").toInt();
+        if (m_paints++ == 0)
+            m_first = value;
+        if (value != m_last)
+            ++m_distinct;
+        m_last = value;
+    }
+    return false;
+}
+
+QByteArray ProgressWatch::summary() const
+{
+    if (m_paints == 0)
+        return "not painted";
+    return QByteArray("painted ") + QByteArray::number(m_paints) + " times, " +
+           QByteArray::number(m_distinct) + " values from " + QByteArray::number(m_first) + " to " +
+           QByteArray::number(m_last) + " of " +
+           QByteArray::number(m_bar->property("maximum").toInt());
 }
 
 } // namespace tabulo::bench
