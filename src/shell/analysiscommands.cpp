@@ -23,9 +23,11 @@
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
+#include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
+#include "text/checkpoint.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -130,6 +132,9 @@ void frmAnalyze::computeLedgerTotals()
 
 void frmAnalyze::buildLevel2()
 {
+    const LongWork work(m_main.work(), QStringLiteral("building Level 2"));
+    if (!work)
+        return;
     AnalysisReportsHost host(*this);
     reports::LevelState levels = levelStateOf(*this);
     reports::buildLevel2(m_gridReport, m_gridL2, levels, host);
@@ -139,6 +144,11 @@ void frmAnalyze::buildLevel2()
 
 void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool suppressTabChange)
 {
+    const LongWork work(m_main.work(), level == QLatin1String("3")
+                                           ? QStringLiteral("loading the ledger")
+                                           : QStringLiteral("loading the report"));
+    if (!work)
+        return;
     // The ledger page is shown whatever suppressTabChange says; the report load makes
     // its own pages current.
     Q_UNUSED(suppressTabChange);
@@ -146,6 +156,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     if (level == QLatin1String("3")) {
         if (!loadLedger(fileName))
             return;
+        checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
     } else if (level == QLatin1String("1")) {
@@ -182,6 +193,7 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     // A ledger of the report type shown before comes up in the layout last applied
     // to it; a new report type with every column in file order.
     m_layoutEditor->ledgerLoaded(m_program.reportType);
+    checkpoint();
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
@@ -198,6 +210,9 @@ void frmAnalyze::resetFilterStack()
 
 void frmAnalyze::printMethod()
 {
+    const LongWork work(m_main.work(), QStringLiteral("printing"));
+    if (!work)
+        return;
     // Only the level pages and the ledger have a grid to print; elsewhere Print does
     // nothing.
     GridModel *grid = currentGrid();
@@ -213,6 +228,9 @@ void frmAnalyze::printMethod()
 
 void frmAnalyze::exportMethod()
 {
+    const LongWork work(m_main.work(), QStringLiteral("exporting"));
+    if (!work)
+        return;
     GridModel *grid = currentGrid();
     exporting::ExportExtras extras;
     if (grid == &m_gridL3) {
@@ -232,6 +250,9 @@ void frmAnalyze::exportMethod()
 
 void frmAnalyze::backMethod()
 {
+    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    if (!work)
+        return;
     const BackOutcome outcome = backOutcome(CurrTab(), m_state.currentTab, m_program.ledgerOnly,
                                             m_program.filterStack.entryCount());
     switch (outcome.kind) {
@@ -254,6 +275,9 @@ void frmAnalyze::backMethod()
 
 void frmAnalyze::backToStep(int index)
 {
+    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    if (!work)
+        return;
     const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
     for (int i = 0; i < presses && CurrTab() == 3; ++i)
         backMethod();
@@ -267,6 +291,9 @@ void frmAnalyze::findMethod()
         m_tabs->setTag(QString());
         return;
     }
+    const LongWork work(m_main.work(), QStringLiteral("searching"));
+    if (!work)
+        return;
     restoreMousePointer();
     // A page without a grid has nothing to search.
     GridModel *grid = currentGrid();
@@ -277,6 +304,9 @@ void frmAnalyze::findMethod()
 
 void frmAnalyze::findAgain()
 {
+    const LongWork work(m_main.work(), QStringLiteral("searching"));
+    if (!work)
+        return;
     find::findAgain(m_program.find);
 }
 
@@ -284,36 +314,54 @@ void frmAnalyze::findAgain()
 
 void frmAnalyze::sortasc_Click()
 {
+    const LongWork work(m_main.work(), QStringLiteral("sorting the ledger"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::sortasc_Click(context);
 }
 
 void frmAnalyze::sortdesc_Click()
 {
+    const LongWork work(m_main.work(), QStringLiteral("sorting the ledger"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::sortdesc_Click(context);
 }
 
 void frmAnalyze::filterField_Click()
 {
+    const LongWork work(m_main.work(), QStringLiteral("filtering the ledger"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::filterField_Click(context);
 }
 
 void frmAnalyze::filterExField_Click()
 {
+    const LongWork work(m_main.work(), QStringLiteral("filtering the ledger"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::filterExField_Click(context);
 }
 
 void frmAnalyze::removeAFilter()
 {
+    const LongWork work(m_main.work(), QStringLiteral("removing a filter"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::removeAFilter(context);
 }
 
 void frmAnalyze::removeAllfilter_Click()
 {
+    const LongWork work(m_main.work(), QStringLiteral("removing the filters"));
+    if (!work)
+        return;
     filtering::FilterContext context = filterContext(*this);
     filtering::removeAllfilter_Click(context);
 }
@@ -322,6 +370,9 @@ void frmAnalyze::removeAllfilter_Click()
 
 void frmAnalyze::popMenuCommand(const QString &item)
 {
+    const LongWork work(m_main.work(), QStringLiteral("working on the grid"));
+    if (!work)
+        return;
     using filtering::PopupAction;
     using filtering::PopupItem;
     static const QHash<QString, PopupItem> items = {
@@ -401,6 +452,9 @@ GridModel *frmAnalyze::levelGridForTag(const QString &tag)
 
 void frmAnalyze::saveMethod()
 {
+    const LongWork work(m_main.work(), QStringLiteral("saving the layout"));
+    if (!work)
+        return;
     m_layoutEditor->saveMethod();
     m_main.mirrorLayoutMenu();
 }
@@ -413,16 +467,25 @@ void frmAnalyze::quitMethod()
 
 void frmAnalyze::replayL3Layout(bool live)
 {
+    const LongWork work(m_main.work(), QStringLiteral("applying the layout"));
+    if (!work)
+        return;
     m_layoutEditor->replayL3Layout(live);
 }
 
 void frmAnalyze::defaultL3Layout()
 {
+    const LongWork work(m_main.work(), QStringLiteral("applying the layout"));
+    if (!work)
+        return;
     m_layoutEditor->defaultL3Layout();
 }
 
 void frmAnalyze::editUser_L3Layout()
 {
+    const LongWork work(m_main.work(), QStringLiteral("applying the layout"));
+    if (!work)
+        return;
     m_layoutEditor->editUser_L3Layout();
 }
 
@@ -433,6 +496,9 @@ void frmAnalyze::setL3ButtonState()
 
 void frmAnalyze::displayAllColumns()
 {
+    const LongWork work(m_main.work(), QStringLiteral("applying the layout"));
+    if (!work)
+        return;
     m_layoutEditor->displayAllColumns();
 }
 
@@ -446,6 +512,9 @@ void frmAnalyze::manageLayouts()
 
 void frmAnalyze::applyLayoutSlot(int n)
 {
+    const LongWork work(m_main.work(), QStringLiteral("applying the layout"));
+    if (!work)
+        return;
     m_layoutEditor->layoutSlotChosen(n);
 }
 

@@ -8,6 +8,7 @@
 #include "layouts/layoutstore.h"
 #include "reports/reportshost.h"
 #include "shell/buttonbar.h"
+#include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
@@ -402,6 +403,10 @@ void frmAnalyze::focusMoved(QWidget *now)
     // focus by a click on its toolbar, hands it back.
     if (!now || now->window() != window() || qobject_cast<QMdiSubWindow *>(now))
         return;
+    // A long command's turn: the focus has not moved for the user, and the grids may
+    // be half-way through the command's work.
+    if (m_main.work().turning())
+        return;
     const QPointer<QWidget> previous = std::exchange(m_focusHolder, now);
     if (previous == now)
         return;
@@ -496,6 +501,17 @@ void frmAnalyze::reduceFontSize()
 
 void frmAnalyze::closeEvent(QCloseEvent *event)
 {
+    // Asked during a long command (in one of its turns, or where it lets the window
+    // system run, as the load's wait page does): the window and the grids that the
+    // command works on stay until the command is done, then it closes.
+    if (m_main.work().busy()) {
+        event->ignore();
+        m_main.work().whenDone([window = QPointer<frmAnalyze>(this)] {
+            if (window)
+                window->closeAnalysisWindow();
+        });
+        return;
+    }
     event->accept();
     endProgram(0);
 }

@@ -45,6 +45,23 @@ void frmProgress::open(int maximum)
     if (!m_open)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     m_open = true;
+    ++m_openings;
+}
+
+int frmProgress::maximum() const
+{
+    return m_bar->maximum();
+}
+
+void frmProgress::showNotice(const QString &text)
+{
+    m_bar->setFormat(text);
+    m_bar->setTextVisible(!text.isEmpty());
+}
+
+QString frmProgress::notice() const
+{
+    return m_bar->isTextVisible() ? m_bar->format() : QString();
 }
 
 void frmProgress::setValue(int value)
@@ -69,6 +86,7 @@ void frmProgress::hideEvent(QHideEvent *event)
     if (m_open)
         QApplication::restoreOverrideCursor();
     m_open = false;
+    showNotice(QString());
     QWidget::hideEvent(event);
 }
 

@@ -28,6 +28,13 @@ public:
 
     QProgressBar *bar() const { return m_bar; }
     bool isOpen() const { return m_open; }
+    int maximum() const;
+    // Counts the openings, so that whoever opened the window can tell whether it is still
+    // theirs.
+    int openings() const { return m_openings; }
+    // A short text on the bar, until the window closes (empty: none).
+    void showNotice(const QString &text);
+    QString notice() const;
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -35,6 +42,7 @@ protected:
 private:
     QProgressBar *m_bar = nullptr;
     bool m_open = false;
+    int m_openings = 0;
 };
 
 } // namespace tabulo

@@ -10,6 +10,7 @@
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
+#include "shell/longwork.h"
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
@@ -108,6 +109,7 @@ MDImain::MDImain(QString commandLine, QWidget *parent)
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
     m_progress = new frmProgress(this);
+    m_work = std::make_unique<WorkState>(*m_progress);
     m_layoutStore = std::make_unique<layouts::LayoutStore>(m_state.layoutMenu);
 
     buildToolbar();
@@ -421,6 +423,15 @@ void MDImain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
+    // Asked during a long command: the frame closes once the command is done.
+    if (m_work->busy()) {
+        event->ignore();
+        m_work->whenDone([frame = QPointer<MDImain>(this)] {
+            if (frame)
+                frame->close();
+        });
+        return;
+    }
     // Closing the analysis window ends the program; the frame stays until then.
     if (m_analysis && m_analysis->isVisible()) {
         event->ignore();
@@ -438,6 +449,8 @@ void MDImain::closeEvent(QCloseEvent *event)
 
 void MDImain::runCommand(const std::function<void()> &command)
 {
+    if (m_work->refuseDuringTurn())
+        return;
     try {
         command();
     } catch (const TabuloError &error) {

@@ -28,6 +28,7 @@ class ButtonBar;
 class PopMenu;
 class frmAnalyze;
 class frmProgress;
+class WorkState;
 
 class MDImain final : public QMainWindow
 {
@@ -57,6 +58,8 @@ public:
     // Layout menu slot cd1(n), n from 0 to 19.
     QAction *layoutSlot(int n) const;
     frmProgress &progress() const { return *m_progress; }
+    // Whether a long command runs, and what arrives meanwhile (longwork.h).
+    WorkState &work() const { return *m_work; }
     // The analysis window; nullptr until the command line has been acted on.
     frmAnalyze *analysisWindow() const;
 
@@ -71,7 +74,7 @@ public:
     void forwardToActiveWindow(const QString &name);
     // Runs a command as the toolbar's click handler does: an error raised while it runs
     // is shown in a box titled "Unexpected Error " and the number, and the program goes
-    // on.
+    // on. A command that arrives while long work takes a turn is refused.
     void runCommand(const std::function<void()> &command);
     // The click on main toolbar button index (1-based).
     void toolbarClick(int index);
@@ -122,6 +125,7 @@ private:
     QAction *m_windowListSeparator = nullptr;
     QList<QAction *> m_windowListItems;
     frmProgress *m_progress = nullptr;
+    std::unique_ptr<WorkState> m_work;
     QPointer<frmAnalyze> m_analysis;
     std::unique_ptr<layouts::LayoutStore> m_layoutStore;
 };
