@@ -7,6 +7,8 @@
 #include "reports/reportshost.h"
 #include "reports/textutil.h"
 #include "reports/totals.h"
+#include "text/checkpoint.h"
+#include "text/parallel.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -263,6 +266,9 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             const qsizetype end = static_cast<const char *>(newline) - base + 1;
             handleLine(start, end);
             start = end;
+            if (lineNumber % 8192 == 0)
+                checkpoint(double(in.pos() - (pending.size() - end)) /
+                           double(std::max<qint64>(in.size(), 1)));
             continue;
         }
         if (atEnd) {
@@ -345,13 +351,13 @@ void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
         [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
 }
 
-void applyLedgerCellRules(GridModel &grid, ProgressSink *progress)
+void applyLedgerCellRules(GridModel &grid)
 {
     const int rows = grid.Rows();
     const int cols = grid.Cols();
     for (int r = 0; r < rows; ++r) {
-        if (progress)
-            progress->setValue(r);
+        if (r % 4096 == 0)
+            checkpoint(double(r) / rows);
         for (int c = 0; c < cols; ++c)
             trimAndColour(grid, r, c);
     }
@@ -409,7 +415,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // copy of another load of the same folder may take the name at any moment.
     const LedgerLineFilter filter(input.drillCodes, input.ledgerPeriodFilter);
     LedgerCopyFile copyFile(result.tempFilePath);
-    const PrefilterResult copy = prefilterLedger(path, copyFile, filter);
+    // The shares of the load's time that its steps take, for the progress window.
+    const PrefilterResult copy = [&] {
+        const WorkPart part(0.0, 0.25);
+        return prefilterLedger(path, copyFile, filter);
+    }();
     if (!copy.ok) {
         showMessage(copy.error);
         return result;
@@ -437,9 +447,15 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // without a call per cell, then the handler is installed for later changes.
     ledger.setCellChangedHandler(nullptr);
     QString error;
-    const bool read = ledger.LoadDelimitedFile(copyFile.file(), &error);
-    if (read)
-        applyLedgerCellRules(ledger, progress);
+    bool read = false;
+    {
+        const WorkPart part(0.25, 0.7);
+        read = ledger.LoadDelimitedFile(copyFile.file(), &error);
+    }
+    if (read) {
+        const WorkPart part(0.7, 0.78);
+        applyLedgerCellRules(ledger);
+    }
     installLedgerCellHandler(ledger, nullptr);
     if (!read) {
         finishDrawing();
@@ -447,10 +463,13 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
         return result;
     }
     // The ledger is read: a copy that cannot take its name leaves the load as it is.
-    const bool copyInPlace = copyFile.putInPlace();
+    // Closing and moving a large new file can take a while on some file systems.
+    bool copyInPlace = false;
+    aside([&] { copyInPlace = copyFile.putInPlace(); });
 
     // The columns are fitted once, after the heading rows are set and the columns cut
     // to the title line's count: fitting also before would be overwritten by it.
+    std::optional<WorkPart> formatting(std::in_place, 0.78, 0.95);
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
@@ -466,6 +485,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     if (ledger.Cols() > 2)
         ledger.setAlignment(0, 2, kHeadingRow, ledger.Cols() - 1, Alignment::CenterCenter);
     ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
+    checkpoint();
     if (ledger.Cols() > 2)
         ledger.setBold(0, 2, kCaptionRow, ledger.Cols() - 1, true);
     ledger.setColHidden(0, !input.developerMode);
@@ -504,7 +524,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
             ledger.setRows(last);
     }
 
-    computeLedgerTotals(ledger, totals, result.totalColumns);
+    formatting.reset();
+    {
+        const WorkPart part(0.95, 1.0);
+        computeLedgerTotals(ledger, totals, result.totalColumns);
+    }
     result.loaded = true;
     if (!copyInPlace)
         showMessage(cannotWriteCopyMessage(result.tempFilePath, copyFile.errorString()));

@@ -128,9 +128,10 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 // advances the progress bar to the row (when a progress window is open) and shows a
 // text beginning with "-" in red.
 void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress = nullptr);
-// Runs the rules of ledgerCellChanged over every cell of the grid, advancing the
-// progress bar row by row: what the notification does for a freshly loaded grid.
-void applyLedgerCellRules(GridModel &grid, ProgressSink *progress = nullptr);
+// Runs the rules of ledgerCellChanged over every cell of the grid: what the notification
+// does for a freshly loaded grid. How far it has come goes to the checkpoints of the
+// work (text/checkpoint.h), a few times a second, not to a progress bar row by row.
+void applyLedgerCellRules(GridModel &grid);
 // Installs ledgerCellChanged as the grid's cell-changed handler.
 void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
 

@@ -309,7 +309,9 @@ TableLoad loadDelimitedTable(QFileDevice &file, LoadedTable &table)
         const bool transcode = attempt == 1;
         LoadSink sink(file.size());
         BlockLoader loader(sink, transcode);
+        const double size = double(std::max<qint64>(file.size(), 1));
         for (;;) {
+            checkpoint(double(file.pos()) / size);
             const qint64 n = loader.readFrom(file, kChunk);
             if (n < 0)
                 return TableLoad::ReadFailed;
@@ -321,6 +323,7 @@ TableLoad loadDelimitedTable(QFileDevice &file, LoadedTable &table)
         if (!transcode && loader.sawInvalidUtf8())
             continue; // not UTF-8: read it again as Windows-1252
         loader.finish();
+        checkpoint();
         if (!transcode && loader.sawInvalidUtf8())
             continue;
         return take(sink, table);

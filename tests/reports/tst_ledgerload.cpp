@@ -4,6 +4,7 @@
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
 #include "testsupport.h"
+#include "text/checkpoint.h"
 #include "text/values.h"
 
 #include <QApplication>
@@ -16,11 +17,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace tabulo;
 using namespace tabulo::reports;
@@ -296,7 +299,14 @@ private Q_SLOTS:
     void loadsAndFormatsLedger()
     {
         const QString path = copyFixture("ledger.csv");
-        const LedgerLoadResult r = load(path);
+        // Every checkpoint a turn: the load says how far it has come as it goes.
+        std::vector<double> done;
+        LedgerLoadResult r;
+        {
+            const CheckpointTurns turns([&] { done.push_back(workDone()); },
+                                        std::chrono::nanoseconds(0));
+            r = load(path);
+        }
         QVERIFY(r.loaded);
         QCOMPARE(r.tempFileName, QStringLiteral(".csvtmpcsv"));
         QCOMPARE(r.tempFilePath, m_dir.filePath(".csvtmpcsv"));
@@ -353,10 +363,13 @@ private Q_SLOTS:
         QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1087.5);
         QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 2)).value_or(-1), 4.0);
 
-        // Progress over the kept lines, closed at the end; drawing back on.
+        // The progress window over the kept lines, closed at the end; on the way the load
+        // said at its checkpoints how far it had come, never going back. Drawing back on.
         QCOMPARE(m_host.bar.max, 7);
         QVERIFY(!m_host.bar.isOpen);
-        QVERIFY(m_host.bar.updates >= 3);
+        QVERIFY(done.size() >= 3);
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+        QVERIFY(done.front() >= 0.0 && done.back() > 0.5 && done.back() <= 1.0);
         QVERIFY(m_ledger.DrawingEnabled());
     }
 
