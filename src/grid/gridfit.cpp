@@ -213,7 +213,10 @@ void GridModel::fitWidths(int col1, int col2)
         const int c = col1 + k;
         ColumnFit &fit = fits[std::size_t(k)];
         const ColInfo &info = m_colInfo[c];
-        for (int r : fit.exactRows) {
+        for (std::size_t i = 0; i < fit.exactRows.size(); ++i) {
+            const int r = fit.exactRows[i];
+            if (i % 1024 == 1023)
+                checkpoint();
             const CellLook &look = this->look(r, c);
             QString shown = TextMatrix(r, c);
             if (r >= fixedRows)
@@ -278,6 +281,8 @@ void GridModel::fitHeights(int col1, int col2)
         return;
     }
     for (int r = 0; r < m_rows; ++r) {
+        if (r % 1024 == 1023)
+            checkpoint(double(r) / m_rows);
         int needPx = defaultPx;
         for (int c = col1; c <= col2; ++c) {
             const std::uint16_t lookId = lookIndex(r, c);

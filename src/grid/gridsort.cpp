@@ -101,6 +101,8 @@ void radixSort(RadixItem *items, std::size_t n)
     RadixItem *out = scratch.get();
     std::vector<std::size_t> count(parts * kBuckets);
     for (int shift = 0; shift < 64; shift += kBits) {
+        // The sort's share of a long work's progress: keys 0.3, passes 0.5, rows 0.2.
+        checkpoint(0.3 + 0.5 * shift / 64.0);
         inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::size_t *mine = &count[part * kBuckets];
             std::fill_n(mine, kBuckets, 0);
@@ -259,6 +261,7 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     });
     if (anyText.load())
         return false;
+    checkpoint(0.3);
     radixSort(pairs.get(), n);
     std::size_t start[3] = {};
     for (const std::uint8_t kind : kinds)
@@ -290,20 +293,27 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
     std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
     for (std::size_t k = 1; k < keyColumns.size(); ++k) {
         more[k - 1].resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            if (i % 4096 == 4095)
+                checkpoint();
             more[k - 1][std::size_t(i)] = keyOf(grid, keyColumns[k], r1 + i);
-    }
-    std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
-        int c = compareKeys(grid, keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
-        if (c != 0)
-            return firstDescending ? c > 0 : c < 0;
-        for (std::size_t k = 1; k < keyColumns.size(); ++k) {
-            c = compareKeys(grid, keyColumns[k], more[k - 1][std::size_t(a.index)],
-                            more[k - 1][std::size_t(b.index)], r1 + a.index, r1 + b.index);
-            if (c != 0)
-                return descending(keyColumns[k].setting) ? c > 0 : c < 0;
         }
-        return false;
+    }
+    checkpoint(0.3);
+    // One long step that cannot stop: in a thread of its own when the work takes turns.
+    aside([&] {
+        std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
+            int c = compareKeys(grid, keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
+            if (c != 0)
+                return firstDescending ? c > 0 : c < 0;
+            for (std::size_t k = 1; k < keyColumns.size(); ++k) {
+                c = compareKeys(grid, keyColumns[k], more[k - 1][std::size_t(a.index)],
+                                more[k - 1][std::size_t(b.index)], r1 + a.index, r1 + b.index);
+                if (c != 0)
+                    return descending(keyColumns[k].setting) ? c > 0 : c < 0;
+            }
+            return false;
+        });
     });
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = items[std::size_t(i)].index;
@@ -324,6 +334,7 @@ void GridModel::SortSelection(SortSetting setting)
     const bool oneNumberKey = keyColumns.size() == 1 && !isTextKey(keyColumns[0]);
     if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
         generalStableOrder(*this, keyColumns, r1, order);
+    checkpoint(0.8);
     applyRowOrder(r1, order);
 }
 

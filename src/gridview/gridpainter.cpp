@@ -388,7 +388,9 @@ void GridView::paintEvent(QPaintEvent *event)
         m_glyphFonts.clear();
         m_glyphBaseFont = m_model->font();
     }
-    if (!m_model) {
+    // With drawing off the model may be half-way through a change: nothing of it is
+    // read until drawing is on again, which repaints.
+    if (!m_model || !m_model->DrawingEnabled()) {
         painter.fillRect(event->rect(), m_palette.color(QPalette::Window));
         return;
     }

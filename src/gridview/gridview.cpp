@@ -113,7 +113,9 @@ void GridView::syncTwipsPerPixel()
 
 void GridView::updateScrollBars()
 {
-    if (!m_model)
+    // With drawing off the model may be half-way through a change (its rows being moved
+    // by other threads); the bars follow when drawing is on again.
+    if (!m_model || !m_model->DrawingEnabled())
         return;
     const qint64 rowsHeight = m_model->scrollRowsHeight();
     const int vMax = int(std::clamp<qint64>(rowsHeight - bodyHeight(), 0, INT_MAX));
