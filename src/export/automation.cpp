@@ -3,6 +3,8 @@
 #include "core/error.h"
 #include "export/spreadsheetlauncher.h"
 #include "export/xlsxfile.h"
+#include "text/checkpoint.h"
+#include "text/parallel.h"
 #include "text/values.h"
 
 #include <QDate>
@@ -597,7 +599,12 @@ void Application::release(const LaunchFailure &onLateFailure)
     m_released = true;
     for (const auto &book : m_workbooks.m_books) {
         const QString title = book->Title().isEmpty() ? m_caption : book->Title();
-        m_paths.append(writeWorkbookFile(*book, title));
+        // A large workbook takes seconds to write: in a thread of its own while long work
+        // takes its turns.
+        StepProgress progress;
+        QString path;
+        aside([&] { path = writeWorkbookFile(*book, title, &progress); }, &progress);
+        m_paths.append(path);
     }
     if (!m_visible)
         return;

@@ -6,6 +6,7 @@
 #include "export/clipboardtable.h"
 #include "export/spreadsheettext.h"
 #include "grid/gridmodel.h"
+#include "text/checkpoint.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -106,8 +107,13 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         book.Activate();
         excel->setVisible(true);
         excel->setCaption(kApplicationCaption);
-        // The active sheet and, for a grid longer than a sheet, the ones after it.
-        fillWorkbook(*grid, book, extras);
+        // The active sheet and, for a grid longer than a sheet, the ones after it. The
+        // cells take about a third of a large export's time, the workbook the rest.
+        {
+            const WorkPart part(0.0, 0.35);
+            fillWorkbook(*grid, book, extras);
+        }
+        const WorkPart part(0.35, 1.0);
         try {
             excel->release(showLateLaunchFailure(grid));
         } catch (...) {

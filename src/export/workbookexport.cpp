@@ -5,6 +5,7 @@
 #include "export/sheetformats.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "text/checkpoint.h"
 #include "text/values.h"
 
 #include <QDir>
@@ -242,6 +243,8 @@ void SheetFiller::run()
     m_book.setSubject(baseName());
     startSheet();
     for (int i = 0; i < m_grid.Rows(); ++i) {
+        if (i % 1024 == 1023)
+            checkpoint(double(i) / m_grid.Rows());
         if (m_grid.RowHidden(i))
             continue;
         if (m_sheets.back().lastRow >= automation::kMaxRows)

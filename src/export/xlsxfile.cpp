@@ -6,6 +6,7 @@
 #include "export/sheetxml.h"
 #include "export/workbookfolder.h"
 #include "export/zippackage.h"
+#include "text/checkpoint.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,8 +132,16 @@ void writeRows(const CellSpool::Part &part, const std::vector<Worksheet::Outline
     }
 }
 
+// The share [from, to] of the workbook's writing that one sheet takes, for progress.
+struct SheetShare
+{
+    StepProgress *progress = nullptr;
+    double from = 0;
+    double to = 1;
+};
+
 void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const StylePlan &plan,
-                bool selected)
+                bool selected, const SheetShare &share)
 {
     sheetxml::SheetFrame frame;
     frame.used = sheet.usedRange();
@@ -159,14 +168,19 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
             writeRows(part, runs, plan, sheet.formulas(), xml);
             return deflatePiece(xml, false);
         },
-        [&](std::size_t, const DeflatedPiece &piece) { zip.appendPiece(piece); });
+        [&](std::size_t p, const DeflatedPiece &piece) {
+            zip.appendPiece(piece);
+            if (share.progress)
+                share.progress->set(share.from + (share.to - share.from) * double(p + 1) /
+                                                     double(spool.partCount()));
+        });
     zip.appendPiece(deflatePiece(sheetxml::sheetTail(frame), true));
     zip.endEntry();
 }
 
 } // namespace
 
-void writeXlsxPackage(Workbook &book, QFile &out)
+void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
     QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
                            .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
@@ -227,20 +241,22 @@ void writeXlsxPackage(Workbook &book, QFile &out)
         const int number = sheetNumberOf(entry.name);
         if (number >= 1 && number <= sheets.Count())
             writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
-                       number == 1);
+                       number == 1,
+                       SheetShare{progress, double(number - 1) / sheets.Count(),
+                                  double(number) / sheets.Count()});
         else
             zip.addStored(entry, package.storedData(entry));
     }
     zip.finish();
 }
 
-QString writeWorkbookFile(Workbook &book, const QString &title)
+QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
 {
     const QString folder = workbookFolder();
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
     if (!file.open())
         writeError(file.errorString());
-    writeXlsxPackage(book, file);
+    writeXlsxPackage(book, file, progress);
     if (!file.flush())
         writeError(file.errorString());
     // A name no other file has: an earlier workbook is never overwritten.

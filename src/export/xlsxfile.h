@@ -5,6 +5,10 @@
 
 #include <vector>
 
+namespace tabulo {
+class StepProgress;
+}
+
 namespace tabulo::automation {
 
 class Workbook;
@@ -12,8 +16,10 @@ class Workbook;
 // Writes the workbook as an .xlsx file in the workbook folder, under a name made from
 // the title and the workbook's time that no other file has (see workbookfolder.h), and
 // returns its path. The file appears under that name only when it is complete. Raises
-// TabuloError when it cannot be written.
-QString writeWorkbookFile(Workbook &book, const QString &title);
+// TabuloError when it cannot be written. Touches nothing but the workbook and its file,
+// so that it can run in a thread of its own; progress, when given, says how far it has
+// come.
+QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress = nullptr);
 
 // Writes the workbook's .xlsx package into an open, empty, seekable file.
 //
@@ -24,6 +30,6 @@ QString writeWorkbookFile(Workbook &book, const QString &title);
 // its value (the library writes sixteen digits through the C locale's printf, so
 // -93.6 arrives as -93.59999999999999 and a comma may stand for the point), and a
 // sheet of a million rows must be compressed on every core rather than on one.
-void writeXlsxPackage(Workbook &book, QFile &out);
+void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress = nullptr);
 
 } // namespace tabulo::automation

@@ -729,14 +729,18 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
         else
             applyEntry(context);
     };
+    // The entries' filters take the first half of the work's progress, the sort the rest.
+    std::optional<WorkPart> part(std::in_place, 0.0, 0.5);
     if (!add) {
         context.filterCaption = kFilterCaptionLabel;
         context.sortCaption = kSortCaptionLabel;
         showAllRows();
         shown = std::max(0, lastRow - kFirstDataRow + 1);
         clearSortKeys();
-        for (int index = 1; index <= stack.entryCount(); ++index)
+        for (int index = 1; index <= stack.entryCount(); ++index) {
+            checkpoint(double(index - 1) / stack.entryCount());
             apply(index);
+        }
     } else {
         clearSortKeys();
         if (*add == 1) {
@@ -756,6 +760,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
             ++keyCount;
         }
     }
+    part.emplace(0.5, 1.0);
     const bool inOrder =
         keyCount == 1 && inNumericOrder(grid, keyColumn, grid.ColSortOrder(keyColumn));
     const bool sorted = keyCount > 0 && lastRow > kFirstDataRow && !inOrder;
@@ -781,6 +786,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
             grid.setTextMatrix(kCaptionRow, c, caption);
         grid.setRowHidden(kCaptionRow, false);
     }
+    part.reset();
     grid.setDrawingEnabled(drawing);
 
     const FilterHost &host = context.host;

@@ -4,6 +4,7 @@
 #include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "text/checkpoint.h"
 
 #include <algorithm>
 
@@ -13,6 +14,24 @@ namespace {
 
 constexpr int kFirstLayoutCol = 2;          // columns 0 and 1 never take part in a layout
 const QChar kFlagSeparator = QChar(0x00AC); // "¬"
+
+// Drawing is off while the columns move, so that no paint shows a layout half-way; each
+// move of a large ledger is a checkpoint of the work (text/checkpoint.h).
+class ColumnsMoving final
+{
+public:
+    explicit ColumnsMoving(GridModel &grid) : m_grid(grid), m_drawing(grid.DrawingEnabled())
+    {
+        m_grid.setDrawingEnabled(false);
+    }
+    ~ColumnsMoving() { m_grid.setDrawingEnabled(m_drawing); }
+    ColumnsMoving(const ColumnsMoving &) = delete;
+    ColumnsMoving &operator=(const ColumnsMoving &) = delete;
+
+private:
+    GridModel &m_grid;
+    bool m_drawing;
+};
 
 } // namespace
 
@@ -88,6 +107,7 @@ QString LayoutEditor::currentReportType() const
 
 void LayoutEditor::defaultL3Layout()
 {
+    const ColumnsMoving moving(m_ledger);
     drilldown::clearSelectionColours(m_ledger);
     const int cols = m_ledger.Cols();
     for (int col = kFirstLayoutCol; col < cols; ++col)
@@ -99,8 +119,10 @@ void LayoutEditor::defaultL3Layout()
         const QString key = QString::number(position);
         for (int col = position; col < cols; ++col) {
             if (m_ledger.ColumnKey(col) == key) {
-                if (col != position)
+                if (col != position) {
                     m_ledger.MoveColumn(col, position);
+                    checkpoint();
+                }
                 break;
             }
         }
@@ -180,8 +202,11 @@ bool LayoutEditor::replayL3Layout(bool live)
     std::stable_sort(order.begin(), order.end(), [](const LayoutEntry *a, const LayoutEntry *b) {
         return a->positionNumber < b->positionNumber;
     });
-    for (const LayoutEntry *entry : order)
-        moveColumnToPosition(entry->key, entry->position);
+    const ColumnsMoving moving(m_ledger);
+    for (const LayoutEntry *entry : order) {
+        if (moveColumnToPosition(entry->key, entry->position))
+            checkpoint();
+    }
 
     for (const LayoutEntry &entry : *entries) {
         const int col = entry.positionNumber;

@@ -2,6 +2,7 @@
 
 #include "grid/colournumbers.h"
 #include "printing/printdriver.h"
+#include "text/checkpoint.h"
 #include "text/values.h"
 #include "widgets/twips.h"
 
@@ -526,6 +527,7 @@ bool PrintDocument::print(QPrinter &printer, bool usePageRange) const
     const int pages = pageCount(&printer);
     last = std::min(last, pages - 1);
     for (int page = first; page <= last; ++page) {
+        checkpoint(double(page - first) / (last - first + 1));
         if (page > first)
             printer.newPage();
         paintPage(painter, page);
@@ -545,6 +547,7 @@ bool PrintDocument::print(QPagedPaintDevice &device) const
         return false;
     const int pages = pageCount(&device);
     for (int page = 0; page < pages; ++page) {
+        checkpoint(double(page) / pages);
         if (page > 0)
             device.newPage();
         paintPage(painter, page);

@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "text/checkpoint.h"
 #include "text/values.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
                      qsizetype(printedCols.size()) * 8);
     body.appendRow(); // the empty row 0
     for (int r = kFirstDataRow; r <= lastVisibleRow; ++r) {
+        if (r % 1024 == 1023)
+            checkpoint(double(r) / lastVisibleRow);
         if (grid.RowHidden(r))
             continue;
         body.appendRow();

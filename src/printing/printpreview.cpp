@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/progress.h"
 #include "printing/printdriver.h"
+#include "text/checkpoint.h"
 #include "widgets/dialogseam.h"
 
 #include <QAction>
@@ -217,8 +218,13 @@ frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
                            const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
                            bool developerMode, ProgressSink *progress, QWidget *parent)
 {
-    programDefinition = buildPrintDefinition(grid, printBraces);
+    // The definition takes a small share of a long print's time, the pages the rest.
+    {
+        const WorkPart part(0.0, 0.03);
+        programDefinition = buildPrintDefinition(grid, printBraces);
+    }
     programDefinition.endNotes = endNotes;
+    const WorkPart part(0.03, 1.0);
     return openPrintPreview(programDefinition, developerMode, progress, parent);
 }
 
