@@ -2,11 +2,16 @@
 
 #include "core/messages.h"
 #include "grid/gridmodel.h"
+#include "grid/rowbatches.h"
+#include "text/parallel.h"
 
 #include <QByteArray>
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <vector>
 
 namespace tabulo::find {
 
@@ -110,6 +115,60 @@ void setMenuState(FindState &state, bool findAgainEnabled)
         state.menuStateChanged(state);
 }
 
+// Lowers the row found so far to row when row comes first.
+void keepFirst(std::atomic<int> &found, int row)
+{
+    int seen = found.load(std::memory_order_relaxed);
+    while (row < seen && !found.compare_exchange_weak(seen, row)) {
+    }
+}
+
+// The first shown row of [begin, end) with a cell from column 1 on that matches, or -1.
+// The rows are scanned in blocks side by side, each block in row order a batch of rows
+// at a time (grid/rowbatches.h): after a sort the rows' texts lie scattered in memory,
+// and the fetches of a batch, of the threads, overlap. A block that starts after a match
+// found already is left out; the first match in row order is the answer.
+int firstMatchingRow(const GridModel &grid, const Matcher &matcher, int begin, int end, int cols)
+{
+    if (begin >= end || cols < 2)
+        return -1;
+    std::vector<int> columns;
+    for (int c = 1; c < cols; ++c)
+        columns.push_back(c);
+    constexpr int kBlockRows = 16384;
+    const int blocks = (end - begin + kBlockRows - 1) / kBlockRows;
+    std::atomic<int> nextBlock{0};
+    std::atomic<int> found{INT_MAX};
+    const auto scanBlocks = [&](std::size_t) {
+        for (int block = nextBlock++; block < blocks; block = nextBlock++) {
+            const int first = begin + block * kBlockRows;
+            if (first > found.load(std::memory_order_relaxed))
+                return; // the blocks still to come lie after a match
+            const int last = std::min(end, first + kBlockRows);
+            forShownRowBatches(grid, first, last, columns,
+                               [&](const int *batchRows, const QByteArrayView *cells, int count) {
+                                   for (int i = 0; i < count; ++i) {
+                                       const QByteArrayView *row = cells + i * columns.size();
+                                       for (std::size_t k = 0; k < columns.size(); ++k) {
+                                           if (matcher.matches(row[k])) {
+                                               keepFirst(found, batchRows[i]);
+                                               return false;
+                                           }
+                                       }
+                                   }
+                                   return batchRows[count - 1] <
+                                          found.load(std::memory_order_relaxed);
+                               });
+        }
+    };
+    // A grid of a few blocks is scanned here; its threads would cost more than they save.
+    const std::size_t threads =
+        blocks >= 4 ? std::min(workerCount(), std::size_t(blocks)) : std::size_t(1);
+    inThreads(threads, scanBlocks);
+    const int row = found.load();
+    return row == INT_MAX ? -1 : row;
+}
+
 // The column a found row is shown at: the first non-fixed column the user can see.
 int selectionColumn(const GridModel &grid)
 {
@@ -135,18 +194,7 @@ int findInGrid(const QString &text, GridModel &grid, bool fromTop, FindState &st
         start = std::max(start, firstRow);
     }
 
-    const Matcher matcher(text);
-    int found = -1;
-    for (int r = start; r < rows && found < 0; ++r) {
-        if (grid.RowHidden(r))
-            continue;
-        for (int c = 1; c < cols; ++c) {
-            if (matcher.matches(grid.textUtf8(r, c))) {
-                found = r;
-                break;
-            }
-        }
-    }
+    const int found = firstMatchingRow(grid, Matcher(text), start, rows, cols);
 
     if (found < 0) {
         setMenuState(state, false);

@@ -150,6 +150,14 @@ public:
     }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
+    // Asks the processor to bring the start of the cell's text into its cache, without
+    // waiting for it: a scan that follows the rows after a sort, whose texts lie far
+    // apart, asks for the rows ahead while it reads the ones at hand. The cell must be
+    // one of the grid's (a check here would let the compiler drop the request).
+    void prefetchText(int row, int col) const
+    {
+        __builtin_prefetch(m_arena.data() + refAt(row, col));
+    }
 
     // Cell properties over a cell or a range (both corners included). Reading a range
     // gives the value of its first cell. The text property reads and writes the text.

@@ -10,14 +10,17 @@
 namespace tabulo {
 
 // Visits the shown rows of [begin, end) a batch at a time: the texts of the columns are
-// fetched for up to 64 rows before f reads any, so that the fetches of texts lying far
-// apart in memory (as they do after a sort) overlap. f(rows, cells, count) gets the
-// batch's row numbers and their texts, columns.size() a row; it returns false to stop.
+// fetched for up to 64 rows before f reads any, and the texts of the rows further on
+// are asked for on the way (GridModel::prefetchText), so that the fetches of texts
+// lying far apart in memory (as they do after a sort) overlap. f(rows, cells, count)
+// gets the batch's row numbers and their texts, columns.size() a row; it returns false
+// to stop.
 template <typename F>
 void forShownRowBatches(const GridModel &grid, int begin, int end, std::span<const int> columns,
                         F f)
 {
     constexpr int kBatch = 64;
+    constexpr int kAhead = 32; // rows between a text asked for and its reading
     const std::size_t width = columns.size();
     int rows[kBatch];
     std::vector<QByteArrayView> cells(kBatch * width);
@@ -25,6 +28,10 @@ void forShownRowBatches(const GridModel &grid, int begin, int end, std::span<con
     while (row < end) {
         int count = 0;
         for (; row < end && count < kBatch; ++row) {
+            if (row + kAhead < end) {
+                for (std::size_t k = 0; k < width; ++k)
+                    grid.prefetchText(row + kAhead, columns[k]);
+            }
             if (grid.RowHidden(row))
                 continue;
             for (std::size_t k = 0; k < width; ++k)

@@ -20,7 +20,78 @@ private slots:
     void miss_reportsAndKeepsState();
     void findAgain_continuesBelowCursor();
     void findAgain_withoutEarlierSuccessOrGridGone();
+    void findAfterSort_findsTheSameCells_data();
+    void findAfterSort_findsTheSameCells();
 };
+
+namespace {
+
+// A grid of many rows, searched in blocks side by side: codes, ids, descriptions with
+// some texts to find, and amounts in no order.
+std::unique_ptr<GridModel> makeLongGrid(int rows)
+{
+    QByteArray bytes = "Ledger,,,\nNLDETAIL,,,\n,,,\nCode,Id,Description,Amount\n";
+    for (int i = 0; i < rows; ++i) {
+        QByteArray description = "Entry " + QByteArray::number(i % 97);
+        if (i % 7919 == 11)
+            description = "Fuel Duty REBATE " + QByteArray::number(i);
+        else if (i == 16370 || i == 16400) // the end of the first block, the start of the next
+            description = "Sentinel " + QByteArray::number(i);
+        else if (i % 10007 == 3)
+            description = "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                          "e";
+        const QByteArray code = i == 5 ? "REBATE" : "C" + QByteArray::number(i);
+        bytes += code + ",ID" + QByteArray::number(i) + "," + description + "," +
+                 QByteArray::number((i * 7877) % 100003) + "\n";
+    }
+    auto grid = std::make_unique<GridModel>();
+    grid->loadDelimitedBytes(bytes);
+    grid->setRows(grid->Rows() - 1);
+    grid->setFixedRowCount(4);
+    grid->setFixedColCount(2);
+    return grid;
+}
+
+// The rows a Find and its Find Agains stop at, top to bottom.
+QList<int> foundRows(GridModel &grid, const QString &text)
+{
+    QList<int> rows;
+    FindState state;
+    for (int row = findInGrid(text, grid, true, state); row >= 0; row = findAgain(state)) {
+        if (!rows.isEmpty() && row <= rows.last())
+            break; // Find Again on the last row starts over at the top
+        rows << row;
+    }
+    return rows;
+}
+
+// The same rows by a plain look at every shown cell from column 1 on.
+QList<int> rowsHolding(const GridModel &grid, const QString &text)
+{
+    QList<int> rows;
+    for (int r = grid.FixedRowCount(); r < grid.Rows(); ++r) {
+        if (grid.RowHidden(r))
+            continue;
+        for (int c = 1; c < grid.Cols(); ++c) {
+            if (grid.TextMatrix(r, c).toUpper().contains(text.toUpper())) {
+                rows << r;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+QStringList idsOf(const GridModel &grid, const QList<int> &rows)
+{
+    QStringList ids;
+    for (int r : rows)
+        ids << grid.TextMatrix(r, 1);
+    ids.sort();
+    return ids;
+}
+
+} // namespace
 
 void TestFindInGrid::findInGrid_rows_data()
 {
@@ -170,3 +241,45 @@ void TestFindInGrid::findAgain_withoutEarlierSuccessOrGridGone()
 
 QTEST_MAIN(TestFindInGrid)
 #include "tst_findingrid.moc"
+
+void TestFindInGrid::findAfterSort_findsTheSameCells_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("hideEvery"); // 0: every row shown
+    QTest::addColumn<int>("matches");
+
+    QTest::newRow("ASCII text") << "fuel duty rebate" << 0 << 13;
+    QTest::newRow("non-ASCII text") << QString::fromUtf8("CRÈME") << 0 << 10;
+    QTest::newRow("hidden rows are passed over") << "rebate" << 3 << 9;
+    QTest::newRow("late in a block, early in the next") << "SENTINEL" << 0 << 2;
+    QTest::newRow("no match") << "no such text" << 0 << 0;
+}
+
+// After a sort the rows' texts lie scattered in memory; Find scans them otherwise than
+// in file order, and must stop at the same cells, each in its new row, in row order.
+void TestFindInGrid::findAfterSort_findsTheSameCells()
+{
+    QFETCH(QString, text);
+    QFETCH(int, hideEvery);
+    QFETCH(int, matches);
+
+    test::RecordingMessages messages;
+    auto grid = makeLongGrid(100000);
+    const auto hideRows = [&] {
+        for (int r = grid->FixedRowCount(); hideEvery > 0 && r < grid->Rows(); ++r)
+            grid->setRowHidden(r, grid->TextMatrix(r, 1).mid(2).toInt() % hideEvery == 0);
+    };
+    hideRows();
+    const QList<int> before = foundRows(*grid, text);
+    QCOMPARE(before, rowsHolding(*grid, text));
+    QCOMPARE(before.size(), matches);
+    const QStringList cellsBefore = idsOf(*grid, before);
+
+    grid->setRowsHidden(grid->FixedRowCount(), grid->Rows() - 1, false);
+    grid->SelectRange(grid->FixedRowCount(), 3, grid->Rows() - 1, 3);
+    grid->SortSelection(SortSetting::NumericAscending);
+    hideRows();
+    const QList<int> after = foundRows(*grid, text);
+    QCOMPARE(after, rowsHolding(*grid, text));
+    QCOMPARE(idsOf(*grid, after), cellsBefore);
+}
