@@ -113,11 +113,28 @@ struct GridModel::ColumnFit
     std::vector<int> exactRows;
     double widestPositive = 0, widestNegative = 0;
     int positiveDigits = 0, negativeDigits = 0;
+
+    // Takes in what the scan of the rows after this one's found: the result is that of
+    // one scan over both.
+    void append(ColumnFit &&later)
+    {
+        best = std::max(best, later.best);
+        exactRows.insert(exactRows.end(), later.exactRows.begin(), later.exactRows.end());
+        if (later.positiveDigits > positiveDigits) {
+            positiveDigits = later.positiveDigits;
+            widestPositive = later.widestPositive;
+        }
+        if (later.negativeDigits > negativeDigits) {
+            negativeDigits = later.negativeDigits;
+            widestNegative = later.widestNegative;
+        }
+    }
 };
 
-// Scans one column with the ASCII advance tables only, so that columns can be
-// scanned side by side; what needs the font itself is left in exactRows.
-GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
+// Scans rows of one column with the ASCII advance tables only, so that columns and
+// their parts can be scanned side by side; what needs the font itself is left in
+// exactRows.
+GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const Advances &plain,
                                                 const Advances &boldAdvances) const
 {
     const int fixedRows = FixedRowCount();
@@ -126,7 +143,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, const Advances &plain,
     const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
     const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
     QHash<qint64, bool> datesSeen;
-    for (int r = 0; r < m_rows; ++r) {
+    for (int r = row1; r < row2; ++r) {
         const QByteArrayView text = textUtf8(r, c);
         if (text.isEmpty() || isMergedHeading(r, c))
             continue;
@@ -196,17 +213,29 @@ void GridModel::fitWidths(int col1, int col2)
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
-    const std::size_t threads = std::min(std::size_t(columns), workerCount());
-    if (threads > 1 && std::size_t(m_rows) * std::size_t(columns) > 200'000) {
-        // Columns differ in cost: each thread takes the next column not yet taken.
+    if (std::size_t(m_rows) * std::size_t(columns) > 200'000 && workerCount() > 1) {
+        // Each column in slices of rows, so that a long column does not keep the other
+        // threads waiting; columns differ in cost, so each thread takes the next slice
+        // not yet taken, and the slices of a column are joined in row order.
+        const int slices = std::clamp(m_rows / 65536, 1, 8);
+        std::vector<ColumnFit> parts(std::size_t(columns) * std::size_t(slices));
         std::atomic<int> next{0};
-        inThreads(threads, [&](std::size_t) {
-            for (int k = next++; k < columns; k = next++)
-                fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);
+        inThreads(std::min(parts.size(), workerCount()), [&](std::size_t) {
+            for (int k = next++; k < int(parts.size()); k = next++) {
+                const int slice = k % slices;
+                parts[std::size_t(k)] = scanColumnWidth(
+                    col1 + k / slices, int(qint64(m_rows) * slice / slices),
+                    int(qint64(m_rows) * (slice + 1) / slices), plain, boldAdvances);
+            }
         });
+        for (int k = 0; k < columns; ++k) {
+            ColumnFit &fit = fits[std::size_t(k)];
+            for (int slice = 0; slice < slices; ++slice)
+                fit.append(std::move(parts[std::size_t(k) * slices + slice]));
+        }
     } else {
         for (int k = 0; k < columns; ++k)
-            fits[std::size_t(k)] = scanColumnWidth(col1 + k, plain, boldAdvances);
+            fits[std::size_t(k)] = scanColumnWidth(col1 + k, 0, m_rows, plain, boldAdvances);
     }
 
     for (int k = 0; k < columns; ++k) {

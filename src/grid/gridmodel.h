@@ -369,7 +369,9 @@ private:
     struct Advances;  // the pixel advances of one font's ASCII characters
     struct ColumnFit; // what one column's scan for its width found
     void fitWidths(int col1, int col2);
-    ColumnFit scanColumnWidth(int col, const Advances &plain, const Advances &boldAdvances) const;
+    // Rows [row1, row2) of the column.
+    ColumnFit scanColumnWidth(int col, int row1, int row2, const Advances &plain,
+                              const Advances &boldAdvances) const;
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
     void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
