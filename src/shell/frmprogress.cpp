@@ -20,6 +20,9 @@ frmProgress::frmProgress(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("frmProgress"));
+    // Shown in the middle of long work, it never takes the focus from the window the
+    // user works in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("bar"));
     m_bar->setTextVisible(false);
