@@ -12,12 +12,14 @@
 #include "reports/reportshost.h"
 #include "reports/totals.h"
 #include "shell/frmprogress.h"
+#include "text/tableload.h"
 #if __has_include("shell/longwork.h")
 #include "shell/longwork.h"
 #define TABULO_BENCH_TURNS 1
 #endif
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProgressBar>
 
 #include <algorithm>
@@ -65,11 +67,11 @@ double median(std::vector<double> runs)
 
 // The whole load with a progress sink that does nothing, and with the real progress
 // window shown (with the turns of the event loop that the window's commands take), in
-// turn, five times each.
+// turn, nine times each.
 void progressCost(const QString &path, int lines)
 {
     std::vector<double> silent, shown;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 9; ++run) {
         {
             BenchHost host;
             GridModel grid, totals;
@@ -105,9 +107,9 @@ void progressCost(const QString &path, int lines)
         }
     }
     const double a = median(silent), b = median(shown);
-    bench::report("ledger load, silent progress sink (median of 5)", a, "ms");
-    bench::report("ledger load, progress window shown (median of 5)", b, "ms");
-    bench::report("ledger load, progress window shown / silent sink", b / a, "x");
+    bench::report("ledger load, silent progress sink (median of 9)", a, "ms");
+    bench::report("ledger load, progress window shown (median of 9)", b, "ms");
+    std::printf("ledger load, progress window shown / silent sink: %.3f x\n", b / a);
 }
 
 void ledger(int lines)
@@ -148,12 +150,17 @@ void ledger(int lines)
         QElapsedTimer step;
         step.start();
         LedgerCopyFile copyFile(r.tempFilePath);
+        // The whole ledger is read into its table while its copy is written.
+        TableStream stream(QFileInfo(path).size());
         const PrefilterResult copy =
-            prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()));
-        bench::report("  step: pre-filter to the temporary copy", bench::msSince(step), "ms");
+            prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()), &stream);
+        bench::report("  step: pre-filter to the temporary copy, the table read meanwhile",
+                      bench::msSince(step), "ms");
         step.restart();
-        g.LoadDelimitedFile(copyFile.file());
-        bench::report("  step: grid load of the copy", bench::msSince(step), "ms");
+        LoadedTable table;
+        stream.finish(table);
+        g.installTable(table);
+        bench::report("  step: the table's last block, into the grid", bench::msSince(step), "ms");
         step.restart();
         copyFile.putInPlace();
         bench::report("  step: the copy moved to its name", bench::msSince(step), "ms");

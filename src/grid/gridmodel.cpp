@@ -497,6 +497,11 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     installLoaded(table.refs, table.arena, table.records, table.cols);
 }
 
+void GridModel::installTable(LoadedTable &table)
+{
+    installLoaded(table.refs, table.arena, table.records, table.cols);
+}
+
 void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                               int cols)
 {

@@ -44,6 +44,8 @@ class QFileDevice;
 // the finer and faster ways in that the view, the loaders and the sorts use.
 namespace tabulo {
 
+struct LoadedTable;
+
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
 // blue in the third; a number with the top bit set is a system colour whose index is
 // in the low byte.
@@ -253,6 +255,8 @@ public:
     // The same from a file already open for reading, read from its start.
     bool LoadDelimitedFile(QFileDevice &file, QString *error = nullptr);
     void loadDelimitedBytes(const QByteArray &bytes);
+    // The same with a table read elsewhere (text/tableload.h), which is taken over.
+    void installTable(LoadedTable &table);
     // Empties every cell's text and look; row and column counts stay.
     void ClearCells();
     void FitToContents(int col1, int col2);

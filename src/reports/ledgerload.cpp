@@ -9,16 +9,26 @@
 #include "reports/totals.h"
 #include "text/checkpoint.h"
 #include "text/parallel.h"
+#include "text/tableload.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace tabulo::reports {
 
@@ -185,8 +195,96 @@ bool LedgerCopyFile::putInPlace()
     return true;
 }
 
+namespace {
+
+// Writes the copy's kept runs in a thread of its own, block after block in order, while
+// the pre-filter reads and scans the next block. At most a few blocks wait, so that the
+// memory held stays small however large the ledger.
+class CopyWriter final
+{
+public:
+    using Runs = std::vector<std::pair<qsizetype, qsizetype>>;
+
+    explicit CopyWriter(QFileDevice &out) : m_out(out), m_thread([this] { run(); }) {}
+    ~CopyWriter() { finish(); }
+    CopyWriter(const CopyWriter &) = delete;
+    CopyWriter &operator=(const CopyWriter &) = delete;
+
+    // The runs [start, end) of the block, which is shared, not copied.
+    void write(const QByteArray &block, Runs runs)
+    {
+        if (runs.empty())
+            return;
+        std::unique_lock lock(m_mutex);
+        // A full queue waits for the writer, taking the turns of long work meanwhile.
+        while (m_queue.size() >= kWaiting) {
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(2),
+                                   [this] { return m_queue.size() < kWaiting; }))
+                break;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+        m_queue.push_back({block, std::move(runs)});
+        m_changed.notify_all();
+    }
+
+    // Waits until every block is written; false when a write failed.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    static constexpr std::size_t kWaiting = 2;
+
+    struct Job
+    {
+        QByteArray block;
+        Runs runs;
+    };
+
+    void run()
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_closing || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+            }
+            for (const auto &[start, end] : job.runs) {
+                const qsizetype size = end - start;
+                if (!m_failed && m_out.write(job.block.constData() + start, size) != size)
+                    m_failed = true;
+            }
+        }
+    }
+
+    QFileDevice &m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Job> m_queue;
+    bool m_closing = false;
+    std::atomic<bool> m_failed{false};
+    std::thread m_thread; // last: it starts once the rest is there
+};
+
+} // namespace
+
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
-                                const LedgerLineFilter &filter)
+                                const LedgerLineFilter &filter, TableStream *stream)
 {
     PrefilterResult result;
     QFile in(localPath(ledgerPath));
@@ -199,19 +297,19 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         return result;
     }
     QFileDevice &out = copy.file();
+    CopyWriter writer(out);
 
-    constexpr qsizetype kChunk = qsizetype(4) << 20;
+    constexpr qsizetype kChunk = qsizetype(1) << 20;
     QByteArray pending;
-    bool writeFailed = false;
     // Kept lines that follow each other in the read buffer are written as one run,
-    // straight from the buffer.
-    qsizetype runStart = 0;
-    qsizetype runEnd = 0;
-    auto writeRun = [&] {
-        const qsizetype size = runEnd - runStart;
-        if (!writeFailed && size > 0 && out.write(pending.constData() + runStart, size) != size)
-            writeFailed = true;
-        runStart = runEnd = 0;
+    // straight from the buffer; the table being read gets the same bytes.
+    CopyWriter::Runs runs;
+    auto handOver = [&] {
+        if (stream) {
+            for (const auto &[start, end] : runs)
+                stream->feed(QByteArrayView(pending).sliced(start, end - start));
+        }
+        writer.write(pending, std::exchange(runs, {}));
     };
 
     int lineNumber = 0;
@@ -247,11 +345,10 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
     auto handleLine = [&](qsizetype start, qsizetype end) {
         if (!keepLine(pending.constData() + start, end - start))
             return;
-        if (runEnd != start) {
-            writeRun();
-            runStart = start;
-        }
-        runEnd = end;
+        if (!runs.empty() && runs.back().second == start)
+            runs.back().second = end;
+        else
+            runs.emplace_back(start, end);
     };
 
     qsizetype start = 0;
@@ -276,8 +373,10 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
                 handleLine(start, pending.size());
             break;
         }
-        writeRun();
-        pending.remove(0, start);
+        handOver();
+        checkpoint(double(in.pos()) / double(std::max<qint64>(in.size(), 1)));
+        // The writer holds the block: the part line left at its end starts a new one.
+        pending = pending.sliced(start);
         start = 0;
         const qsizetype old = pending.size();
         pending.resize(old + kChunk);
@@ -288,7 +387,8 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             atEnd = true;
         pending.resize(old + std::max<qint64>(got, 0));
     }
-    writeRun();
+    handOver();
+    bool writeFailed = !writer.finish();
     if (!out.flush())
         writeFailed = true;
 
@@ -415,10 +515,15 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // copy of another load of the same folder may take the name at any moment.
     const LedgerLineFilter filter(input.drillCodes, input.ledgerPeriodFilter);
     LedgerCopyFile copyFile(result.tempFilePath);
-    // The shares of the load's time that its steps take, for the progress window.
+    // A copy of the whole ledger is read into a table while it is written; a drill's
+    // copy, much smaller than its ledger, is read back once it is written. The shares of
+    // the load's time that its steps take, for the progress window.
+    std::optional<TableStream> stream;
+    if (filter.keepsEverything())
+        stream.emplace(QFileInfo(localPath(path)).size());
     const PrefilterResult copy = [&] {
-        const WorkPart part(0.0, 0.25);
-        return prefilterLedger(path, copyFile, filter);
+        const WorkPart part(0.0, stream ? 0.6 : 0.25);
+        return prefilterLedger(path, copyFile, filter, stream ? &*stream : nullptr);
     }();
     if (!copy.ok) {
         showMessage(copy.error);
@@ -449,8 +554,16 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     QString error;
     bool read = false;
     {
-        const WorkPart part(0.25, 0.7);
-        read = ledger.LoadDelimitedFile(copyFile.file(), &error);
+        const WorkPart part(stream ? 0.6 : 0.25, 0.7);
+        LoadedTable table;
+        if (stream && stream->finish(table) == TableLoad::Loaded) {
+            ledger.installTable(table);
+            read = true;
+        } else {
+            // Not UTF-8 (or too large, which the file's reading reports): from the copy.
+            stream.reset();
+            read = ledger.LoadDelimitedFile(copyFile.file(), &error);
+        }
     }
     if (read) {
         const WorkPart part(0.7, 0.78);

@@ -13,7 +13,8 @@
 
 namespace tabulo {
 class GridModel;
-}
+class TableStream;
+} // namespace tabulo
 
 namespace tabulo::reports {
 
@@ -114,9 +115,11 @@ struct PrefilterResult
 // Copies lines 1 to 4 of the ledger and every data line the filter keeps, byte for
 // byte, into a newly created copy file, left open. Lines end in CR LF or LF. A data
 // line without a comma (fewer than two fields) is left out and counted; a blank line
-// is dropped.
+// is dropped. The copy is written in a thread of its own while the ledger is read on;
+// a stream, when given, is handed the copy's bytes as they are written, so that the
+// table is read while the copy is made.
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
-                                const LedgerLineFilter &filter);
+                                const LedgerLineFilter &filter, TableStream *stream = nullptr);
 
 // The ledger load: pre-filter, load and format the ledger grid, set up and compute
 // the totals. Ends before the layout hand-off and the filter stack reset, which the

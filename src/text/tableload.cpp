@@ -330,6 +330,38 @@ TableLoad loadDelimitedTable(QFileDevice &file, LoadedTable &table)
     }
 }
 
+struct TableStream::Reader
+{
+    explicit Reader(qint64 sizeHint) : sink(sizeHint), loader(sink, false) {}
+    LoadSink sink;
+    BlockLoader loader;
+};
+
+TableStream::TableStream(qint64 sizeHint) : m_reader(std::make_unique<Reader>(sizeHint)) {}
+
+TableStream::~TableStream() = default;
+
+void TableStream::feed(QByteArrayView bytes)
+{
+    if (utf8() && !m_reader->sink.tooLarge)
+        m_reader->loader.feed(bytes);
+}
+
+bool TableStream::utf8() const
+{
+    return !m_reader->loader.sawInvalidUtf8();
+}
+
+std::optional<TableLoad> TableStream::finish(LoadedTable &table)
+{
+    if (!utf8())
+        return std::nullopt;
+    m_reader->loader.finish();
+    if (!utf8())
+        return std::nullopt;
+    return take(m_reader->sink, table);
+}
+
 TableLoad loadDelimitedTable(QByteArrayView bytes, LoadedTable &table)
 {
     for (int attempt = 0;; ++attempt) {

@@ -5,6 +5,8 @@
 #include <QByteArrayView>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QFileDevice;
@@ -44,5 +46,29 @@ enum class TableLoad {
 TableLoad loadDelimitedTable(QFileDevice &file, LoadedTable &table);
 // Reads the bytes into the table; never ReadFailed.
 TableLoad loadDelimitedTable(QByteArrayView bytes, LoadedTable &table);
+
+// Reads a delimited text handed over in pieces, in order, as loadDelimitedTable reads a
+// file, while the pieces come (the ledger load hands over each block it copies): the
+// text is read as UTF-8. A text that shows not to be UTF-8 (utf8() turns false) needs
+// no more pieces; it must be read again from its start by loadDelimitedTable, which
+// then reads it as Windows-1252.
+class TableStream final
+{
+public:
+    explicit TableStream(qint64 sizeHint);
+    ~TableStream();
+    TableStream(const TableStream &) = delete;
+    TableStream &operator=(const TableStream &) = delete;
+
+    void feed(QByteArrayView bytes);
+    bool utf8() const;
+    // Ends the text: Loaded with the table, or TooLarge; nothing when the text was not
+    // UTF-8 after all.
+    std::optional<TableLoad> finish(LoadedTable &table);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
+};
 
 } // namespace tabulo

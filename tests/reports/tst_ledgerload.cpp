@@ -81,14 +81,14 @@ void setupGrids(GridModel &ledger, GridModel &totals)
 
 // Loads a ledger into new grids and tells what they show, as a short text: the load's
 // outcome, its messages, the row count and a digest of every cell.
-QByteArray loadAndShow(const QString &path)
+QByteArray loadAndShow(const QString &path, const LedgerLoadInput &input = {})
 {
     GridModel ledger;
     GridModel totals;
     setupGrids(ledger, totals);
     test::RecordingHost host;
     test::RecordingMessages messages;
-    const LedgerLoadResult result = loadLedger(path, ledger, totals, {}, host);
+    const LedgerLoadResult result = loadLedger(path, ledger, totals, input, host);
     QCryptographicHash hash(QCryptographicHash::Sha1);
     for (int r = 0; r < ledger.Rows(); ++r) {
         for (int c = 0; c < ledger.Cols(); ++c) {
@@ -294,6 +294,40 @@ private Q_SLOTS:
         QCOMPARE(result.linesLeftOut, 1);
         QCOMPARE(result.titleLine, QByteArray("T,,,"));
         QCOMPARE(result.reportTypeLine, QByteArray("TYPE"));
+    }
+
+    void wholeLedgerRead_asItsCopyIsWritten_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("cp1252Line"); // -1: every line is UTF-8
+        QTest::newRow("a few lines") << 20 << -1;
+        QTest::newRow("blocks read while the copy is written") << 200000 << -1;
+        QTest::newRow("Windows-1252 at the start") << 20 << 7;
+        QTest::newRow("Windows-1252 after the first blocks") << 200000 << 190000;
+    }
+
+    // Without codes the load reads the copy's bytes into the grid while it writes them; a
+    // drill reads its copy back once it is written. The same lines give the same grid
+    // either way, read as Windows-1252 when they are not UTF-8, and the copy holds the
+    // ledger's lines byte for byte.
+    void wholeLedgerRead_asItsCopyIsWritten()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, cp1252Line);
+        QByteArray bytes = kHead;
+        for (int i = 0; i < lines; ++i) {
+            bytes += "4000,|10|," + QByteArray(i == cp1252Line ? "caf\xe9 " : "  line ") +
+                     QByteArray::number(i) + "," + QByteArray::number(i % 977) + ".25\r\n";
+        }
+        const QString path = m_dir.filePath("whole.csv");
+        writeFile(path, bytes);
+        LedgerLoadInput drill;
+        drill.drillCodes = QStringLiteral("4000");
+        const QByteArray drilled = loadAndShow(path, drill);
+        QVERIFY2(drilled.startsWith("loaded, " + QByteArray::number(lines + 4) + " rows"),
+                 drilled.constData());
+        QCOMPARE(loadAndShow(path), drilled);
+        QCOMPARE(readAll(m_dir.filePath(tempFileNameFor(path))), bytes);
     }
 
     void loadsAndFormatsLedger()
