@@ -131,6 +131,7 @@ void ledger(int lines)
     const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
     const double ms = bench::msSince(timer);
     const double addedMb = double(bench::peakResidentBytes() - before) / 1e6;
+    const double keptMb = double(bench::residentBytes() - before) / 1e6;
     if (!r.loaded || grid.Rows() != lines + 4) {
         std::fprintf(stderr, "ledger load failed\n");
         std::exit(1);
@@ -138,6 +139,7 @@ void ledger(int lines)
     bench::report("ledger load, whole file to totals", ms, "ms");
     bench::report("ledger load, memory added (peak)", addedMb, "MB");
     bench::report("ledger load, memory added / file size", addedMb / fileMb, "x");
+    bench::report("ledger load, memory kept after it", keptMb, "MB");
     std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
                 qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
 
@@ -232,7 +234,7 @@ int main(int argc, char **argv)
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     bench::printMachine();
-    ledger(1000000);
+    ledger(argc > 1 ? std::atoi(argv[1]) : 1000000);
     report(10000, 30);
     return 0;
 }
