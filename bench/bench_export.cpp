@@ -1,21 +1,25 @@
 // Export of a large ledger to a workbook, with its column formats, red negatives, the
 // AutoFilter and the totals row: a tenth of the lines and then all of them (1,000,000
 // visible lines of six shown columns unless a count is given), so that the memory the
-// export takes can be compared between the two; a program that opens nothing. Beside
-// it LibreOffice's own conversion of the same lines from CSV to a workbook, when
-// soffice is installed, and the copy key on the same grid.
+// export takes can be compared between the two; each runs as the analysis window runs
+// it, as long work with the real progress window (offscreen). Beside it LibreOffice's
+// own conversion of the same lines from CSV to a workbook, when soffice is installed,
+// and the copy key on the same grid.
 #include "benchsupport.h"
 #include "export/gridexport.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "reports/textutil.h"
+#include "shell/frmprogress.h"
+#include "shell/longwork.h"
 #include "text/values.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QProcess>
+#include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -68,14 +72,24 @@ void exportLedger(int lines, const char *label)
     extras.kind = exporting::GridKind::Ledger;
     extras.totalColumns = totals;
 
+    // As the analysis window runs it: long work with the real progress window.
+    frmProgress progressWindow;
+    WorkState workState(progressWindow);
+    bench::ProgressWatch watch(progressWindow.bar());
     bench::resetPeak();
     const std::int64_t before = bench::residentBytes();
     QElapsedTimer timer;
     timer.start();
-    const exporting::ExportOutcome outcome = exporting::exportGrid(grid.get(), extras);
+    exporting::ExportOutcome outcome;
+    {
+        const LongWork work(workState, QStringLiteral("exporting"));
+        outcome = exporting::exportGrid(grid.get(), extras);
+    }
     const double ms = bench::msSince(timer);
     const QByteArray name = QByteArray("export of ") + label + " to a workbook";
     bench::report(name.constData(), ms, "ms");
+    std::printf("   %lld turns of the event loop, progress window %s\n", workState.turnsTaken(),
+                watch.summary().constData());
     bench::report((name + ", peak memory above start").constData(),
                   double(bench::peakResidentBytes() - before) / (1024.0 * 1024.0), "MiB");
     if (outcome != exporting::ExportOutcome::Spreadsheet) {
@@ -141,7 +155,7 @@ int main(int argc, char **argv)
     // The workbooks go to a cache folder of this run, removed at its end.
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
 
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;

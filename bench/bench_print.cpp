@@ -1,10 +1,13 @@
 // Printing a 10,000-line ledger: building the print definition from the grid, laying
 // out the document and painting every page, once to a PDF file and once to page
-// images.
+// images. The print to the PDF file runs as the analysis window runs it, as long work
+// with the real progress window.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "shell/frmprogress.h"
+#include "shell/longwork.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +60,8 @@ int main(int argc, char **argv)
         printing::buildPrintDefinition(grid, QStringLiteral("(B"));
     const double defineMs = bench::msSince(timer);
 
+    frmProgress progressWindow;
+    WorkState workState(progressWindow);
     timer.restart();
     const printing::PrintDocument document(def);
     QTemporaryDir dir;
@@ -68,7 +73,11 @@ int main(int argc, char **argv)
     printer.setOutputFileName(pdf);
     printer.setPageSize(QPageSize(QPageSize::A4));
     document.setUpPrinter(printer);
-    const bool printed = document.print(printer);
+    bool printed = false;
+    {
+        const LongWork work(workState, QStringLiteral("printing"));
+        printed = document.print(printer);
+    }
     const double pdfMs = bench::msSince(timer);
     const int pages = document.pageCount(&printer);
 
@@ -93,6 +102,7 @@ int main(int argc, char **argv)
     bench::report("print_images_all_pages", imageMs, "ms");
     bench::report("print_image_pages", imagePages, "pages");
     bench::report("print_total_define_and_pdf", defineMs + pdfMs, "ms");
+    bench::report("print_event_loop_turns", double(workState.turnsTaken()), "turns");
     bench::report("peak_resident", double(bench::peakResidentBytes()) / (1024.0 * 1024.0), "MiB");
     return printed ? 0 : 1;
 }

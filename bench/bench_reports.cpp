@@ -1,7 +1,7 @@
-// Report loading figures: the whole load of a 1,000,000-line ledger (pre-filter, grid
-// load with the cell-changed handler, formatting, totals) with the memory it adds, the
-// same load with the real progress window shown against a progress sink that does
-// nothing, a drill-down load of a few codes from the same ledger, and a 10,000-row report
+// Report loading figures: the whole load of a 1,000,000-line ledger (or the count given)
+// with the real progress window, as the analysis window runs it (pre-filter, grid load
+// with the cell-changed handler, formatting, totals), with the memory it adds; the same
+// load with the real progress window shown against a progress sink that does nothing, a drill-down load of a few codes from the same ledger, and a 10,000-row report
 // in 30 groups loaded into Level 1 and Level 1/2 followed by one Level 2.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
@@ -12,11 +12,8 @@
 #include "reports/reportshost.h"
 #include "reports/totals.h"
 #include "shell/frmprogress.h"
-#include "text/tableload.h"
-#if __has_include("shell/longwork.h")
 #include "shell/longwork.h"
-#define TABULO_BENCH_TURNS 1
-#endif
+#include "text/tableload.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -91,10 +88,8 @@ void progressCost(const QString &path, int lines)
             QElapsedTimer timer;
             timer.start();
             {
-#ifdef TABULO_BENCH_TURNS
                 WorkState state(host.window);
                 const LongWork work(state, QStringLiteral("loading the ledger"));
-#endif
                 const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
                 if (!r.loaded || grid.Rows() != lines + 4) {
                     std::fprintf(stderr, "ledger load failed\n");
@@ -120,7 +115,7 @@ void ledger(int lines)
     std::printf("-- ledger of %d lines, file %.1f MB\n", lines, fileMb);
     bench::reportReadBaseline(path);
 
-    BenchHost host;
+    WindowHost host;
     GridModel grid, totals;
     setupLedgerGrid(grid);
     setupTotalsGrid(totals);
@@ -128,7 +123,12 @@ void ledger(int lines)
     bench::resetPeak();
     QElapsedTimer timer;
     timer.start();
-    const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
+    LedgerLoadResult r;
+    {
+        WorkState state(host.window);
+        const LongWork work(state, QStringLiteral("loading the ledger"));
+        r = loadLedger(path, grid, totals, {}, host);
+    }
     const double ms = bench::msSince(timer);
     const double addedMb = double(bench::peakResidentBytes() - before) / 1e6;
     const double keptMb = double(bench::residentBytes() - before) / 1e6;
@@ -186,7 +186,12 @@ void ledger(int lines)
     drill.drillCodes = QStringLiteral("|4000|4010|4020|");
     drill.ledgerPeriodFilter = QStringLiteral("10");
     timer.restart();
-    const LedgerLoadResult d = loadLedger(path, grid, totals, drill, host);
+    LedgerLoadResult d;
+    {
+        WorkState state(host.window);
+        const LongWork work(state, QStringLiteral("loading the ledger"));
+        d = loadLedger(path, grid, totals, drill, host);
+    }
     bench::report("ledger drill load (3 codes, one column)", bench::msSince(timer), "ms");
     std::printf("   lines kept %d\n", d.linesKept - 4);
 
