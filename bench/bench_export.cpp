@@ -14,10 +14,10 @@
 #include "shell/longwork.h"
 #include "text/values.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QApplication>
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
