@@ -1,9 +1,9 @@
 // Report loading figures: the whole load of a 1,000,000-line ledger (or the count given)
 // with the real progress window, as the analysis window runs it (pre-filter, grid load
 // with the cell-changed handler, formatting, totals), with the memory it adds; the same
-// load with the real progress window shown against a progress sink that does nothing, a drill-down
-// load of a few codes from the same ledger, and a 10,000-row report in 30 groups loaded into Level
-// 1 and Level 1/2 followed by one Level 2.
+// load with the real progress window shown against a progress sink that does nothing; a
+// drill-down load of a few codes from the same ledger; and a 10,000-row report in 30
+// groups loaded into Level 1 and Level 1/2, followed by one Level 2.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
