@@ -25,6 +25,20 @@ static void fillLedger(GridModel &ledger, const QList<QStringList> &rows)
     }
 }
 
+// units / 10^decimals as a plain decimal text ("-1234.50").
+static QString decimalText(qint64 units, int decimals)
+{
+    qint64 unit = 1;
+    for (int i = 0; i < decimals; ++i)
+        unit *= 10;
+    const qint64 magnitude = units < 0 ? -units : units;
+    QString text = QString::number(magnitude / unit);
+    if (decimals > 0)
+        text += QLatin1Char('.') +
+                QStringLiteral("%1").arg(magnitude % unit, decimals, 10, QLatin1Char('0'));
+    return units < 0 ? QLatin1Char('-') + text : text;
+}
+
 class TestTotals final : public QObject
 {
     Q_OBJECT
@@ -101,9 +115,8 @@ private Q_SLOTS:
         QCOMPARE(total(1), 10.0);
     }
 
-    // A ledger large enough to be read in blocks and parts: the sums are those of one pass
-    // down the shown lines, to the last bit, and a "%" or a text in the very last line
-    // still counts.
+    // A ledger large enough to be read in parts side by side: the sums are exactly those
+    // of the shown lines' texts, and a "%" or a text in the very last line still counts.
     void largeLedger_sumsInLineOrder()
     {
         constexpr int kLines = 600'001;
@@ -113,8 +126,9 @@ private Q_SLOTS:
         m_ledger.setCols(5);
         m_ledger.setTextMatrix(3, 3, QStringLiteral("Amount"));
         m_ledger.setTextMatrix(3, 4, QStringLiteral("VAT"));
-        double amount = 0;
-        double vat = 0;
+        // The exact sums, in cents and tenths, from the texts' digits.
+        qint64 cents = 0;
+        qint64 tenths = 0;
         int shown = 0;
         for (int i = 0; i < kLines; ++i) {
             const int r = 4 + i;
@@ -128,15 +142,15 @@ private Q_SLOTS:
                 continue;
             }
             ++shown;
-            amount += *values::readNumber(a);
-            vat += v.isEmpty() ? 0.0 : *values::readNumber(v);
+            cents += QString(a).remove(QLatin1Char('.')).toLongLong();
+            tenths += QString(v).remove(QLatin1Char('.')).toLongLong();
         }
         test::RecordingMessages messages;
         QCOMPARE(computeLedgerTotals(m_ledger, m_totals, QStringLiteral("3|4")),
                  TotalsOutcome::Written);
         QCOMPARE(m_totals.TextMatrix(1, 0), QString::number(shown));
-        QCOMPARE(m_totals.TextMatrix(1, 1), values::shortestNumber(amount));
-        QCOMPARE(m_totals.TextMatrix(1, 2), values::shortestNumber(vat));
+        QCOMPARE(m_totals.TextMatrix(1, 1), decimalText(cents, 2));
+        QCOMPARE(m_totals.TextMatrix(1, 2), decimalText(tenths, 1));
         QVERIFY(messages.boxes.isEmpty());
 
         const int last = 4 + kLines - 1;
