@@ -94,6 +94,13 @@ int main(int argc, char **argv)
     grid.setColHidden(0, true);
     grid.setColHidden(1, true);
     grid.setRowHidden(2, true);
+    {
+        // What the ledger load does last: the numeric columns' values read once.
+        QElapsedTimer timer;
+        timer.start();
+        grid.readNumbers();
+        bench::report("values of the three numeric columns read", bench::msSince(timer), "ms");
+    }
 
     FilterStack stack;
     stack.resetFilterStack();

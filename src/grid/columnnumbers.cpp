@@ -81,14 +81,20 @@ template <typename T> void gatherValues(T *values, const std::vector<int> &order
     });
 }
 
+// The array of from cells made one of to cells, in place where it has the room; new
+// cells hold fill.
 template <typename T>
-void resizeArray(std::unique_ptr<T[]> &array, std::size_t from, std::size_t to, T fill)
+void resizeArray(std::unique_ptr<T[]> &array, std::size_t &capacity, std::size_t from,
+                 std::size_t to, T fill)
 {
-    auto resized = std::make_unique_for_overwrite<T[]>(to);
-    std::copy_n(array.get(), std::min(from, to), resized.get());
+    if (to > capacity) {
+        auto resized = std::make_unique_for_overwrite<T[]>(to);
+        std::copy_n(array.get(), from, resized.get());
+        array = std::move(resized);
+        capacity = to;
+    }
     if (to > from)
-        std::fill(resized.get() + from, resized.get() + to, fill);
-    array = std::move(resized);
+        std::fill(array.get() + from, array.get() + to, fill);
 }
 
 } // namespace
@@ -97,60 +103,89 @@ ColumnNumbers::~ColumnNumbers() = default;
 
 std::unique_ptr<ColumnNumbers> ColumnNumbers::read(const GridModel &grid, int col)
 {
-    std::unique_ptr<ColumnNumbers> numbers(new ColumnNumbers);
-    ColumnNumbers &self = *numbers;
-    self.m_separators = values::separators();
+    std::vector<std::unique_ptr<ColumnNumbers>> numbers = read(grid, std::span(&col, 1));
+    return std::move(numbers.front());
+}
+
+std::vector<std::unique_ptr<ColumnNumbers>> ColumnNumbers::read(const GridModel &grid,
+                                                                std::span<const int> cols)
+{
+    const std::size_t width = cols.size();
     const std::size_t n = std::size_t(std::max(grid.Rows(), 0));
-    self.m_rows = n;
-    self.m_narrow = std::make_unique_for_overwrite<std::int32_t[]>(n);
-    const values::AmountReader &reader = self.m_reader;
+    std::vector<std::unique_ptr<ColumnNumbers>> numbers(width);
+    for (std::unique_ptr<ColumnNumbers> &column : numbers) {
+        column.reset(new ColumnNumbers);
+        column->m_separators = values::separators();
+        column->m_rows = n;
+        column->m_capacity = n;
+        column->m_narrow = std::make_unique_for_overwrite<std::int32_t[]>(n);
+    }
+    const values::AmountReader reader;
     const std::size_t parts = partsFor(n, std::size_t(1) << 16);
 
-    // First reading: each amount at its own scale, which is the column's scale for a
-    // column whose amounts all have the same number of decimals (the usual case).
-    std::vector<PartScan> scans(parts);
+    // First reading, of the columns side by side (a row's texts lie together): each
+    // amount at its own scale, which is the column's scale for a column whose amounts
+    // all have the same number of decimals (the usual case).
+    std::vector<PartScan> scans(parts * width);
     inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        PartScan &scan = scans[part];
-        std::int32_t *out = self.m_narrow.get();
+        // Found on the part's own, away from the other parts' cache lines.
+        std::vector<PartScan> mine(width);
         for (std::size_t i = begin; i < end; ++i) {
-            const QByteArrayView text = grid.textUtf8(int(i), col);
-            values::Amount amount;
-            const values::AmountRead read = reader.read(text, &amount);
-            if (read == values::AmountRead::Blank) {
-                out[i] = kBlank32;
-                continue;
-            }
-            if (read != values::AmountRead::Number) {
-                out[i] = kOther32;
-                continue;
-            }
-            scan.anyAmount = true;
-            scan.minScale = std::min(scan.minScale, amount.scale);
-            scan.maxScale = std::max(scan.maxScale, amount.scale);
-            scan.maxMagnitude = std::max(scan.maxMagnitude, magnitudeOf(amount.units));
-            if (fitsNarrow(amount.units)) {
-                out[i] = std::int32_t(amount.units);
-            } else {
-                out[i] = kOther32;
-                scan.tooWide = true;
+            for (std::size_t k = 0; k < width; ++k) {
+                PartScan &scan = mine[k];
+                std::int32_t *out = numbers[k]->m_narrow.get();
+                const QByteArrayView text = grid.textUtf8(int(i), cols[k]);
+                values::Amount amount;
+                const values::AmountRead read = reader.read(text, &amount);
+                if (read == values::AmountRead::Blank) {
+                    out[i] = kBlank32;
+                    continue;
+                }
+                if (read != values::AmountRead::Number) {
+                    out[i] = kOther32;
+                    continue;
+                }
+                scan.anyAmount = true;
+                scan.minScale = std::min(scan.minScale, amount.scale);
+                scan.maxScale = std::max(scan.maxScale, amount.scale);
+                scan.maxMagnitude = std::max(scan.maxMagnitude, magnitudeOf(amount.units));
+                if (fitsNarrow(amount.units)) {
+                    out[i] = std::int32_t(amount.units);
+                } else {
+                    out[i] = kOther32;
+                    scan.tooWide = true;
+                }
             }
         }
+        std::copy(mine.begin(), mine.end(), scans.begin() + std::ptrdiff_t(part * width));
     });
-    PartScan all;
-    for (const PartScan &scan : scans) {
-        if (!scan.anyAmount)
-            continue;
-        all.anyAmount = true;
-        all.minScale = std::min(all.minScale, scan.minScale);
-        all.maxScale = std::max(all.maxScale, scan.maxScale);
-        all.tooWide = all.tooWide || scan.tooWide;
-        all.maxMagnitude = std::max(all.maxMagnitude, scan.maxMagnitude);
+    for (std::size_t k = 0; k < width; ++k) {
+        PartScan all;
+        for (std::size_t part = 0; part < parts; ++part) {
+            const PartScan &scan = scans[part * width + k];
+            if (!scan.anyAmount)
+                continue;
+            all.anyAmount = true;
+            all.minScale = std::min(all.minScale, scan.minScale);
+            all.maxScale = std::max(all.maxScale, scan.maxScale);
+            all.tooWide = all.tooWide || scan.tooWide;
+            all.maxMagnitude = std::max(all.maxMagnitude, scan.maxMagnitude);
+        }
+        ColumnNumbers &column = *numbers[k];
+        column.m_scale = all.anyAmount ? all.maxScale : 0;
+        column.m_maxMagnitude = all.maxMagnitude;
+        if (all.anyAmount && (all.minScale != all.maxScale || all.tooWide))
+            column.readAtScale(grid, cols[k]);
     }
-    self.m_scale = all.anyAmount ? all.maxScale : 0;
-    self.m_maxMagnitude = all.maxMagnitude;
-    if (!all.anyAmount || (all.minScale == all.maxScale && !all.tooWide))
-        return numbers;
+    return numbers;
+}
 
+void ColumnNumbers::readAtScale(const GridModel &grid, int col)
+{
+    ColumnNumbers &self = *this;
+    const std::size_t n = m_rows;
+    const values::AmountReader &reader = m_reader;
+    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
     // The amounts have different numbers of decimals, or some need 64 bits: read again
     // at the column's scale, in 32 bits where every amount fits there.
     const int scale = self.m_scale;
@@ -158,6 +193,7 @@ std::unique_ptr<ColumnNumbers> ColumnNumbers::read(const GridModel &grid, int co
         std::atomic<bool> fitted{true};
         std::vector<std::uint64_t> magnitudes(parts, 0);
         inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::uint64_t largest = 0;
             for (std::size_t i = begin; i < end; ++i) {
                 // The first reading told the empty cells apart; a cell's first reading
                 // is read before its new value is written over it.
@@ -180,18 +216,18 @@ std::unique_ptr<ColumnNumbers> ColumnNumbers::read(const GridModel &grid, int co
                     }
                 }
                 out[i] = T(units);
-                magnitudes[part] = std::max(magnitudes[part], magnitudeOf(units));
+                largest = std::max(largest, magnitudeOf(units));
             }
+            magnitudes[part] = largest;
         });
         self.m_maxMagnitude = *std::max_element(magnitudes.begin(), magnitudes.end());
         return fitted.load();
     };
     if (readAt(self.m_narrow.get(), kBlank32, kOther32))
-        return numbers;
+        return;
     self.m_wide = std::make_unique_for_overwrite<std::int64_t[]>(n);
     readAt(self.m_wide.get(), kBlank64, kOther64);
     self.m_narrow.reset();
-    return numbers;
 }
 
 double ColumnNumbers::toDouble(int row) const
@@ -241,9 +277,9 @@ void ColumnNumbers::resizeRows(std::size_t rows)
     if (rows == m_rows)
         return;
     if (m_narrow)
-        resizeArray(m_narrow, m_rows, rows, kBlank32);
+        resizeArray(m_narrow, m_capacity, m_rows, rows, kBlank32);
     else
-        resizeArray(m_wide, m_rows, rows, kBlank64);
+        resizeArray(m_wide, m_capacity, m_rows, rows, kBlank64);
     m_rows = rows;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tabulo {
@@ -45,6 +46,9 @@ public:
 
     // Reads every cell of the column, in parallel.
     static std::unique_ptr<ColumnNumbers> read(const GridModel &grid, int col);
+    // The same for several columns at once, in one pass down the rows.
+    static std::vector<std::unique_ptr<ColumnNumbers>> read(const GridModel &grid,
+                                                            std::span<const int> cols);
 
     ~ColumnNumbers();
     ColumnNumbers(const ColumnNumbers &) = delete;
@@ -103,8 +107,11 @@ private:
         return m_narrow ? std::int64_t(m_narrow[std::size_t(row)]) : m_wide[std::size_t(row)];
     }
     void noteMagnitude(std::int64_t units);
+    // Reads the column again at its scale, in 64 bits if an amount needs them.
+    void readAtScale(const GridModel &grid, int col);
 
     std::size_t m_rows = 0;
+    std::size_t m_capacity = 0; // cells the arrays have room for
     int m_scale = 0;
     std::unique_ptr<std::int32_t[]> m_narrow;
     std::unique_ptr<std::int64_t[]> m_wide;

@@ -271,8 +271,21 @@ const ColumnNumbers *GridModel::numbers(int col) const
 
 void GridModel::readNumbers() const
 {
-    for (int c = 0; c < m_cols; ++c)
-        numbers(c);
+    std::vector<int> unread;
+    for (int c = 0; c < m_cols; ++c) {
+        if (!numericType(m_colInfo[std::size_t(c)].dataType))
+            continue;
+        const ColumnNumbers *kept =
+            std::size_t(c) < m_numbers.size() ? m_numbers[std::size_t(c)].get() : nullptr;
+        if (!kept || !kept->readWith(values::separators()) || kept->rows() != std::size_t(m_rows))
+            unread.push_back(c);
+    }
+    if (unread.empty())
+        return;
+    m_numbers.resize(std::max(m_numbers.size(), std::size_t(m_cols)));
+    std::vector<std::unique_ptr<ColumnNumbers>> read = ColumnNumbers::read(*this, unread);
+    for (std::size_t k = 0; k < unread.size(); ++k)
+        m_numbers[std::size_t(unread[k])] = std::move(read[k]);
 }
 
 void GridModel::raiseCellChanged(int row, int col)
