@@ -115,6 +115,7 @@ int hideFailingNumbers(GridModel &grid, MakePass makePass, RemovedTally *tally)
     inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         auto pass = makePass();
         int seen = 0;
+        PartTally mine;
         for (std::size_t i = begin; i < end; ++i) {
             const int row = kFirstDataRow + int(i);
             if (grid.RowHidden(row))
@@ -123,8 +124,10 @@ int hideFailingNumbers(GridModel &grid, MakePass makePass, RemovedTally *tally)
             const bool passed = pass(row);
             verdicts[i] = passed ? Passed : Failed;
             if (!passed && tallying)
-                partTallies[part].add(reader, grid, tallyNumbers, row, tally->column);
+                mine.add(reader, grid, tallyNumbers, row, tally->column);
         }
+        if (tallying)
+            partTallies[part] = std::move(mine);
         visited.fetch_add(seen, std::memory_order_relaxed);
     });
     hideFailed(grid, verdicts, partTallies, tally);

@@ -116,7 +116,8 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     std::atomic<bool> percent{false};
     const values::AmountReader reader;
     inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::vector<ColumnPart> &mine = sums[part];
+        // Added up on the part's own, away from the other parts' cache lines.
+        std::vector<ColumnPart> mine(width);
         int shown = 0;
         constexpr std::size_t kStride = 4096; // rows between two looks for a "%" elsewhere
         for (std::size_t block = begin; block < end; block += kStride) {
@@ -155,6 +156,7 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
                 }
             }
         }
+        sums[part] = std::move(mine);
         shownIn[part] = shown;
     });
     if (percent.load()) {
