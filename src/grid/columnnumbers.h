@@ -28,7 +28,8 @@ class GridModel;
 //
 // The grid owns these and keeps them true: they follow their rows through a sort and
 // their column through a move, and a cell whose text changes is read again (or, when
-// its new amount does not fit, the column is read again on its next use).
+// its new amount does not fit, the column is read again on its next use). The scale
+// stays when the cells with the most decimals go: every amount is still exact at it.
 class ColumnNumbers final
 {
 public:
