@@ -158,6 +158,7 @@ private Q_SLOTS:
                                    "123456789012.345678",
                                    "0.000000000000000001",
                                    "4503599627370497.5",
+                                   "90071992547409.93",
                                    "-0",
                                    "12abc",
                                    "-3.5 kg",
@@ -165,8 +166,10 @@ private Q_SLOTS:
                                    "",
                                    "12%",
                                    "99999999999999999999999.25"};
-        for (const QStringList &column : {texts, QStringList{"0.1", "0.2", "0.30000000000000004"},
-                                          QStringList{"21474836.47", "-21474836.46", "0.01"}}) {
+        for (const QStringList &column :
+             {texts, QStringList{"0.1", "0.2", "0.30000000000000004"},
+              QStringList{"21474836.47", "-21474836.46", "0.01"},
+              QStringList{"90071992547409.93", "9007199254740993", "-90071992547409.93", "0.01"}}) {
             GridModel grid;
             fillColumn(grid, column);
             const ColumnNumbers *numbers = grid.numbers(0);
@@ -281,6 +284,11 @@ private Q_SLOTS:
               << "ABC"
               << "7%"
               << "99999999999999999999.5";
+        // Amounts of more than 2^52 units: .94 and .93 are the same double, and keep their
+        // order as equal keys.
+        const QStringList large52 = {"90071992547409.94", "1.5",
+                                     "90071992547409.93", "",
+                                     "90071992547409.92", "-90071992547409.93"};
         std::mt19937 rng(7);
         QStringList large;
         for (int i = 0; i < 250'000; ++i) {
@@ -288,7 +296,7 @@ private Q_SLOTS:
             large << (i % 50 == 0 ? QString()
                                   : QString::number(cents / 100.0, 'f', i % 3 == 0 ? 1 : 2));
         }
-        for (const QStringList *texts : {&plain, static_cast<const QStringList *>(&mixed),
+        for (const QStringList *texts : {&plain, static_cast<const QStringList *>(&mixed), &large52,
                                          static_cast<const QStringList *>(&large)}) {
             GridModel kept;
             GridModel reference;
