@@ -29,7 +29,7 @@ class GridModel;
 // The grid owns these and keeps them true: they follow their rows through a sort and
 // their column through a move, and a cell whose text changes is read again (or, when
 // its new amount does not fit, the column is read again on its next use). The scale
-// stays when the cells with the most decimals go: every amount is still exact at it.
+// stays when a cell loses the decimals that set it: every amount is still exact at it.
 class ColumnNumbers final
 {
 public:
@@ -96,7 +96,7 @@ public:
     // The cell's text changed: reads it again. Returns false when its amount does not
     // fit the column's scale or width; the column must then be read again.
     bool update(int row, QByteArrayView text);
-    // The grid's rows changed in number: new rows are empty.
+    // The grid has more rows: the new ones are empty.
     void resizeRows(std::size_t rows);
     // Row row1 + i takes the value of row row1 + order[i].
     void applyRowOrder(int row1, const std::vector<int> &order);

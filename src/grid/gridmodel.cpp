@@ -54,6 +54,10 @@ void GridModel::setRows(int rows)
     if (!m_wideLooks.empty())
         m_wideLooks.resize(std::size_t(rows) * m_cols, 0);
     m_rowInfo.resize(rows);
+    // New rows are empty; rows taken away may have set a column's scale, which is read
+    // again with the rest on the next use.
+    if (rows < m_rows)
+        m_numbers.clear();
     for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
         if (numbers)
             numbers->resizeRows(std::size_t(rows));
