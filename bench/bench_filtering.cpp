@@ -3,6 +3,7 @@
 #include "benchsupport.h"
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
+#include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "text/values.h"
 
@@ -100,6 +101,10 @@ int main(int argc, char **argv)
         timer.start();
         grid.readNumbers();
         bench::report("values of the three numeric columns read", bench::msSince(timer), "ms");
+        double bytes = 0;
+        for (int c = 5; c <= 7; ++c)
+            bytes += grid.numbers(c)->narrow() ? 4 : 8;
+        bench::report("  kept bytes per numeric cell", bytes / 3, "bytes");
     }
 
     FilterStack stack;
