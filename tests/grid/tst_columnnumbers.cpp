@@ -4,7 +4,8 @@
 
 #include <QTest>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <random>
 
@@ -32,7 +33,7 @@ void fillColumn(GridModel &grid, const QStringList &texts, int type = DataType::
 
 bool sameBits(double a, double b)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // The kept values of the column against a reading of its texts made now: every cell
