@@ -53,9 +53,8 @@ void hideFailed(GridModel &grid, const std::vector<std::uint8_t> &verdicts,
 // Visits the visible data rows and hides those whose cell in the column fails; returns
 // the number of rows visited. The rows are judged in parts side by side, each part with
 // a predicate of its own from makePass (predicates keep scratch state), a batch of
-// cells at a time. Runs of failing rows, together with the
-// hidden rows between them, are then hidden in one call each. With a tally, the failing
-// rows are counted and their amounts added up in the same batches.
+// cells at a time; hideFailed then hides them. With a tally, the failing rows are
+// counted and their amounts added up in the same batches.
 template <typename MakePass>
 int hideFailingRows(GridModel &grid, int col, MakePass makePass, RemovedTally *tally = nullptr)
 {

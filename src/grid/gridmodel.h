@@ -29,7 +29,9 @@ class QFileDevice;
 // arena, cell looks are indexes into a small table of distinct looks (one byte a cell
 // until the grid has more than 256 looks, two bytes beyond that), and row flags and
 // heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
-// view, which finds rows through a prefix sum of the visible heights.
+// view, which finds rows through a prefix sum of the visible heights. The numeric
+// columns keep their values beside their texts (columnnumbers.h), four bytes a cell
+// for the usual amounts.
 //
 // Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
 // the layouts, the filters and the windows call keep their historical names, capitals
