@@ -3,6 +3,7 @@
 #include "benchsupport.h"
 #include "filtering/commands.h"
 #include "filtering/filterengine.h"
+#include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "text/values.h"
 
@@ -94,6 +95,17 @@ int main(int argc, char **argv)
     grid.setColHidden(0, true);
     grid.setColHidden(1, true);
     grid.setRowHidden(2, true);
+    {
+        // What the ledger load does last: the numeric columns' values read once.
+        QElapsedTimer timer;
+        timer.start();
+        grid.readNumbers();
+        bench::report("values of the three numeric columns read", bench::msSince(timer), "ms");
+        double bytes = 0;
+        for (int c = 5; c <= 7; ++c)
+            bytes += grid.numbers(c)->narrow() ? 4 : 8;
+        bench::report("  kept bytes per numeric cell", bytes / 3, "bytes");
+    }
 
     FilterStack stack;
     stack.resetFilterStack();

@@ -179,8 +179,16 @@ void ledger(int lines)
         LedgerLoadResult formats;
         applyLedgerColumnFormats(g, t, formats);
         g.setRows(g.Rows() - 1);
+        QElapsedTimer part;
+        part.start();
+        g.readNumbers();
+        const double numbersMs = bench::msSince(part);
+        part.restart();
         computeLedgerTotals(g, t, formats.totalColumns);
+        const double totalsMs = bench::msSince(part);
         bench::report("  step: column formats and totals", bench::msSince(step), "ms");
+        bench::report("    of which the numeric columns' values read", numbersMs, "ms");
+        bench::report("    of which the totals", totalsMs, "ms");
     }
 
     LedgerLoadInput drill;

@@ -1,5 +1,7 @@
 #include "filtering/filterengine.h"
 
+#include "filtering/hiderows.h"
+#include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/rowbatches.h"
 #include "text/ascii.h"
@@ -231,103 +233,6 @@ Kind kindOf(int dataType)
     return Kind::Text;
 }
 
-// What a filter's pass counts of the rows it hides: how many, and their amounts in the
-// tally column.
-struct RemovedTally
-{
-    int column = -1; // the tally column; -1 counts the rows only
-    int removed = 0;
-    values::AmountSum amount;
-    QString unread; // the first removed cell that held no amount
-};
-
-// The removed amounts of one part of the rows; the parts are added up in order.
-struct PartTally
-{
-    values::AmountSum amount;
-    QByteArray unread;
-
-    void add(const values::AmountReader &reader, QByteArrayView text)
-    {
-        values::Amount value;
-        const values::AmountRead read = reader.read(text, &value);
-        if (read == values::AmountRead::Number)
-            amount.add(value);
-        else if (read != values::AmountRead::Blank && unread.isEmpty())
-            unread = text.toByteArray();
-    }
-};
-
-// Visits the visible data rows and hides those whose cell in the column fails; returns
-// the number of rows visited. The rows are judged in parts side by side, each part with
-// a predicate of its own from makePass (predicates keep scratch state), a batch of
-// cells at a time. Runs of failing rows, together with the
-// hidden rows between them, are then hidden in one call each. With a tally, the failing
-// rows are counted and their amounts added up in the same batches.
-template <typename MakePass>
-int hideFailingRows(GridModel &grid, int col, MakePass makePass, RemovedTally *tally = nullptr)
-{
-    const int rows = grid.Rows();
-    if (rows <= kFirstDataRow)
-        return 0;
-    enum : std::uint8_t { Hidden, Passed, Failed };
-    const std::size_t n = std::size_t(rows - kFirstDataRow);
-    std::vector<std::uint8_t> verdicts(n, Hidden); // hidden rows keep theirs
-    std::atomic<int> visited{0};
-    const bool tallying = tally && tally->column >= 0 && tally->column < grid.Cols();
-    const int columns[2] = {col, tallying ? tally->column : col};
-    const std::size_t width = tallying ? 2 : 1;
-    constexpr std::size_t kMinimum = std::size_t(1) << 16;
-    const std::size_t parts = partsFor(n, kMinimum);
-    std::vector<PartTally> partTallies(tallying ? parts : 0);
-    const values::AmountReader reader;
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        auto pass = makePass();
-        int seen = 0;
-        forShownRowBatches(
-            grid, kFirstDataRow + int(begin), kFirstDataRow + int(end),
-            std::span(static_cast<const int *>(columns), width),
-            [&](const int *batchRows, const QByteArrayView *cells, int count) {
-                for (int k = 0; k < count; ++k) {
-                    const bool passed = pass(cells[std::size_t(k) * width]);
-                    verdicts[std::size_t(batchRows[k] - kFirstDataRow)] = passed ? Passed : Failed;
-                    if (!passed && tallying)
-                        partTallies[part].add(reader, cells[std::size_t(k) * width + 1]);
-                }
-                seen += count;
-                return true;
-            });
-        visited.fetch_add(seen, std::memory_order_relaxed);
-    });
-
-    int runStart = -1;
-    int failed = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int row = kFirstDataRow + int(i);
-        if (verdicts[i] == Passed) {
-            if (runStart >= 0) {
-                grid.setRowsHidden(runStart, row - 1, true);
-                runStart = -1;
-            }
-        } else if (verdicts[i] == Failed) {
-            ++failed;
-            if (runStart < 0)
-                runStart = row;
-        }
-    }
-    if (runStart >= 0)
-        grid.setRowsHidden(runStart, rows - 1, true);
-    if (tally) {
-        tally->removed = failed;
-        for (const PartTally &part : partTallies) {
-            tally->amount.add(part.amount);
-            if (tally->unread.isEmpty() && !part.unread.isEmpty())
-                tally->unread = QString::fromUtf8(part.unread);
-        }
-    }
-    return visited.load();
-}
-
 // Upper-cases cells for the text comparisons without a QString for ASCII cells.
 class TextCells final
 {
@@ -442,21 +347,18 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
         return true;
     // Each part compares its rows with the row before them, the part's first row with
     // the last row of the part before.
+    const ColumnNumbers *numbers = grid.numbers(col);
     std::atomic<bool> outOfOrder{false};
     inParallel(
         std::size_t(rows - kFirstDataRow - 1),
         [&](std::size_t begin, std::size_t end) {
             constexpr int kBlock = 64;
-            QByteArrayView cells[kBlock];
             int row = kFirstDataRow + 1 + int(begin);
             const int stop = kFirstDataRow + 1 + int(end);
-            double previous = numberOf(grid.textUtf8(row - 1, col));
+            double previous = numericValue(grid, numbers, row - 1, col);
             while (row < stop && !outOfOrder.load(std::memory_order_relaxed)) {
-                int count = 0;
-                for (; row < stop && count < kBlock; ++row)
-                    cells[count++] = grid.textUtf8(row, col);
-                for (int i = 0; i < count; ++i) {
-                    const double number = numberOf(cells[i]);
+                for (const int blockEnd = std::min(stop, row + kBlock); row < blockEnd; ++row) {
+                    const double number = numericValue(grid, numbers, row, col);
                     if (ascending ? number < previous : previous < number) {
                         outOfOrder.store(true, std::memory_order_relaxed);
                         return;
@@ -585,20 +487,37 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         // value that is not a number is compared as text.
         const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
                                (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
-        visited = hideFailingRows(
-            grid, col,
-            [&] {
-                return [&, text = TextCells(value1, value2),
-                        noted = false](QByteArrayView raw) mutable {
-                    if (raw.isEmpty())
-                        return emptyCellPasses(op);
-                    if (textEqual)
-                        return text.passes(op, raw, true);
-                    noteComparison(noted, compared);
-                    return valuePasses(op, std::optional<double>(numberOf(raw)), n1, n2);
-                };
-            },
-            tally);
+        const ColumnNumbers *numbers = textEqual ? nullptr : grid.numbers(col);
+        if (numbers) {
+            visited = hideFailingNumbers(
+                grid,
+                [&] {
+                    return [&, noted = false](int row) mutable {
+                        if (numbers->kind(row) == ColumnNumbers::Kind::Blank)
+                            return emptyCellPasses(op);
+                        noteComparison(noted, compared);
+                        return valuePasses(
+                            op, std::optional<double>(numericValue(grid, numbers, row, col)), n1,
+                            n2);
+                    };
+                },
+                tally);
+        } else {
+            visited = hideFailingRows(
+                grid, col,
+                [&] {
+                    return [&, text = TextCells(value1, value2),
+                            noted = false](QByteArrayView raw) mutable {
+                        if (raw.isEmpty())
+                            return emptyCellPasses(op);
+                        if (textEqual)
+                            return text.passes(op, raw, true);
+                        noteComparison(noted, compared);
+                        return valuePasses(op, std::optional<double>(numberOf(raw)), n1, n2);
+                    };
+                },
+                tally);
+        }
         if (compared.load()) {
             shown1 = values::shortestNumber(n1);
             shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);

@@ -1,6 +1,7 @@
 #include "gridmodel.h"
 
 #include "core/error.h"
+#include "grid/columnnumbers.h"
 #include "gridmodel_p.h"
 #include "text/parallel.h"
 #include "text/rowmajor.h"
@@ -53,6 +54,14 @@ void GridModel::setRows(int rows)
     if (!m_wideLooks.empty())
         m_wideLooks.resize(std::size_t(rows) * m_cols, 0);
     m_rowInfo.resize(rows);
+    // New rows are empty; rows taken away may have set a column's scale, which is read
+    // again with the rest on the next use.
+    if (rows < m_rows)
+        m_numbers.clear();
+    for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
+        if (numbers)
+            numbers->resizeRows(std::size_t(rows));
+    }
     m_rows = rows;
     if (m_cursorRow >= rows)
         m_cursorRow = std::max(rows - 1, 0);
@@ -81,6 +90,8 @@ void GridModel::setCols(int cols)
         relayout(m_wideLooks, std::size_t(m_rows), m_cols, cols);
     m_refs.resize(std::size_t(m_rows) * cols, 0);
     m_colInfo.resize(cols);
+    if (m_numbers.size() > std::size_t(cols))
+        m_numbers.resize(std::size_t(cols));
     m_cols = cols;
     if (m_cursorCol >= cols)
         m_cursorCol = std::max(cols - 1, 0);
@@ -118,6 +129,7 @@ void GridModel::setTextMatrix(int row, int col, const QString &text)
     if (!validCell(row, col))
         return;
     storeText(row, col, text.toUtf8());
+    numbersCellChanged(row, col);
     raiseCellChanged(row, col);
     touch();
 }
@@ -127,6 +139,7 @@ void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
     if (!validCell(row, col))
         return;
     storeText(row, col, utf8);
+    numbersCellChanged(row, col);
     raiseCellChanged(row, col);
     touch();
 }
@@ -220,6 +233,63 @@ void GridModel::storeText(int row, int col, QByteArrayView utf8)
     const std::uint32_t fresh = appendText(utf8);
     ref(row, col) = fresh; // the arena may have been compacted; look the slot up again
     m_garbage += oldEncoded;
+}
+
+void GridModel::numbersCellChanged(int row, int col)
+{
+    if (std::size_t(col) >= m_numbers.size() || !m_numbers[std::size_t(col)])
+        return;
+    if (!m_numbers[std::size_t(col)]->update(row, textUtf8(row, col)))
+        dropNumbers(col);
+}
+
+void GridModel::dropNumbers(int col)
+{
+    if (std::size_t(col) < m_numbers.size())
+        m_numbers[std::size_t(col)].reset();
+}
+
+namespace {
+
+bool numericType(int dataType)
+{
+    return dataType == DataType::Numeric || dataType == DataType::Currency;
+}
+
+} // namespace
+
+const ColumnNumbers *GridModel::numbers(int col) const
+{
+    if (col < 0 || col >= m_cols || !numericType(m_colInfo[std::size_t(col)].dataType))
+        return nullptr;
+    if (m_numbers.size() < std::size_t(m_cols))
+        m_numbers.resize(std::size_t(m_cols));
+    std::unique_ptr<ColumnNumbers> &numbers = m_numbers[std::size_t(col)];
+    // Read again with the separators now in use: a text reads as another amount with
+    // others.
+    if (!numbers || !numbers->readWith(values::separators()) ||
+        numbers->rows() != std::size_t(m_rows))
+        numbers = ColumnNumbers::read(*this, col);
+    return numbers.get();
+}
+
+void GridModel::readNumbers() const
+{
+    std::vector<int> unread;
+    for (int c = 0; c < m_cols; ++c) {
+        if (!numericType(m_colInfo[std::size_t(c)].dataType))
+            continue;
+        const ColumnNumbers *kept =
+            std::size_t(c) < m_numbers.size() ? m_numbers[std::size_t(c)].get() : nullptr;
+        if (!kept || !kept->readWith(values::separators()) || kept->rows() != std::size_t(m_rows))
+            unread.push_back(c);
+    }
+    if (unread.empty())
+        return;
+    m_numbers.resize(std::max(m_numbers.size(), std::size_t(m_cols)));
+    std::vector<std::unique_ptr<ColumnNumbers>> read = ColumnNumbers::read(*this, unread);
+    for (std::size_t k = 0; k < unread.size(); ++k)
+        m_numbers[std::size_t(unread[k])] = std::move(read[k]);
 }
 
 void GridModel::raiseCellChanged(int row, int col)
@@ -349,6 +419,8 @@ void GridModel::setColDataType(int col, int code)
 {
     if (col >= 0 && col < m_cols) {
         m_colInfo[col].dataType = code;
+        if (!numericType(code))
+            dropNumbers(col);
         touch();
     }
 }
@@ -406,6 +478,10 @@ void GridModel::MoveColumn(int col, int position)
             rotateRow(m_wideLooks.begin() + std::ptrdiff_t(r) * m_cols);
     }
     rotateRow(m_colInfo.begin());
+    if (!m_numbers.empty()) {
+        m_numbers.resize(std::size_t(m_cols));
+        rotateRow(m_numbers.begin());
+    }
     if (m_cursorCol == col)
         m_cursorCol = position;
     touch();
@@ -518,6 +594,7 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
     m_lookTable.assign(1, CellLook{});
     m_rowInfo.assign(std::size_t(rows), RowInfo{});
     m_colInfo.assign(std::size_t(cols), ColInfo{});
+    m_numbers.clear();
     m_cursorRow = std::min(m_cursorRow, rows - 1);
     m_cursorCol = std::min(m_cursorCol, std::max(cols - 1, 0));
     m_selection = CellRange{m_cursorRow, m_cursorCol, m_cursorRow, m_cursorCol};
@@ -540,6 +617,7 @@ void GridModel::ClearCells()
     m_looks = {};
     m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
+    m_numbers.clear();
     touch();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class QFileDevice;
@@ -28,7 +29,9 @@ class QFileDevice;
 // arena, cell looks are indexes into a small table of distinct looks (one byte a cell
 // until the grid has more than 256 looks, two bytes beyond that), and row flags and
 // heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
-// view, which finds rows through a prefix sum of the visible heights.
+// view, which finds rows through a prefix sum of the visible heights. The numeric
+// columns keep their values beside their texts (columnnumbers.h), four bytes a cell
+// for the usual amounts.
 //
 // Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
 // the layouts, the filters and the windows call keep their historical names, capitals
@@ -44,6 +47,7 @@ class QFileDevice;
 // the finer and faster ways in that the view, the loaders and the sorts use.
 namespace tabulo {
 
+class ColumnNumbers;
 struct LoadedTable;
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
@@ -215,6 +219,15 @@ public:
     // Moves a column with its key, format, type, width, hidden flag and cells; the
     // columns between shift by one.
     void MoveColumn(int col, int position);
+    // The values of a numeric or currency column (columnnumbers.h), read from its texts
+    // on the first call after a load or a change that the kept values cannot follow;
+    // nullptr for a column of another type. The values stay valid until the next change
+    // of the grid. The first call for a column reads in parallel and must not be made
+    // from several threads at once; a scan that fans out asks before it does.
+    const ColumnNumbers *numbers(int col) const;
+    // Reads the values of every numeric and currency column that has none yet, so that
+    // the first scan after a load does not.
+    void readNumbers() const;
 
     // ---- grid-wide settings ----
     bool MergeHeaderCells() const { return m_mergeHeaderCells; }
@@ -378,6 +391,9 @@ private:
                               const Advances &boldAdvances) const;
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
+    void orderNumbers(int row1, const std::vector<int> &order);
+    void numbersCellChanged(int row, int col);
+    void dropNumbers(int col);
     void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
                        int cols);
     bool isMergedHeading(int row, int col) const;
@@ -405,6 +421,10 @@ private:
 
     std::vector<RowInfo> m_rowInfo;
     std::vector<ColInfo> m_colInfo;
+
+    // The kept values of the numeric and currency columns, by column; a column without
+    // them (not read yet, or dropped by a change) reads them on its next use.
+    mutable std::vector<std::unique_ptr<ColumnNumbers>> m_numbers;
 
     bool m_mergeHeaderCells = false;
     bool m_wrapText = false;

@@ -1,3 +1,4 @@
+#include "grid/columnnumbers.h"
 #include "gridmodel.h"
 #include "text/ascii.h"
 #include "text/parallel.h"
@@ -87,22 +88,31 @@ struct RadixItem
     int index;
 };
 
+// The same for the 32-bit amounts of a numeric column: half the memory to move, and
+// three passes rather than six.
+struct RadixItem32
+{
+    std::uint32_t key;
+    int index;
+};
+
 // Stable least-significant-digit radix sort on the keys, eleven bits a pass; passes
 // in which every key has the same digit are skipped. A large sort splits each pass into
 // parts: every part counts its own digits, and its items go to the places after those
 // of the parts before it in the same bucket, which keeps the sort stable.
-void radixSort(RadixItem *items, std::size_t n)
+template <typename Item> void radixSort(Item *items, std::size_t n)
 {
     constexpr int kBits = 11;
+    constexpr int kKeyBits = int(sizeof(Item::key)) * 8;
     constexpr std::size_t kBuckets = std::size_t(1) << kBits;
     const std::size_t parts = partsFor(n);
-    const auto scratch = std::make_unique_for_overwrite<RadixItem[]>(n);
-    RadixItem *in = items;
-    RadixItem *out = scratch.get();
+    const auto scratch = std::make_unique_for_overwrite<Item[]>(n);
+    Item *in = items;
+    Item *out = scratch.get();
     std::vector<std::size_t> count(parts * kBuckets);
-    for (int shift = 0; shift < 64; shift += kBits) {
+    for (int shift = 0; shift < kKeyBits; shift += kBits) {
         // The sort's share of a long work's progress: keys 0.3, passes 0.5, rows 0.2.
-        checkpoint(0.3 + 0.5 * shift / 64.0);
+        checkpoint(0.3 + 0.5 * shift / double(kKeyBits));
         inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::size_t *mine = &count[part * kBuckets];
             std::fill_n(mine, kBuckets, 0);
@@ -151,7 +161,8 @@ struct KeyColumn
 {
     int col;
     SortSetting setting;
-    bool dated; // a date column: its general key reads dates too
+    bool dated;                   // a date column: its general key reads dates too
+    const ColumnNumbers *numbers; // the kept values of a numeric column, or nullptr
 };
 
 // The columns from c1 to c2 that take part in the sort, leftmost first, each with the
@@ -172,7 +183,7 @@ std::vector<KeyColumn> keyColumnsOf(const GridModel &grid, int c1, int c2, SortS
             else if (s == SortSetting::GeneralDescending)
                 s = SortSetting::TextDescendingNoCase;
         }
-        keyColumns.push_back({c, s, grid.ColDataType(c) == DataType::Date});
+        keyColumns.push_back({c, s, grid.ColDataType(c) == DataType::Date, grid.numbers(c)});
     }
     return keyColumns;
 }
@@ -186,15 +197,27 @@ bool isTextKey(const KeyColumn &kc)
 SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
 {
     SortKey key;
+    const bool numeric =
+        kc.setting == SortSetting::NumericAscending || kc.setting == SortSetting::NumericDescending;
+    if (numeric) {
+        key.number = numericValue(grid, kc.numbers, row, kc.col);
+        key.kind = 1;
+        return key;
+    }
+    // The general key of a kept empty cell or plain amount, without its text.
+    if (kc.numbers && !isTextKey(kc)) {
+        const ColumnNumbers::Kind kind = kc.numbers->kind(row);
+        if (kind == ColumnNumbers::Kind::Blank)
+            return key;
+        if (kind == ColumnNumbers::Kind::Amount &&
+            ColumnNumbers::exactAsDouble(kc.numbers->units(row))) {
+            key.kind = 1;
+            key.number = kc.numbers->toDouble(row);
+            return key;
+        }
+    }
     const QByteArrayView cell = grid.textUtf8(row, kc.col);
     switch (kc.setting) {
-    case SortSetting::NumericAscending:
-    case SortSetting::NumericDescending: {
-        const auto v = values::readNumber(cell);
-        key.number = v ? *v : values::leadingNumber(cell);
-        key.kind = 1;
-        break;
-    }
     case SortSetting::TextAscendingNoCase:
     case SortSetting::TextDescendingNoCase:
         key.kind = 3;
@@ -236,12 +259,91 @@ int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, co
     return 0;
 }
 
+// The sorted items grouped by kind, stably: empties, numbers and dates, or the other way
+// round for a descending key.
+template <typename Item>
+void groupByKind(const Item *pairs, const std::vector<std::uint8_t> &kinds, bool desc,
+                 std::vector<int> &order)
+{
+    const std::size_t n = order.size();
+    std::size_t start[3] = {};
+    for (const std::uint8_t kind : kinds)
+        ++start[desc ? 2 - kind : kind];
+    start[2] = start[0] + start[1];
+    start[1] = start[0];
+    start[0] = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int index = pairs[i].index;
+        const std::uint8_t kind = kinds[std::size_t(index)];
+        order[start[desc ? 2 - kind : kind]++] = index;
+    }
+}
+
+// numericRadixOrder on the kept units of a numeric column, which order the rows as their
+// doubles do: the rows stand in the same order, equal amounts in theirs. Returns false,
+// with order untouched, when a cell of the rows holds no plain amount (its text is
+// read then).
+template <typename Item, typename T>
+bool unitsRadixOrder(const T *units, T blank, T other, const KeyColumn &kc, int r1,
+                     std::vector<int> &order)
+{
+    using Key = decltype(Item::key);
+    constexpr Key kSignBit = Key(1) << (sizeof(Key) * 8 - 1);
+    const std::size_t n = order.size();
+    const bool desc = descending(kc.setting);
+    const bool general =
+        kc.setting == SortSetting::GeneralAscending || kc.setting == SortSetting::GeneralDescending;
+    const auto pairs = std::make_unique_for_overwrite<Item[]>(n);
+    std::vector<std::uint8_t> kinds(general ? n : 0);
+    std::atomic<bool> anyOther{false};
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        const T *cells = units + r1;
+        for (std::size_t i = begin; i < end; ++i) {
+            T u = cells[i];
+            std::uint8_t kind = 1;
+            if (u == other) {
+                anyOther.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (u == blank) {
+                u = 0; // a numeric key reads an empty cell as 0
+                kind = 0;
+            }
+            const Key key = Key(u) ^ kSignBit;
+            pairs[i] = {desc ? Key(~key) : key, int(i)};
+            if (general)
+                kinds[i] = kind;
+        }
+    });
+    if (anyOther.load())
+        return false;
+    checkpoint(0.3);
+    radixSort(pairs.get(), n);
+    if (general) {
+        groupByKind(pairs.get(), kinds, desc, order);
+        return true;
+    }
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            order[i] = pairs[i].index;
+    });
+    return true;
+}
+
 // The order of the n rows from r1 on by one key of numbers (a numeric key, or a general
 // key whose cells are empties, numbers and dates, as in a date column): a stable radix
 // sort of the numbers' order-preserving bits, then a stable grouping by kind. Returns
 // false, with order untouched, when a cell of the key is a text.
 bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::vector<int> &order)
 {
+    if (const ColumnNumbers *numbers = kc.numbers; numbers && numbers->ordersAsDoubles()) {
+        if (numbers->narrow()
+                ? unitsRadixOrder<RadixItem32>(numbers->narrowUnits(), ColumnNumbers::kBlank32,
+                                               ColumnNumbers::kOther32, kc, r1, order)
+                : unitsRadixOrder<RadixItem>(numbers->wideUnits(), ColumnNumbers::kBlank64,
+                                             ColumnNumbers::kOther64, kc, r1, order))
+            return true;
+    }
     const std::size_t n = order.size();
     const bool desc = descending(kc.setting);
     const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(n);
@@ -263,17 +365,7 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
         return false;
     checkpoint(0.3);
     radixSort(pairs.get(), n);
-    std::size_t start[3] = {};
-    for (const std::uint8_t kind : kinds)
-        ++start[desc ? 2 - kind : kind];
-    start[2] = start[0] + start[1];
-    start[1] = start[0];
-    start[0] = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const int index = pairs[i].index;
-        const std::uint8_t kind = kinds[std::size_t(index)];
-        order[start[desc ? 2 - kind : kind]++] = index;
-    }
+    groupByKind(pairs.get(), kinds, desc, order);
     return true;
 }
 
@@ -396,6 +488,14 @@ template <typename T> void gatherRows(T *cells, std::size_t width, const std::ve
 
 } // namespace
 
+void GridModel::orderNumbers(int row1, const std::vector<int> &order)
+{
+    for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
+        if (numbers)
+            numbers->applyRowOrder(row1, order);
+    }
+}
+
 void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
 {
     const std::size_t cols = std::size_t(m_cols);
@@ -406,6 +506,7 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
         if (!m_wideLooks.empty())
             gatherRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order);
         gatherRows(m_rowInfo.data() + row1, 1, order);
+        orderNumbers(row1, order);
         touchGeometry();
         return;
     }
@@ -422,6 +523,7 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
     }
     std::vector<RowInfo> spareInfo;
     permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
+    orderNumbers(row1, order);
     touchGeometry();
 }
 

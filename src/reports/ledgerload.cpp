@@ -640,6 +640,9 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     formatting.reset();
     {
         const WorkPart part(0.95, 1.0);
+        // The values of the numeric columns, read once for the totals, filters and
+        // sorts to come.
+        ledger.readNumbers();
         computeLedgerTotals(ledger, totals, result.totalColumns);
     }
     result.loaded = true;

@@ -1,9 +1,10 @@
 #include "reports/totals.h"
 
 #include "core/messages.h"
+#include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "grid/rowbatches.h"
+#include "text/decimal.h"
 #include "text/parallel.h"
 #include "text/values.h"
 
@@ -11,8 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace tabulo::reports {
@@ -36,6 +36,59 @@ QString notNumbersMessage(const QStringList &columnTitles)
         .arg(quoted.join(QLatin1String(", ")));
 }
 
+namespace {
+
+// What one part of the shown lines adds up in one column.
+struct ColumnPart
+{
+    std::int64_t keptUnits = 0; // the kept amounts of 32-bit columns, at the column's scale
+    bool keptOverflow = false;  // the kept amounts of a 64-bit column went out of range
+    values::AmountSum sum;      // every other amount
+    bool unreadable = false;    // a text that is not a number was left out
+    bool tooLong = false;       // a number with more digits than an exact sum keeps
+};
+
+// The totals' reading of a cell's text: its amount, or why it has none. Returns false
+// for a "%".
+bool addText(const values::AmountReader &reader, QByteArrayView text, ColumnPart &part)
+{
+    values::Amount amount;
+    switch (reader.read(text, &amount)) {
+    case values::AmountRead::Number:
+        part.sum.add(amount);
+        break;
+    case values::AmountRead::Blank:
+        break;
+    case values::AmountRead::Percent:
+        return false;
+    case values::AmountRead::NotANumber:
+        part.unreadable = true;
+        break;
+    case values::AmountRead::TooLong:
+        part.tooLong = true;
+        break;
+    }
+    return true;
+}
+
+// The sum of a column as doubles, one pass down the shown lines: for a column whose
+// exact sum cannot be had, so that what is shown is what it always was.
+double doubleSum(const GridModel &ledger, int col)
+{
+    double sum = 0.0;
+    for (int row = ledger.FixedRowCount(); row < ledger.Rows(); ++row) {
+        if (row % 65536 == 0)
+            checkpoint();
+        if (ledger.RowHidden(row))
+            continue;
+        if (const std::optional<double> value = values::readNumber(ledger.textUtf8(row, col)))
+            sum += *value;
+    }
+    return sum;
+}
+
+} // namespace
+
 TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QString &totalColumns)
 {
     std::vector<int> columns;
@@ -46,84 +99,109 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
             columns.push_back(c);
     }
     const std::size_t width = columns.size();
-    std::vector<double> sums(width, 0.0);
+    // The kept values of the numeric columns, asked for before the rows are read side by
+    // side; the texts of a column without them are read as amounts.
+    std::vector<const ColumnNumbers *> kept(width);
+    for (std::size_t k = 0; k < width; ++k)
+        kept[k] = ledger.numbers(columns[k]);
 
-    // Reading and parsing the cells is the cost: after a sort the texts of neighbouring
-    // rows lie far apart in memory. Blocks of rows are therefore read side by side into
-    // a small buffer of values (0 for an empty or unreadable cell), which is then
-    // added up in row order, so the sums are exactly those of one pass down the rows.
+    // The shown lines in parts side by side, each part adding up on its own: the sums
+    // are exact, so the same in any order.
     const int first = ledger.FixedRowCount();
     const int rows = ledger.Rows();
-    const std::size_t blockRows = std::max<std::size_t>(
-        std::size_t(1) << 14, (std::size_t(1) << 19) / std::max<std::size_t>(width, 1));
-    // Written for the shown rows only; the adding skips the hidden ones.
-    const auto blockSize = std::min<std::size_t>(blockRows, std::size_t(std::max(rows - first, 0)));
-    const std::unique_ptr<double[]> block(new double[blockSize * width]);
-    std::atomic<bool> overflow{false};
-    std::atomic<int> visible{0};
-    std::unique_ptr<std::atomic<bool>[]> unreadable(new std::atomic<bool>[width]);
-    for (std::size_t k = 0; k < width; ++k)
-        unreadable[k].store(false, std::memory_order_relaxed);
-
-    for (int start = first; start < rows; start += int(blockRows)) {
-        const std::size_t n = std::min<std::size_t>(blockRows, std::size_t(rows - start));
-        inParallel(
-            n,
-            [&](std::size_t begin, std::size_t end) {
-                int shown = 0;
-                forShownRowBatches(
-                    ledger, start + int(begin), start + int(end), columns,
-                    [&](const int *batchRows, const QByteArrayView *cells, int count) {
-                        shown += count;
-                        for (int j = 0; j < count; ++j) {
-                            double *line = &block[std::size_t(batchRows[j] - start) * width];
-                            for (std::size_t k = 0; k < width; ++k) {
-                                line[k] = 0.0;
-                                const QByteArrayView text = cells[std::size_t(j) * width + k];
-                                if (text.isEmpty())
-                                    continue;
-                                if (std::memchr(text.data(), '%', std::size_t(text.size()))) {
-                                    overflow.store(true, std::memory_order_relaxed);
-                                    return false;
-                                }
-                                if (const std::optional<double> value = values::readNumber(text))
-                                    line[k] = *value;
-                                else
-                                    unreadable[k].store(true, std::memory_order_relaxed);
-                            }
+    const std::size_t n = std::size_t(std::max(rows - first, 0));
+    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    std::vector<std::vector<ColumnPart>> sums(parts, std::vector<ColumnPart>(width));
+    std::vector<int> shownIn(parts, 0);
+    std::atomic<bool> percent{false};
+    const values::AmountReader reader;
+    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        // Added up on the part's own, away from the other parts' cache lines.
+        std::vector<ColumnPart> mine(width);
+        int shown = 0;
+        constexpr std::size_t kStride = 4096; // rows between two looks for a "%" elsewhere
+        for (std::size_t block = begin; block < end; block += kStride) {
+            if (percent.load(std::memory_order_relaxed))
+                return;
+            const int blockEnd = first + int(std::min(end, block + kStride));
+            for (int row = first + int(block); row < blockEnd; ++row) {
+                if (ledger.RowHidden(row))
+                    continue;
+                ++shown;
+                for (std::size_t k = 0; k < width; ++k) {
+                    ColumnPart &column = mine[k];
+                    const ColumnNumbers *numbers = kept[k];
+                    if (numbers && numbers->narrow()) {
+                        const std::int32_t u = numbers->narrowUnits()[row];
+                        if (u > ColumnNumbers::kOther32) {
+                            column.keptUnits += u;
+                            continue;
                         }
-                        return true;
-                    });
-                visible.fetch_add(shown, std::memory_order_relaxed);
-            },
-            std::size_t(1) << 14);
-        if (overflow.load()) {
-            showMessage(totalsOverflowMessage());
-            return TotalsOutcome::Overflow;
+                        if (u == ColumnNumbers::kBlank32)
+                            continue;
+                    } else if (numbers) {
+                        const std::int64_t u = numbers->wideUnits()[row];
+                        if (u > ColumnNumbers::kOther64) {
+                            column.keptOverflow |=
+                                __builtin_add_overflow(column.keptUnits, u, &column.keptUnits);
+                            continue;
+                        }
+                        if (u == ColumnNumbers::kBlank64)
+                            continue;
+                    }
+                    if (!addText(reader, ledger.textUtf8(row, columns[k]), column)) {
+                        percent.store(true, std::memory_order_relaxed);
+                        return;
+                    }
+                }
+            }
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (ledger.RowHidden(start + int(i)))
-                continue;
-            for (std::size_t k = 0; k < width; ++k)
-                sums[k] += block[i * width + k];
-        }
+        sums[part] = std::move(mine);
+        shownIn[part] = shown;
+    });
+    if (percent.load()) {
+        showMessage(totalsOverflowMessage());
+        return TotalsOutcome::Overflow;
     }
+
     if (totals.Rows() < 2)
         totals.setRows(2);
     if (totals.Cols() < int(columns.size()) + 1)
         totals.setCols(int(columns.size()) + 1);
-    totals.setTextMatrix(1, 0, QString::number(visible.load()));
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        totals.setTextMatrix(1, int(k) + 1, values::shortestNumber(sums[k]));
+    int visible = 0;
+    for (const int shown : shownIn)
+        visible += shown;
+    totals.setTextMatrix(1, 0, QString::number(visible));
+    QStringList skipped;
+    for (std::size_t k = 0; k < width; ++k) {
+        // A kept column's sum starts at its scale, so that its total has the column's
+        // decimals whichever lines are shown.
+        values::AmountSum sum;
+        sum.add(values::Amount{0, kept[k] ? kept[k]->scale() : 0});
+        bool unreadable = false;
+        bool tooLong = false;
+        bool overflow = false;
+        for (const std::vector<ColumnPart> &part : sums) {
+            const ColumnPart &column = part[k];
+            overflow = overflow || column.keptOverflow;
+            sum.add(values::Amount{column.keptUnits, kept[k] ? kept[k]->scale() : 0});
+            sum.add(column.sum);
+            unreadable = unreadable || column.unreadable;
+            tooLong = tooLong || column.tooLong;
+        }
+        // A figure that no exact sum holds is the sum of the lines' doubles, as it
+        // always was.
+        const QString text = tooLong || overflow || sum.overflowed()
+                                 ? values::shortestNumber(doubleSum(ledger, columns[k]))
+                                 : values::plainAmount(sum.value());
+        totals.setTextMatrix(1, int(k) + 1, text);
+        if (unreadable)
+            skipped << ledger.TextMatrix(kHeadingRow, columns[k]);
+    }
     totals.setFitMode(FitMode::Widths);
     totals.FitToContents(0, totals.Cols() - 1);
     totals.ZOrder();
 
-    QStringList skipped;
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        if (unreadable[k].load())
-            skipped << ledger.TextMatrix(kHeadingRow, columns[k]);
-    }
     if (!skipped.isEmpty())
         showMessage(notNumbersMessage(skipped));
     return TotalsOutcome::Written;

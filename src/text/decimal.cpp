@@ -272,7 +272,9 @@ void AmountSum::add(const AmountSum &other)
     add(other.m_total);
 }
 
-QString formatAmount(const Amount &amount, int minDecimals)
+namespace {
+
+QString amountText(const Amount &amount, int minDecimals, bool grouped)
 {
     const int scale = std::clamp(amount.scale, 0, kMaxAmountScale);
     const bool negative = amount.units < 0;
@@ -292,13 +294,25 @@ QString formatAmount(const Amount &amount, int minDecimals)
     if (negative && magnitude != 0)
         text += QLatin1Char('-');
     for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0 && !s.group.isNull())
+        if (grouped && i > 0 && (whole.size() - i) % 3 == 0 && !s.group.isNull())
             text += s.group;
         text += QLatin1Char(whole[i]);
     }
     if (!fraction.isEmpty())
         text += s.decimal + QString::fromLatin1(fraction);
     return text;
+}
+
+} // namespace
+
+QString formatAmount(const Amount &amount, int minDecimals)
+{
+    return amountText(amount, minDecimals, true);
+}
+
+QString plainAmount(const Amount &amount)
+{
+    return amountText(amount, 0, false);
 }
 
 } // namespace tabulo::values

@@ -84,5 +84,9 @@ private:
 // The amount with the locale's separators, grouped in thousands, with at least
 // minDecimals decimals and all of its own ("1,234.50", "-0.01", "0.125").
 QString formatAmount(const Amount &amount, int minDecimals = 2);
+// The amount as a plain text that reads back as the same amount: the locale's decimal
+// separator, no thousands separators, and exactly its scale's decimals ("-1234.50",
+// "123", "0.125").
+QString plainAmount(const Amount &amount);
 
 } // namespace tabulo::values

@@ -344,6 +344,80 @@ private Q_SLOTS:
     // A ledger large enough to be judged in parts side by side: every line must get the
     // verdict of its own cell, also at the edges of the parts, and lines hidden by an
     // earlier entry stay hidden.
+    // The comparisons by number on a numeric column read its kept values: they keep
+    // exactly the lines that the readings of the texts keep (the whole text as a number,
+    // else the number at its start; an empty cell passes only Not Equal).
+    void numericComparisons_keepWhatTheTextsKeep()
+    {
+        const QStringList cells = {"1,234.50",
+                                   "-0.01",
+                                   "",
+                                   "12 units",
+                                   "abc",
+                                   "7%",
+                                   "0.1",
+                                   "0.10",
+                                   "1e3",
+                                   "99999999999999999999.5",
+                                   "-3",
+                                   "9007199254740993",
+                                   "9007199254740992",
+                                   "0",
+                                   "-0.00",
+                                   "1234.5",
+                                   "12"};
+        const QStringList comparisons = {"Equal",           "Not Equal",
+                                         "Less Than",       "Less Than or Equal",
+                                         "Greater Than",    "Greater Than or Equal",
+                                         "Between 2 Values"};
+        const QStringList values = {
+            "0.1", "-0.01", "1234.5", "12", "9007199254740992", "0", "90071992547409.93"};
+        const auto numberOf = [](const QString &text) {
+            const QByteArray utf8 = text.toUtf8();
+            const std::optional<double> whole = values::readNumber(QByteArrayView(utf8));
+            return whole ? *whole : values::leadingNumber(QByteArrayView(utf8));
+        };
+        for (const QString &comparison : comparisons) {
+            for (const QString &value : values) {
+                LedgerState s;
+                QList<QStringList> lines;
+                for (const QString &cell : cells)
+                    lines << QStringList{cell};
+                test::fillLedger(s.ledger, {{QStringLiteral("Amount"), DataType::Numeric}}, lines);
+                const QString value2 = QStringLiteral("12");
+                s.push(QString(), 2, value, value2, comparison);
+                const double v1 = numberOf(value);
+                const double v2 = numberOf(value2);
+                QStringList expected;
+                for (const QString &cell : cells) {
+                    bool passes = comparison == QLatin1String("Not Equal");
+                    if (!cell.isEmpty()) {
+                        const double x = numberOf(cell);
+                        if (comparison == QLatin1String("Equal"))
+                            passes = x == v1;
+                        else if (comparison == QLatin1String("Not Equal"))
+                            passes = x != v1;
+                        else if (comparison == QLatin1String("Less Than"))
+                            passes = x < v1;
+                        else if (comparison == QLatin1String("Less Than or Equal"))
+                            passes = x <= v1;
+                        else if (comparison == QLatin1String("Greater Than"))
+                            passes = x > v1;
+                        else if (comparison == QLatin1String("Greater Than or Equal"))
+                            passes = x >= v1;
+                        else
+                            passes = x >= std::min(v1, v2) && x <= std::max(v1, v2);
+                    }
+                    if (passes)
+                        expected << cell;
+                }
+                QVERIFY2(visibleColumn(s.ledger, 2) == expected,
+                         qPrintable(comparison + QLatin1Char(' ') + value + QStringLiteral(": ") +
+                                    visibleColumn(s.ledger, 2).join(QLatin1Char('|'))));
+            }
+        }
+    }
+
     void largeLedger_eachLineJudgedByItsOwnCell()
     {
         LedgerState s;
