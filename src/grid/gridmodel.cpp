@@ -3,7 +3,6 @@
 #include "core/error.h"
 #include "gridmodel_p.h"
 #include "text/parallel.h"
-#include "text/rowmajor.h"
 #include "text/tableload.h"
 
 #include <QFile>
@@ -39,19 +38,15 @@ void GridModel::setRows(int rows)
     rows = std::max(rows, 0);
     if (rows == m_rows)
         return;
-    if (rows < m_rows) {
-        for (std::size_t i = std::size_t(rows) * m_cols; i < m_refs.size(); ++i) {
-            if (m_refs[i]) {
-                int h;
-                m_garbage += readVarint(m_arena.data() + m_refs[i], &h) + std::size_t(h);
-            }
-        }
+    for (std::size_t r = std::size_t(rows); r < m_rowAt.size(); ++r) {
+        if (m_rowAt[r])
+            m_garbage += rowBytesWithTexts(m_arena.data(), m_rowAt[r]);
     }
-    m_refs.resize(std::size_t(rows) * m_cols, 0);
-    if (!m_looks.empty())
-        m_looks.resize(std::size_t(rows) * m_cols, 0);
-    if (!m_wideLooks.empty())
-        m_wideLooks.resize(std::size_t(rows) * m_cols, 0);
+    m_rowAt.resize(std::size_t(rows), 0);
+    for (std::vector<std::uint16_t> &column : m_looks) {
+        if (column.size() > std::size_t(rows))
+            column.resize(std::size_t(rows));
+    }
     m_rowInfo.resize(rows);
     m_rows = rows;
     if (m_cursorRow >= rows)
@@ -65,21 +60,10 @@ void GridModel::setCols(int cols)
     if (cols == m_cols)
         return;
     if (cols < m_cols) {
-        for (int r = 0; r < m_rows; ++r) {
-            for (int c = cols; c < m_cols; ++c) {
-                if (const std::uint32_t ref = refAt(r, c)) {
-                    int h;
-                    m_garbage += readVarint(m_arena.data() + ref, &h) + h;
-                }
-            }
-        }
+        cutRowCells(cols);
+        if (m_looks.size() > std::size_t(cols))
+            m_looks.resize(std::size_t(cols));
     }
-    relayout(m_refs, std::size_t(m_rows), m_cols, cols);
-    if (!m_looks.empty())
-        relayout(m_looks, std::size_t(m_rows), m_cols, cols);
-    if (!m_wideLooks.empty())
-        relayout(m_wideLooks, std::size_t(m_rows), m_cols, cols);
-    m_refs.resize(std::size_t(m_rows) * cols, 0);
     m_colInfo.resize(cols);
     m_cols = cols;
     if (m_cursorCol >= cols)
@@ -100,127 +84,6 @@ void GridModel::setFixedColCount(int count)
 }
 
 // ---------------------------------------------------------------- texts
-
-QByteArrayView GridModel::longText(const char *entry)
-{
-    int header;
-    const std::uint32_t size = readVarint(entry, &header);
-    return QByteArrayView(entry + header, size);
-}
-
-QString GridModel::TextMatrix(int row, int col) const
-{
-    return QString::fromUtf8(textUtf8(row, col));
-}
-
-void GridModel::setTextMatrix(int row, int col, const QString &text)
-{
-    if (!validCell(row, col))
-        return;
-    storeText(row, col, text.toUtf8());
-    raiseCellChanged(row, col);
-    touch();
-}
-
-void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
-{
-    if (!validCell(row, col))
-        return;
-    storeText(row, col, utf8);
-    raiseCellChanged(row, col);
-    touch();
-}
-
-std::uint32_t GridModel::appendText(QByteArrayView utf8)
-{
-    const char *base = m_arena.data();
-    if (utf8.data() >= base && utf8.data() < base + m_arena.size()) {
-        // The text lies in the arena itself, which may move as it grows.
-        const QByteArray copy = utf8.toByteArray();
-        return appendText(copy);
-    }
-    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
-        compactArena(std::size_t(utf8.size()) + 16);
-    if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArenaSize)
-        throw TabuloError(ErrorNumber::OutOfMemory,
-                          QStringLiteral("Out of memory: the grid cannot hold more text."));
-    return m_arena.appendEntry(utf8);
-}
-
-void GridModel::compactArena(std::size_t room)
-{
-    // Rewrites the texts in row order: no gaps, and a scan down a column reads memory
-    // in order again (after a sort it would jump about). Large grids are rewritten in
-    // parts side by side: each part copies its cells' texts into an arena of its own,
-    // then the parts are laid end to end.
-    const std::size_t cells = m_refs.size();
-    const std::size_t parts = partsFor(cells, 1'000'000);
-    std::vector<TextArena> pieces(parts);
-    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        TextArena &piece = pieces[k];
-        piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
-        for (std::size_t i = begin; i < end; ++i) {
-            std::uint32_t &ref = m_refs[i];
-            if (!ref)
-                continue;
-            int header;
-            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-            const auto moved = std::uint32_t(piece.size());
-            piece.append(m_arena.data() + ref, std::size_t(header) + size);
-            ref = moved; // an offset into the part's own arena for now
-        }
-    });
-
-    std::vector<std::size_t> at(parts);
-    std::size_t total = 1;
-    for (std::size_t k = 0; k < parts; ++k) {
-        at[k] = total;
-        total += pieces[k].size() - 1; // each part's own empty text is left out
-    }
-    TextArena compacted;
-    compacted.reserve(total + room);
-    compacted.resizeUninitialised(total);
-    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
-        const auto shift = std::uint32_t(at[k] - 1);
-        for (std::size_t i = begin; i < end; ++i) {
-            if (m_refs[i])
-                m_refs[i] += shift;
-        }
-    });
-    m_arena.swap(compacted);
-    m_garbage = 0;
-}
-
-void GridModel::storeText(int row, int col, QByteArrayView utf8)
-{
-    std::uint32_t &slot = ref(row, col);
-    const std::uint32_t old = slot;
-    std::size_t oldEncoded = 0;
-    if (old) {
-        int header;
-        oldEncoded = readVarint(m_arena.data() + old, &header) + std::size_t(header);
-    }
-    if (utf8.isEmpty()) {
-        m_garbage += oldEncoded;
-        slot = 0;
-        return;
-    }
-    const std::size_t newEncoded =
-        std::size_t(varintSize(std::uint32_t(utf8.size()))) + utf8.size();
-    if (old && newEncoded <= oldEncoded) {
-        // Shrinking in place: the header never grows past the old one, so writing it
-        // first cannot overwrite text that is still to be moved.
-        char *dst = m_arena.data() + old;
-        const int header = writeVarint(dst, std::uint32_t(utf8.size()));
-        std::memmove(dst + header, utf8.data(), std::size_t(utf8.size()));
-        m_garbage += oldEncoded - newEncoded;
-        return;
-    }
-    const std::uint32_t fresh = appendText(utf8);
-    ref(row, col) = fresh; // the arena may have been compacted; look the slot up again
-    m_garbage += oldEncoded;
-}
 
 void GridModel::raiseCellChanged(int row, int col)
 {
@@ -398,12 +261,11 @@ void GridModel::MoveColumn(int col, int position)
         else
             std::rotate(begin + position, begin + col, begin + col + 1);
     };
-    for (int r = 0; r < m_rows; ++r) {
-        rotateRow(m_refs.begin() + std::ptrdiff_t(r) * m_cols);
-        if (!m_looks.empty())
-            rotateRow(m_looks.begin() + std::ptrdiff_t(r) * m_cols);
-        if (!m_wideLooks.empty())
-            rotateRow(m_wideLooks.begin() + std::ptrdiff_t(r) * m_cols);
+    moveColumnCells(col, position);
+    if (!m_looks.empty()) {
+        if (m_looks.size() <= std::size_t(std::max(col, position)))
+            m_looks.resize(std::size_t(std::max(col, position)) + 1);
+        rotateRow(m_looks.begin());
     }
     rotateRow(m_colInfo.begin());
     if (m_cursorCol == col)
@@ -474,7 +336,7 @@ bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
     LoadedTable table;
     switch (loadDelimitedTable(file, table)) {
     case TableLoad::Loaded:
-        installLoaded(table.refs, table.arena, table.records, table.cols);
+        installLoaded(table);
         return true;
     case TableLoad::TooLarge:
         if (error)
@@ -494,27 +356,27 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     if (loadDelimitedTable(bytes, table) == TableLoad::TooLarge)
         throw TabuloError(ErrorNumber::OutOfMemory,
                           QStringLiteral("The file is too large to show."));
-    installLoaded(table.refs, table.arena, table.records, table.cols);
+    installLoaded(table);
 }
 
 void GridModel::installTable(LoadedTable &table)
 {
-    installLoaded(table.refs, table.arena, table.records, table.cols);
+    installLoaded(table);
 }
 
-void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
-                              int cols)
+void GridModel::installLoaded(LoadedTable &table)
 {
     // One empty row follows the last line, as after a final line break.
-    const int rows = int(records) + 1;
-    refs.resize(std::size_t(rows) * cols, 0);
-    m_refs.swap(refs);
-    m_arena.swap(arena);
+    const int rows = int(table.records) + 1;
+    const int cols = table.cols;
+    table.rows.resize(std::size_t(rows), 0);
+    m_rowAt.swap(table.rows);
+    m_arena.swap(table.arena);
     m_garbage = 0;
+    m_widestRow = cols;
     m_rows = rows;
     m_cols = cols;
     m_looks = {};
-    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
     m_rowInfo.assign(std::size_t(rows), RowInfo{});
     m_colInfo.assign(std::size_t(cols), ColInfo{});
@@ -526,7 +388,7 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
         return;
     for (int r = 0; r < m_rows; ++r) {
         for (int c = 0; c < m_cols; ++c) {
-            if (refAt(r, c))
+            if (!textUtf8(r, c).isEmpty())
                 m_cellChanged(r, c);
         }
     }
@@ -534,11 +396,11 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
 
 void GridModel::ClearCells()
 {
-    std::fill(m_refs.begin(), m_refs.end(), 0);
+    std::fill(m_rowAt.begin(), m_rowAt.end(), 0);
     m_arena.reset();
     m_garbage = 0;
+    m_widestRow = 0;
     m_looks = {};
-    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
     touch();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/columntype.h"
+#include "text/rowtexts.h"
 #include "text/textarena.h"
 
 #include <QByteArray>
@@ -24,10 +25,11 @@ class QFileDevice;
 // be tested and measured headless; GridView paints it and turns input into these
 // operations and notifications.
 //
-// Storage is built for a million rows: a cell is one 32-bit reference into a text
-// arena, cell looks are indexes into a small table of distinct looks (one byte a cell
-// until the grid has more than 256 looks, two bytes beyond that), and row flags and
-// heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
+// Storage is built for millions of rows: the texts of a row lie together in a text
+// arena (text/rowtexts.h), found through one 32-bit offset a row; cell looks are
+// indexes into a small table of distinct looks, two bytes a cell, kept only for the
+// columns that have a look other than the default and only down to the last such row;
+// row flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
 // view, which finds rows through a prefix sum of the visible heights.
 //
 // Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
@@ -141,24 +143,17 @@ public:
     {
         if (!validCell(row, col))
             return {};
-        const std::uint32_t ref = refAt(row, col);
-        if (!ref)
-            return {};
-        const char *entry = m_arena.data() + ref;
-        const auto first = static_cast<unsigned char>(*entry);
-        if (first < 0x80)
-            return QByteArrayView(entry + 1, first);
-        return longText(entry);
+        return rowText(m_arena.data(), m_rowAt[std::size_t(row)], col);
     }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
-    // Asks the processor to bring the start of the cell's text into its cache, without
-    // waiting for it: a scan that follows the rows after a sort, whose texts lie far
-    // apart, asks for the rows ahead while it reads the ones at hand. The cell must be
-    // one of the grid's (a check here would let the compiler drop the request).
-    void prefetchText(int row, int col) const
+    // Asks the processor to bring the start of the cell's row of texts into its cache,
+    // without waiting for it: a scan that follows the rows after a sort, whose texts lie
+    // far apart, asks for the rows ahead while it reads the ones at hand. The cell must
+    // be one of the grid's (a check here would let the compiler drop the request).
+    void prefetchText(int row, int /*col*/) const
     {
-        __builtin_prefetch(m_arena.data() + refAt(row, col));
+        __builtin_prefetch(m_arena.data() + m_rowAt[std::size_t(row)]);
     }
 
     // Cell properties over a cell or a range (both corners included). Reading a range
@@ -315,6 +310,17 @@ public:
     qint64 scrollRowsHeight() const;
     int rowHeightPx(int row) const; // 0 for a hidden row
     int colWidthPx(int col) const;  // 0 for a hidden column
+    // The bytes the grid's storage holds in use: the arena of texts (its garbage
+    // among them), the row offsets, the row flags and heights, the cell looks.
+    struct StorageBytes
+    {
+        std::size_t texts = 0;
+        std::size_t garbage = 0;
+        std::size_t rowOffsets = 0;
+        std::size_t rowInfo = 0;
+        std::size_t looks = 0;
+    };
+    StorageBytes storageBytes() const;
     // Counts every change; the view repaints when it moves and drawing is on.
     quint64 version() const { return m_version; }
 
@@ -350,18 +356,22 @@ private:
         SortSetting sort = SortSetting::None;
     };
 
-    std::uint32_t &ref(int row, int col) { return m_refs[std::size_t(row) * m_cols + col]; }
-    std::uint32_t refAt(int row, int col) const { return m_refs[std::size_t(row) * m_cols + col]; }
-    static QByteArrayView longText(const char *entry);
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
-    void widenLooks();
-    bool hasLooks() const { return !m_looks.empty() || !m_wideLooks.empty(); }
+    bool hasLooks() const { return !m_looks.empty(); }
     std::uint16_t internLook(const CellLook &look);
     template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
+    // Cell texts (gridcells.cpp).
     void storeText(int row, int col, QByteArrayView utf8);
-    std::uint32_t appendText(QByteArrayView utf8);
-    void compactArena(std::size_t room);
+    std::size_t extendArena(std::size_t n);
+    void shrinkInShortRow(int row, int col, QByteArrayView utf8);
+    bool rewriteShortRow(int row, int col, QByteArrayView utf8);
+    void writeRowAtEnd(int row, const RowBuilder &cells);
+    void makeRefsRow(int row, int minCount);
+    void storeInRefsRow(int row, int col, QByteArrayView utf8);
+    void compactArena();
+    void cutRowCells(int cols);
+    void moveColumnCells(int col, int position);
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();
@@ -378,8 +388,7 @@ private:
                               const Advances &boldAdvances) const;
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
-    void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
-                       int cols);
+    void installLoaded(LoadedTable &table);
     bool isMergedHeading(int row, int col) const;
     void updateDefaultRowHeight();
 
@@ -391,16 +400,17 @@ private:
     int m_fixedRows = 0;
     int m_fixedCols = 0;
 
-    // Cell texts: refs index an arena of length-prefixed UTF-8 texts; offset 0 is the
-    // empty text shared by every empty cell.
-    std::vector<std::uint32_t> m_refs;
+    // Cell texts: each row's texts lie together in the arena at the row's offset
+    // (text/rowtexts.h); offset 0 is the row without texts.
+    std::vector<std::uint32_t> m_rowAt;
     TextArena m_arena;
-    std::size_t m_garbage = 0; // bytes of the arena no cell refers to any more
+    std::size_t m_garbage = 0; // bytes of the arena no row refers to any more
+    int m_widestRow = 0;       // no row holds texts for more cells than this
 
-    // Cell looks: empty until a cell gets a look other than the default.
-    // One byte a cell while the grid uses at most 256 looks, two bytes beyond that.
-    std::vector<std::uint8_t> m_looks;
-    std::vector<std::uint16_t> m_wideLooks;
+    // Cell looks, column by column: a column's look indexes reach down to its last row
+    // with a look other than the default, the rows below have the default; the columns
+    // past the end, or all of them while no cell has a look, have only the default.
+    std::vector<std::vector<std::uint16_t>> m_looks;
     std::vector<CellLook> m_lookTable;
 
     std::vector<RowInfo> m_rowInfo;

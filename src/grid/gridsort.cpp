@@ -398,28 +398,31 @@ template <typename T> void gatherRows(T *cells, std::size_t width, const std::ve
 
 void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
 {
-    const std::size_t cols = std::size_t(m_cols);
+    const std::size_t end = std::size_t(row1) + order.size();
+    // A column's looks are moved when they reach into the rows sorted; they then reach
+    // to the last of them.
+    std::vector<std::vector<std::uint16_t> *> looks;
+    for (std::vector<std::uint16_t> &column : m_looks) {
+        if (column.size() > std::size_t(row1)) {
+            if (column.size() < end)
+                column.resize(end, 0);
+            looks.push_back(&column);
+        }
+    }
     if (order.size() >= 200'000) {
-        gatherRows(m_refs.data() + std::size_t(row1) * cols, cols, order);
-        if (!m_looks.empty())
-            gatherRows(m_looks.data() + std::size_t(row1) * cols, cols, order);
-        if (!m_wideLooks.empty())
-            gatherRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order);
+        gatherRows(m_rowAt.data() + row1, 1, order);
+        for (std::vector<std::uint16_t> *column : looks)
+            gatherRows(column->data() + row1, 1, order);
         gatherRows(m_rowInfo.data() + row1, 1, order);
         touchGeometry();
         return;
     }
     std::vector<bool> done(order.size());
-    std::vector<std::uint32_t> spareRefs;
-    permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
-    if (!m_looks.empty()) {
-        std::vector<std::uint8_t> spareLooks;
-        permuteRows(m_looks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
-    }
-    if (!m_wideLooks.empty()) {
-        std::vector<std::uint16_t> spareLooks;
-        permuteRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
-    }
+    std::vector<std::uint32_t> spareRows;
+    permuteRows(m_rowAt.data() + row1, 1, order, done, spareRows);
+    std::vector<std::uint16_t> spareLooks;
+    for (std::vector<std::uint16_t> *column : looks)
+        permuteRows(column->data() + row1, 1, order, done, spareLooks);
     std::vector<RowInfo> spareInfo;
     permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
     touchGeometry();
