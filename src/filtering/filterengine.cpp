@@ -453,8 +453,13 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
             double previous = numberOf(grid.textUtf8(row - 1, col));
             while (row < stop && !outOfOrder.load(std::memory_order_relaxed)) {
                 int count = 0;
-                for (; row < stop && count < kBlock; ++row)
+                for (; row < stop && count < kBlock; ++row) {
+                    // After a sort the rows' texts lie far apart: those further on are
+                    // asked for while these are read.
+                    if (row + kBlock < stop)
+                        grid.prefetchText(row + kBlock, col);
                     cells[count++] = grid.textUtf8(row, col);
+                }
                 for (int i = 0; i < count; ++i) {
                     const double number = numberOf(cells[i]);
                     if (ascending ? number < previous : previous < number) {

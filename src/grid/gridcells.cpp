@@ -245,7 +245,7 @@ GridModel::StorageBytes GridModel::storageBytes() const
     bytes.texts = m_arena.size();
     bytes.garbage = m_garbage;
     bytes.rowOffsets = m_rowAt.size() * sizeof(std::uint32_t);
-    bytes.rowInfo = m_rowInfo.size() * sizeof(RowInfo);
+    bytes.rowInfo = m_rowFlags.size() + m_rowHeights.size() * sizeof(std::int16_t);
     for (const std::vector<std::uint16_t> &column : m_looks)
         bytes.looks += column.size() * sizeof(std::uint16_t);
     return bytes;

@@ -47,7 +47,9 @@ void GridModel::setRows(int rows)
         if (column.size() > std::size_t(rows))
             column.resize(std::size_t(rows));
     }
-    m_rowInfo.resize(rows);
+    m_rowFlags.resize(std::size_t(rows), 0);
+    if (!m_rowHeights.empty())
+        m_rowHeights.resize(std::size_t(rows), -1);
     m_rows = rows;
     if (m_cursorRow >= rows)
         m_cursorRow = std::max(rows - 1, 0);
@@ -95,14 +97,14 @@ void GridModel::raiseCellChanged(int row, int col)
 
 bool GridModel::RowHidden(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Hidden);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Hidden);
 }
 
 void GridModel::setRowHidden(int row, bool hidden)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     const bool was = flags & RowInfo::Hidden;
     if (was == hidden)
         return;
@@ -115,7 +117,7 @@ void GridModel::setRowsHidden(int row1, int row2, bool hidden)
     row1 = std::max(row1, 0);
     row2 = std::min(row2, m_rows - 1);
     for (int r = row1; r <= row2; ++r) {
-        auto &flags = m_rowInfo[r].flags;
+        auto &flags = m_rowFlags[r];
         flags = hidden ? (flags | RowInfo::Hidden) : (flags & ~RowInfo::Hidden);
     }
     touchGeometry();
@@ -125,7 +127,7 @@ int GridModel::rowheight(int row) const
 {
     if (row < 0 || row >= m_rows)
         return 0;
-    const int h = m_rowInfo[row].height;
+    const int h = m_rowHeights.empty() ? -1 : m_rowHeights[std::size_t(row)];
     return h < 0 ? m_defaultRowHeight : h;
 }
 
@@ -133,33 +135,35 @@ void GridModel::setRowheight(int row, int twips)
 {
     if (row < 0 || row >= m_rows)
         return;
-    m_rowInfo[row].height = std::int16_t(std::clamp(twips, 0, 32767));
+    if (m_rowHeights.empty())
+        m_rowHeights.assign(std::size_t(m_rows), -1);
+    m_rowHeights[std::size_t(row)] = std::int16_t(std::clamp(twips, 0, 32767));
     touchGeometry();
 }
 
 bool GridModel::RowIsSubtotal(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Subtotal);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Subtotal);
 }
 
 void GridModel::setRowIsSubtotal(int row, bool subtotal)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     flags = subtotal ? (flags | RowInfo::Subtotal) : (flags & ~RowInfo::Subtotal);
 }
 
 bool GridModel::MergeRowCells(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Merge);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Merge);
 }
 
 void GridModel::setMergeRowCells(int row, bool merge)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     flags = merge ? (flags | RowInfo::Merge) : (flags & ~RowInfo::Merge);
     touch();
 }
@@ -167,8 +171,8 @@ void GridModel::setMergeRowCells(int row, bool merge)
 int GridModel::visibleRowCount() const
 {
     int count = 0;
-    for (const RowInfo &info : m_rowInfo)
-        count += !(info.flags & RowInfo::Hidden);
+    for (const std::uint8_t flags : m_rowFlags)
+        count += !(flags & RowInfo::Hidden);
     return count;
 }
 
@@ -378,7 +382,8 @@ void GridModel::installLoaded(LoadedTable &table)
     m_cols = cols;
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
-    m_rowInfo.assign(std::size_t(rows), RowInfo{});
+    m_rowFlags.assign(std::size_t(rows), 0);
+    m_rowHeights = {};
     m_colInfo.assign(std::size_t(cols), ColInfo{});
     m_cursorRow = std::min(m_cursorRow, rows - 1);
     m_cursorCol = std::min(m_cursorCol, std::max(cols - 1, 0));

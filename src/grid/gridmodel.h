@@ -29,8 +29,9 @@ class QFileDevice;
 // arena (text/rowtexts.h), found through one 32-bit offset a row; cell looks are
 // indexes into a small table of distinct looks, two bytes a cell, kept only for the
 // columns that have a look other than the default and only down to the last such row;
-// row flags and heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
-// view, which finds rows through a prefix sum of the visible heights.
+// row flags take a byte a row, and row heights two bytes a row once a row has a height
+// of its own. Hidden rows and sorting cost nothing per row in the view, which finds rows
+// through a prefix sum of the visible heights.
 //
 // Two naming styles meet on GridModel, on purpose. The grid operations that the reports,
 // the layouts, the filters and the windows call keep their historical names, capitals
@@ -147,13 +148,16 @@ public:
     }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
-    // Asks the processor to bring the start of the cell's row of texts into its cache,
-    // without waiting for it: a scan that follows the rows after a sort, whose texts lie
-    // far apart, asks for the rows ahead while it reads the ones at hand. The cell must
-    // be one of the grid's (a check here would let the compiler drop the request).
+    // Asks the processor to bring the cell's row of texts into its cache, without
+    // waiting for it: a scan that follows the rows after a sort, whose texts lie far
+    // apart, asks for the rows ahead while it reads the ones at hand. The first two
+    // cache lines of the row are asked for, where a short row keeps its texts. The cell
+    // must be one of the grid's (a check here would let the compiler drop the request).
     void prefetchText(int row, int /*col*/) const
     {
-        __builtin_prefetch(m_arena.data() + m_rowAt[std::size_t(row)]);
+        const char *texts = m_arena.data() + m_rowAt[std::size_t(row)];
+        __builtin_prefetch(texts);
+        __builtin_prefetch(texts + 64);
     }
 
     // Cell properties over a cell or a range (both corners included). Reading a range
@@ -343,8 +347,6 @@ private:
     struct RowInfo
     {
         static constexpr std::uint8_t Hidden = 1, Subtotal = 2, Merge = 4;
-        std::int16_t height = -1; // twips; -1: the default height
-        std::uint8_t flags = 0;
     };
     struct ColInfo
     {
@@ -413,7 +415,9 @@ private:
     std::vector<std::vector<std::uint16_t>> m_looks;
     std::vector<CellLook> m_lookTable;
 
-    std::vector<RowInfo> m_rowInfo;
+    std::vector<std::uint8_t> m_rowFlags; // RowInfo's flags, a byte a row
+    // Row heights in twips, -1 for the default height; empty while every row has it.
+    std::vector<std::int16_t> m_rowHeights;
     std::vector<ColInfo> m_colInfo;
 
     bool m_mergeHeaderCells = false;

@@ -183,6 +183,10 @@ bool isTextKey(const KeyColumn &kc)
            kc.setting == SortSetting::TextDescendingNoCase;
 }
 
+// The rows between a row's texts asked for (GridModel::prefetchText) and its key read:
+// after a sort the rows' texts lie far apart.
+constexpr std::size_t kKeyAhead = 16;
+
 SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
 {
     SortKey key;
@@ -249,6 +253,8 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     std::atomic<bool> anyText{false};
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (i + kKeyAhead < end)
+                grid.prefetchText(r1 + int(i + kKeyAhead), kc.col);
             const SortKey key = keyOf(grid, kc, r1 + int(i));
             if (key.kind == 3) {
                 anyText.store(true, std::memory_order_relaxed);
@@ -286,8 +292,11 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
     const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<SortItem> items(static_cast<std::size_t>(n));
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kKeyAhead < end)
+                grid.prefetchText(r1 + int(i + kKeyAhead), keyColumns[0].col);
             items[i] = SortItem{keyOf(grid, keyColumns[0], r1 + int(i)), int(i)};
+        }
     });
     // Further key columns are compared only where the first one ties.
     std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
@@ -413,7 +422,9 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
         gatherRows(m_rowAt.data() + row1, 1, order);
         for (std::vector<std::uint16_t> *column : looks)
             gatherRows(column->data() + row1, 1, order);
-        gatherRows(m_rowInfo.data() + row1, 1, order);
+        gatherRows(m_rowFlags.data() + row1, 1, order);
+        if (!m_rowHeights.empty())
+            gatherRows(m_rowHeights.data() + row1, 1, order);
         touchGeometry();
         return;
     }
@@ -423,8 +434,12 @@ void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
     std::vector<std::uint16_t> spareLooks;
     for (std::vector<std::uint16_t> *column : looks)
         permuteRows(column->data() + row1, 1, order, done, spareLooks);
-    std::vector<RowInfo> spareInfo;
-    permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
+    std::vector<std::uint8_t> spareFlags;
+    permuteRows(m_rowFlags.data() + row1, 1, order, done, spareFlags);
+    if (!m_rowHeights.empty()) {
+        std::vector<std::int16_t> spareHeights;
+        permuteRows(m_rowHeights.data() + row1, 1, order, done, spareHeights);
+    }
     touchGeometry();
 }
 
