@@ -159,8 +159,8 @@ public:
     bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
 
 private:
-    static constexpr qsizetype kBlock = 4 << 20;
-    static constexpr qsizetype kMinPart = 256 << 10;
+    static constexpr qsizetype kBlock = 2 << 20;
+    static constexpr qsizetype kMinPart = 128 << 10;
 
     void consume(bool last)
     {
