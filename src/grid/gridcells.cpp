@@ -324,7 +324,8 @@ void GridModel::cutRowCells(int cols)
             if (count <= std::uint32_t(cols))
                 continue;
             for (std::uint32_t c = std::uint32_t(cols); c < count; ++c)
-                m_garbage += entryBytes(m_arena.data(), readU32(p + kRefsHeader + 4 * c)) + 4;
+                m_garbage +=
+                    entryBytes(m_arena.data(), readU32(p + kRefsHeader + 4 * std::size_t(c))) + 4;
             writeU32(p + 1, std::uint32_t(cols));
             continue;
         }
