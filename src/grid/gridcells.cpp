@@ -1,4 +1,5 @@
 // The grid's cell texts: rows of texts in one arena (text/rowtexts.h), one offset a row.
+// A column's texts are one cell of every row, cellOf(col): a moved column keeps its cell.
 //
 // A loaded row is a short or long row, its texts packed. A change to a cell of a short
 // row rewrites the row: in place when the text is no longer than before, at the end of
@@ -81,57 +82,85 @@ void GridModel::storeText(int row, int col, QByteArrayView utf8)
     const QByteArrayView old = textUtf8(row, col);
     if (old.isEmpty() && utf8.isEmpty())
         return;
-    // A compaction rewrites every row: it comes before this row is read.
+    // A compaction rewrites every row and puts the columns' texts in order: it comes
+    // before this row is read.
     if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
-        compactArena();
-    m_widestRow = std::max(m_widestRow, col + 1);
+        compactArena(m_cols);
+    const int cell = cellOf(col);
+    m_widestRow = std::max(m_widestRow, cell + 1);
     const std::uint32_t at = m_rowAt[std::size_t(row)];
     const auto form = static_cast<unsigned char>(m_arena.data()[at]);
     if (form == kRefsRow) {
-        storeInRefsRow(row, col, utf8);
+        storeInRefsRow(row, cell, utf8);
         return;
     }
     if (form < kLongRow) {
-        if (col < int(form) && utf8.size() <= textUtf8(row, col).size()) {
-            shrinkInShortRow(row, col, utf8);
+        if (cell < int(form) && utf8.size() <= rowText(m_arena.data(), at, cell).size()) {
+            shrinkInShortRow(row, cell, utf8);
             return;
         }
-        if (rewriteShortRow(row, col, utf8))
+        if (appendToLastShortRow(row, cell, utf8) || rewriteShortRow(row, cell, utf8))
             return;
     }
-    makeRefsRow(row, col + 1);
-    storeInRefsRow(row, col, utf8);
+    makeRefsRow(row, cell + 1);
+    storeInRefsRow(row, cell, utf8);
 }
 
-void GridModel::shrinkInShortRow(int row, int col, QByteArrayView utf8)
+void GridModel::shrinkInShortRow(int row, int cell, QByteArrayView utf8)
 {
     char *p = m_arena.data() + m_rowAt[std::size_t(row)];
     const auto count = static_cast<unsigned char>(p[0]);
     auto *ends = reinterpret_cast<unsigned char *>(p + 1);
     char *texts = p + 1 + count;
-    const unsigned begin = col > 0 ? ends[col - 1] : 0u;
-    const unsigned end = ends[col];
+    const unsigned begin = cell > 0 ? ends[cell - 1] : 0u;
+    const unsigned end = ends[cell];
     const unsigned total = ends[count - 1];
     const auto shorter = unsigned(end - begin - unsigned(utf8.size()));
     if (!utf8.isEmpty())
         std::memcpy(texts + begin, utf8.data(), std::size_t(utf8.size()));
     std::memmove(texts + begin + utf8.size(), texts + end, total - end);
-    for (int c = col; c < count; ++c)
+    for (int c = cell; c < count; ++c)
         ends[c] = static_cast<unsigned char>(ends[c] - shorter);
     m_garbage += shorter;
 }
 
-bool GridModel::rewriteShortRow(int row, int col, QByteArrayView utf8)
+// A row written cell after cell to the right, as a grid is filled row by row, is the
+// arena's last row: its new cell goes on its end in place.
+bool GridModel::appendToLastShortRow(int row, int cell, QByteArrayView utf8)
+{
+    const std::uint32_t at = m_rowAt[std::size_t(row)];
+    if (!at || at + rowBytes(m_arena.data(), at) != m_arena.size())
+        return false;
+    const int count = static_cast<unsigned char>(m_arena.data()[at]);
+    const auto total =
+        std::size_t(count ? static_cast<unsigned char>(m_arena.data()[at + count]) : 0);
+    if (cell < count || cell >= kShortRowCells || total + std::size_t(utf8.size()) > kShortRowText)
+        return false;
+    const int cells = cell + 1;
+    extendArena(std::size_t(cells - count) + std::size_t(utf8.size()));
+    char *p = m_arena.data() + at;
+    auto *ends = reinterpret_cast<unsigned char *>(p + 1);
+    std::memmove(p + 1 + cells, p + 1 + count, total);
+    for (int c = count; c < cell; ++c)
+        ends[c] = static_cast<unsigned char>(total);
+    ends[cell] = static_cast<unsigned char>(total + std::size_t(utf8.size()));
+    if (!utf8.isEmpty())
+        std::memcpy(p + 1 + cells + total, utf8.data(), std::size_t(utf8.size()));
+    p[0] = char(cells);
+    return true;
+}
+
+bool GridModel::rewriteShortRow(int row, int cell, QByteArrayView utf8)
 {
     const std::uint32_t at = m_rowAt[std::size_t(row)];
     const int count = static_cast<unsigned char>(m_arena.data()[at]);
-    const int cells = std::max(count, col + 1);
+    const int cells = std::max(count, cell + 1);
     if (cells > kShortRowCells)
         return false;
     thread_local RowBuilder builder;
     builder.clear();
     for (int c = 0; c < cells; ++c)
-        builder.add(c == col ? utf8 : rowText(m_arena.data(), at, c));
+        builder.add(c == cell ? utf8 : rowText(m_arena.data(), at, c));
     builder.trim();
     if (builder.textBytes() > kShortRowText)
         return false;
@@ -195,14 +224,14 @@ void GridModel::makeRefsRow(int row, int minCount)
     m_garbage += old;
 }
 
-void GridModel::storeInRefsRow(int row, int col, QByteArrayView utf8)
+void GridModel::storeInRefsRow(int row, int cell, QByteArrayView utf8)
 {
     std::uint32_t at = m_rowAt[std::size_t(row)];
     const std::uint32_t count = readU32(m_arena.data() + at + 1);
-    if (std::uint32_t(col) >= count) {
+    if (std::uint32_t(cell) >= count) {
         // The table grows by half again at least, so that a row written cell after cell
         // to the right is copied a few times only.
-        const std::uint32_t grown = std::max(std::uint32_t(col) + 1, count + count / 2 + 4);
+        const std::uint32_t grown = std::max(std::uint32_t(cell) + 1, count + count / 2 + 4);
         const std::size_t table = extendArena(kRefsHeader + 4 * std::size_t(grown));
         char *dst = m_arena.data() + table;
         std::memcpy(dst, m_arena.data() + at, kRefsHeader + 4 * std::size_t(count));
@@ -212,7 +241,7 @@ void GridModel::storeInRefsRow(int row, int col, QByteArrayView utf8)
         at = std::uint32_t(table);
         m_rowAt[std::size_t(row)] = at;
     }
-    const std::size_t slot = at + kRefsHeader + 4 * std::size_t(col);
+    const std::size_t slot = at + kRefsHeader + 4 * std::size_t(cell);
     const std::uint32_t old = readU32(m_arena.data() + slot);
     const std::size_t oldEncoded = entryBytes(m_arena.data(), old);
     if (utf8.isEmpty()) {
@@ -251,7 +280,7 @@ GridModel::StorageBytes GridModel::storageBytes() const
     return bytes;
 }
 
-void GridModel::compactArena()
+void GridModel::compactArena(int cols)
 {
     // Rewrites the rows in row order, every one packed: no gaps, and a scan down a
     // column reads memory in order again (after a sort it would jump about). Large grids
@@ -270,7 +299,18 @@ void GridModel::compactArena()
             if (!at)
                 continue;
             std::size_t moved;
-            if (static_cast<unsigned char>(arena[at]) == kRefsRow) {
+            if (!m_cellOf.empty()) {
+                cells.clear();
+                for (int c = 0; c < cols; ++c)
+                    cells.add(rowText(arena, at, m_cellOf[std::size_t(c)]));
+                cells.trim();
+                if (cells.count() == 0) {
+                    at = 0;
+                    continue;
+                }
+                moved = piece.extend(cells.bytes());
+                cells.write(piece.data() + moved);
+            } else if (static_cast<unsigned char>(arena[at]) == kRefsRow) {
                 gatherRow(arena, at, rowCellCount(arena, at), cells);
                 cells.trim();
                 if (cells.count() == 0) {
@@ -307,11 +347,21 @@ void GridModel::compactArena()
     });
     m_arena.swap(compacted);
     m_garbage = 0;
+    if (!m_cellOf.empty()) {
+        m_cellOf.clear();
+        m_widestRow = std::min(m_widestRow, cols);
+    }
 }
 
 // Leaves every row with texts for at most cols cells; the texts cut off are garbage.
 void GridModel::cutRowCells(int cols)
 {
+    if (!m_cellOf.empty()) {
+        // Moved columns: the rows are written again with the columns' texts in order,
+        // those of the columns cut off left out.
+        compactArena(cols);
+        return;
+    }
     if (m_widestRow <= cols)
         return;
     for (std::uint32_t &at : m_rowAt) {
@@ -345,92 +395,6 @@ void GridModel::cutRowCells(int cols)
         m_garbage += old - cells.bytes();
     }
     m_widestRow = cols;
-}
-
-// Moves the text of cell col of every row to position, the cells between shifting by one.
-void GridModel::moveColumnCells(int col, int position)
-{
-    const int low = std::min(col, position);
-    const int high = std::max(col, position);
-    auto rotate = [&](auto begin) {
-        if (col < position)
-            std::rotate(begin + col, begin + col + 1, begin + position + 1);
-        else
-            std::rotate(begin + position, begin + col, begin + col + 1);
-    };
-    auto rotateRefs = [&](char *row) {
-        std::vector<std::uint32_t> refs(readU32(row + 1));
-        std::memcpy(refs.data(), row + kRefsHeader, 4 * refs.size());
-        rotate(refs.begin());
-        std::memcpy(row + kRefsHeader, refs.data(), 4 * refs.size());
-    };
-    // Rows whose texts keep their room are rewritten in place side by side; the others
-    // are written at the arena's end after that, one after another.
-    const std::size_t parts = partsFor(m_rowAt.size(), 100'000);
-    std::vector<std::vector<std::size_t>> later(parts);
-    std::vector<std::size_t> garbage(parts, 0);
-    inParts(parts, m_rowAt.size(), [&](std::size_t k, std::size_t begin, std::size_t end) {
-        RowBuilder cells;
-        std::vector<QByteArrayView> texts;
-        for (std::size_t r = begin; r < end; ++r) {
-            const std::uint32_t at = m_rowAt[r];
-            const int count = at ? rowCellCount(m_arena.data(), at) : 0;
-            if (count <= low)
-                continue;
-            char *p = m_arena.data() + at;
-            if (static_cast<unsigned char>(p[0]) == kRefsRow) {
-                if (count > high)
-                    rotateRefs(p);
-                else
-                    later[k].push_back(r);
-                continue;
-            }
-            texts.assign(std::size_t(std::max(count, high + 1)), QByteArrayView());
-            for (int c = 0; c < count; ++c)
-                texts[std::size_t(c)] = rowText(m_arena.data(), at, c);
-            rotate(texts.begin());
-            cells.clear();
-            for (const QByteArrayView text : texts)
-                cells.add(text);
-            cells.trim();
-            const std::size_t old = rowBytes(m_arena.data(), at);
-            if (cells.count() == 0) {
-                m_rowAt[r] = 0;
-                garbage[k] += old;
-            } else if (cells.bytes() <= old) {
-                cells.write(p); // the builder holds copies of the texts
-                garbage[k] += old - cells.bytes();
-            } else {
-                later[k].push_back(r);
-            }
-        }
-    });
-    for (const std::size_t bytes : garbage)
-        m_garbage += bytes;
-    RowBuilder cells;
-    for (const std::vector<std::size_t> &rows : later) {
-        for (const std::size_t r : rows) {
-            const std::uint32_t at = m_rowAt[r];
-            if (static_cast<unsigned char>(m_arena.data()[at]) == kRefsRow) {
-                if (readU32(m_arena.data() + at + 1) <= std::uint32_t(high)) {
-                    const QByteArray keep = textUtf8(int(r), high).toByteArray();
-                    storeInRefsRow(int(r), high, keep); // widens its table
-                }
-                rotateRefs(m_arena.data() + m_rowAt[r]);
-                continue;
-            }
-            const int count = std::max(rowCellCount(m_arena.data(), at), high + 1);
-            std::vector<QByteArray> texts(static_cast<std::size_t>(count));
-            for (int c = 0; c < count; ++c)
-                texts[std::size_t(c)] = rowText(m_arena.data(), at, c).toByteArray();
-            rotate(texts.begin());
-            cells.clear();
-            for (const QByteArray &text : texts)
-                cells.add(text);
-            cells.trim();
-            writeRowAtEnd(int(r), cells);
-        }
-    }
 }
 
 } // namespace tabulo

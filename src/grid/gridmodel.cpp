@@ -66,6 +66,13 @@ void GridModel::setCols(int cols)
         if (m_looks.size() > std::size_t(cols))
             m_looks.resize(std::size_t(cols));
     }
+    if (!m_cellOf.empty()) {
+        // A new column's cell is one that no column has had: the cells past the old
+        // column count hold no texts.
+        for (int c = m_cols; c < cols; ++c)
+            m_cellOf.push_back(c);
+        m_cellOf.resize(std::size_t(cols));
+    }
     m_colInfo.resize(cols);
     m_cols = cols;
     if (m_cursorCol >= cols)
@@ -265,7 +272,12 @@ void GridModel::MoveColumn(int col, int position)
         else
             std::rotate(begin + position, begin + col, begin + col + 1);
     };
-    moveColumnCells(col, position);
+    if (m_cellOf.empty()) {
+        m_cellOf.resize(std::size_t(m_cols));
+        for (int c = 0; c < m_cols; ++c)
+            m_cellOf[std::size_t(c)] = c;
+    }
+    rotateRow(m_cellOf.begin());
     if (!m_looks.empty()) {
         if (m_looks.size() <= std::size_t(std::max(col, position)))
             m_looks.resize(std::size_t(std::max(col, position)) + 1);
@@ -378,6 +390,7 @@ void GridModel::installLoaded(LoadedTable &table)
     m_arena.swap(table.arena);
     m_garbage = 0;
     m_widestRow = cols;
+    m_cellOf.clear();
     m_rows = rows;
     m_cols = cols;
     m_looks = {};
@@ -405,6 +418,7 @@ void GridModel::ClearCells()
     m_arena.reset();
     m_garbage = 0;
     m_widestRow = 0;
+    m_cellOf.clear();
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
     touch();

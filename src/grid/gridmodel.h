@@ -144,7 +144,7 @@ public:
     {
         if (!validCell(row, col))
             return {};
-        return rowText(m_arena.data(), m_rowAt[std::size_t(row)], col);
+        return rowText(m_arena.data(), m_rowAt[std::size_t(row)], cellOf(col));
     }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
@@ -358,6 +358,8 @@ private:
         SortSetting sort = SortSetting::None;
     };
 
+    // Where a column's texts lie in the rows of texts.
+    int cellOf(int col) const { return m_cellOf.empty() ? col : m_cellOf[std::size_t(col)]; }
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
     bool hasLooks() const { return !m_looks.empty(); }
@@ -366,14 +368,17 @@ private:
     // Cell texts (gridcells.cpp).
     void storeText(int row, int col, QByteArrayView utf8);
     std::size_t extendArena(std::size_t n);
-    void shrinkInShortRow(int row, int col, QByteArrayView utf8);
-    bool rewriteShortRow(int row, int col, QByteArrayView utf8);
+    void shrinkInShortRow(int row, int cell, QByteArrayView utf8);
+    bool appendToLastShortRow(int row, int cell, QByteArrayView utf8);
+    bool rewriteShortRow(int row, int cell, QByteArrayView utf8);
     void writeRowAtEnd(int row, const RowBuilder &cells);
     void makeRefsRow(int row, int minCount);
-    void storeInRefsRow(int row, int col, QByteArrayView utf8);
-    void compactArena();
+    void storeInRefsRow(int row, int cell, QByteArrayView utf8);
+    // Writes every row again packed, the columns' texts in order when columns have moved
+    // (only those of the first cols columns then).
+    void compactArena(int cols);
     void cutRowCells(int cols);
-    void moveColumnCells(int col, int position);
+
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();
@@ -408,6 +413,9 @@ private:
     TextArena m_arena;
     std::size_t m_garbage = 0; // bytes of the arena no row refers to any more
     int m_widestRow = 0;       // no row holds texts for more cells than this
+    // The cell of the rows of texts that holds each column's texts, once columns have
+    // moved (a move changes only this); empty while column c's texts are cell c's.
+    std::vector<int> m_cellOf;
 
     // Cell looks, column by column: a column's look indexes reach down to its last row
     // with a look other than the default, the rows below have the default; the columns

@@ -179,6 +179,19 @@ void TestGridTexts::changesReadBack_data()
         m.moveColumn(4, 0);
         m.moveColumn(1, 3);
     });
+    QTest::newRow("columns moved, then cut and widened") << Scenario([](Mirror &m) {
+        m.load("a,b\nc\n", 3, 2);
+        m.setCols(10);
+        m.moveColumn(0, 9);
+        m.moveColumn(3, 0);
+        m.setCols(5); // the text moved to the last column goes
+        m.setCols(10);
+        m.set(0, 9, "new in the last column");
+        m.moveColumn(9, 2);
+        m.set(1, 2, "written after the move");
+        m.setCols(4);
+        m.set(1, 3, "d");
+    });
     QTest::newRow("moves that widen and narrow rows") << Scenario([](Mirror &m) {
         m.load("a,b\nc\n,d\n", 4, 2);
         m.setCols(130);
