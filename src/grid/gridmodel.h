@@ -26,7 +26,8 @@ class QFileDevice;
 // operations and notifications.
 //
 // Storage is built for millions of rows: the texts of a row lie together in a text
-// arena (text/rowtexts.h), found through one 32-bit offset a row; cell looks are
+// arena (text/rowtexts.h), found through one 32-bit offset a row (a moved column keeps
+// its place in the rows, a map says where each column's texts are); cell looks are
 // indexes into a small table of distinct looks, two bytes a cell, kept only for the
 // columns that have a look other than the default and only down to the last such row;
 // row flags take a byte a row, and row heights two bytes a row once a row has a height
