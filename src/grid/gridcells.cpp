@@ -73,35 +73,43 @@ std::size_t GridModel::extendArena(std::size_t n)
 void GridModel::storeText(int row, int col, QByteArrayView utf8)
 {
     const char *base = m_arena.data();
-    if (!utf8.isEmpty() && utf8.data() >= base && utf8.data() < base + m_arena.size()) {
-        // The text lies in the arena itself, which changes under it.
+    const bool inArena =
+        !utf8.isEmpty() && utf8.data() >= base && utf8.data() < base + m_arena.size();
+    // A text that lies in the arena itself is copied first where the arena may grow or
+    // be written again under it.
+    auto fromCopy = [&] {
         const QByteArray copy = utf8.toByteArray();
         storeText(row, col, copy);
-        return;
-    }
+    };
     const QByteArrayView old = textUtf8(row, col);
     if (old.isEmpty() && utf8.isEmpty())
         return;
     // A compaction rewrites every row and puts the columns' texts in order: it comes
     // before this row is read.
-    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
+    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20)) {
+        if (inArena)
+            return fromCopy();
         compactArena(m_cols);
+    }
     const int cell = cellOf(col);
-    m_widestRow = std::max(m_widestRow, cell + 1);
     const std::uint32_t at = m_rowAt[std::size_t(row)];
     const auto form = static_cast<unsigned char>(m_arena.data()[at]);
+    if (form < kLongRow && cell < int(form) && utf8.size() <= old.size()) {
+        // In place, the arena neither growing nor moving (a trimming handler writes
+        // every cell so).
+        shrinkInShortRow(row, cell, utf8);
+        return;
+    }
+    if (inArena)
+        return fromCopy();
+    m_widestRow = std::max(m_widestRow, cell + 1);
     if (form == kRefsRow) {
         storeInRefsRow(row, cell, utf8);
         return;
     }
-    if (form < kLongRow) {
-        if (cell < int(form) && utf8.size() <= rowText(m_arena.data(), at, cell).size()) {
-            shrinkInShortRow(row, cell, utf8);
-            return;
-        }
-        if (appendToLastShortRow(row, cell, utf8) || rewriteShortRow(row, cell, utf8))
-            return;
-    }
+    if (form < kLongRow &&
+        (appendToLastShortRow(row, cell, utf8) || rewriteShortRow(row, cell, utf8)))
+        return;
     makeRefsRow(row, cell + 1);
     storeInRefsRow(row, cell, utf8);
 }
@@ -116,8 +124,10 @@ void GridModel::shrinkInShortRow(int row, int cell, QByteArrayView utf8)
     const unsigned end = ends[cell];
     const unsigned total = ends[count - 1];
     const auto shorter = unsigned(end - begin - unsigned(utf8.size()));
+    // The text may be one of the row's own (a part of the cell's old text, trimmed):
+    // it is moved into place before the texts after the cell move up.
     if (!utf8.isEmpty())
-        std::memcpy(texts + begin, utf8.data(), std::size_t(utf8.size()));
+        std::memmove(texts + begin, utf8.data(), std::size_t(utf8.size()));
     std::memmove(texts + begin + utf8.size(), texts + end, total - end);
     for (int c = cell; c < count; ++c)
         ends[c] = static_cast<unsigned char>(ends[c] - shorter);
