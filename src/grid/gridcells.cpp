@@ -144,8 +144,21 @@ bool GridModel::appendToLastShortRow(int row, int cell, QByteArrayView utf8)
     const int count = static_cast<unsigned char>(m_arena.data()[at]);
     const auto total =
         std::size_t(count ? static_cast<unsigned char>(m_arena.data()[at + count]) : 0);
-    if (cell < count || cell >= kShortRowCells || total + std::size_t(utf8.size()) > kShortRowText)
+    if (cell >= kShortRowCells || total + std::size_t(utf8.size()) > kShortRowText)
         return false;
+    if (cell < count) {
+        // The cell and those after it are empty: the text goes on the row's end, and
+        // the ends from the cell on move by its length.
+        const auto *ends = reinterpret_cast<const unsigned char *>(m_arena.data() + at + 1);
+        if ((cell > 0 ? ends[cell - 1] : 0u) != total)
+            return false;
+        extendArena(std::size_t(utf8.size()));
+        char *p = m_arena.data() + at;
+        std::memcpy(p + 1 + count + total, utf8.data(), std::size_t(utf8.size()));
+        for (int c = cell; c < count; ++c)
+            p[1 + c] = char(total + std::size_t(utf8.size()));
+        return true;
+    }
     const int cells = cell + 1;
     extendArena(std::size_t(cells - count) + std::size_t(utf8.size()));
     char *p = m_arena.data() + at;
@@ -164,14 +177,18 @@ bool GridModel::rewriteShortRow(int row, int cell, QByteArrayView utf8)
 {
     const std::uint32_t at = m_rowAt[std::size_t(row)];
     const int count = static_cast<unsigned char>(m_arena.data()[at]);
-    const int cells = std::max(count, cell + 1);
+    // A row's first text gives it a place for every cell of the grid when that fits a
+    // short row, so that the texts written after it to its right go on its end.
+    const bool first = !at && m_cols <= kShortRowCells;
+    const int cells = first ? m_cols : std::max(count, cell + 1);
     if (cells > kShortRowCells)
         return false;
     thread_local RowBuilder builder;
     builder.clear();
     for (int c = 0; c < cells; ++c)
         builder.add(c == cell ? utf8 : rowText(m_arena.data(), at, c));
-    builder.trim();
+    if (!first)
+        builder.trim();
     if (builder.textBytes() > kShortRowText)
         return false;
     writeRowAtEnd(row, builder);

@@ -25,7 +25,10 @@ void GridModel::setLookIndex(int row, int col, std::uint16_t index)
     if (std::size_t(row) >= column.size()) {
         if (index == 0)
             return;
-        column.resize(std::size_t(row) + 1, 0);
+        // Twice as far down at least, so that looks given row after row down a column
+        // grow it a few times only; never past the last row.
+        const std::size_t grown = std::max(std::size_t(row) + 1, 2 * column.size() + 16);
+        column.resize(std::min(grown, std::size_t(m_rows)), 0);
     }
     column[std::size_t(row)] = index;
 }
