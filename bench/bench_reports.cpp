@@ -1,9 +1,11 @@
-// Report loading figures: the whole load of a 1,000,000-line ledger (or the count given)
-// with the real progress window, as the analysis window runs it (pre-filter, grid load
-// with the cell-changed handler, formatting, totals), with the memory it adds; the same
-// load with the real progress window shown against a progress sink that does nothing; a
-// drill-down load of a few codes from the same ledger; and a 10,000-row report in 30
-// groups loaded into Level 1 and Level 1/2, followed by one Level 2.
+// Report loading figures: the whole load of a ledger as the analysis window runs it,
+// with the real progress window (pre-filter, grid load with the cell-changed handler,
+// formatting, totals), with the memory it adds and the same work step by step, for each
+// line count on the command line (1,000,000, 5,000,000 and 10,000,000 lines without
+// one); for the first count also the same load with the real progress window shown
+// against a progress sink that does nothing and a drill-down load of a few codes from the
+// same ledger; then a 10,000-row report in 30 groups loaded into Level 1 and Level 1/2
+// followed by one Level 2.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 using namespace tabulo;
@@ -108,7 +111,9 @@ void progressCost(const QString &path, int lines)
     std::printf("ledger load, progress window shown / silent sink: %.3f x\n", b / a);
 }
 
-void ledger(int lines)
+// The whole load of a ledger of the given number of lines, its memory and its steps;
+// in full also a drill load and the cost of the progress window.
+void ledger(int lines, bool full)
 {
     const QByteArray bytes = bench::makeLedger(lines);
     const QString path = bench::writeTempFile(QStringLiteral("ledger.csv"), bytes);
@@ -141,11 +146,24 @@ void ledger(int lines)
     bench::report("ledger load, memory added (peak)", addedMb, "MB");
     bench::report("ledger load, memory added / file size", addedMb / fileMb, "x");
     bench::report("ledger load, memory kept after it", keptMb, "MB");
+    const GridModel::StorageBytes use = grid.storageBytes();
+    std::printf("   the grid holds: texts %.1f MB (garbage %.1f MB), row offsets %.1f MB, "
+                "row flags and heights %.1f MB, looks %.1f MB\n",
+                double(use.texts) / 1e6, double(use.garbage) / 1e6, double(use.rowOffsets) / 1e6,
+                double(use.rowInfo) / 1e6, double(use.looks) / 1e6);
     std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
                 qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
 
-    // The same work step by step, to show where the time goes.
+    // The same work step by step, to show where the time and the memory go: after each
+    // step, the resident size and the peak so far, both less the size before the steps.
     {
+        const std::int64_t base = bench::residentBytes();
+        bench::resetPeak();
+        auto memory = [base] {
+            std::printf("    resident +%.1f MB, peak +%.1f MB\n",
+                        double(bench::residentBytes() - base) / 1e6,
+                        double(bench::peakResidentBytes() - base) / 1e6);
+        };
         GridModel g, t;
         setupLedgerGrid(g);
         setupTotalsGrid(t);
@@ -154,27 +172,34 @@ void ledger(int lines)
         step.start();
         LedgerCopyFile copyFile(r.tempFilePath);
         // The whole ledger is read into its table while its copy is written.
-        TableStream stream(QFileInfo(path).size());
+        std::optional<TableStream> stream(std::in_place, QFileInfo(path).size());
         const PrefilterResult copy =
-            prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()), &stream);
+            prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()), &*stream);
         bench::report("  step: pre-filter to the temporary copy, the table read meanwhile",
                       bench::msSince(step), "ms");
+        memory();
         step.restart();
-        LoadedTable table;
-        stream.finish(table);
-        g.installTable(table);
+        {
+            LoadedTable table;
+            stream->finish(table);
+            stream.reset();
+            g.installTable(table);
+        }
         bench::report("  step: the table's last block, into the grid", bench::msSince(step), "ms");
+        memory();
         step.restart();
         copyFile.putInPlace();
         bench::report("  step: the copy moved to its name", bench::msSince(step), "ms");
         step.restart();
         applyLedgerCellRules(g);
         bench::report("  step: trimming and red negatives", bench::msSince(step), "ms");
+        memory();
         step.restart();
         g.setCols(int(copy.titleLine.count(',')));
         g.setFitMode(FitMode::Widths);
         g.FitToContents(0, g.Cols() - 1);
         bench::report("  step: fitting the column widths", bench::msSince(step), "ms");
+        memory();
         step.restart();
         LedgerLoadResult formats;
         applyLedgerColumnFormats(g, t, formats);
@@ -189,7 +214,10 @@ void ledger(int lines)
         bench::report("  step: column formats and totals", bench::msSince(step), "ms");
         bench::report("    of which the numeric columns' values read", numbersMs, "ms");
         bench::report("    of which the totals", totalsMs, "ms");
+        memory();
     }
+    if (!full)
+        return;
 
     LedgerLoadInput drill;
     drill.drillCodes = QStringLiteral("|4000|4010|4020|");
@@ -248,7 +276,15 @@ int main(int argc, char **argv)
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
     bench::printMachine();
-    ledger(argc > 1 ? std::atoi(argv[1]) : 1000000);
+    // The ledgers' line counts; the first is measured in full, the others only in the
+    // whole load and its steps.
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000000, 5000000, 10000000};
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        ledger(counts[i], i == 0);
     report(10000, 30);
     return 0;
 }

@@ -36,7 +36,7 @@ private:
     int m_col = 0;
 };
 
-constexpr qsizetype kSize = (5 << 20) / 2; // above the size the loader splits
+constexpr qsizetype kSize = (3 << 20) / 2; // one block, above the size the loader splits
 constexpr int kSlots = 8;                  // as many as the loader's parts at most
 
 } // namespace

@@ -305,8 +305,7 @@ void GridModel::fitHeights(int col1, int col2)
         anyTaller = anyTaller || lineHeights[i] > metrics.height();
     }
     if (!m_wrapText && !anyTaller) {
-        for (RowInfo &info : m_rowInfo)
-            info.height = -1;
+        m_rowHeights = {};
         return;
     }
     for (int r = 0; r < m_rows; ++r) {
@@ -350,8 +349,12 @@ void GridModel::fitHeights(int col1, int col2)
             needPx = std::max(needPx, lines * lineHeight + kRowPaddingPx);
         }
         const int twips = int(std::lround(needPx * m_twipsPerPixel));
-        m_rowInfo[r].height =
+        const std::int16_t height =
             (needPx == defaultPx) ? std::int16_t(-1) : std::int16_t(std::min(twips, 32767));
+        if (height != -1 && m_rowHeights.empty())
+            m_rowHeights.assign(std::size_t(m_rows), -1);
+        if (!m_rowHeights.empty())
+            m_rowHeights[std::size_t(r)] = height;
     }
 }
 

@@ -24,7 +24,7 @@ void GridModel::touchGeometry()
 
 int GridModel::rowHeightPx(int row) const
 {
-    if (row < 0 || row >= m_rows || (m_rowInfo[row].flags & RowInfo::Hidden))
+    if (row < 0 || row >= m_rows || (m_rowFlags[row] & RowInfo::Hidden))
         return 0;
     return std::max(1, int(std::lround(rowheight(row) / m_twipsPerPixel)));
 }

@@ -1,7 +1,6 @@
 #include "gridmodel.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace tabulo {
 
@@ -9,38 +8,29 @@ namespace tabulo {
 
 std::uint16_t GridModel::lookIndex(int row, int col) const
 {
-    if (!validCell(row, col))
+    if (!validCell(row, col) || std::size_t(col) >= m_looks.size())
         return 0;
-    const std::size_t i = std::size_t(row) * m_cols + col;
-    if (!m_wideLooks.empty())
-        return m_wideLooks[i];
-    return m_looks.empty() ? 0 : m_looks[i];
-}
-
-void GridModel::widenLooks()
-{
-    if (!m_wideLooks.empty())
-        return;
-    m_wideLooks.assign(std::size_t(m_rows) * m_cols, 0);
-    std::copy(m_looks.begin(), m_looks.end(), m_wideLooks.begin());
-    m_looks = {};
+    const std::vector<std::uint16_t> &column = m_looks[std::size_t(col)];
+    return std::size_t(row) < column.size() ? column[std::size_t(row)] : 0;
 }
 
 void GridModel::setLookIndex(int row, int col, std::uint16_t index)
 {
-    const std::size_t i = std::size_t(row) * m_cols + col;
-    if (m_wideLooks.empty() && index > 0xFF)
-        widenLooks();
-    if (!m_wideLooks.empty()) {
-        m_wideLooks[i] = index;
-        return;
-    }
-    if (m_looks.empty()) {
+    if (std::size_t(col) >= m_looks.size()) {
         if (index == 0)
             return;
-        m_looks.assign(std::size_t(m_rows) * m_cols, 0);
+        m_looks.resize(std::size_t(col) + 1);
     }
-    m_looks[i] = std::uint8_t(index);
+    std::vector<std::uint16_t> &column = m_looks[std::size_t(col)];
+    if (std::size_t(row) >= column.size()) {
+        if (index == 0)
+            return;
+        // Twice as far down at least, so that looks given row after row down a column
+        // grow it a few times only; never past the last row.
+        const std::size_t grown = std::max(std::size_t(row) + 1, 2 * column.size() + 16);
+        column.resize(std::min(grown, std::size_t(m_rows)), 0);
+    }
+    column[std::size_t(row)] = index;
 }
 
 std::uint16_t GridModel::internLook(const CellLook &look)
@@ -54,17 +44,15 @@ std::uint16_t GridModel::internLook(const CellLook &look)
         std::vector<int> remap(m_lookTable.size(), -1);
         remap[0] = 0;
         std::vector<CellLook> kept{m_lookTable[0]};
-        auto renumber = [&](auto &indexes) {
-            for (auto &index : indexes) {
+        for (std::vector<std::uint16_t> &column : m_looks) {
+            for (std::uint16_t &index : column) {
                 if (remap[index] < 0) {
                     remap[index] = int(kept.size());
                     kept.push_back(m_lookTable[index]);
                 }
-                index = static_cast<std::remove_reference_t<decltype(index)>>(remap[index]);
+                index = std::uint16_t(remap[index]);
             }
-        };
-        renumber(m_looks);
-        renumber(m_wideLooks);
+        }
         m_lookTable.swap(kept);
         for (std::size_t i = 0; i < m_lookTable.size(); ++i) {
             if (m_lookTable[i] == look)
@@ -235,23 +223,15 @@ void GridModel::replaceBackColours(std::initializer_list<int> from, int to)
     if (!any)
         return;
     mapped.resize(m_lookTable.size(), -1);
-    if (*std::max_element(mapped.begin(), mapped.end()) > 0xFF)
-        widenLooks();
-    const int fixedRows = FixedRowCount();
-    const int fixedCols = std::min(m_fixedCols, m_cols);
-    auto replace = [&](auto &indexes) {
-        if (indexes.empty())
-            return;
-        for (int r = fixedRows; r < m_rows; ++r) {
-            auto *row = &indexes[std::size_t(r) * m_cols];
-            for (int c = fixedCols; c < m_cols; ++c) {
-                if (mapped[row[c]] >= 0)
-                    row[c] = static_cast<std::remove_reference_t<decltype(*row)>>(mapped[row[c]]);
-            }
+    const std::size_t fixedRows = std::size_t(FixedRowCount());
+    const std::size_t cols = std::min(m_looks.size(), std::size_t(m_cols));
+    for (std::size_t c = std::size_t(std::min(m_fixedCols, m_cols)); c < cols; ++c) {
+        std::vector<std::uint16_t> &column = m_looks[c];
+        for (std::size_t r = fixedRows; r < column.size(); ++r) {
+            if (mapped[column[r]] >= 0)
+                column[r] = std::uint16_t(mapped[column[r]]);
         }
-    };
-    replace(m_looks);
-    replace(m_wideLooks);
+    }
     touch();
 }
 

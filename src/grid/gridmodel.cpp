@@ -4,7 +4,6 @@
 #include "grid/columnnumbers.h"
 #include "gridmodel_p.h"
 #include "text/parallel.h"
-#include "text/rowmajor.h"
 #include "text/tableload.h"
 
 #include <QFile>
@@ -40,20 +39,18 @@ void GridModel::setRows(int rows)
     rows = std::max(rows, 0);
     if (rows == m_rows)
         return;
-    if (rows < m_rows) {
-        for (std::size_t i = std::size_t(rows) * m_cols; i < m_refs.size(); ++i) {
-            if (m_refs[i]) {
-                int h;
-                m_garbage += readVarint(m_arena.data() + m_refs[i], &h) + std::size_t(h);
-            }
-        }
+    for (std::size_t r = std::size_t(rows); r < m_rowAt.size(); ++r) {
+        if (m_rowAt[r])
+            m_garbage += rowBytesWithTexts(m_arena.data(), m_rowAt[r]);
     }
-    m_refs.resize(std::size_t(rows) * m_cols, 0);
-    if (!m_looks.empty())
-        m_looks.resize(std::size_t(rows) * m_cols, 0);
-    if (!m_wideLooks.empty())
-        m_wideLooks.resize(std::size_t(rows) * m_cols, 0);
-    m_rowInfo.resize(rows);
+    m_rowAt.resize(std::size_t(rows), 0);
+    for (std::vector<std::uint16_t> &column : m_looks) {
+        if (column.size() > std::size_t(rows))
+            column.resize(std::size_t(rows));
+    }
+    m_rowFlags.resize(std::size_t(rows), 0);
+    if (!m_rowHeights.empty())
+        m_rowHeights.resize(std::size_t(rows), -1);
     // New rows are empty; rows taken away may have set a column's scale, which is read
     // again with the rest on the next use.
     if (rows < m_rows)
@@ -74,21 +71,17 @@ void GridModel::setCols(int cols)
     if (cols == m_cols)
         return;
     if (cols < m_cols) {
-        for (int r = 0; r < m_rows; ++r) {
-            for (int c = cols; c < m_cols; ++c) {
-                if (const std::uint32_t ref = refAt(r, c)) {
-                    int h;
-                    m_garbage += readVarint(m_arena.data() + ref, &h) + h;
-                }
-            }
-        }
+        cutRowCells(cols);
+        if (m_looks.size() > std::size_t(cols))
+            m_looks.resize(std::size_t(cols));
     }
-    relayout(m_refs, std::size_t(m_rows), m_cols, cols);
-    if (!m_looks.empty())
-        relayout(m_looks, std::size_t(m_rows), m_cols, cols);
-    if (!m_wideLooks.empty())
-        relayout(m_wideLooks, std::size_t(m_rows), m_cols, cols);
-    m_refs.resize(std::size_t(m_rows) * cols, 0);
+    if (!m_cellOf.empty()) {
+        // A new column's cell is one that no column has had: the cells past the old
+        // column count hold no texts.
+        for (int c = m_cols; c < cols; ++c)
+            m_cellOf.push_back(c);
+        m_cellOf.resize(std::size_t(cols));
+    }
     m_colInfo.resize(cols);
     if (m_numbers.size() > std::size_t(cols))
         m_numbers.resize(std::size_t(cols));
@@ -111,129 +104,6 @@ void GridModel::setFixedColCount(int count)
 }
 
 // ---------------------------------------------------------------- texts
-
-QByteArrayView GridModel::longText(const char *entry)
-{
-    int header;
-    const std::uint32_t size = readVarint(entry, &header);
-    return QByteArrayView(entry + header, size);
-}
-
-QString GridModel::TextMatrix(int row, int col) const
-{
-    return QString::fromUtf8(textUtf8(row, col));
-}
-
-void GridModel::setTextMatrix(int row, int col, const QString &text)
-{
-    if (!validCell(row, col))
-        return;
-    storeText(row, col, text.toUtf8());
-    numbersCellChanged(row, col);
-    raiseCellChanged(row, col);
-    touch();
-}
-
-void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
-{
-    if (!validCell(row, col))
-        return;
-    storeText(row, col, utf8);
-    numbersCellChanged(row, col);
-    raiseCellChanged(row, col);
-    touch();
-}
-
-std::uint32_t GridModel::appendText(QByteArrayView utf8)
-{
-    const char *base = m_arena.data();
-    if (utf8.data() >= base && utf8.data() < base + m_arena.size()) {
-        // The text lies in the arena itself, which may move as it grows.
-        const QByteArray copy = utf8.toByteArray();
-        return appendText(copy);
-    }
-    if (m_garbage > m_arena.size() / 2 && m_arena.size() > (16u << 20))
-        compactArena(std::size_t(utf8.size()) + 16);
-    if (m_arena.size() + std::size_t(utf8.size()) + 8 > kMaxArenaSize)
-        throw TabuloError(ErrorNumber::OutOfMemory,
-                          QStringLiteral("Out of memory: the grid cannot hold more text."));
-    return m_arena.appendEntry(utf8);
-}
-
-void GridModel::compactArena(std::size_t room)
-{
-    // Rewrites the texts in row order: no gaps, and a scan down a column reads memory
-    // in order again (after a sort it would jump about). Large grids are rewritten in
-    // parts side by side: each part copies its cells' texts into an arena of its own,
-    // then the parts are laid end to end.
-    const std::size_t cells = m_refs.size();
-    const std::size_t parts = partsFor(cells, 1'000'000);
-    std::vector<TextArena> pieces(parts);
-    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        TextArena &piece = pieces[k];
-        piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
-        for (std::size_t i = begin; i < end; ++i) {
-            std::uint32_t &ref = m_refs[i];
-            if (!ref)
-                continue;
-            int header;
-            const std::uint32_t size = readVarint(m_arena.data() + ref, &header);
-            const auto moved = std::uint32_t(piece.size());
-            piece.append(m_arena.data() + ref, std::size_t(header) + size);
-            ref = moved; // an offset into the part's own arena for now
-        }
-    });
-
-    std::vector<std::size_t> at(parts);
-    std::size_t total = 1;
-    for (std::size_t k = 0; k < parts; ++k) {
-        at[k] = total;
-        total += pieces[k].size() - 1; // each part's own empty text is left out
-    }
-    TextArena compacted;
-    compacted.reserve(total + room);
-    compacted.resizeUninitialised(total);
-    inParts(parts, cells, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
-        const auto shift = std::uint32_t(at[k] - 1);
-        for (std::size_t i = begin; i < end; ++i) {
-            if (m_refs[i])
-                m_refs[i] += shift;
-        }
-    });
-    m_arena.swap(compacted);
-    m_garbage = 0;
-}
-
-void GridModel::storeText(int row, int col, QByteArrayView utf8)
-{
-    std::uint32_t &slot = ref(row, col);
-    const std::uint32_t old = slot;
-    std::size_t oldEncoded = 0;
-    if (old) {
-        int header;
-        oldEncoded = readVarint(m_arena.data() + old, &header) + std::size_t(header);
-    }
-    if (utf8.isEmpty()) {
-        m_garbage += oldEncoded;
-        slot = 0;
-        return;
-    }
-    const std::size_t newEncoded =
-        std::size_t(varintSize(std::uint32_t(utf8.size()))) + utf8.size();
-    if (old && newEncoded <= oldEncoded) {
-        // Shrinking in place: the header never grows past the old one, so writing it
-        // first cannot overwrite text that is still to be moved.
-        char *dst = m_arena.data() + old;
-        const int header = writeVarint(dst, std::uint32_t(utf8.size()));
-        std::memmove(dst + header, utf8.data(), std::size_t(utf8.size()));
-        m_garbage += oldEncoded - newEncoded;
-        return;
-    }
-    const std::uint32_t fresh = appendText(utf8);
-    ref(row, col) = fresh; // the arena may have been compacted; look the slot up again
-    m_garbage += oldEncoded;
-}
 
 void GridModel::numbersCellChanged(int row, int col)
 {
@@ -302,14 +172,14 @@ void GridModel::raiseCellChanged(int row, int col)
 
 bool GridModel::RowHidden(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Hidden);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Hidden);
 }
 
 void GridModel::setRowHidden(int row, bool hidden)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     const bool was = flags & RowInfo::Hidden;
     if (was == hidden)
         return;
@@ -322,7 +192,7 @@ void GridModel::setRowsHidden(int row1, int row2, bool hidden)
     row1 = std::max(row1, 0);
     row2 = std::min(row2, m_rows - 1);
     for (int r = row1; r <= row2; ++r) {
-        auto &flags = m_rowInfo[r].flags;
+        auto &flags = m_rowFlags[r];
         flags = hidden ? (flags | RowInfo::Hidden) : (flags & ~RowInfo::Hidden);
     }
     touchGeometry();
@@ -332,7 +202,7 @@ int GridModel::rowheight(int row) const
 {
     if (row < 0 || row >= m_rows)
         return 0;
-    const int h = m_rowInfo[row].height;
+    const int h = m_rowHeights.empty() ? -1 : m_rowHeights[std::size_t(row)];
     return h < 0 ? m_defaultRowHeight : h;
 }
 
@@ -340,33 +210,35 @@ void GridModel::setRowheight(int row, int twips)
 {
     if (row < 0 || row >= m_rows)
         return;
-    m_rowInfo[row].height = std::int16_t(std::clamp(twips, 0, 32767));
+    if (m_rowHeights.empty())
+        m_rowHeights.assign(std::size_t(m_rows), -1);
+    m_rowHeights[std::size_t(row)] = std::int16_t(std::clamp(twips, 0, 32767));
     touchGeometry();
 }
 
 bool GridModel::RowIsSubtotal(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Subtotal);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Subtotal);
 }
 
 void GridModel::setRowIsSubtotal(int row, bool subtotal)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     flags = subtotal ? (flags | RowInfo::Subtotal) : (flags & ~RowInfo::Subtotal);
 }
 
 bool GridModel::MergeRowCells(int row) const
 {
-    return row >= 0 && row < m_rows && (m_rowInfo[row].flags & RowInfo::Merge);
+    return row >= 0 && row < m_rows && (m_rowFlags[row] & RowInfo::Merge);
 }
 
 void GridModel::setMergeRowCells(int row, bool merge)
 {
     if (row < 0 || row >= m_rows)
         return;
-    auto &flags = m_rowInfo[row].flags;
+    auto &flags = m_rowFlags[row];
     flags = merge ? (flags | RowInfo::Merge) : (flags & ~RowInfo::Merge);
     touch();
 }
@@ -374,8 +246,8 @@ void GridModel::setMergeRowCells(int row, bool merge)
 int GridModel::visibleRowCount() const
 {
     int count = 0;
-    for (const RowInfo &info : m_rowInfo)
-        count += !(info.flags & RowInfo::Hidden);
+    for (const std::uint8_t flags : m_rowFlags)
+        count += !(flags & RowInfo::Hidden);
     return count;
 }
 
@@ -470,12 +342,16 @@ void GridModel::MoveColumn(int col, int position)
         else
             std::rotate(begin + position, begin + col, begin + col + 1);
     };
-    for (int r = 0; r < m_rows; ++r) {
-        rotateRow(m_refs.begin() + std::ptrdiff_t(r) * m_cols);
-        if (!m_looks.empty())
-            rotateRow(m_looks.begin() + std::ptrdiff_t(r) * m_cols);
-        if (!m_wideLooks.empty())
-            rotateRow(m_wideLooks.begin() + std::ptrdiff_t(r) * m_cols);
+    if (m_cellOf.empty()) {
+        m_cellOf.resize(std::size_t(m_cols));
+        for (int c = 0; c < m_cols; ++c)
+            m_cellOf[std::size_t(c)] = c;
+    }
+    rotateRow(m_cellOf.begin());
+    if (!m_looks.empty()) {
+        if (m_looks.size() <= std::size_t(std::max(col, position)))
+            m_looks.resize(std::size_t(std::max(col, position)) + 1);
+        rotateRow(m_looks.begin());
     }
     rotateRow(m_colInfo.begin());
     if (!m_numbers.empty()) {
@@ -550,7 +426,7 @@ bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
     LoadedTable table;
     switch (loadDelimitedTable(file, table)) {
     case TableLoad::Loaded:
-        installLoaded(table.refs, table.arena, table.records, table.cols);
+        installLoaded(table);
         return true;
     case TableLoad::TooLarge:
         if (error)
@@ -570,29 +446,31 @@ void GridModel::loadDelimitedBytes(const QByteArray &bytes)
     if (loadDelimitedTable(bytes, table) == TableLoad::TooLarge)
         throw TabuloError(ErrorNumber::OutOfMemory,
                           QStringLiteral("The file is too large to show."));
-    installLoaded(table.refs, table.arena, table.records, table.cols);
+    installLoaded(table);
 }
 
 void GridModel::installTable(LoadedTable &table)
 {
-    installLoaded(table.refs, table.arena, table.records, table.cols);
+    installLoaded(table);
 }
 
-void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
-                              int cols)
+void GridModel::installLoaded(LoadedTable &table)
 {
     // One empty row follows the last line, as after a final line break.
-    const int rows = int(records) + 1;
-    refs.resize(std::size_t(rows) * cols, 0);
-    m_refs.swap(refs);
-    m_arena.swap(arena);
+    const int rows = int(table.records) + 1;
+    const int cols = table.cols;
+    table.rows.resize(std::size_t(rows), 0);
+    m_rowAt.swap(table.rows);
+    m_arena.swap(table.arena);
     m_garbage = 0;
+    m_widestRow = cols;
+    m_cellOf.clear();
     m_rows = rows;
     m_cols = cols;
     m_looks = {};
-    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
-    m_rowInfo.assign(std::size_t(rows), RowInfo{});
+    m_rowFlags.assign(std::size_t(rows), 0);
+    m_rowHeights = {};
     m_colInfo.assign(std::size_t(cols), ColInfo{});
     m_numbers.clear();
     m_cursorRow = std::min(m_cursorRow, rows - 1);
@@ -603,7 +481,7 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
         return;
     for (int r = 0; r < m_rows; ++r) {
         for (int c = 0; c < m_cols; ++c) {
-            if (refAt(r, c))
+            if (!textUtf8(r, c).isEmpty())
                 m_cellChanged(r, c);
         }
     }
@@ -611,11 +489,12 @@ void GridModel::installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena
 
 void GridModel::ClearCells()
 {
-    std::fill(m_refs.begin(), m_refs.end(), 0);
+    std::fill(m_rowAt.begin(), m_rowAt.end(), 0);
     m_arena.reset();
     m_garbage = 0;
+    m_widestRow = 0;
+    m_cellOf.clear();
     m_looks = {};
-    m_wideLooks = {};
     m_lookTable.assign(1, CellLook{});
     m_numbers.clear();
     touch();

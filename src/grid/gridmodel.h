@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/columntype.h"
+#include "text/rowtexts.h"
 #include "text/textarena.h"
 
 #include <QByteArray>
@@ -25,11 +26,14 @@ class QFileDevice;
 // be tested and measured headless; GridView paints it and turns input into these
 // operations and notifications.
 //
-// Storage is built for a million rows: a cell is one 32-bit reference into a text
-// arena, cell looks are indexes into a small table of distinct looks (one byte a cell
-// until the grid has more than 256 looks, two bytes beyond that), and row flags and
-// heights live in flat arrays. Hidden rows and sorting cost nothing per row in the
-// view, which finds rows through a prefix sum of the visible heights. The numeric
+// Storage is built for millions of rows: the texts of a row lie together in a text
+// arena (text/rowtexts.h), found through one 32-bit offset a row (a moved column keeps
+// its place in the rows, a map says where each column's texts are); cell looks are
+// indexes into a small table of distinct looks, two bytes a cell, kept only for the
+// columns that have a look other than the default and only down to the last such row;
+// row flags take a byte a row, and row heights two bytes a row once a row has a height
+// of its own. Hidden rows and sorting cost nothing per row in the view, which finds rows
+// through a prefix sum of the visible heights. The numeric
 // columns keep their values beside their texts (columnnumbers.h), four bytes a cell
 // for the usual amounts.
 //
@@ -145,24 +149,20 @@ public:
     {
         if (!validCell(row, col))
             return {};
-        const std::uint32_t ref = refAt(row, col);
-        if (!ref)
-            return {};
-        const char *entry = m_arena.data() + ref;
-        const auto first = static_cast<unsigned char>(*entry);
-        if (first < 0x80)
-            return QByteArrayView(entry + 1, first);
-        return longText(entry);
+        return rowText(m_arena.data(), m_rowAt[std::size_t(row)], cellOf(col));
     }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
-    // Asks the processor to bring the start of the cell's text into its cache, without
+    // Asks the processor to bring the cell's row of texts into its cache, without
     // waiting for it: a scan that follows the rows after a sort, whose texts lie far
-    // apart, asks for the rows ahead while it reads the ones at hand. The cell must be
-    // one of the grid's (a check here would let the compiler drop the request).
-    void prefetchText(int row, int col) const
+    // apart, asks for the rows ahead while it reads the ones at hand. The first two
+    // cache lines of the row are asked for, where a short row keeps its texts. The cell
+    // must be one of the grid's (a check here would let the compiler drop the request).
+    void prefetchText(int row, int /*col*/) const
     {
-        __builtin_prefetch(m_arena.data() + refAt(row, col));
+        const char *texts = m_arena.data() + m_rowAt[std::size_t(row)];
+        __builtin_prefetch(texts);
+        __builtin_prefetch(texts + 64);
     }
 
     // Cell properties over a cell or a range (both corners included). Reading a range
@@ -328,6 +328,17 @@ public:
     qint64 scrollRowsHeight() const;
     int rowHeightPx(int row) const; // 0 for a hidden row
     int colWidthPx(int col) const;  // 0 for a hidden column
+    // The bytes the grid's storage holds in use: the arena of texts (its garbage
+    // among them), the row offsets, the row flags and heights, the cell looks.
+    struct StorageBytes
+    {
+        std::size_t texts = 0;
+        std::size_t garbage = 0;
+        std::size_t rowOffsets = 0;
+        std::size_t rowInfo = 0;
+        std::size_t looks = 0;
+    };
+    StorageBytes storageBytes() const;
     // Counts every change; the view repaints when it moves and drawing is on.
     quint64 version() const { return m_version; }
 
@@ -350,8 +361,6 @@ private:
     struct RowInfo
     {
         static constexpr std::uint8_t Hidden = 1, Subtotal = 2, Merge = 4;
-        std::int16_t height = -1; // twips; -1: the default height
-        std::uint8_t flags = 0;
     };
     struct ColInfo
     {
@@ -363,18 +372,27 @@ private:
         SortSetting sort = SortSetting::None;
     };
 
-    std::uint32_t &ref(int row, int col) { return m_refs[std::size_t(row) * m_cols + col]; }
-    std::uint32_t refAt(int row, int col) const { return m_refs[std::size_t(row) * m_cols + col]; }
-    static QByteArrayView longText(const char *entry);
+    // Where a column's texts lie in the rows of texts.
+    int cellOf(int col) const { return m_cellOf.empty() ? col : m_cellOf[std::size_t(col)]; }
     std::uint16_t lookIndex(int row, int col) const;
     void setLookIndex(int row, int col, std::uint16_t index);
-    void widenLooks();
-    bool hasLooks() const { return !m_looks.empty() || !m_wideLooks.empty(); }
+    bool hasLooks() const { return !m_looks.empty(); }
     std::uint16_t internLook(const CellLook &look);
     template <typename F> void changeLooks(int row1, int col1, int row2, int col2, F change);
+    // Cell texts (gridcells.cpp).
     void storeText(int row, int col, QByteArrayView utf8);
-    std::uint32_t appendText(QByteArrayView utf8);
-    void compactArena(std::size_t room);
+    std::size_t extendArena(std::size_t n);
+    void shrinkInShortRow(int row, int cell, QByteArrayView utf8);
+    bool appendToLastShortRow(int row, int cell, QByteArrayView utf8);
+    bool rewriteShortRow(int row, int cell, QByteArrayView utf8);
+    void writeRowAtEnd(int row, const RowBuilder &cells);
+    void makeRefsRow(int row, int minCount);
+    void storeInRefsRow(int row, int cell, QByteArrayView utf8);
+    // Writes every row again packed, the columns' texts in order when columns have moved
+    // (only those of the first cols columns then).
+    void compactArena(int cols);
+    void cutRowCells(int cols);
+
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();
@@ -394,8 +412,7 @@ private:
     void orderNumbers(int row1, const std::vector<int> &order);
     void numbersCellChanged(int row, int col);
     void dropNumbers(int col);
-    void installLoaded(std::vector<std::uint32_t> &refs, TextArena &arena, long long records,
-                       int cols);
+    void installLoaded(LoadedTable &table);
     bool isMergedHeading(int row, int col) const;
     void updateDefaultRowHeight();
 
@@ -407,19 +424,25 @@ private:
     int m_fixedRows = 0;
     int m_fixedCols = 0;
 
-    // Cell texts: refs index an arena of length-prefixed UTF-8 texts; offset 0 is the
-    // empty text shared by every empty cell.
-    std::vector<std::uint32_t> m_refs;
+    // Cell texts: each row's texts lie together in the arena at the row's offset
+    // (text/rowtexts.h); offset 0 is the row without texts.
+    std::vector<std::uint32_t> m_rowAt;
     TextArena m_arena;
-    std::size_t m_garbage = 0; // bytes of the arena no cell refers to any more
+    std::size_t m_garbage = 0; // bytes of the arena no row refers to any more
+    int m_widestRow = 0;       // no row holds texts for more cells than this
+    // The cell of the rows of texts that holds each column's texts, once columns have
+    // moved (a move changes only this); empty while column c's texts are cell c's.
+    std::vector<int> m_cellOf;
 
-    // Cell looks: empty until a cell gets a look other than the default.
-    // One byte a cell while the grid uses at most 256 looks, two bytes beyond that.
-    std::vector<std::uint8_t> m_looks;
-    std::vector<std::uint16_t> m_wideLooks;
+    // Cell looks, column by column: a column's look indexes reach down to its last row
+    // with a look other than the default, the rows below have the default; the columns
+    // past the end, or all of them while no cell has a look, have only the default.
+    std::vector<std::vector<std::uint16_t>> m_looks;
     std::vector<CellLook> m_lookTable;
 
-    std::vector<RowInfo> m_rowInfo;
+    std::vector<std::uint8_t> m_rowFlags; // RowInfo's flags, a byte a row
+    // Row heights in twips, -1 for the default height; empty while every row has it.
+    std::vector<std::int16_t> m_rowHeights;
     std::vector<ColInfo> m_colInfo;
 
     // The kept values of the numeric and currency columns, by column; a column without

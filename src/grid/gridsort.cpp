@@ -194,6 +194,10 @@ bool isTextKey(const KeyColumn &kc)
            kc.setting == SortSetting::TextDescendingNoCase;
 }
 
+// The rows between a row's texts asked for (GridModel::prefetchText) and its key read:
+// after a sort the rows' texts lie far apart.
+constexpr std::size_t kKeyAhead = 16;
+
 SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
 {
     SortKey key;
@@ -351,6 +355,8 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     std::atomic<bool> anyText{false};
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
+            if (i + kKeyAhead < end)
+                grid.prefetchText(r1 + int(i + kKeyAhead), kc.col);
             const SortKey key = keyOf(grid, kc, r1 + int(i));
             if (key.kind == 3) {
                 anyText.store(true, std::memory_order_relaxed);
@@ -378,8 +384,11 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
     const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<SortItem> items(static_cast<std::size_t>(n));
     inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kKeyAhead < end)
+                grid.prefetchText(r1 + int(i + kKeyAhead), keyColumns[0].col);
             items[i] = SortItem{keyOf(grid, keyColumns[0], r1 + int(i)), int(i)};
+        }
     });
     // Further key columns are compared only where the first one ties.
     std::vector<std::vector<SortKey>> more(keyColumns.size() - 1);
@@ -498,31 +507,40 @@ void GridModel::orderNumbers(int row1, const std::vector<int> &order)
 
 void GridModel::applyRowOrder(int row1, const std::vector<int> &order)
 {
-    const std::size_t cols = std::size_t(m_cols);
+    const std::size_t end = std::size_t(row1) + order.size();
+    // A column's looks are moved when they reach into the rows sorted; they then reach
+    // to the last of them.
+    std::vector<std::vector<std::uint16_t> *> looks;
+    for (std::vector<std::uint16_t> &column : m_looks) {
+        if (column.size() > std::size_t(row1)) {
+            if (column.size() < end)
+                column.resize(end, 0);
+            looks.push_back(&column);
+        }
+    }
     if (order.size() >= 200'000) {
-        gatherRows(m_refs.data() + std::size_t(row1) * cols, cols, order);
-        if (!m_looks.empty())
-            gatherRows(m_looks.data() + std::size_t(row1) * cols, cols, order);
-        if (!m_wideLooks.empty())
-            gatherRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order);
-        gatherRows(m_rowInfo.data() + row1, 1, order);
+        gatherRows(m_rowAt.data() + row1, 1, order);
+        for (std::vector<std::uint16_t> *column : looks)
+            gatherRows(column->data() + row1, 1, order);
+        gatherRows(m_rowFlags.data() + row1, 1, order);
+        if (!m_rowHeights.empty())
+            gatherRows(m_rowHeights.data() + row1, 1, order);
         orderNumbers(row1, order);
         touchGeometry();
         return;
     }
     std::vector<bool> done(order.size());
-    std::vector<std::uint32_t> spareRefs;
-    permuteRows(m_refs.data() + std::size_t(row1) * cols, cols, order, done, spareRefs);
-    if (!m_looks.empty()) {
-        std::vector<std::uint8_t> spareLooks;
-        permuteRows(m_looks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
+    std::vector<std::uint32_t> spareRows;
+    permuteRows(m_rowAt.data() + row1, 1, order, done, spareRows);
+    std::vector<std::uint16_t> spareLooks;
+    for (std::vector<std::uint16_t> *column : looks)
+        permuteRows(column->data() + row1, 1, order, done, spareLooks);
+    std::vector<std::uint8_t> spareFlags;
+    permuteRows(m_rowFlags.data() + row1, 1, order, done, spareFlags);
+    if (!m_rowHeights.empty()) {
+        std::vector<std::int16_t> spareHeights;
+        permuteRows(m_rowHeights.data() + row1, 1, order, done, spareHeights);
     }
-    if (!m_wideLooks.empty()) {
-        std::vector<std::uint16_t> spareLooks;
-        permuteRows(m_wideLooks.data() + std::size_t(row1) * cols, cols, order, done, spareLooks);
-    }
-    std::vector<RowInfo> spareInfo;
-    permuteRows(m_rowInfo.data() + row1, 1, order, done, spareInfo);
     orderNumbers(row1, order);
     touchGeometry();
 }

@@ -556,12 +556,15 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     {
         const WorkPart part(stream ? 0.6 : 0.25, 0.7);
         LoadedTable table;
-        if (stream && stream->finish(table) == TableLoad::Loaded) {
+        const std::optional<TableLoad> streamed =
+            stream ? stream->finish(table) : std::optional<TableLoad>();
+        // The reader's blocks and parts go before the grid takes the table.
+        stream.reset();
+        if (streamed == TableLoad::Loaded) {
             ledger.installTable(table);
             read = true;
         } else {
             // Not UTF-8 (or too large, which the file's reading reports): from the copy.
-            stream.reset();
             read = ledger.LoadDelimitedFile(copyFile.file(), &error);
         }
     }

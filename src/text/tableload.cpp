@@ -2,7 +2,7 @@
 
 #include "text/delimited.h"
 #include "text/parallel.h"
-#include "text/rowmajor.h"
+#include "text/rowtexts.h"
 
 #include <QFileDevice>
 
@@ -19,114 +19,101 @@ constexpr std::size_t kMaxCells = 200'000'000;
 // The bytes read from a file at a time.
 constexpr qint64 kChunk = 1 << 20;
 
-// Collects the fields of a delimited file into cell references and a text arena.
+// Collects the records of a delimited file as rows of texts in an arena: the fields of
+// a record gather in a scratch buffer until its end, then go into the arena as one row.
 class LoadSink final : public DelimitedSink
 {
 public:
-    explicit LoadSink(qint64 sizeHint)
-    {
-        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
-        refs.reserve(std::size_t(sizeHint / 6 + 16));
-    }
+    explicit LoadSink(qint64 sizeHint) { reserveFor(sizeHint); }
 
     void field(QByteArrayView text) override
     {
         if (tooLarge)
             return;
         if (col >= cols)
-            widen(grownCols(col + 1));
+            ensureCols(col + 1);
         if (tooLarge)
             return;
-        std::uint32_t r = 0;
-        if (!text.isEmpty()) {
-            if (arena.size() + std::size_t(text.size()) + 8 > kMaxArenaSize) {
-                tooLarge = true;
-                return;
-            }
-            r = arena.appendEntry(text);
-        }
-        refs[std::size_t(row) * cols + col] = r;
+        m_texts.insert(m_texts.end(), text.begin(), text.end());
+        m_ends.push_back(std::uint32_t(m_texts.size()));
         ++col;
-        usedCols = std::max(usedCols, col);
     }
 
     void endRecord() override
     {
         if (tooLarge)
             return;
-        if (row == 0)
-            fit(); // the room the first line was widened by ahead of its fields goes
+        // The empty fields at the end of a record take no room: a cell past a row's
+        // count is empty.
+        int count = col;
+        while (count > 0 && m_ends[count - 1] == (count > 1 ? m_ends[count - 2] : 0))
+            --count;
+        std::uint32_t at = 0;
+        if (count > 0) {
+            const std::size_t textBytes = m_ends[count - 1];
+            const std::size_t bytes = packedRowBytes(textBytes, count);
+            if (arena.size() + bytes + 8 > kMaxArenaSize) {
+                tooLarge = true;
+                return;
+            }
+            at = std::uint32_t(arena.extend(bytes));
+            writePackedRow(arena.data() + at, m_texts.data(), m_ends.data(), count);
+        }
+        rows.push_back(at);
+        m_texts.clear();
+        m_ends.clear();
         ++row;
         col = 0;
         const std::size_t need = std::size_t(row + 1) * std::size_t(cols);
-        if (need > kMaxCells || row >= std::numeric_limits<int>::max() - 1) {
+        if (need > kMaxCells || row >= std::numeric_limits<int>::max() - 1)
             tooLarge = true;
-            return;
-        }
-        refs.resize(need);
     }
 
-    std::vector<std::uint32_t> refs;
+    std::vector<std::uint32_t> rows; // a record's row in the arena, 0 for no texts
     TextArena arena;
-    int cols = 0;     // the row stride of refs; fit() trims it to usedCols
-    int usedCols = 0; // the most fields a record has had
+    int cols = 0; // the most fields a record has had
     long long row = 0;
     int col = 0;
     bool tooLarge = false;
 
-    // Makes room for at least this many columns.
+    // Makes room for at least this many columns, never beyond the cell limit.
     void ensureCols(int n)
     {
-        if (n > cols)
-            widen(n);
-        usedCols = std::max(usedCols, n);
-    }
-
-    // Trims the row stride to the columns in use.
-    void fit()
-    {
-        if (cols != usedCols && !tooLarge) {
-            refs.resize(std::size_t(row + 1) * cols);
-            relayout(refs, std::size_t(row + 1), cols, usedCols);
-            cols = usedCols;
+        if (n <= cols)
+            return;
+        if (std::size_t(row + 1) * std::size_t(n) > kMaxCells) {
+            tooLarge = true;
+            return;
         }
+        cols = n;
     }
 
     // Empties the sink for another part of a file, keeping its memory.
     void reuse(qint64 sizeHint)
     {
         arena.reset();
-        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
-        refs.clear();
+        rows.clear();
+        reserveFor(sizeHint);
+        m_texts.clear();
+        m_ends.clear();
         cols = 0;
-        usedCols = 0;
         row = 0;
         col = 0;
         tooLarge = false;
     }
 
 private:
-    // Widening moves every row already read and clears the new room, so a record longer
-    // than all before it widens by half again at least: a line of many fields, the
-    // first line too, costs a few widenings, not one per extra field. Never beyond the
-    // cell limit.
-    int grownCols(int need) const
+    // Room for the rows of a text of this size, reserved once: a row takes about the
+    // bytes of its line, and a line takes a few bytes at least. Room reserved and never
+    // written takes no memory.
+    void reserveFor(qint64 sizeHint)
     {
-        const long long grown = std::max<long long>(need, cols + cols / 2 + 4);
-        const long long fits = (long long)(kMaxCells / std::size_t(row + 1));
-        return int(std::max<long long>(need, std::min(grown, fits)));
+        arena.reserve(std::size_t(sizeHint + sizeHint / 8 + 64));
+        rows.reserve(std::size_t(sizeHint / 8 + 16));
     }
 
-    void widen(int newCols)
-    {
-        if (std::size_t(row + 1) * std::size_t(newCols) > kMaxCells) {
-            tooLarge = true;
-            return;
-        }
-        refs.resize(std::size_t(row + 1) * cols);
-        relayout(refs, std::size_t(row + 1), cols, newCols);
-        cols = newCols;
-    }
+    std::vector<char> m_texts;         // the texts of the record being read
+    std::vector<std::uint32_t> m_ends; // where each of its fields ends in m_texts
 };
 
 // Reads a delimited text block by block. While the reader stands between records, the
@@ -172,8 +159,8 @@ public:
     bool sawInvalidUtf8() const { return m_invalid || m_parser.sawInvalidUtf8(); }
 
 private:
-    static constexpr qsizetype kBlock = 4 << 20;
-    static constexpr qsizetype kMinPart = 256 << 10;
+    static constexpr qsizetype kBlock = 2 << 20;
+    static constexpr qsizetype kMinPart = 128 << 10;
 
     void consume(bool last)
     {
@@ -213,7 +200,6 @@ private:
             m_pieces[k]->reuse(ranges[k].size());
             DelimitedParser parser(*m_pieces[k], m_transcode);
             parser.feed(ranges[k]);
-            m_pieces[k]->fit();
             clean[k] = parser.clean() ? 1 : 0;
             invalid[k] = parser.sawInvalidUtf8() ? 1 : 0;
         };
@@ -226,11 +212,10 @@ private:
         return true;
     }
 
-    // Appends the parts' records to the sink: where each part's texts and rows land is
-    // worked out first, then the parts are copied there in parallel.
+    // Appends the parts' records to the sink: where each part's rows land is worked out
+    // first, then the parts are copied there in parallel.
     void merge(std::size_t parts, const std::vector<char> &invalid)
     {
-        m_sink.fit();
         int cols = m_sink.cols;
         for (std::size_t k = 0; k < parts; ++k) {
             m_invalid = m_invalid || invalid[k];
@@ -256,20 +241,17 @@ private:
             m_sink.tooLarge = true;
             return;
         }
-        m_sink.arena.resizeUninitialised(arenaSize);
-        m_sink.refs.resize(std::size_t(rows + 1) * std::size_t(cols));
+        m_sink.arena.extend(arenaSize - m_sink.arena.size());
+        m_sink.rows.resize(std::size_t(rows));
         auto copy = [&](std::size_t k) {
             const LoadSink &piece = *m_pieces[k];
-            // The part's offsets move by where its texts land; its empty entry stays out.
+            // The part's offsets move by where its rows land; its empty entry stays out.
             const auto shift = std::uint32_t(arenaAt[k] - 1);
             std::memcpy(m_sink.arena.data() + arenaAt[k], piece.arena.data() + 1,
                         piece.arena.size() - 1);
-            for (long long r = 0; r < piece.row; ++r) {
-                const std::uint32_t *from = &piece.refs[std::size_t(r) * piece.cols];
-                std::uint32_t *to = &m_sink.refs[std::size_t(rowAt[k] + r) * cols];
-                for (int c = 0; c < piece.cols; ++c)
-                    to[c] = from[c] ? from[c] + shift : 0;
-            }
+            std::uint32_t *to = &m_sink.rows[std::size_t(rowAt[k])];
+            for (std::size_t r = 0; r < piece.rows.size(); ++r)
+                to[r] = piece.rows[r] ? piece.rows[r] + shift : 0;
         };
         inThreads(parts, copy);
         m_sink.row = rows;
@@ -284,13 +266,12 @@ private:
     bool m_invalid = false;
 };
 
-// The table a sink collected, trimmed to its columns.
+// The table a sink collected.
 TableLoad take(LoadSink &sink, LoadedTable &table)
 {
     if (sink.tooLarge)
         return TableLoad::TooLarge;
-    sink.fit();
-    table.refs.swap(sink.refs);
+    table.rows.swap(sink.rows);
     table.arena.swap(sink.arena);
     table.records = sink.row;
     table.cols = sink.cols;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/rowtexts.h"
 #include "text/textarena.h"
 
 #include <QByteArrayView>
@@ -18,21 +19,18 @@ class QFileDevice;
 // cells are always those of one reader reading the whole text in order.
 namespace tabulo {
 
-// The records of a delimited file: cols references a record, row by row, each an
-// offset into the arena (0, the empty text, for a field the record does not have).
+// The records of a delimited file: each record's texts are one row of the arena
+// (text/rowtexts.h) at its offset in rows (0 for a record without texts).
 struct LoadedTable
 {
-    std::vector<std::uint32_t> refs;
+    std::vector<std::uint32_t> rows;
     TextArena arena;
     long long records = 0;
     int cols = 0; // the most fields a record has
 
     QByteArrayView text(long long record, int col) const
     {
-        const char *entry = arena.data() + refs[std::size_t(record) * std::size_t(cols) + col];
-        int header = 0;
-        const std::uint32_t size = readVarint(entry, &header);
-        return QByteArrayView(entry + header, qsizetype(size));
+        return rowText(arena.data(), rows[std::size_t(record)], col);
     }
 };
 

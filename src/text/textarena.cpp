@@ -50,6 +50,15 @@ void TextArena::resizeUninitialised(std::size_t size)
     m_size = size;
 }
 
+std::size_t TextArena::extend(std::size_t n)
+{
+    if (m_size + n > m_capacity)
+        reserve(std::max(m_size + n, m_capacity + m_capacity / 2 + 256));
+    const std::size_t at = m_size;
+    m_size += n;
+    return at;
+}
+
 void TextArena::swap(TextArena &other) noexcept
 {
     std::swap(m_data, other.m_data);

@@ -30,6 +30,9 @@ public:
     void append(const char *bytes, std::size_t n);
     // Grows to the given size; the new bytes are left for the caller to fill.
     void resizeUninitialised(std::size_t size);
+    // Grows by n bytes, by half again at least when it needs more room, and returns the
+    // offset of the new bytes, which are left for the caller to fill.
+    std::size_t extend(std::size_t n);
     void swap(TextArena &other) noexcept;
     void reset();
 

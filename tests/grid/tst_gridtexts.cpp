@@ -1,0 +1,241 @@
+// The grid's rows of texts at their edges: each case changes a grid and a plain copy of
+// its cells the same way, then every cell of the grid must read as the copy's.
+#include "grid/gridmodel.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+
+using namespace tabulo;
+
+namespace {
+
+// A grid and the texts it must hold, changed together.
+struct Mirror
+{
+    GridModel grid;
+    QList<QList<QByteArray>> cells; // row by row, each row as wide as the grid
+
+    void load(const QByteArray &csv, int rows, int cols)
+    {
+        grid.loadDelimitedBytes(csv);
+        QCOMPARE(grid.Rows(), rows);
+        QCOMPARE(grid.Cols(), cols);
+        cells.clear();
+        for (int r = 0; r < rows; ++r) {
+            QList<QByteArray> row;
+            for (int c = 0; c < cols; ++c)
+                row << grid.textUtf8(r, c).toByteArray();
+            cells << row;
+        }
+    }
+    void set(int row, int col, const QByteArray &text)
+    {
+        grid.setTextUtf8(row, col, text);
+        cells[row][col] = text;
+    }
+    void setCols(int cols)
+    {
+        grid.setCols(cols);
+        for (QList<QByteArray> &row : cells)
+            row.resize(cols);
+    }
+    void setRows(int rows)
+    {
+        grid.setRows(rows);
+        cells.resize(rows, QList<QByteArray>(grid.Cols()));
+    }
+    void moveColumn(int col, int position)
+    {
+        grid.MoveColumn(col, position);
+        for (QList<QByteArray> &row : cells)
+            row.move(col, position);
+    }
+    // Sorts the rows from row1 on by the number in column 0, which must differ row to row.
+    void sortByFirstColumn(int row1)
+    {
+        grid.SelectRange(row1, 0, grid.Rows() - 1, 0);
+        grid.SortSelection(SortSetting::NumericAscending);
+        std::sort(cells.begin() + row1, cells.end(),
+                  [](const QList<QByteArray> &a, const QList<QByteArray> &b) {
+                      return a[0].toLongLong() < b[0].toLongLong();
+                  });
+    }
+    void check() const
+    {
+        QCOMPARE(grid.Rows(), int(cells.size()));
+        for (int r = 0; r < grid.Rows(); ++r) {
+            QCOMPARE(cells[r].size(), qsizetype(grid.Cols()));
+            for (int c = 0; c < grid.Cols(); ++c) {
+                if (grid.textUtf8(r, c) != QByteArrayView(cells[r][c]))
+                    QFAIL(qPrintable(QStringLiteral("cell %1,%2 reads \"%3\", not \"%4\"")
+                                         .arg(r)
+                                         .arg(c)
+                                         .arg(QString::fromUtf8(grid.textUtf8(r, c)),
+                                              QString::fromUtf8(cells[r][c]))));
+            }
+        }
+        const GridModel::StorageBytes use = grid.storageBytes();
+        QVERIFY(use.garbage < use.texts);
+    }
+};
+
+// Rows numbered in column 0 in falling order, so that a sort turns them all round.
+QByteArray numberedRows(int rows, int cols, int textBytes = 3)
+{
+    QByteArray csv;
+    for (int r = 0; r < rows; ++r) {
+        csv += QByteArray::number(rows - r);
+        for (int c = 1; c < cols; ++c)
+            csv += ',' + QByteArray(textBytes, char('a' + (r + c) % 26));
+        csv += '\n';
+    }
+    return csv;
+}
+
+QByteArray wideLine(int fields, int textBytes)
+{
+    QByteArray line = "1";
+    for (int c = 1; c < fields; ++c)
+        line += ',' + QByteArray(textBytes, char('a' + c % 26));
+    return line + '\n';
+}
+
+} // namespace
+
+class TestGridTexts final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changesReadBack_data();
+    void changesReadBack();
+    void compactionKeepsEveryText();
+};
+
+using Scenario = std::function<void(Mirror &)>;
+Q_DECLARE_METATYPE(Scenario)
+
+void TestGridTexts::changesReadBack_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::newRow("cells written after a sort, longer, shorter and emptied")
+        << Scenario([](Mirror &m) {
+               m.load(numberedRows(300, 4), 301, 4);
+               m.sortByFirstColumn(0);
+               for (int r = 0; r < 300; r += 7) {
+                   m.set(r, 1, "a text longer than the one before");
+                   m.set(r, 2, "x");
+                   m.set(r, 3, {});
+               }
+               m.set(300, 3, "the empty row after the last line");
+               m.sortByFirstColumn(0);
+               m.set(5, 1, "y");
+           });
+    QTest::newRow("a sort of many rows, then writes") << Scenario([](Mirror &m) {
+        m.load(numberedRows(250'000, 3), 250'001, 3);
+        m.setRows(250'000);
+        m.sortByFirstColumn(1);
+        m.set(0, 2, "after the sort");
+        m.set(249'999, 1, "the last row");
+    });
+    QTest::newRow("a row whose texts outgrow a short row") << Scenario([](Mirror &m) {
+        m.load(numberedRows(3, 3, 100), 4, 3);
+        m.set(1, 2, QByteArray(100, 'z'));
+        m.set(1, 1, QByteArray(200, 'w'));
+        m.set(1, 0, "7");
+        m.set(1, 1, "short again");
+    });
+    QTest::newRow("a loaded wide row, written, cut and moved about") << Scenario([](Mirror &m) {
+        m.load(wideLine(5000, 2) + "2,b\n", 3, 5000);
+        m.set(0, 4999, "the last cell");
+        m.set(0, 3, {});
+        m.set(1, 200, "far right in a narrow row");
+        m.moveColumn(0, 4998);
+        m.moveColumn(4000, 1);
+        m.setCols(3000);
+        m.setCols(4000);
+        m.set(0, 3999, "new again");
+    });
+    QTest::newRow("a wide row filled cell by cell") << Scenario([](Mirror &m) {
+        m.setRows(2);
+        m.setCols(20'000);
+        for (int c = 0; c < 20'000; ++c)
+            m.set(0, c, QByteArray::number(c));
+        for (int c = 20'000; c-- > 0;)
+            m.set(1, c, "x");
+        m.set(0, 10, "a text longer than the number it replaces");
+        m.moveColumn(19'999, 0);
+    });
+    QTest::newRow("the grid resized after a load") << Scenario([](Mirror &m) {
+        m.load("a,b,c,d\ne,f\n,,,h\n", 4, 4);
+        m.setCols(2);
+        m.setCols(5);
+        m.set(2, 4, "i");
+        m.setRows(2);
+        m.setRows(4);
+        m.set(3, 1, "j");
+        m.moveColumn(4, 0);
+        m.moveColumn(1, 3);
+    });
+    QTest::newRow("columns moved, then cut and widened") << Scenario([](Mirror &m) {
+        m.load("a,b\nc\n", 3, 2);
+        m.setCols(10);
+        m.moveColumn(0, 9);
+        m.moveColumn(3, 0);
+        m.setCols(5); // the text moved to the last column goes
+        m.setCols(10);
+        m.set(0, 9, "new in the last column");
+        m.moveColumn(9, 2);
+        m.set(1, 2, "written after the move");
+        m.setCols(4);
+        m.set(1, 3, "d");
+    });
+    QTest::newRow("moves that widen and narrow rows") << Scenario([](Mirror &m) {
+        m.load("a,b\nc\n,d\n", 4, 2);
+        m.setCols(130);
+        m.moveColumn(0, 129); // a short row turns long
+        m.moveColumn(129, 1);
+        m.moveColumn(1, 0);
+        m.set(2, 128, "e");
+        m.moveColumn(128, 0);
+    });
+    QTest::newRow("cleared, then written again") << Scenario([](Mirror &m) {
+        m.load(numberedRows(10, 3), 11, 3);
+        m.grid.ClearCells();
+        for (QList<QByteArray> &row : m.cells)
+            row.fill({});
+        m.set(4, 2, "after the clear");
+        m.set(4, 0, "9");
+    });
+}
+
+void TestGridTexts::changesReadBack()
+{
+    QFETCH(Scenario, scenario);
+    Mirror mirror;
+    scenario(mirror);
+    if (QTest::currentTestFailed())
+        return;
+    mirror.check();
+}
+
+void TestGridTexts::compactionKeepsEveryText()
+{
+    // Rewriting most texts of a large grid longer leaves more garbage than texts; the
+    // arena is then written again, and every text reads as before.
+    Mirror m;
+    m.load(numberedRows(200'000, 2, 90), 200'001, 2);
+    const std::size_t loaded = m.grid.storageBytes().texts;
+    for (int r = 0; r < 200'000; ++r)
+        m.set(r, 1, QByteArray(91, char('A' + r % 26)));
+    m.sortByFirstColumn(0);
+    for (int r = 0; r < 200'000; r += 2)
+        m.set(r, 1, QByteArray(95, 'q'));
+    m.check();
+    QVERIFY(m.grid.storageBytes().texts < 2 * loaded);
+}
+
+QTEST_MAIN(TestGridTexts)
+#include "tst_gridtexts.moc"
