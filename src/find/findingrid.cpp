@@ -10,7 +10,9 @@
 #include <array>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace tabulo::find {
@@ -123,11 +125,38 @@ void keepFirst(std::atomic<int> &found, int row)
     }
 }
 
+// The shown rows of a block with the places of their texts (GridModel::rowPlace), as
+// place << 32 | row, put in the order of their places in one counting pass over the
+// places' top bits: the rows of one bucket lie within a few tens of kilobytes of each
+// other, which the caches take in any order.
+void orderByPlace(std::vector<std::uint64_t> &keys, std::vector<std::uint64_t> &scratch,
+                  std::uint32_t highestPlace)
+{
+    constexpr int kBucketBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBucketBits;
+    int shift = 32;
+    while ((std::uint64_t(highestPlace) << 32 >> shift) >= kBuckets)
+        ++shift;
+    scratch.resize(keys.size());
+    std::array<std::size_t, kBuckets> start{};
+    for (const std::uint64_t key : keys)
+        ++start[key >> shift];
+    std::size_t sum = 0;
+    for (std::size_t &bucket : start)
+        sum += std::exchange(bucket, sum);
+    for (const std::uint64_t key : keys)
+        scratch[start[key >> shift]++] = key;
+    keys.swap(scratch);
+}
+
 // The first shown row of [begin, end) with a cell from column 1 on that matches, or -1.
-// The rows are scanned in blocks side by side, each block in row order a batch of rows
-// at a time (grid/rowbatches.h): after a sort the rows' texts lie scattered in memory,
-// and the fetches of a batch, of the threads, overlap. A block that starts after a match
-// found already is left out; the first match in row order is the answer.
+// The rows are scanned in blocks side by side; a block that starts after a match found
+// already is left out, and the first match in row order is the answer. A block whose
+// rows lie in memory in row order (a grid as loaded) is read in row order a batch of
+// rows at a time (grid/rowbatches.h) and stops at its first match. A block whose rows
+// lie scattered (after a sort) is read whole, in the order its texts lie in memory, so
+// that the reading runs through memory from start to end as it does for the rows as
+// loaded; its first match in row order is the least matching row.
 int firstMatchingRow(const GridModel &grid, const Matcher &matcher, int begin, int end, int cols)
 {
     if (begin >= end || cols < 2)
@@ -135,35 +164,82 @@ int firstMatchingRow(const GridModel &grid, const Matcher &matcher, int begin, i
     std::vector<int> columns;
     for (int c = 1; c < cols; ++c)
         columns.push_back(c);
-    constexpr int kBlockRows = 16384;
+    const int first = columns.front();
+    constexpr int kBlockRows = 65536;
+    constexpr std::size_t kAhead = 16; // rows between a text asked for and its reading
     const int blocks = (end - begin + kBlockRows - 1) / kBlockRows;
     std::atomic<int> nextBlock{0};
     std::atomic<int> found{INT_MAX};
-    const auto scanBlocks = [&](std::size_t) {
-        for (int block = nextBlock++; block < blocks; block = nextBlock++) {
-            const int first = begin + block * kBlockRows;
-            if (first > found.load(std::memory_order_relaxed))
-                return; // the blocks still to come lie after a match
-            const int last = std::min(end, first + kBlockRows);
-            forShownRowBatches(grid, first, last, columns,
-                               [&](const int *batchRows, const QByteArrayView *cells, int count) {
-                                   for (int i = 0; i < count; ++i) {
-                                       const QByteArrayView *row = cells + i * columns.size();
-                                       for (std::size_t k = 0; k < columns.size(); ++k) {
-                                           if (matcher.matches(row[k])) {
-                                               keepFirst(found, batchRows[i]);
-                                               return false;
-                                           }
+
+    const auto inRowOrder = [&](int from, int to) {
+        forShownRowBatches(grid, from, to, columns,
+                           [&](const int *batchRows, const QByteArrayView *cells, int count) {
+                               for (int i = 0; i < count; ++i) {
+                                   const QByteArrayView *row = cells + i * columns.size();
+                                   for (std::size_t k = 0; k < columns.size(); ++k) {
+                                       if (matcher.matches(row[k])) {
+                                           keepFirst(found, batchRows[i]);
+                                           return false;
                                        }
                                    }
-                                   return batchRows[count - 1] <
-                                          found.load(std::memory_order_relaxed);
-                               });
+                               }
+                               return batchRows[count - 1] < found.load(std::memory_order_relaxed);
+                           });
+    };
+    const auto inPlaceOrder = [&](std::vector<std::uint64_t> &keys,
+                                  std::vector<std::uint64_t> &scratch, std::uint32_t highest) {
+        orderByPlace(keys, scratch, highest);
+        int least = INT_MAX;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + kAhead < keys.size()) {
+                const int ahead = int(std::uint32_t(keys[i + kAhead]));
+                grid.prefetchText(ahead, first);
+            }
+            const int row = int(std::uint32_t(keys[i]));
+            if (row > least)
+                continue;
+            for (const int c : columns) {
+                if (matcher.matches(grid.textUtf8(row, c))) {
+                    least = row;
+                    break;
+                }
+            }
+        }
+        if (least != INT_MAX)
+            keepFirst(found, least);
+    };
+
+    const auto scanBlocks = [&](std::size_t) {
+        std::vector<std::uint64_t> keys, scratch;
+        for (int block = nextBlock++; block < blocks; block = nextBlock++) {
+            const int from = begin + block * kBlockRows;
+            if (from > found.load(std::memory_order_relaxed))
+                return; // the blocks still to come lie after a match
+            const int to = std::min(end, from + kBlockRows);
+            keys.clear();
+            bool ordered = true;
+            std::uint32_t previous = 0;
+            std::uint32_t highest = 0;
+            for (int r = from; r < to; ++r) {
+                if (grid.RowHidden(r))
+                    continue;
+                const std::uint32_t place = grid.rowPlace(r);
+                if (place) { // the empty text lies apart from the others
+                    ordered = ordered && place >= previous;
+                    previous = place;
+                    highest = std::max(highest, place);
+                }
+                keys.push_back(std::uint64_t(place) << 32 | std::uint32_t(r));
+            }
+            if (ordered)
+                inRowOrder(from, to);
+            else
+                inPlaceOrder(keys, scratch, highest);
         }
     };
     // A grid of a few blocks is scanned here; its threads would cost more than they save.
     const std::size_t threads =
-        blocks >= 4 ? std::min(workerCount(), std::size_t(blocks)) : std::size_t(1);
+        blocks >= 2 ? std::min(workerCount(), std::size_t(blocks)) : std::size_t(1);
     inThreads(threads, scanBlocks);
     const int row = found.load();
     return row == INT_MAX ? -1 : row;

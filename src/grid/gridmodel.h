@@ -164,6 +164,11 @@ public:
         __builtin_prefetch(texts);
         __builtin_prefetch(texts + 64);
     }
+    // Where the row's texts lie in the grid's storage, as a number that orders rows by
+    // their place in memory, without reading them: a scan free to visit rows in any order
+    // visits them by this, so that it reads memory from start to end even after a sort
+    // has scattered the rows.
+    std::uint32_t rowPlace(int row) const { return m_rowAt[std::size_t(row)]; }
 
     // Cell properties over a cell or a range (both corners included). Reading a range
     // gives the value of its first cell. The text property reads and writes the text.

@@ -35,7 +35,7 @@ std::unique_ptr<GridModel> makeLongGrid(int rows)
         QByteArray description = "Entry " + QByteArray::number(i % 97);
         if (i % 7919 == 11)
             description = "Fuel Duty REBATE " + QByteArray::number(i);
-        else if (i == 16370 || i == 16400) // the end of the first block, the start of the next
+        else if (i == 65530 || i == 65545) // the end of the first block, the start of the next
             description = "Sentinel " + QByteArray::number(i);
         else if (i % 10007 == 3)
             description = "Cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
@@ -246,13 +246,15 @@ void TestFindInGrid::findAfterSort_findsTheSameCells_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("hideEvery"); // 0: every row shown
+    QTest::addColumn<bool>("written");  // cells written after the load, whose texts lie apart
     QTest::addColumn<int>("matches");
 
-    QTest::newRow("ASCII text") << "fuel duty rebate" << 0 << 13;
-    QTest::newRow("non-ASCII text") << QString::fromUtf8("CRÈME") << 0 << 10;
-    QTest::newRow("hidden rows are passed over") << "rebate" << 3 << 9;
-    QTest::newRow("late in a block, early in the next") << "SENTINEL" << 0 << 2;
-    QTest::newRow("no match") << "no such text" << 0 << 0;
+    QTest::newRow("ASCII text") << "fuel duty rebate" << 0 << false << 13;
+    QTest::newRow("non-ASCII text") << QString::fromUtf8("CRÈME") << 0 << false << 10;
+    QTest::newRow("hidden rows are passed over") << "rebate" << 3 << false << 9;
+    QTest::newRow("late in a block, early in the next") << "SENTINEL" << 0 << false << 2;
+    QTest::newRow("cells written after the load") << "SENTINEL" << 0 << true << 4;
+    QTest::newRow("no match") << "no such text" << 0 << false << 0;
 }
 
 // After a sort the rows' texts lie scattered in memory; Find scans them otherwise than
@@ -261,10 +263,16 @@ void TestFindInGrid::findAfterSort_findsTheSameCells()
 {
     QFETCH(QString, text);
     QFETCH(int, hideEvery);
+    QFETCH(bool, written);
     QFETCH(int, matches);
 
     test::RecordingMessages messages;
     auto grid = makeLongGrid(100000);
+    if (written) {
+        grid->setTextMatrix(50004, 2, QStringLiteral("Sentinel written"));
+        grid->setTextMatrix(20, 3, QStringLiteral("sentinel amount"));
+        grid->setTextMatrix(30, 2, QStringLiteral("written, then found no more"));
+    }
     const auto hideRows = [&] {
         for (int r = grid->FixedRowCount(); hideEvery > 0 && r < grid->Rows(); ++r)
             grid->setRowHidden(r, grid->TextMatrix(r, 1).mid(2).toInt() % hideEvery == 0);
