@@ -28,10 +28,9 @@ void forShownRowBatches(const GridModel &grid, int begin, int end, std::span<con
     while (row < end) {
         int count = 0;
         for (; row < end && count < kBatch; ++row) {
-            if (row + kAhead < end) {
-                for (std::size_t k = 0; k < width; ++k)
-                    grid.prefetchText(row + kAhead, columns[k]);
-            }
+            // A row's texts lie together: one request brings those of every column.
+            if (row + kAhead < end && width > 0)
+                grid.prefetchText(row + kAhead, columns[0]);
             if (grid.RowHidden(row))
                 continue;
             for (std::size_t k = 0; k < width; ++k)
