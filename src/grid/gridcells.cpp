@@ -9,6 +9,7 @@
 // are counted as garbage; when they are more than half of a large arena, the arena is
 // written again with every row packed.
 #include "core/error.h"
+#include "grid/columnnumbers.h"
 #include "gridmodel.h"
 #include "text/parallel.h"
 
@@ -306,6 +307,10 @@ GridModel::StorageBytes GridModel::storageBytes() const
     bytes.rowInfo = m_rowFlags.size() + m_rowHeights.size() * sizeof(std::int16_t);
     for (const std::vector<std::uint16_t> &column : m_looks)
         bytes.looks += column.size() * sizeof(std::uint16_t);
+    for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
+        if (numbers)
+            bytes.numbers += numbers->rows() * (numbers->narrow() ? 4 : 8);
+    }
     return bytes;
 }
 

@@ -342,6 +342,7 @@ public:
         std::size_t rowOffsets = 0;
         std::size_t rowInfo = 0;
         std::size_t looks = 0;
+        std::size_t numbers = 0; // the kept values of numeric columns
     };
     StorageBytes storageBytes() const;
     // Counts every change; the view repaints when it moves and drawing is on.
