@@ -11,26 +11,6 @@ namespace tabulo {
 
 namespace {
 
-constexpr std::int64_t kPow10[values::kMaxAmountScale + 1] = {1,
-                                                              10,
-                                                              100,
-                                                              1000,
-                                                              10000,
-                                                              100000,
-                                                              1000000,
-                                                              10000000,
-                                                              100000000,
-                                                              1000000000,
-                                                              10000000000,
-                                                              100000000000,
-                                                              1000000000000,
-                                                              10000000000000,
-                                                              100000000000000,
-                                                              1000000000000000,
-                                                              10000000000000000,
-                                                              100000000000000000,
-                                                              1000000000000000000};
-
 constexpr double kPow10Double[values::kMaxAmountScale + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
@@ -44,7 +24,7 @@ std::uint64_t magnitudeOf(std::int64_t units)
 // not fit in 64 bits.
 bool unitsAt(const values::Amount &amount, int scale, std::int64_t *out)
 {
-    const std::int64_t factor = kPow10[scale - amount.scale];
+    const std::int64_t factor = values::kPowersOfTen[scale - amount.scale];
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     if (amount.units > kMax / factor || amount.units < -(kMax / factor))
         return false;

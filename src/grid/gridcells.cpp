@@ -333,19 +333,15 @@ void GridModel::compactArena(int cols)
             if (!at)
                 continue;
             std::size_t moved;
-            if (!m_cellOf.empty()) {
-                cells.clear();
-                for (int c = 0; c < cols; ++c)
-                    cells.add(rowText(arena, at, m_cellOf[std::size_t(c)]));
-                cells.trim();
-                if (cells.count() == 0) {
-                    at = 0;
-                    continue;
+            if (!m_cellOf.empty() || static_cast<unsigned char>(arena[at]) == kRefsRow) {
+                // Moved columns are put back in order; a refs row is packed again.
+                if (!m_cellOf.empty()) {
+                    cells.clear();
+                    for (int c = 0; c < cols; ++c)
+                        cells.add(rowText(arena, at, m_cellOf[std::size_t(c)]));
+                } else {
+                    gatherRow(arena, at, rowCellCount(arena, at), cells);
                 }
-                moved = piece.extend(cells.bytes());
-                cells.write(piece.data() + moved);
-            } else if (static_cast<unsigned char>(arena[at]) == kRefsRow) {
-                gatherRow(arena, at, rowCellCount(arena, at), cells);
                 cells.trim();
                 if (cells.count() == 0) {
                     at = 0;

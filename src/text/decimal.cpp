@@ -12,30 +12,10 @@ namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-constexpr std::int64_t kPow10[kMaxAmountScale + 1] = {1,
-                                                      10,
-                                                      100,
-                                                      1000,
-                                                      10000,
-                                                      100000,
-                                                      1000000,
-                                                      10000000,
-                                                      100000000,
-                                                      1000000000,
-                                                      10000000000,
-                                                      100000000000,
-                                                      1000000000000,
-                                                      10000000000000,
-                                                      100000000000000,
-                                                      1000000000000000,
-                                                      10000000000000000,
-                                                      100000000000000000,
-                                                      1000000000000000000};
-
 // Amounts stay within [-kMax, kMax], so that every one has an absolute value.
 bool scaledUp(std::int64_t units, int by, std::int64_t *out)
 {
-    const std::int64_t factor = kPow10[by];
+    const std::int64_t factor = kPowersOfTen[by];
     if (units > kMax / factor || units < -(kMax / factor))
         return false;
     *out = units * factor;
@@ -280,7 +260,7 @@ QString amountText(const Amount &amount, int minDecimals, bool grouped)
     const bool negative = amount.units < 0;
     const std::uint64_t magnitude =
         negative ? std::uint64_t(-(amount.units + 1)) + 1 : std::uint64_t(amount.units);
-    const std::uint64_t unit = std::uint64_t(kPow10[scale]);
+    const std::uint64_t unit = std::uint64_t(kPowersOfTen[scale]);
     const QByteArray whole = QByteArray::number(quint64(magnitude / unit));
     QByteArray fraction = QByteArray::number(quint64(magnitude % unit));
     fraction = QByteArray(scale - fraction.size(), '0') + fraction;

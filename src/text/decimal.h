@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +19,14 @@ namespace tabulo::values {
 
 // The most decimals an amount keeps.
 constexpr int kMaxAmountScale = 18;
+
+// 10^scale for every scale an amount can have.
+inline constexpr std::array<std::int64_t, kMaxAmountScale + 1> kPowersOfTen = [] {
+    std::array<std::int64_t, kMaxAmountScale + 1> powers{1};
+    for (std::size_t k = 1; k < powers.size(); ++k)
+        powers[k] = powers[k - 1] * 10;
+    return powers;
+}();
 
 struct Amount
 {
