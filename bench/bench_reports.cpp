@@ -72,6 +72,10 @@ double median(std::vector<double> runs)
 void progressCost(const QString &path, int lines)
 {
     std::vector<double> silent, shown;
+    // As in the program, one progress window and one record of long work serve every
+    // load, the window shown when the work has run long enough and hidden after it.
+    WindowHost windowHost;
+    WorkState state(windowHost.window);
     for (int run = 0; run < 9; ++run) {
         {
             BenchHost host;
@@ -84,17 +88,15 @@ void progressCost(const QString &path, int lines)
             silent.push_back(bench::msSince(timer));
         }
         {
-            WindowHost host;
             GridModel grid, totals;
             setupLedgerGrid(grid);
             setupTotalsGrid(totals);
-            bench::ProgressWatch watch(host.window.bar());
+            bench::ProgressWatch watch(windowHost.window.bar());
             QElapsedTimer timer;
             timer.start();
             {
-                WorkState state(host.window);
                 const LongWork work(state, QStringLiteral("loading the ledger"));
-                const LedgerLoadResult r = loadLedger(path, grid, totals, {}, host);
+                const LedgerLoadResult r = loadLedger(path, grid, totals, {}, windowHost);
                 if (!r.loaded || grid.Rows() != lines + 4) {
                     std::fprintf(stderr, "ledger load failed\n");
                     std::exit(1);
