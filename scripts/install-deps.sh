@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config ninja-build
-  qt6-base-dev libgl-dev libxlsxwriter-dev zlib1g-dev
+  qt6-base-dev libgl-dev libxlsxwriter-dev zlib1g-dev libminizip-dev
   libqt6svg6
   fonts-dejavu-core
 )

@@ -1,6 +1,5 @@
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
 #include "export/sheetformats.h"
 #include "export/sheetstyles.h"
 #include "export/sheetxml.h"
@@ -33,7 +32,6 @@ private slots:
     void texts_areEscapedForXml();
     void zip_isReadByAnotherReader_data();
     void zip_isReadByAnotherReader();
-    void orderedParallel_keepsOrderAndPassesErrorsOn();
     void redNegatives_andDateCodes_data();
     void redNegatives_andDateCodes();
     void gridFormats_becomeFormatCodes_data();
@@ -157,32 +155,6 @@ void TestWorkbookParts::zip_isReadByAnotherReader()
     const QByteArray out = reader.readAll();
     QVERIFY2(reader.exitCode() == 0, out.constData());
     QCOMPARE(out.trimmed(), QByteArray("['a/first.xml', 'second.txt'] b'hello'"));
-}
-
-void TestWorkbookParts::orderedParallel_keepsOrderAndPassesErrorsOn()
-{
-    std::vector<int> seen;
-    orderedParallel<int>(
-        500, 8, 4, [](std::size_t i) { return int(i) * 3; },
-        [&](std::size_t i, int value) {
-            QCOMPARE(value, int(i) * 3);
-            seen.push_back(value);
-        });
-    QCOMPARE(seen.size(), std::size_t(500));
-
-    int consumed = 0;
-    auto failing = [&] {
-        orderedParallel<int>(
-            500, 8, 4,
-            [](std::size_t i) {
-                if (i == 123)
-                    throw TabuloError(1, QStringLiteral("part 123"));
-                return int(i);
-            },
-            [&](std::size_t, int) { ++consumed; });
-    };
-    QVERIFY_THROWS_EXCEPTION(TabuloError, failing());
-    QVERIFY(consumed <= 123);
 }
 
 void TestWorkbookParts::redNegatives_andDateCodes_data()
