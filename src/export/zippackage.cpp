@@ -3,6 +3,8 @@
 #include "core/error.h"
 #include "export/automation.h"
 
+#include <QtEndian>
+
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -63,6 +65,8 @@ uLong ZCALLBACK readStream(voidpf, voidpf stream, void *buffer, uLong size)
 uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void *buffer, uLong size)
 {
     ZipStream &s = streamOf(stream);
+    if (s.failed) // the package is lost already: nothing more reaches the file
+        return 0;
     const qint64 written = s.file.write(static_cast<const char *>(buffer), qint64(size));
     if (written != qint64(size))
         s.failed = true;
@@ -110,6 +114,26 @@ zlib_filefunc64_def streamFunctions()
     return functions;
 }
 
+// Whether the directory's record of an entry leaves a size or the place of the entry to
+// its zip64 field, as for an entry whose size or place passes 4 GiB. minizip 1.1 (Debian
+// 12's) reads those fields wrongly on 64-bit systems, where it compares them with a
+// 64-bit (unsigned long)-1, so such an entry is refused rather than read wrong.
+bool leavesFieldsToZip64(const unz_file_info64 &info, QByteArrayView extra)
+{
+    constexpr ZPOS64_T kInZip64 = 0xFFFFFFFFu;
+    if (info.uncompressed_size == kInZip64 || info.compressed_size == kInZip64)
+        return true;
+    // With both sizes in the record, a zip64 field with data holds the entry's place.
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const auto id = qFromLittleEndian<quint16>(extra.data() + at);
+        const auto length = qFromLittleEndian<quint16>(extra.data() + at + 2);
+        if (id == 0x0001 && length > 0)
+            return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
 // The entry minizip's reader stands on.
 ZipEntry currentEntry(unzFile unzip, const QString &path)
 {
@@ -118,11 +142,16 @@ ZipEntry currentEntry(unzFile unzip, const QString &path)
         packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
     ZipEntry entry;
     entry.name.resize(qsizetype(info.size_filename));
+    QByteArray extra(qsizetype(info.size_file_extra), Qt::Uninitialized);
     if (unzGetCurrentFileInfo64(unzip, nullptr, entry.name.data(), uLong(entry.name.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK)
+                                extra.data(), uLong(extra.size()), nullptr, 0) != UNZ_OK)
         packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
     if (info.flag & 1)
         packageError(QStringLiteral("%1 holds an encrypted entry").arg(path));
+    if (leavesFieldsToZip64(info, extra))
+        packageError(QStringLiteral("the entry %1 of %2 lies beyond 4 GiB, which minizip 1.1 "
+                                    "cannot read")
+                         .arg(QString::fromUtf8(entry.name), path));
     entry.method = std::uint16_t(info.compression_method);
     entry.time = std::uint16_t(info.dosDate & 0xFFFF);
     entry.date = std::uint16_t(info.dosDate >> 16);

@@ -11,12 +11,14 @@
 #include <memory>
 #include <vector>
 
-// The zip container of a workbook, through minizip: the reader takes apart the package
-// that the workbook library wrote and reads back a written one; the writer puts a
-// package together from entries copied as they are stored and from entries made of
-// pieces of one deflate stream that were compressed side by side (deflatepiece.h), each
-// written raw with the CRC and size of its pieces, in the zip64 form where an entry's
-// sizes or place pass 4 GiB. Every failure raises TabuloError.
+// The zip container of a workbook, through minizip. The writer puts a package together
+// from entries copied as they are stored and from entries made of pieces of one deflate
+// stream that were compressed side by side (deflatepiece.h), each written raw with the
+// CRC and size of its pieces, in the zip64 form where an entry's sizes or place pass
+// 4 GiB. The reader takes apart the package that the workbook library wrote, or reads
+// back a written one whose entries lie within its first 4 GiB: it refuses an entry
+// beyond, whose zip64 fields minizip 1.1 reads wrongly. Every failure raises
+// TabuloError.
 namespace tabulo::automation {
 
 // One entry as the central directory of a package describes it.
