@@ -26,7 +26,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -197,9 +196,9 @@ bool LedgerCopyFile::putInPlace()
 
 namespace {
 
-// Writes the copy's kept runs in a thread of its own, block after block in order, while
-// the pre-filter reads and scans the next block. At most a few blocks wait, so that the
-// memory held stays small however large the ledger.
+// Writes the copy's kept runs beside the pre-filter (Beside, parallel.h), block after
+// block in order, while the pre-filter reads and scans the next block. At most a few blocks wait,
+// so that the memory held stays small however large the ledger.
 class CopyWriter final
 {
 public:
@@ -237,8 +236,7 @@ public:
             m_closing = true;
             m_changed.notify_all();
         }
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.wait();
         return !m_failed;
     }
 
@@ -278,7 +276,7 @@ private:
     std::deque<Job> m_queue;
     bool m_closing = false;
     std::atomic<bool> m_failed{false};
-    std::thread m_thread; // last: it starts once the rest is there
+    Beside m_thread; // last: it starts once the rest is there
 };
 
 } // namespace

@@ -16,7 +16,8 @@
 // The one way the program runs work side by side: a fixed number of worker threads,
 // started for the work and joined before it returns, over parts of a range (inParts,
 // inParallel), as so many threads (inThreads), as items whose results are taken in
-// order (inOrder), or as one step beside the calling thread (aside). While the calling
+// order (inOrder), as one step the calling thread waits for (aside), or as a step that
+// runs beside the calling thread's own work until it waits for it (Beside). While the calling
 // thread's long work takes turns (checkpoint.h), it hands every part to a worker and
 // takes its turns as it waits, so that a long step side by side does not hold up the
 // event loop.
@@ -256,5 +257,64 @@ template <typename F> void aside(F f, const StepProgress *progress = nullptr)
     if (failure)
         std::rethrow_exception(failure);
 }
+
+// Runs f in a thread of its own beside the calling thread, which goes on with its own
+// work meanwhile (a writer behind the reader that feeds it). wait() returns once f has
+// returned, taking the turns of long work as it waits, and passes on an exception that
+// f threw; the destructor waits too.
+class Beside final
+{
+public:
+    template <typename F>
+    explicit Beside(F f)
+        : m_thread([this, f = std::move(f)]() mutable {
+              try {
+                  f();
+              } catch (...) {
+                  m_failure = std::current_exception();
+              }
+              {
+                  const std::lock_guard lock(m_mutex);
+                  m_done = true;
+              }
+              m_finished.notify_all();
+          })
+    {
+    }
+    ~Beside()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    Beside(const Beside &) = delete;
+    Beside &operator=(const Beside &) = delete;
+
+    void wait()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::unique_lock lock(m_mutex);
+            if (!takesTurns())
+                m_finished.wait(lock, [this] { return m_done; });
+            while (!m_finished.wait_for(lock, std::chrono::milliseconds(2),
+                                        [this] { return m_done; })) {
+                lock.unlock();
+                checkpoint();
+                lock.lock();
+            }
+        }
+        m_thread.join();
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_finished;
+    bool m_done = false;
+    std::exception_ptr m_failure;
+    std::thread m_thread; // last: it starts once the rest is there
+};
 
 } // namespace tabulo

@@ -12,7 +12,7 @@ using namespace tabulo;
 
 // The ordered fan-out: results taken in order however the workers finish, a bounded
 // number of them ahead, failures passed on, and the turns of long work taken while it
-// waits.
+// waits; and a step beside the calling thread's own work.
 class TestParallel final : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,7 @@ private slots:
     void inOrder_passesAFailureOnAndStops();
     void inOrder_takesTurnsAsItWaits_data();
     void inOrder_takesTurnsAsItWaits();
+    void beside_runsAlongsideTheCaller();
 };
 
 void TestParallel::inOrder_keepsOrderWithinItsWindow_data()
@@ -133,6 +134,29 @@ void TestParallel::inOrder_takesTurnsAsItWaits()
         QCOMPARE(seen[i], i);
     QVERIFY(turns > 0);
     QVERIFY(!elsewhere);
+}
+
+void TestParallel::beside_runsAlongsideTheCaller()
+{
+    // The step waits for the calling thread, which goes on with its work meanwhile.
+    std::atomic<bool> released{false}, ran{false};
+    Beside step([&] {
+        while (!released)
+            std::this_thread::yield();
+        ran = true;
+    });
+    released = true;
+    step.wait();
+    QVERIFY(ran);
+
+    Beside failing([] { throw std::runtime_error("disk full"); });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, failing.wait());
+
+    int turns = 0;
+    const CheckpointTurns installed([&] { ++turns; }, std::chrono::milliseconds(1));
+    Beside slow([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    slow.wait();
+    QVERIFY(turns > 0);
 }
 
 QTEST_GUILESS_MAIN(TestParallel)
