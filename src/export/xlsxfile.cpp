@@ -132,6 +132,9 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
 
 void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
+    // The library's package, and the library's own temporary files, in a folder of
+    // their own beside the file: ".tabulo-package-XXXXXX". minizip writes straight into
+    // the file and makes no temporary file of its own.
     QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
                            .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
     if (!work.isValid())
