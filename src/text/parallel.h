@@ -17,10 +17,10 @@
 // started for the work and joined before it returns, over parts of a range (inParts,
 // inParallel), as so many threads (inThreads), as items whose results are taken in
 // order (inOrder), as one step the calling thread waits for (aside), or as a step that
-// runs beside the calling thread's own work until it waits for it (Beside). While the calling
-// thread's long work takes turns (checkpoint.h), it hands every part to a worker and
-// takes its turns as it waits, so that a long step side by side does not hold up the
-// event loop.
+// runs beside the calling thread's own work until it waits for it (Beside). While the
+// calling thread's long work takes turns (checkpoint.h), it hands every part to a
+// worker and takes its turns as it waits, so that a long step side by side does not
+// hold up the event loop.
 namespace tabulo {
 
 // The kinds of work that run side by side, each with its own number of threads.
