@@ -19,6 +19,10 @@ namespace tabulo::automation {
 struct detail::ZipStream
 {
     QFileDevice &file;
+    // A writer's stream tells minizip that a failed write or seek was done, so that
+    // minizip keeps its state whole (on its own error paths it loses what it holds),
+    // and the writer raises the failure after the call.
+    bool writing = false;
     bool failed = false; // a read, write or seek of the file failed
 };
 
@@ -65,12 +69,10 @@ uLong ZCALLBACK readStream(voidpf, voidpf stream, void *buffer, uLong size)
 uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void *buffer, uLong size)
 {
     ZipStream &s = streamOf(stream);
-    if (s.failed) // the package is lost already: nothing more reaches the file
-        return 0;
-    const qint64 written = s.file.write(static_cast<const char *>(buffer), qint64(size));
-    if (written != qint64(size))
+    // Once a write failed the package is lost: nothing more reaches the file.
+    if (!s.failed && s.file.write(static_cast<const char *>(buffer), qint64(size)) != qint64(size))
         s.failed = true;
-    return written < 0 ? 0 : uLong(written);
+    return s.failed && !s.writing ? 0 : size;
 }
 
 ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream)
@@ -86,7 +88,7 @@ long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
                                                            : 0;
     if (!s.file.seek(base + qint64(offset))) {
         s.failed = true;
-        return -1;
+        return s.writing ? 0 : -1;
     }
     return 0;
 }
@@ -98,7 +100,8 @@ int ZCALLBACK closeStream(voidpf, voidpf)
 
 int ZCALLBACK streamError(voidpf, voidpf stream)
 {
-    return streamOf(stream).failed ? 1 : 0;
+    const ZipStream &s = streamOf(stream);
+    return s.failed && !s.writing ? 1 : 0;
 }
 
 zlib_filefunc64_def streamFunctions()
@@ -244,7 +247,8 @@ QByteArray ZipReader::contents(const ZipEntry &entry)
 
 // ---- writing ----
 
-ZipWriter::ZipWriter(QFile &out) : m_out(out), m_stream(std::make_unique<ZipStream>(ZipStream{out}))
+ZipWriter::ZipWriter(QFile &out)
+    : m_out(out), m_stream(std::make_unique<ZipStream>(ZipStream{out, true}))
 {
     zlib_filefunc64_def functions = streamFunctions();
     m_zip = zipOpen2_64(m_stream.get(), APPEND_STATUS_CREATE, nullptr, &functions);
@@ -285,7 +289,7 @@ void ZipWriter::open(const QByteArray &name, int method, int level, bool zip64, 
     const int result = zipOpenNewFileInZip4_64(
         m_zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
         -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, zip64 ? 1 : 0);
-    if (result != ZIP_OK)
+    if (result != ZIP_OK || m_stream->failed)
         fail(result, QStringLiteral("cannot add %1").arg(QString::fromUtf8(name)));
     m_name = name;
     m_open = true;
@@ -299,7 +303,8 @@ void ZipWriter::write(QByteArrayView bytes)
 {
     for (qsizetype at = 0; at < bytes.size();) {
         const auto n = unsigned(std::min(std::uint64_t(bytes.size() - at), kChunk));
-        if (const int result = zipWriteInFileInZip(m_zip, bytes.data() + at, n); result != ZIP_OK)
+        const int result = zipWriteInFileInZip(m_zip, bytes.data() + at, n);
+        if (result != ZIP_OK || m_stream->failed)
             fail(result, QStringLiteral("cannot write %1").arg(QString::fromUtf8(m_name)));
         at += qsizetype(n);
     }
@@ -309,7 +314,8 @@ void ZipWriter::write(QByteArrayView bytes)
 void ZipWriter::close(std::uint64_t size, std::uint32_t crc)
 {
     m_open = false;
-    if (const int result = zipCloseFileInZipRaw64(m_zip, size, crc); result != ZIP_OK)
+    const int result = zipCloseFileInZipRaw64(m_zip, size, crc);
+    if (result != ZIP_OK || m_stream->failed)
         fail(result, QStringLiteral("cannot end %1").arg(QString::fromUtf8(m_name)));
 }
 
