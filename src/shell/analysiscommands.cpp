@@ -7,6 +7,7 @@
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
@@ -110,6 +111,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
+    window.sources().keptSteps().follow(context);
     return context;
 }
 
@@ -278,7 +280,14 @@ void frmAnalyze::backToStep(int index)
     const LongWork work(m_main.work(), QStringLiteral("going back"));
     if (!work)
         return;
-    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    const int entries = m_program.filterStack.entryCount();
+    if (index > entries) {
+        // A step kept from going back: the kept steps up to it are taken again.
+        filtering::FilterContext context = filterContext(*this);
+        filtering::reapplyKeptSteps(context, m_sources->keptSteps(), index - entries);
+        return;
+    }
+    const int presses = audit::backPressesTo(index, entries);
     for (int i = 0; i < presses && CurrTab() == 3; ++i)
         backMethod();
 }

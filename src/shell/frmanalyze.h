@@ -125,6 +125,9 @@ public:
     void buildLevel2();
     // Back, pressed until the ledger's filter stack ends with step index.
     void backToStep(int index);
+    // Level 2's cursor to the group line's cell of a column its casting names, the
+    // focus to its grid.
+    void goToCastColumn(int column);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -154,8 +154,8 @@ private:
         return ExampleWindows::findRow(ledger(), kReferenceCol, reference);
     }
 
-    // The strip's verdict line.
-    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 1); }
+    // The strip's verdict line, its first.
+    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 0, 0); }
 
     // The steps as the panel lists them: index, words, kept, removed, amount.
     QStringList panelSteps()
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(drillFigure(code, col, fromLevel12));
         SourceStrip *strip = sources().ledgerStrip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), kTrailStart + trail + QLatin1Char('\n') + verdict);
+        QCOMPARE(strip->plainText(), verdict + QLatin1Char('\n') + kTrailStart + trail);
         QCOMPARE(int(strip->verdict()), kind);
         if (kind == int(SourceStrip::Verdict::Bad))
             QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
@@ -302,10 +302,10 @@ private Q_SLOTS:
         QTest::keyRelease(view, Qt::Key_Control, Qt::ControlModifier);
         QCOMPARE(analysis().CurrTab(), 3);
         QCOMPARE(sources().ledgerStrip()->plainText(),
-                 kTrailStart + QStringLiteral("4000 Product sales, 4010 Service income \u203A "
-                                              "Feb 2026\n\u2713 ties out: report figure "
-                                              "3,632.50, ledger total of Net over 4 lines "
-                                              "3,632.50"));
+                 QStringLiteral("\u2713 ties out: report figure 3,632.50, ledger total of Net "
+                                "over 4 lines 3,632.50\n") +
+                     kTrailStart +
+                     QStringLiteral("4000 Product sales, 4010 Service income \u203A Feb 2026"));
 
         m_run->main->tbMain()->button(8)->trigger();
         QCOMPARE(analysis().CurrTab(), 2);
@@ -323,9 +323,10 @@ private Q_SLOTS:
         QVERIFY(m_run->start({ledgerPath(), QStringLiteral("3"), QStringLiteral("4000|4010")}));
         SourceStrip *strip = sources().ledgerStrip();
         QCOMPARE(strip->plainText(),
-                 QStringLiteral("Ledger file ") + QDir::toNativeSeparators(ledgerPath()) +
-                     QStringLiteral(" \u203A codes 4000, 4010\nno tie-out: the ledger was "
-                                    "opened on its own, not drilled from a report figure"));
+                 QStringLiteral("no tie-out: the ledger was opened on its own, not drilled from "
+                                "a report figure\nLedger file ") +
+                     QDir::toNativeSeparators(ledgerPath()) +
+                     QStringLiteral(" \u203A codes 4000, 4010"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::None);
         QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 7 | 0 | 0.00"});
         QVERIFY(sources().stepsPanel()->isVisible());
@@ -338,8 +339,8 @@ private Q_SLOTS:
         QVERIFY(m_run->openGroup(QStringLiteral("1")));
         SourceStrip *strip = sources().level2Strip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), QStringLiteral("Audit test report \u203A Sales\ndoes not "
-                                                    "cast: Jan 2026 differs by 0.01"));
+        QCOMPARE(strip->plainText(), QStringLiteral("does not cast: Jan 2026 differs by "
+                                                    "0.01\nAudit test report \u203A Sales"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::Bad);
         // Print and export say the same, with the figures.
         const audit::SourceRows rows = sources().rowsFor(2);
