@@ -300,10 +300,10 @@ QString GridView::cutText(int row, int col) const
         font.setBold(look.bold);
         const QFontMetrics metrics(font);
         if (m_model->WrapText()) {
-            fits = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20), Qt::TextWordWrap,
-                                        text.left(1 << 16))
-                           .height() <= height &&
-                   text.size() <= (1 << 16);
+            // A word longer than the line runs past it as a line too many would.
+            const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20),
+                                                      Qt::TextWordWrap, text.left(1 << 16));
+            fits = needed.height() <= height && needed.width() <= room && text.size() <= (1 << 16);
         } else {
             fits = metrics.horizontalAdvance(text) <= room && metrics.height() <= height;
         }

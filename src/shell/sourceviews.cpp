@@ -344,6 +344,7 @@ QWidget *SourceViews::ledgerPage(QWidget *ledgerAndTotals)
     m_panel->setMinimumWidth(120);
     m_splitter->setSizes({1000, 230});
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_panelSizedByUser = true; });
+    m_splitter->installEventFilter(this);
     layout->addWidget(m_splitter, 1);
     m_panel->setVisible(m_panelShown && m_ledger.isLoaded());
     return page;
@@ -392,10 +393,21 @@ void SourceViews::showSteps()
     m_panel->showSteps(m_ledger, audit::keptSteps(m_kept, int(m_ledger.steps().steps().size())));
 }
 
+bool SourceViews::eventFilter(QObject *watched, QEvent *event)
+{
+    // A ledger loaded behind the wait page is fitted once its page is laid out.
+    if (watched == m_splitter && m_panelFitPending && m_splitter->isVisible() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        fitPanel(true);
+    return QObject::eventFilter(watched, event);
+}
+
 void SourceViews::fitPanel(bool opening)
 {
-    if (opening)
+    if (opening) {
         m_panelSizedByUser = false;
+        m_panelFitPending = !m_splitter || !m_splitter->isVisible();
+    }
     if (m_panelSizedByUser || !m_splitter)
         return;
     const QList<int> sizes = m_splitter->sizes();

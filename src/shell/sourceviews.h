@@ -145,6 +145,8 @@ public:
     static bool stepsPanelSetting();
     static void setStepsPanelSetting(bool shown);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // The rows that print and export add for the grid of a page: the ledger (3) and
     // Level 2 (2) have them, once there is something to say.
     audit::SourceRows rowsFor(int page) const;
@@ -170,6 +172,7 @@ private:
     filtering::KeptSteps m_kept;
     bool m_panelShown = true;
     bool m_panelSizedByUser = false;
+    bool m_panelFitPending = false; // loaded while the page was not laid out
 };
 
 } // namespace tabulo

@@ -734,10 +734,21 @@ void GridViewTest::cutText_isTheWholeTextOfACellThatDoesNotFit()
     QCOMPARE(m_view->cutText(3, 2), QString());
     setWidth(3, 12); // 12 pixels: "r3c3" no longer fits
     QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
-    m_grid->setColHidden(3, true);
-    QCOMPARE(m_view->cutText(3, 3), QString()); // not shown
     QCOMPARE(m_view->cutText(-1, 2), QString());
     QCOMPARE(m_view->cutText(3, kCols), QString());
+
+    // Wrapped, a word longer than the line does not fit however tall the row, and a
+    // text of several lines fits a row as tall as they are.
+    m_grid->setWrapText(true);
+    m_grid->setRowheight(3, int(200 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
+    setWidth(2, 120);
+    QCOMPARE(m_view->cutText(3, 2), QString());
+    m_grid->setRowheight(3, int(20 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 2), longText);
+    m_grid->setWrapText(false);
+    m_grid->setColHidden(3, true);
+    QCOMPARE(m_view->cutText(3, 3), QString()); // not shown
 
     // A number is measured as its format shows it.
     m_grid->setColDataType(4, DataType::Numeric);
