@@ -203,6 +203,17 @@ void SourceStrip::changeEvent(QEvent *event)
         render();
 }
 
+bool SourceStrip::event(QEvent *event)
+{
+    // Ctrl+C is the strip's own while it has the focus, whatever shortcut a window has.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        event->accept();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 void SourceStrip::keyPressEvent(QKeyEvent *event)
 {
     // The copy is of every word, whatever the strip shows of them.
@@ -222,7 +233,9 @@ void SourceStrip::contextMenuEvent(QContextMenuEvent *event)
         menu->setObjectName(QStringLiteral("stripMenu"));
         QAction *copy = menu->addAction(QStringLiteral("&Copy"));
         copy->setObjectName(QStringLiteral("stripCopy"));
+        // Shown in the menu; the strip's key press does the work.
         copy->setShortcut(QKeySequence::Copy);
+        copy->setShortcutContext(Qt::WidgetShortcut);
         connect(copy, &QAction::triggered, this, &SourceStrip::copyAll);
     }
     menu->popup(event->globalPos());

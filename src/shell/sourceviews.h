@@ -58,6 +58,7 @@ Q_SIGNALS:
     void linkChosen(int target);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
