@@ -277,10 +277,12 @@ void frmAnalyze::backMethod()
 
 void frmAnalyze::backToStep(int index)
 {
-    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    const int entries = m_program.filterStack.entryCount();
+    const LongWork work(m_main.work(), index > entries
+                                           ? QStringLiteral("applying the kept steps again")
+                                           : QStringLiteral("going back"));
     if (!work)
         return;
-    const int entries = m_program.filterStack.entryCount();
     if (index > entries) {
         // A step kept from going back: the kept steps up to it are taken again.
         filtering::FilterContext context = filterContext(*this);
