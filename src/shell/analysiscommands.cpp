@@ -203,7 +203,9 @@ bool frmAnalyze::loadLedger(const QString &fileName)
 
 void frmAnalyze::resetFilterStack()
 {
-    m_program.filterStack.resetFilterStack();
+    // The base entry sorts on the column that stands first among the data columns as
+    // the ledger comes up, also once a layout has moved it.
+    m_program.filterStack.resetFilterStack(m_gridL3.ColumnKey(filtering::kFirstDataCol));
 }
 
 // ---- commands called by name ----
