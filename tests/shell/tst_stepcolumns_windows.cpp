@@ -197,10 +197,10 @@ private:
     }
 
     // The columns changed before the first step, the first step on line R4, the columns
-    // changed before the second, the second step (a quick
-    // filter on the amount 100.00 of the first line shown that holds it), then the
-    // second step undone and the first undone by a click on the base step. Returns what
-    // the page showed after the second step, after the first undo and at the base.
+    // changed again, the second step (a quick filter on the amount 100.00 of the first
+    // line shown that holds it), then the second step undone and the first undone by a
+    // click on the base step. Returns what the page showed after the second step, after
+    // the first undo and at the base.
     QList<StepView> run(const char *firstItem, const char *firstHeading, Columns before,
                         Columns between, Undo how)
     {
