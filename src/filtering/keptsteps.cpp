@@ -4,6 +4,17 @@
 
 namespace tabulo::filtering {
 
+namespace {
+
+bool sameStep(const FilterEntry &a, const FilterEntry &b)
+{
+    return a.sortCode == b.sortCode && a.columnKey == b.columnKey &&
+           (!a.columnKey.isEmpty() || a.filterColumn == b.filterColumn) && a.value1 == b.value1 &&
+           a.value2 == b.value2 && a.comparison == b.comparison;
+}
+
+} // namespace
+
 void KeptSteps::clear()
 {
     m_applied.clear();
@@ -30,7 +41,7 @@ void KeptSteps::stepApplied(const StepReport &report)
         // A new step: the first kept one taken again, or another, after which the kept
         // steps no longer follow from what is shown.
         if (!m_kept.empty() && at == m_applied.size() &&
-            m_kept.front().applied.entry == report.entry)
+            sameStep(m_kept.front().entry, report.entry))
             m_kept.erase(m_kept.begin());
         else
             m_kept.clear();
@@ -45,13 +56,13 @@ void KeptSteps::keepAfter(const FilterStack &stack, int index)
     std::vector<Step> taken;
     for (int slot = index + 1; slot <= stack.entryCount(); ++slot) {
         Step step;
-        step.entryText = stack.entryText(slot);
+        step.entry = stack.entry(slot);
         const std::size_t at = std::size_t(slot) - 1;
         if (at < m_applied.size() && m_applied[at].index == slot) {
             step.applied = m_applied[at];
         } else {
             step.applied.index = slot;
-            step.applied.entry = FilterEntry::fromText(step.entryText);
+            step.applied.entry = step.entry;
         }
         taken.push_back(std::move(step));
     }
@@ -63,15 +74,15 @@ void KeptSteps::keepAfter(const FilterStack &stack, int index)
 
 void reapplyKeptSteps(FilterContext &context, KeptSteps &kept, int count)
 {
-    // The texts are taken first: each application takes its step off the record.
-    std::vector<QString> texts;
+    // The entries are taken first: each application takes its step off the record.
+    std::vector<FilterEntry> entries;
     for (const KeptSteps::Step &step : kept.steps()) {
-        if (int(texts.size()) >= count)
+        if (int(entries.size()) >= count)
             break;
-        texts.push_back(step.entryText);
+        entries.push_back(step.entry);
     }
-    for (const QString &text : texts) {
-        context.stack.currentFilter = FilterEntry::fromText(text);
+    for (const FilterEntry &entry : entries) {
+        context.stack.currentFilter = entry;
         context.stack.pushFilter();
         applyFilterSort(context, context.stack.entryCount());
     }

@@ -10,7 +10,9 @@
 // did the last time it was applied, so that a look back is never a loss: the kept steps
 // can be applied again, in their order, through the stack's own push and application.
 // They stay for as long as no new step is taken; a step taken that is the first kept
-// one (as when it is applied again) leaves the others kept.
+// one (as when it is applied again) leaves the others kept. A step is the same step
+// when it sorts and filters alike on the same column: by its key where it has one,
+// wherever a layout has moved the column since.
 namespace tabulo::filtering {
 
 class KeptSteps final
@@ -18,7 +20,7 @@ class KeptSteps final
 public:
     struct Step
     {
-        QString entryText;  // the entry as its stack slot held it
+        FilterEntry entry;  // as its stack slot held it, its column key included
         StepReport applied; // what it did the last time it was applied
     };
 

@@ -63,7 +63,7 @@ struct KeptLedger : LedgerState
     {
         QStringList texts;
         for (const KeptSteps::Step &step : kept.steps())
-            texts << step.entryText;
+            texts << step.entry.toText() + QLatin1Char('@') + step.entry.columnKey;
         return texts;
     }
 };
@@ -87,7 +87,7 @@ private Q_SLOTS:
         filterBackClick(s.context);
         filterBackClick(s.context);
         QCOMPARE(s.stack.entryCount(), 2);
-        QCOMPARE(s.keptTexts(), (QStringList{"D|4|||", " |4|10.50||Equal"}));
+        QCOMPARE(s.keptTexts(), (QStringList{"D|4|||@4", " |4|10.50||Equal@4"}));
         // What each did the last time, for the panel to show.
         QCOMPARE(s.kept.steps()[0].applied.index, 3);
         QCOMPARE(s.kept.steps()[1].applied.removed, 1);
@@ -96,7 +96,7 @@ private Q_SLOTS:
 
         reapplyKeptSteps(s.context, s.kept, 1);
         QCOMPARE(s.stack.entryCount(), 3);
-        QCOMPARE(s.keptTexts(), QStringList{" |4|10.50||Equal"});
+        QCOMPARE(s.keptTexts(), QStringList{" |4|10.50||Equal@4"});
         reapplyKeptSteps(s.context, s.kept, 5); // more than are kept: all of them
         QVERIFY(s.kept.empty());
         QCOMPARE(s.view(), original);
@@ -111,13 +111,35 @@ private Q_SLOTS:
         const QStringList original = s.view();
         removeAllfilter_Click(s.context);
         const QStringList all = s.keptTexts();
-        QCOMPARE(all, (QStringList{" |3|Diesel||Not Equal", "D|4|||", " |4|10.50||Equal"}));
+        QCOMPARE(all, (QStringList{" |3|Diesel||Not Equal@3", "D|4|||@4", " |4|10.50||Equal@4"}));
         QCOMPARE(visibleColumn(s.ledger, 3).size(), 5);
         reapplyKeptSteps(s.context, s.kept, 1);
         filterBackClick(s.context);
         QCOMPARE(s.keptTexts(), all);
         reapplyKeptSteps(s.context, s.kept, 3);
         QCOMPARE(s.view(), original);
+    }
+
+    // A column moved after going back: the kept steps are applied again on their
+    // columns where they stand now, and each is still known as the kept one.
+    void columnsMovedMeanwhile_theStepsFollowTheirColumns()
+    {
+        KeptLedger s;
+        s.takeThreeSteps();
+        const QStringList names = visibleColumn(s.ledger, 3);
+        filterBackClick(s.context);
+        filterBackClick(s.context);
+        s.ledger.MoveColumn(4, 2); // Amount first, then Date and Name
+        QCOMPARE(s.ledger.TextMatrix(3, 2), QStringLiteral("Amount"));
+        reapplyKeptSteps(s.context, s.kept, 1);
+        QCOMPARE(s.keptTexts(), QStringList{" |4|10.50||Equal@4"});
+        const QString caption = s.ledger.TextMatrix(2, 2);
+        QVERIFY2(caption.startsWith(QStringLiteral("Sorted on: Amount(DESC)")) &&
+                     caption.contains(QStringLiteral("Filtered on: Name<>DIESEL")),
+                 qPrintable(caption));
+        reapplyKeptSteps(s.context, s.kept, 1);
+        QVERIFY(s.kept.empty());
+        QCOMPARE(visibleColumn(s.ledger, 4), names);
     }
 
     // A new step lets the kept ones go, unless it is the first of them taken again by
@@ -130,13 +152,13 @@ private Q_SLOTS:
         filterBackClick(s.context);
         s.rightClick(5, 4);
         sortdesc_Click(s.context); // the first kept step, by hand
-        QCOMPARE(s.keptTexts(), QStringList{" |4|10.50||Equal"});
+        QCOMPARE(s.keptTexts(), QStringList{" |4|10.50||Equal@4"});
         s.rightClick(4, 2);
         sortasc_Click(s.context); // another step
         QVERIFY(s.kept.empty());
         // A replay (Back) keeps only what it takes off.
         filterBackClick(s.context);
-        QCOMPARE(s.keptTexts(), QStringList{"A|2|||"});
+        QCOMPARE(s.keptTexts(), QStringList{"A|2|||@2"});
         // A ledger loaded afresh keeps nothing.
         s.kept.clear();
         QVERIFY(s.kept.empty());
