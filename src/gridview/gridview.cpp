@@ -1,5 +1,6 @@
 #include "gridview/gridview.h"
 
+#include "widgets/tooltiptext.h"
 #include "widgets/twips.h"
 
 #include <QFocusEvent>
@@ -187,7 +188,8 @@ bool GridView::viewportEvent(QEvent *event)
             event->ignore();
         } else {
             // Shown while the pointer stays over the cell.
-            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, col));
+            QToolTip::showText(help->globalPos(), wrappedToolTip(tip), viewport(),
+                               cellRect(row, col));
         }
         return true;
     }

@@ -1,6 +1,7 @@
 #include "shell/sourceviews.h"
 
 #include "grid/gridmodel.h"
+#include "widgets/tooltiptext.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,7 +97,7 @@ void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLi
     m_links = std::move(links);
     const QString mark = verdict == Verdict::Good ? QStringLiteral("\u2713 ") : QString();
     m_plain = mark + verdictLine + QLatin1Char('\n') + trail.whole();
-    setToolTip(m_plain);
+    setToolTip(wrappedToolTip(m_plain));
     render();
     show();
 }

@@ -610,7 +610,11 @@ private Q_SLOTS:
                               everyCode.join(QStringLiteral(", ")) +
                               QStringLiteral(" \u203A Jan 2026");
         QCOMPARE(strip->plainText(), whole);
-        QCOMPARE(strip->toolTip(), whole);
+        // The tip wraps the long trail; every word is in it.
+        const QString tip = strip->toolTip();
+        QVERIFY(Qt::mightBeRichText(tip));
+        for (const QString &code : everyCode)
+            QVERIFY2(tip.contains(code), qPrintable(code));
         const QStringList shown = strip->shownLines();
         QCOMPARE(shown.value(0), verdict);
         QVERIFY2(shown.value(1).startsWith(
