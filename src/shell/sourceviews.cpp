@@ -63,6 +63,12 @@ SourceStrip::Verdict verdictOf(const audit::Casting &casting)
     return SourceStrip::Verdict::Unknown;
 }
 
+// What goes before a verdict's words: a tick for a good one.
+QString verdictMark(SourceStrip::Verdict verdict)
+{
+    return verdict == SourceStrip::Verdict::Good ? QStringLiteral("\u2713 ") : QString();
+}
+
 } // namespace
 
 // ---- the strip ----
@@ -95,8 +101,7 @@ void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLi
     m_verdictLine = verdictLine;
     m_verdict = verdict;
     m_links = std::move(links);
-    const QString mark = verdict == Verdict::Good ? QStringLiteral("\u2713 ") : QString();
-    m_plain = mark + verdictLine + QLatin1Char('\n') + trail.whole();
+    m_plain = verdictMark(verdict) + verdictLine + QLatin1Char('\n') + trail.whole();
     setToolTip(wrappedToolTip(m_plain));
     render();
     show();
@@ -104,14 +109,13 @@ void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLi
 
 void SourceStrip::render()
 {
-    QString mark;
+    const QString mark = verdictMark(m_verdict);
     QString style;
     QFont verdictFont = font();
     switch (m_verdict) {
     case Verdict::None:
         break;
     case Verdict::Good:
-        mark = QStringLiteral("\u2713 ");
         style = QStringLiteral("color:#1a7f37;");
         break;
     case Verdict::Bad:
@@ -167,7 +171,7 @@ QRect SourceStrip::linkRect(int target) const
     QFont verdictFont = font();
     verdictFont.setBold(m_verdict == Verdict::Bad || m_verdict == Verdict::Unknown);
     const QFontMetrics metrics(verdictFont);
-    const QString mark = m_verdict == Verdict::Good ? QStringLiteral("\u2713 ") : QString();
+    const QString mark = verdictMark(m_verdict);
     const QString shown = m_shown.value(0);
     for (const Link &link : m_links) {
         const qsizetype start = mark.size() + link.start;
