@@ -148,6 +148,16 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
     frame.frozenRows = sheet.frozenRows();
     frame.selected = selected;
     frame.autoFilter = sheet.autoFilter();
+    const PageSetup &page = sheet.pageSetup();
+    frame.landscape = page.orientation == PageSetup::Orientation::Landscape;
+    frame.fitToWidth = page.fitToPagesWide;
+    frame.fitToHeight = page.fitToPagesTall;
+    for (const auto &[code, text] : {std::pair{"&L", &page.leftFooter},
+                                     std::pair{"&C", &page.centerFooter},
+                                     std::pair{"&R", &page.rightFooter}}) {
+        if (!text->isEmpty())
+            frame.footer += code + text->toUtf8();
+    }
     const std::vector<Worksheet::OutlineRun> runs = sheet.outlineRuns();
     for (const Worksheet::OutlineRun &run : runs)
         frame.outlineLevels = std::max(frame.outlineLevels, run.level);
@@ -211,6 +221,16 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
             const lxw_error error =
                 worksheet_autofilter(ws, lxw_row_t(filter->row1), lxw_col_t(filter->col1),
                                      lxw_row_t(filter->row2), lxw_col_t(filter->col2));
+            if (error != LXW_NO_ERROR)
+                libraryError(error);
+        }
+        // The rows printed again on every page are a name of the workbook's.
+        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0) {
+            const lxw_error error =
+                worksheet_repeat_rows(ws, lxw_row_t(page.printTitleFirstRow - 1),
+                                      lxw_row_t(std::max(page.printTitleFirstRow,
+                                                         page.printTitleLastRow) -
+                                                1));
             if (error != LXW_NO_ERROR)
                 libraryError(error);
         }

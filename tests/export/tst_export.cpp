@@ -641,7 +641,7 @@ void TestExport::ledger_totalsFollowTheSpreadsheetsFilter()
     QCOMPARE(sheet.size(), 3 + visibleLines + 2);
     QCOMPARE(describe(sheet[3 + visibleLines]), QString());
     const QList<CsvField> &totals = sheet.back();
-    QCOMPARE(totals.value(0).text, exporting::kTotalsLabel);
+    QCOMPARE(totals.value(0).text, exporting::totalsLabel(visibleLines));
     for (int k = 1; k < m_totals.Cols(); ++k) {
         const QString figure = values::displayText(
             m_totals.TextMatrix(1, k), m_totals.ColDataType(k), m_totals.ColumnFormat(k));
