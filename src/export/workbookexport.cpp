@@ -175,7 +175,8 @@ void SheetFiller::writeRow(int i)
         }
         for (ColumnTotal &total : m_totals) {
             values::Amount amount;
-            const values::AmountRead read = m_reader.read(m_grid.textUtf8(i, total.gridCol), &amount);
+            const values::AmountRead read =
+                m_reader.read(m_grid.textUtf8(i, total.gridCol), &amount);
             if (read == values::AmountRead::Number)
                 total.exact.add(amount);
             total.tooLong = total.tooLong || read == values::AmountRead::TooLong;
@@ -219,7 +220,8 @@ void SheetFiller::setTotal(automation::CellRef cell, const QString &formula,
     for (int i = m_grid.FixedRowCount(); i < m_grid.Rows(); ++i) {
         if (m_grid.RowHidden(i))
             continue;
-        if (const std::optional<double> value = values::readNumber(m_grid.textUtf8(i, total.gridCol)))
+        if (const std::optional<double> value =
+                values::readNumber(m_grid.textUtf8(i, total.gridCol)))
             sum += *value;
     }
     cell.setFormula(formula, sum);

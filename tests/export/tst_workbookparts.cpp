@@ -351,15 +351,16 @@ void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
     // texts that look like formulas stay texts; the headings are bold.
     QStringList seen;
     for (const Worksheet::ReadCell &cell : source.readCells()) {
-        QString value = cell.kind == SheetCell::Number
-                            ? QStringLiteral("n:%1 %2").arg(cell.number).arg(cell.format.numberFormat)
-                            : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        QString value =
+            cell.kind == SheetCell::Number
+                ? QStringLiteral("n:%1 %2").arg(cell.number).arg(cell.format.numberFormat)
+                : QStringLiteral("t:") + QString::fromUtf8(cell.text);
         if (cell.format.bold)
             value += QStringLiteral(" bold");
         seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
     }
-    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from bold", "2,1=t:Lines",
-                                "2,2=t:2", "3,1=t:Figure drilled", "3,2=n:1100.25 #,##0.00",
+    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from bold", "2,1=t:Lines", "2,2=t:2",
+                                "3,1=t:Figure drilled", "3,2=n:1100.25 #,##0.00",
                                 "5,1=t:Filter steps bold", "5,2=t:Lines kept bold",
                                 "5,3=t:Net removed bold", "6,1=t:1. Sorted", "6,2=t:3",
                                 "6,3=n:0 #,##0.00", "7,1=t:2. Code = 4000", "7,2=t:1",
