@@ -290,6 +290,11 @@ void TestWorkbookParts::sheetNamesAndReferences()
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(0, 0)), QStringLiteral("A1"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(1048575, 16383)), QStringLiteral("XFD1048576"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(9, 701)), QStringLiteral("ZZ10"));
+
+    // The totals row counts the lines, with thousands separators.
+    QCOMPARE(exporting::totalsLabel(1234567), QStringLiteral("Total (1,234,567 lines)"));
+    QCOMPARE(exporting::totalsLabel(1), QStringLiteral("Total (1 line)"));
+    QCOMPARE(exporting::totalsLabel(0), QStringLiteral("Total (0 lines)"));
 }
 
 void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()

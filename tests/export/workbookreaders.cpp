@@ -221,6 +221,14 @@ for ws in book.worksheets:
              "outline": {str(r): d.outline_level for r, d in ws.row_dimensions.items()
                          if d.outline_level},
              "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+             "page": {"orientation": ws.page_setup.orientation,
+                      "fitToWidth": ws.page_setup.fitToWidth,
+                      "fitToHeight": ws.page_setup.fitToHeight,
+                      "fitToPage": ws.sheet_properties.pageSetUpPr.fitToPage
+                      if ws.sheet_properties.pageSetUpPr is not None else None,
+                      "titleRows": ws.print_title_rows,
+                      "footer": [ws.oddFooter.left.text, ws.oddFooter.center.text,
+                                 ws.oddFooter.right.text]},
              "cells": []}
     for row in ws.iter_rows(max_row=min(ws.max_row, limit)):
         for c in row:
