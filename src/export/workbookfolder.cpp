@@ -93,7 +93,11 @@ void FolderFile::create()
 
 void FolderFile::flushOrRaise()
 {
-    if (!flush() || !failure().isEmpty())
+    // A flush cut short (a disk that fills part of the way) reports no reason of its
+    // own; the flush of the rest is the one refused, with the reason.
+    if (!flush() && !flush() && m_failure.isEmpty())
+        m_failure = errorString();
+    if (!failure().isEmpty())
         raiseFailure();
 }
 
@@ -120,9 +124,21 @@ qint64 FolderFile::writeData(const char *data, qint64 size)
             m_failure = errorString();
         return -1;
     }
-    const qint64 written = QTemporaryFile::writeData(data, size);
-    if (written < size && m_failure.isEmpty())
-        m_failure = errorString();
+    // A write cut short reports no reason of its own; the write of the rest is refused
+    // with the reason.
+    qint64 written = 0;
+    for (int refused = 0; written < size && refused < 2;) {
+        const qint64 step = QTemporaryFile::writeData(data + written, size - written);
+        if (step > 0)
+            written += step;
+        else
+            ++refused;
+    }
+    if (written < size) {
+        if (m_failure.isEmpty())
+            m_failure = errorString();
+        return written > 0 ? written : -1;
+    }
     return written;
 }
 
