@@ -468,6 +468,7 @@ void TestExport::export_skipsEveryTakenName()
 {
     GridModel grid;
     fill(grid, {"Taken names|T|T", "", "", "A|B|C"});
+    QDir(workbookFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(workbookFolder()));
     const QDir folder(workbookFolder());
     const QString existing = m_dir.filePath(QStringLiteral("existing.txt"));
@@ -538,6 +539,7 @@ void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard()
     QFETCH(int, step);
     QFETCH(int, error);
     QFETCH(QString, reason);
+    QDir(workbookFolder()).removeRecursively();
     // The system refuses the step each time it is asked.
     automation::setFileRefusal(
         [=](automation::FileStep asked) { return int(asked) == step ? error : 0; });
@@ -553,6 +555,7 @@ void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard()
                               .arg(workbookFolder(), reason)}));
     const MessageBoxRequest &why = m_messages->boxes.back();
     QCOMPARE(why.title, QStringLiteral("KV Report"));
+    QCOMPARE(why.icon, MsgIcon::Information);
     QCOMPARE(why.buttons, MsgButtons::Ok);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("t3\r\r\rd\rh"));
     QVERIFY(!QFile::exists(recordedArguments()));
@@ -564,6 +567,7 @@ void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard()
 
 void TestExport::export_removesItsOwnLeftoversOlderThanAnHour()
 {
+    QDir(workbookFolder()).removeRecursively();
     QVERIFY(QDir().mkpath(workbookFolder()));
     const QDir folder(workbookFolder());
     const QString outside = m_dir.filePath(QStringLiteral("outside"));
