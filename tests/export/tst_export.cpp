@@ -657,13 +657,14 @@ void TestExport::export_printsEverySheetOnePageWide()
 {
     // A ledger of six columns and 55 lines, in the grid's widths: portrait while its
     // columns from column 3 on are no wider than 9,750 twips, else landscape.
-    QByteArray file = "Page Ledger,,,,,\r\nNLDETAIL\r\ncode,cols,\"D|dd/mm/yyyy|||\",\"$||||\","
+    QByteArray file = "Page Ledger,,,,,,\r\nNLDETAIL\r\ncode,cols,\"D|dd/mm/yyyy|||\",\"$||||\","
                       "\"$||||\",\"#|#,##0.00|||T\"\r\nCode,Columns,Date,Reference,Description,"
                       "Amount\r\n";
     for (int i = 0; i < 55; ++i)
         file += "4000,,05/03/2004,INV" + QByteArray::number(i) + ",Diesel for the tractors," +
                 QByteArray::number(i) + ".25\r\n";
     loadLedger(file);
+    QCOMPARE(m_ledger.Cols(), 6);
     exporting::ExportExtras extras;
     extras.kind = exporting::GridKind::Ledger;
     extras.totalColumns = {5};
@@ -721,6 +722,34 @@ void TestExport::export_printsEverySheetOnePageWide()
             QVERIFY2(sheet.contains(QStringLiteral("Page &amp;P of &amp;N")),
                      qPrintable(sheet.right(1200)));
         }
+        // Printed: every page of the ledger one page wide, under the title rows and
+        // column titles, and each sheet's name and page in the footer.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            continue;
+        const QStringList pages = m_office->printedPages(xlsx);
+        QCOMPARE(pages.size(), 3);
+        QStringList printedLines;
+        for (int p = 0; p < 2; ++p) {
+            const QString &page = pages[p];
+            QVERIFY2(page.contains(QStringLiteral("Page Ledger")) &&
+                         page.contains(QRegularExpression(
+                             QStringLiteral("Date +Reference +Description +Amount"))),
+                     qPrintable(page));
+            QVERIFY2(page.contains(
+                         QRegularExpression(QStringLiteral("NLDETAIL +Page %1 of 3").arg(p + 1))),
+                     qPrintable(page));
+            const QRegularExpression line(QStringLiteral("(INV\\d+) +Diesel for the tractors +"
+                                                         "(\\d+\\.25)"));
+            for (const QRegularExpressionMatch &m : line.globalMatch(page))
+                printedLines << m.captured(1) + QLatin1Char('=') + m.captured(2);
+        }
+        QStringList lines;
+        for (int i = 0; i < 55; ++i)
+            lines << QStringLiteral("INV%1=%1.25").arg(i);
+        QCOMPARE(printedLines, lines);
+        QVERIFY2(pages[2].contains(QStringLiteral("Where this ledger comes from")) &&
+                     pages[2].contains(QRegularExpression(QStringLiteral("Source +Page 3 of 3"))),
+                 qPrintable(pages[2]));
     }
 }
 

@@ -174,6 +174,25 @@ LibreOffice::Rewritten LibreOffice::rewritten(const QString &xlsx)
     return out;
 }
 
+QStringList LibreOffice::printedPages(const QString &xlsx)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return {};
+    const QString folder =
+        convert(xlsx, QStringLiteral("pdf"), {}).section(QLatin1Char('\n'), 0, 0);
+    const QString pdf =
+        QDir(folder).filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".pdf"));
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 namespace {
 
 // The first python3 that has openpyxl: the one on the PATH, else the system's own.

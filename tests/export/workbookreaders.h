@@ -43,6 +43,9 @@ public:
         QString styles;
     };
     Rewritten rewritten(const QString &xlsx);
+    // The workbook printed to PDF, as the text of its pages (pdftotext), one string a
+    // page; empty when it cannot be printed or pdftotext is missing.
+    QStringList printedPages(const QString &xlsx);
 
 private:
     QString convert(const QString &file, const QString &filter, const QString &inputFilter);
