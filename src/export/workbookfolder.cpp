@@ -95,9 +95,10 @@ void FolderFile::flushOrRaise()
 {
     // A flush cut short (a disk that fills part of the way) reports no reason of its
     // own; the flush of the rest is the one refused, with the reason.
-    if (!flush() && !flush() && m_failure.isEmpty())
+    const bool flushed = flush() || flush();
+    if (!flushed && m_failure.isEmpty())
         m_failure = errorString();
-    if (!failure().isEmpty())
+    if (!m_failure.isEmpty())
         raiseFailure();
 }
 
