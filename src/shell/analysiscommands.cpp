@@ -252,7 +252,10 @@ void frmAnalyze::exportMethod()
     } else if (grid == &m_gridL0) {
         extras.kind = exporting::GridKind::Level12;
     }
-    extras.sourceRows = m_sources->rowsFor(CurrTab());
+    const audit::SourceAccount source = m_sources->accountFor(CurrTab());
+    extras.sourceRows = source.rows();
+    extras.sourceHeadingRows = source.headingRows();
+    extras.sourceAmountColumns = source.amountColumns();
     exporting::exportGrid(grid, extras);
 }
 

@@ -487,12 +487,12 @@ void SourceViews::setStepsPanelSetting(bool shown)
     programSettings()->setValue(kPanelKey, shown);
 }
 
-audit::SourceRows SourceViews::rowsFor(int page) const
+audit::SourceAccount SourceViews::accountFor(int page) const
 {
     if (page == 3)
-        return m_ledger.rows();
+        return m_ledger.account();
     if (page == 2)
-        return m_level2.rows();
+        return m_level2.account();
     return {};
 }
 

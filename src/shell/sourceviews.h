@@ -149,8 +149,10 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The rows that print and export add for the grid of a page: the ledger (3) and
-    // Level 2 (2) have them, once there is something to say.
-    audit::SourceRows rowsFor(int page) const;
+    // Level 2 (2) have them, once there is something to say. The account marks their
+    // headings and amounts for the export.
+    audit::SourceRows rowsFor(int page) const { return accountFor(page).rows(); }
+    audit::SourceAccount accountFor(int page) const;
 
 Q_SIGNALS:
     void stepChosen(int index);

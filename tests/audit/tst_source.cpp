@@ -282,6 +282,29 @@ private Q_SLOTS:
         QCOMPARE(plain.fitted(fits), plain.whole());
     }
 
+    // The account of a view that does not cast: its differences are amounts, a column
+    // that cannot be cast says why in words.
+    void rows_ofALevel2ThatDoesNotCast()
+    {
+        GridModel report, level2;
+        loadReport(report);
+        fillLevel2(level2, {{"Code", "4000", "x", "1,641.00"},
+                            {"Code", "4010", "2", "1,641.00"},
+                            {"Group", "1", "3", "3,282.01"}});
+        Level2Source source;
+        source.level2Built(report, level2, QStringLiteral("Sales"));
+        const SourceAccount account = source.account();
+        const SourceRows &rows = account.rows();
+        QCOMPARE(rows.mid(rows.size() - 3),
+                 QList<QStringList>({{"Column", "Group line", "Code lines", "Difference"},
+                                     {"Jan 2026", "4000 reads \"x\", which is not a number"},
+                                     {"Feb 2026", "3,282.01", "3,282.00", "0.01"}}));
+        QCOMPARE(account.headingRows(), QList<int>({0, int(rows.size()) - 3}));
+        QCOMPARE(account.amountColumns().value(rows.size() - 2), QList<int>());
+        QCOMPARE(account.amountColumns().value(rows.size() - 1), QList<int>({1, 2, 3}));
+        QCOMPARE(account.amountColumns().size(), rows.size());
+    }
+
     // The steps follow the stack through the filter engine's reports: each push adds
     // a step, Back replays and drops the last, Remove All Filters leaves the base.
     void steps_followTheStackThroughTheEngine()
@@ -386,6 +409,23 @@ private Q_SLOTS:
                               "0.00"}));
         QCOMPARE(rows.at(rows.size() - 2),
                  (QStringList{"Filter steps", "Lines kept", "Lines removed", "Net removed"}));
+
+        // The account marks the headings and which cells are amounts, for a sheet to
+        // show as numbers: the figures, the total, the removed amount; never a code, a
+        // count or a word.
+        const SourceAccount account = source.account();
+        QCOMPARE(account.rows(), rows);
+        QCOMPARE(account.headingRows(), QList<int>({0, int(rows.size()) - 2}));
+        QStringList amounts;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (const int c : account.amountColumns().value(r))
+                amounts << rows[r].value(0) + QLatin1Char('=') + rows[r].value(c);
+        }
+        QCOMPARE(amounts,
+                 QStringList({"Figure for 4000=100.00", "Figure for 4010=1,000.25",
+                              "Figure drilled=1,100.25", "Ledger total of Net, 3 lines=1,100.25",
+                              "1. Sorted on: Description(ASC) (not applied: file "
+                              "order)=0.00"}));
 
         // The next load, from the command line, has no drill behind it.
         source.ledgerLoaded(ledger, QStringLiteral("3"), QStringLiteral("/l/sales.csv"),
