@@ -2,10 +2,13 @@
 
 #include "core/error.h"
 #include "export/automation.h"
+#include "export/workbookfolder.h"
 
 #include <QFile>
 
 #include <xlsxwriter.h>
+
+#include <cerrno>
 
 namespace tabulo::automation {
 namespace {
@@ -43,7 +46,8 @@ LibraryPackage::~LibraryPackage()
 }
 
 void LibraryPackage::addSheet(const QString &name,
-                              const std::optional<sheetxml::Rectangle> &autoFilter)
+                              const std::optional<sheetxml::Rectangle> &autoFilter,
+                              const std::optional<RowRange> &titleRows)
 {
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(m_book, utf8.constData());
@@ -53,6 +57,12 @@ void LibraryPackage::addSheet(const QString &name,
         const lxw_error error =
             worksheet_autofilter(sheet, lxw_row_t(autoFilter->row1), lxw_col_t(autoFilter->col1),
                                  lxw_row_t(autoFilter->row2), lxw_col_t(autoFilter->col2));
+        if (error != LXW_NO_ERROR)
+            libraryError(error);
+    }
+    if (titleRows) {
+        const lxw_error error =
+            worksheet_repeat_rows(sheet, lxw_row_t(titleRows->first), lxw_row_t(titleRows->last));
         if (error != LXW_NO_ERROR)
             libraryError(error);
     }
@@ -95,11 +105,16 @@ int LibraryPackage::styleOf(const CellFormat &look)
     return index;
 }
 
-void LibraryPackage::close()
+void LibraryPackage::close(const QString &folder)
 {
+    errno = 0;
     if (const lxw_error error = workbook_close(std::exchange(m_book, nullptr));
-        error != LXW_NO_ERROR)
+        error != LXW_NO_ERROR) {
+        // The reason the system gave the library, when it left one.
+        if (const int system = errno; system != 0)
+            throw WorkbookNotWritten(folder, qt_error_string(system));
         libraryError(error);
+    }
 }
 
 int LibraryPackage::sheetOfPart(const QByteArray &partName)

@@ -18,14 +18,16 @@ namespace tabulo::automation {
 // workbook part with its sheets' names, the style table, the document's properties and
 // the rest, with sheets that hold no rows. The workbook's writing (xlsxfile.h) keeps
 // the package and puts its own XML of each sheet in place of the library's, and relies
-// on the library for three things, all of them here, which a test holds to the
+// on the library for these things, all of them here, which a test holds to the
 // library's version:
 //   - the part that holds the XML of the n-th sheet added ("xl/worksheets/sheetn.xml");
 //   - the index of a cell format in the style table, which a cell's style attribute
 //     names: the index the library gives the format, 0 being the default format;
 //   - the AutoFilter range of a sheet, which the library declares in the workbook part
 //     (the hidden name _xlnm._FilterDatabase of the sheet) while the sheet's own XML
-//     holds the filter itself.
+//     holds the filter itself;
+//   - the rows printed again on every page, a name of the workbook's as well
+//     (_xlnm.Print_Titles), while the sheet's XML holds the rest of its page setup.
 // Raises TabuloError when the library refuses something or cannot write.
 class LibraryPackage final
 {
@@ -37,14 +39,23 @@ public:
     LibraryPackage(const LibraryPackage &) = delete;
     LibraryPackage &operator=(const LibraryPackage &) = delete;
 
-    // Adds the next sheet, numbered from 1 in the order added.
-    void addSheet(const QString &name, const std::optional<sheetxml::Rectangle> &autoFilter);
+    // Rows, 0-based, first to last.
+    struct RowRange
+    {
+        int first = 0;
+        int last = 0;
+    };
+    // Adds the next sheet, numbered from 1 in the order added, with the range of its
+    // AutoFilter and the rows printed again at the top of every page.
+    void addSheet(const QString &name, const std::optional<sheetxml::Rectangle> &autoFilter,
+                  const std::optional<RowRange> &titleRows = std::nullopt);
     void setProperties(const QString &title, const QString &subject);
     // The index of the cell format of this look in the style table: the same look, the
     // same index.
     int styleOf(const CellFormat &look);
-    // Writes the package.
-    void close();
+    // Writes the package; raises WorkbookNotWritten (workbookfolder.h) naming the
+    // workbook folder when the system refused the library's writes, with its reason.
+    void close(const QString &folder);
 
     // The number of the sheet whose XML a part of the package holds; 0 for any other
     // part.

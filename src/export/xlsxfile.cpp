@@ -10,10 +10,15 @@
 #include "text/parallel.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -24,6 +29,58 @@ namespace {
 {
     throw TabuloError(Error::ObjectDefined,
                       QStringLiteral("The workbook cannot be written: ") + what);
+}
+
+// An entry is old enough to be a leftover when neither it nor anything in it has
+// changed for an hour.
+constexpr qint64 kLeftoverAgeSeconds = qint64(60) * 60;
+
+bool matchesTemplate(const QString &name, QLatin1StringView nameTemplate)
+{
+    const QLatin1StringView placeholder("XXXXXX");
+    const qsizetype at = nameTemplate.indexOf(placeholder);
+    if (at < 0 || name.size() != nameTemplate.size() || !name.startsWith(nameTemplate.left(at)) ||
+        !name.endsWith(nameTemplate.mid(at + placeholder.size())))
+        return false;
+    for (qsizetype i = at; i < at + placeholder.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool unchangedSince(const QFileInfo &entry, const QDateTime &cutoff)
+{
+    if (entry.lastModified() >= cutoff)
+        return false;
+    if (!entry.isDir())
+        return true;
+    QDirIterator inside(entry.absoluteFilePath(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (inside.hasNext()) {
+        inside.next();
+        if (inside.fileInfo().lastModified() >= cutoff)
+            return false;
+    }
+    return true;
+}
+
+// Gives the complete file its name, only where nothing has the name yet: 0, or the
+// system's error number (EEXIST for a name taken by anything, a link to nothing too).
+int publish(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a second name, which the system
+    // refuses where the name is taken, then the first goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
 }
 
 // Appends the rows of one part of a sheet.
@@ -96,6 +153,16 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
     frame.frozenRows = sheet.frozenRows();
     frame.selected = selected;
     frame.autoFilter = sheet.autoFilter();
+    const PageSetup &page = sheet.pageSetup();
+    frame.landscape = page.orientation == PageSetup::Orientation::Landscape;
+    frame.fitToWidth = page.fitToPagesWide;
+    frame.fitToHeight = page.fitToPagesTall;
+    for (const auto &[code, text] :
+         {std::pair{"&L", &page.leftFooter}, std::pair{"&C", &page.centerFooter},
+          std::pair{"&R", &page.rightFooter}}) {
+        if (!text->isEmpty())
+            frame.footer += code + text->toUtf8();
+    }
     const std::vector<Worksheet::OutlineRun> runs = sheet.outlineRuns();
     for (const Worksheet::OutlineRun &run : runs)
         frame.outlineLevels = std::max(frame.outlineLevels, run.level);
@@ -132,20 +199,24 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
 
 void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
+    const QString folder = QFileInfo(out.fileName()).absolutePath();
     // The library's package, and the library's own temporary files, in a folder of
-    // their own beside the file: ".tabulo-package-XXXXXX". minizip writes straight into
-    // the file and makes no temporary file of its own.
-    QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
-                           .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
+    // their own beside the file; minizip writes straight into the file.
+    QTemporaryDir work(QDir(folder).filePath(QLatin1String(kPackageFolderTemplate)));
     if (!work.isValid())
-        writeError(work.errorString());
+        throw WorkbookNotWritten(folder, work.errorString());
     const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
     LibraryPackage library(packagePath, work.path());
     WorksheetCollection &sheets = book.Worksheets();
     for (int i = 1; i <= sheets.Count(); ++i) {
         Worksheet &sheet = sheets.Item(i);
         sheet.seal();
-        library.addSheet(sheet.Name(), sheet.autoFilter());
+        std::optional<LibraryPackage::RowRange> titleRows;
+        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0)
+            titleRows = LibraryPackage::RowRange{
+                page.printTitleFirstRow - 1,
+                std::max(page.printTitleFirstRow, page.printTitleLastRow) - 1};
+        library.addSheet(sheet.Name(), sheet.autoFilter(), titleRows);
     }
     library.setProperties(book.Title(), book.Subject());
     std::vector<std::unique_ptr<StylePlan>> plans;
@@ -156,7 +227,7 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
             sheet.negativeNumbersRed(),
             [&](const CellFormat &look) { return library.styleOf(look); }));
     }
-    library.close();
+    library.close(folder);
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
@@ -176,26 +247,56 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
 {
     const QString folder = workbookFolder();
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
-    if (!file.open())
-        writeError(file.errorString());
-    writeXlsxPackage(book, file, progress);
-    if (!file.flush())
-        writeError(file.errorString());
-    // A name no other file has: an earlier workbook is never overwritten.
+    FolderFile file(folder, QLatin1String(kPartFileTemplate));
+    file.create();
+    try {
+        writeXlsxPackage(book, file, progress);
+    } catch (const WorkbookNotWritten &) {
+        throw;
+    } catch (const TabuloError &) {
+        // A write to the file that the system refused: its reason.
+        if (!file.failure().isEmpty())
+            file.raiseFailure();
+        throw;
+    }
+    file.flushOrRaise();
+    file.close();
+    // A name nothing has: an earlier workbook is never overwritten, and a name taken
+    // between a look and the rename is skipped as well.
+    const QByteArray from = QFile::encodeName(file.fileName());
     for (int attempt = 1; attempt < 10000; ++attempt) {
         QString path = QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
-        if (QFileInfo::exists(path))
-            continue;
-        if (file.rename(path)) {
+        const int error = publish(from, QFile::encodeName(path));
+        if (error == 0) {
             file.setAutoRemove(false);
             return path;
         }
-        if (!QFileInfo::exists(path))
-            writeError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (error != EEXIST)
+            throw WorkbookNotWritten(folder, qt_error_string(error));
     }
     writeError(QStringLiteral("no free name for it in %1").arg(QDir::toNativeSeparators(folder)));
+}
+
+void removeWriterLeftovers()
+{
+    const QDir folder(workbookFolderPath());
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        for (const WriterLeftover &leftover : kWriterLeftovers) {
+            if (!matchesTemplate(entry.fileName(), QLatin1StringView(leftover.nameTemplate)) ||
+                (leftover.folder ? !entry.isDir() : !entry.isFile()) ||
+                !unchangedSince(entry, cutoff))
+                continue;
+            if (leftover.folder)
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+    }
 }
 
 } // namespace tabulo::automation

@@ -89,12 +89,12 @@ class TestLibraryPackage final : public QObject
     Q_OBJECT
 
 private slots:
-    void package_partsStylesAndAutoFilter_areWhereTheWriterLooks();
+    void package_partsStylesAndNames_areWhereTheWriterLooks();
     void sheetOfPart_data();
     void sheetOfPart();
 };
 
-void TestLibraryPackage::package_partsStylesAndAutoFilter_areWhereTheWriterLooks()
+void TestLibraryPackage::package_partsStylesAndNames_areWhereTheWriterLooks()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("package.xlsx"));
@@ -109,12 +109,12 @@ void TestLibraryPackage::package_partsStylesAndAutoFilter_areWhereTheWriterLooks
         LibraryPackage library(path, dir.path());
         library.addSheet(QStringLiteral("First"), std::nullopt);
         library.addSheet(QStringLiteral("It's (2)"), sheetxml::Rectangle{2, 1, 9, 4});
-        library.addSheet(QStringLiteral("Third"), std::nullopt);
+        library.addSheet(QStringLiteral("Third"), std::nullopt, LibraryPackage::RowRange{0, 3});
         library.setProperties(QStringLiteral("A title"), QStringLiteral("Its subject"));
         for (const CellFormat &look : looks)
             styles.push_back(library.styleOf(look));
         QCOMPARE(library.styleOf(looks[1]), styles[1]); // the same look, the same index
-        library.close();
+        library.close(dir.path());
     }
 
     ZipReader package(path);
@@ -179,7 +179,8 @@ void TestLibraryPackage::package_partsStylesAndAutoFilter_areWhereTheWriterLooks
     for (std::size_t i = 0; i < looks.size(); ++i)
         QCOMPARE(lookAt(styles[i]), looks[i]);
 
-    // The AutoFilter of the second sheet, declared in the workbook.
+    // The AutoFilter of the second sheet and the title rows of the third, declared in
+    // the workbook.
     QStringList filters;
     if (const Node *definedNames = workbook.child(u"definedNames")) {
         for (const Node *name : definedNames->all(u"definedName"))
@@ -187,7 +188,8 @@ void TestLibraryPackage::package_partsStylesAndAutoFilter_areWhereTheWriterLooks
                                    name->attribute(u"hidden"), name->text}
                            .join(u'|');
     }
-    QCOMPARE(filters, QStringList({"_xlnm._FilterDatabase|1|1|'It''s (2)'!$B$3:$E$10"}));
+    QCOMPARE(filters, QStringList({"_xlnm._FilterDatabase|1|1|'It''s (2)'!$B$3:$E$10",
+                                   "_xlnm.Print_Titles|2||Third!$1:$4"}));
 
     // The document's properties, which the library copied.
     const Node core = parse(parts["docProps/core.xml"]);
