@@ -215,9 +215,14 @@ QByteArray ZipReader::read(const ZipEntry &entry, bool raw)
     if (unzOpenCurrentFile2(m_unzip, &method, nullptr, raw ? 1 : 0) != UNZ_OK)
         damaged();
     const std::uint64_t size = raw ? entry.compressedSize : entry.size;
-    if (size > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2)) {
+    // A damaged directory can claim any size: no entry holds more than the file, nor
+    // more than its stored bytes inflate to (at most 1032 to 1).
+    const std::uint64_t most =
+        entry.method == 0 ? entry.compressedSize : entry.compressedSize * 1032 + 64;
+    if (entry.compressedSize > std::uint64_t(m_file.size()) || size > most ||
+        size > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2)) {
         unzCloseCurrentFile(m_unzip);
-        packageError(QStringLiteral("the entry %1 of %2 is too large to read").arg(name, path));
+        damaged();
     }
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
     std::uint64_t got = 0;
