@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "reports/reportlayout.h"
 #include "text/values.h"
 
@@ -213,19 +214,6 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
     grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
 }
 
-// The colour the cursor cell had before its highlight, saved in the grid's Tag, back
-// on the cell the cursor leaves.
-void restoreSavedColour(GridModel &grid, int row, int col)
-{
-    const QString saved = grid.Tag();
-    if (saved.isEmpty() || !validCell(grid, row, col))
-        return;
-    bool ok = false;
-    const int colour = saved.toInt(&ok);
-    if (ok)
-        grid.setBackColour(row, col, colour);
-}
-
 // Level 2 in Ctrl or Shift mode: the cursor moves without a highlight. The cell it
 // leaves keeps a yellow figure as part of the selection, but a light red mark gives
 // the cell its own colour back; the saved colour then belongs to no cell, and is
@@ -317,20 +305,6 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
     }
     grid.setBackColour(newRow, newCol,
                        drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
-}
-
-void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol)
-{
-    restoreSavedColour(ledger, oldRow, oldCol);
-    if (newRow < kFirstDataRow || !validCell(ledger, newRow, newCol))
-        return;
-    ledger.setTag(QString::number(ledger.backColour(newRow, newCol)));
-    ledger.setBackColour(newRow, newCol, Colour::Yellow);
-}
-
-void clearSelectionColours(GridModel &grid)
-{
-    grid.replaceBackColours({Colour::LightRed, Colour::Yellow, Colour::Green}, Colour::White);
 }
 
 void placeCursorOnFirstFigure(GridModel &grid)

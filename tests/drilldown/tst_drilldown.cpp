@@ -162,26 +162,6 @@ private Q_SLOTS:
         QCOMPARE(level1.backColour(row, 6), Colour::Yellow);
     }
 
-    void clearSelectionColours_whitensOnlyTheSelectionColours()
-    {
-        GridModel grid;
-        grid.setRows(3);
-        grid.setCols(4);
-        grid.setFixedRowCount(1);
-        grid.setFixedColCount(1);
-        const int colours[] = {Colour::LightRed,  Colour::Yellow,         Colour::Green,
-                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
-        const int cleared[] = {Colour::White,     Colour::White,          Colour::White,
-                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
-        for (int i = 0; i < 6; ++i)
-            grid.setBackColour(1 + i / 3, 1 + i % 3, colours[i]);
-        grid.setBackColour(0, 1, Colour::Yellow); // a fixed cell is no selection
-        clearSelectionColours(grid);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(grid.backColour(1 + i / 3, 1 + i % 3), cleared[i]);
-        QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
-    }
-
     void ctrlToggle_neverSelectsGreyOrLightRed()
     {
         buildLevelGrid(*m_level, *m_report, 0);
