@@ -100,8 +100,9 @@ void WorkState::showProgress()
 {
     if (const std::optional<ShownBar> bar = shownBar()) {
         // A bar that the work shows: the window opens with the bar's steps (in place of
-        // one of the turns' own) and shows how many are done.
-        if (!m_barShown || !m_progress.isOpen()) {
+        // one of the turns' own, or of the bar that a bar inside stands for) and shows
+        // how many are done.
+        if (!m_barShown || !m_progress.isOpen() || m_progress.maximum() != bar->maximum) {
             m_progress.open(bar->maximum);
             m_barShown = true;
         }

@@ -230,9 +230,11 @@ public:
     // Says that value steps of the bar are done.
     void setValue(int value)
     {
+        if (!m_open)
+            return;
         detail::CheckpointState &state = detail::t_checkpoints;
         m_said = std::max(m_said, std::clamp(value, 0, state.barMaximum));
-        if (!m_open || !detail::followed(state))
+        if (!detail::followed(state))
             return;
         const double span = state.barTo - state.barFrom;
         state.done =

@@ -107,7 +107,7 @@ void RecordingBars::record()
         isOpen = false;
         return;
     }
-    if (!isOpen) {
+    if (!isOpen || bar->maximum != maximum) {
         ++opened;
         isOpen = true;
         maximum = bar->maximum;

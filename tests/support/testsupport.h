@@ -69,7 +69,8 @@ private:
 };
 
 // Installed for its lifetime with checkpoint turns that turn nothing: records the bars of
-// the progress window that the work on this thread opens (text/checkpoint.h). A test
+// the progress window that the work on this thread opens (text/checkpoint.h), as the
+// window would show them (a bar of other steps is a new opening). A test
 // that installs turns of its own hands them record() as what is told of the bars.
 class RecordingBars final
 {
