@@ -1,7 +1,6 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
-#include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
@@ -23,7 +22,6 @@
 #include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
-#include "shell/frmprogress.h"
 #include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
@@ -53,7 +51,6 @@ public:
     void selectPage(int page) override { m_window.selectPage(page); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     void setWaitCaption(const QString &caption) override { m_window.waitLabel()->setText(caption); }
-    ProgressSink *progress() override { return &m_window.mainWindow().progress(); }
     void setRemoveFilterItemsEnabled(bool enabled) override
     {
         m_window.setRemoveFilterItemsEnabled(enabled);
@@ -228,7 +225,7 @@ void frmAnalyze::printMethod()
     // The source of the ledger or Level 2 is printed under its table.
     printing::frmPrintPreview *preview =
         printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
-                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
+                            m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
