@@ -48,7 +48,8 @@ public:
     ZipReader &operator=(const ZipReader &) = delete;
 
     const std::vector<ZipEntry> &entries() const { return m_entries; }
-    // The entry's bytes as stored (compressed when the entry is deflated).
+    // Of an entry of entries() (another raises TabuloError): its bytes as stored
+    // (compressed when the entry is deflated).
     QByteArray storedData(const ZipEntry &entry);
     // The entry's contents, inflated and checked against its CRC.
     QByteArray contents(const ZipEntry &entry);
