@@ -106,7 +106,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.setBackEnabled = [&window](bool enabled) {
         window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
-    context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
+    context.tallyColumns = window.sources().tallyColumns(window.VSFlexGridL3());
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
@@ -197,7 +197,7 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
-                            filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
+                            m_program.reportType, &m_program.tiedRelations);
     return true;
 }
 
@@ -220,7 +220,8 @@ void frmAnalyze::printMethod()
         return;
     // The source of the ledger or Level 2 is printed under its table.
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
+        printing::printGrid(*grid, m_program.printBraces,
+                            m_sources->printRowsFor(CurrTab(), *grid, m_program.printBraces),
                             m_program.printDefinition, m_program.developerMode, &m_main.progress());
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();

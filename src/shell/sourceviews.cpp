@@ -1,6 +1,8 @@
 #include "shell/sourceviews.h"
 
 #include "grid/gridmodel.h"
+#include "printing/printdriver.h"
+#include "text/decimal.h"
 
 #include <QSettings>
 #include <QSplitter>
@@ -69,7 +71,8 @@ SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
     hide();
 }
 
-void SourceStrip::showSource(const QString &trail, const QString &verdictLine, Verdict verdict)
+void SourceStrip::showSource(const QString &trail, const QString &verdictLine, Verdict verdict,
+                             const QString &reconciliation, const QStringList &details)
 {
     m_verdict = verdict;
     QString mark;
@@ -89,8 +92,15 @@ void SourceStrip::showSource(const QString &trail, const QString &verdictLine, V
         break;
     }
     m_plain = trail + QLatin1Char('\n') + mark + verdictLine;
-    setText(QStringLiteral("<div>%1</div><div style=\"%2\">%3</div>")
-                .arg(trail.toHtmlEscaped(), style, (mark + verdictLine).toHtmlEscaped()));
+    QString html = QStringLiteral("<div>%1</div><div style=\"%2\">%3</div>")
+                       .arg(trail.toHtmlEscaped(), style, (mark + verdictLine).toHtmlEscaped());
+    if (!reconciliation.isEmpty()) {
+        m_plain += QLatin1Char('\n') + reconciliation;
+        html += QStringLiteral("<div>%1</div>").arg(reconciliation.toHtmlEscaped());
+    }
+    for (const QString &detail : details)
+        m_plain += QLatin1Char('\n') + detail;
+    setText(html);
     setToolTip(m_plain);
     show();
 }
@@ -119,7 +129,6 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
     // One paragraph a step, its counts on a line of their own, so that the panel reads
     // well however narrow it is.
     const std::vector<audit::FilterStep> &steps = source.steps().steps();
-    const bool amounts = source.column().valid();
     QString html = QStringLiteral("<p><b>Filter steps</b></p>");
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const audit::FilterStep &step = steps[i];
@@ -132,13 +141,9 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
                            .arg(kStepLink)
                            .arg(step.index)
                            .arg(words);
-        if (!step.applied)
-            html += QStringLiteral(" <i>(not applied: file order)</i>");
-        html += QStringLiteral("<br>kept %1, removed %2").arg(step.kept).arg(step.removed);
-        if (amounts)
-            html += QStringLiteral(", %1 %2").arg(
-                source.removedHeading().toHtmlEscaped(),
-                audit::LedgerSource::removedText(step).toHtmlEscaped());
+        html += QStringLiteral("<br>") + audit::LedgerSource::countsText(step).toHtmlEscaped();
+        for (std::size_t k = 0; k < source.columns().size(); ++k)
+            html += QStringLiteral("<br>") + source.amountsText(step, k).toHtmlEscaped();
         html += QStringLiteral("</p>");
     }
     setHtml(html);
@@ -211,19 +216,20 @@ void SourceViews::drillStarting(const GridModel &report, const QString &groupKey
 
 void SourceViews::ledgerLoaded(const GridModel &ledger, const QString &totalColumns,
                                const QString &path, const QString &drillCodes,
-                               const filtering::FilterEntry &base)
+                               const QString &reportType, audit::TiedRelations *memory)
 {
-    m_ledger.ledgerLoaded(ledger, totalColumns, path, drillCodes, base);
+    m_ledger.ledgerLoaded(ledger, totalColumns, path, drillCodes, reportType, memory);
     showLedger();
+    m_panel->setVisible(m_panelShown);
 }
 
 void SourceViews::showLedger()
 {
     const std::optional<audit::TieOut> &tie = m_ledger.tieOut();
     m_ledgerStrip->showSource(m_ledger.trail(), m_ledger.tieOutLine(),
-                              tie ? verdictOf(*tie) : SourceStrip::Verdict::None);
+                              tie ? verdictOf(*tie) : SourceStrip::Verdict::None,
+                              m_ledger.reconciliationLine(), m_ledger.relationLines());
     m_panel->showSteps(m_ledger);
-    m_panel->setVisible(m_panelShown);
 }
 
 void SourceViews::level2Built(const GridModel &report, const GridModel &level2,
@@ -237,7 +243,7 @@ void SourceViews::level2Built(const GridModel &report, const GridModel &level2,
 void SourceViews::stepApplied(const filtering::StepReport &report)
 {
     m_ledger.stepApplied(report);
-    m_panel->showSteps(m_ledger);
+    showLedger();
 }
 
 void SourceViews::setPointSize(double points)
@@ -267,6 +273,21 @@ bool SourceViews::stepsPanelSetting()
 void SourceViews::setStepsPanelSetting(bool shown)
 {
     programSettings()->setValue(kPanelKey, shown);
+}
+
+audit::SourceRows SourceViews::printRowsFor(int page, const GridModel &grid,
+                                            const QString &printBraces) const
+{
+    audit::SourceRows rows = rowsFor(page);
+    if (page != 3 || rows.isEmpty())
+        return rows;
+    QList<printing::PrintedTotal> totals;
+    for (const audit::LedgerSource::ShownTotal &total : m_ledger.shownTotals(grid))
+        totals.append(
+            {total.column, total.heading,
+             total.amount.exact() ? values::plainAmount(*total.amount.sum) : total.amount.text()});
+    return printing::ledgerTotalRows(grid, m_ledger.shownLines(), totals, printBraces) +
+           audit::SourceRows{QStringList{}} + rows;
 }
 
 audit::SourceRows SourceViews::rowsFor(int page) const

@@ -12,8 +12,9 @@ namespace tabulo {
 class GridModel;
 
 // A strip above a grid that says where its view comes from: the trail on its first
-// line, the verdict (the tie-out, or the casting) on its second. Its text can be
-// selected and copied.
+// line, the verdict (the tie-out, or the casting) on its second, and under it, once
+// some lines are hidden, the line that reconciles the view. Its text can be selected
+// and copied; the tooltip and the copy hold the details too.
 class SourceStrip final : public QLabel
 {
     Q_OBJECT
@@ -29,9 +30,13 @@ public:
     SourceStrip(const SourceStrip &) = delete;
     SourceStrip &operator=(const SourceStrip &) = delete;
 
-    void showSource(const QString &trail, const QString &verdictLine, Verdict verdict);
+    // details: lines that only the tooltip and the copy show (every relation tried).
+    void showSource(const QString &trail, const QString &verdictLine, Verdict verdict,
+                    const QString &reconciliation = QString(),
+                    const QStringList &details = QStringList());
     Verdict verdict() const { return m_verdict; }
-    // The two lines as plain text, as a copy of all of it gives them.
+    // The lines as plain text, the details after them, as a copy of all of it gives
+    // them.
     QString plainText() const { return m_plain; }
 
 private:
@@ -40,8 +45,8 @@ private:
 };
 
 // The ledger's filter steps beside its grid: each step in the caption's words with the
-// lines it kept and removed and the amount it removed. A click on an earlier step asks
-// for the ledger to go back to it. Its text can be selected and copied.
+// lines it kept and removed and the amounts kept and removed in each marked column. A click on an
+// earlier step asks for the ledger to go back to it. Its text can be selected and copied.
 class FilterStepsPanel final : public QTextBrowser
 {
     Q_OBJECT
@@ -88,10 +93,14 @@ public:
                        const QString &ledgerPeriodFilter);
     void drillFinished() { m_ledger.drillFinished(); }
     void ledgerLoaded(const GridModel &ledger, const QString &totalColumns, const QString &path,
-                      const QString &drillCodes, const filtering::FilterEntry &base);
+                      const QString &drillCodes, const QString &reportType,
+                      audit::TiedRelations *memory);
     void level2Built(const GridModel &report, const GridModel &level2, const QString &groupTitle);
     void stepApplied(const filtering::StepReport &report);
-    int tallyColumn(const GridModel &ledger) const { return m_ledger.tallyColumn(ledger); }
+    std::vector<int> tallyColumns(const GridModel &ledger) const
+    {
+        return m_ledger.tallyColumns(ledger);
+    }
     // The strips and the panel take the grids' font size.
     void setPointSize(double points);
 
@@ -105,6 +114,10 @@ public:
     // The rows that print and export add for the grid of a page: the ledger (3) and
     // Level 2 (2) have them, once there is something to say.
     audit::SourceRows rowsFor(int page) const;
+    // The same for print: on the ledger the lines shown and the total of each marked
+    // column that prints come first, its numbers as the printed table writes them.
+    audit::SourceRows printRowsFor(int page, const GridModel &grid,
+                                   const QString &printBraces) const;
 
 Q_SIGNALS:
     void stepChosen(int index);

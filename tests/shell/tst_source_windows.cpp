@@ -155,19 +155,18 @@ private:
     }
 
     // The strip's verdict line.
-    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 1); }
+    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 1, 1); }
 
-    // The steps as the panel lists them: index, words, kept, removed, amount.
+    // The steps as the panel lists them: index and words, counts, the first marked
+    // column's amounts.
     QStringList panelSteps()
     {
         QStringList out;
         for (const audit::FilterStep &step : sources().ledger().steps().steps())
-            out << QStringLiteral("%1 %2 | %3 | %4 | %5")
+            out << QStringLiteral("%1 %2 | %3 | %4")
                        .arg(step.index)
-                       .arg(step.words)
-                       .arg(step.kept)
-                       .arg(step.removed)
-                       .arg(audit::LedgerSource::removedText(step));
+                       .arg(step.words, audit::LedgerSource::countsText(step),
+                            sources().ledger().amountsText(step, 0));
         return out;
     }
 
@@ -245,8 +244,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::newRow("a cent short")
             << false << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
-            << "differs by 0.01: report figure 1,012.50, ledger "
-               "total of Net over 3 lines 1,012.49"
+            << "differs by 0.01 as Net: report figure 1,012.50, ledger "
+               "total of Net over 3 lines 1,012.49; nearest of 4 relations"
             << int(SourceStrip::Verdict::Bad);
         QTest::newRow("ties") << false << "4010" << kJan << "4010 Service income \u203A Jan 2026"
                               << "\u2713 ties out: report figure 2,125.00, ledger total of Net "
@@ -260,8 +259,8 @@ private Q_SLOTS:
         // The group is the one whose line follows the code on Level 1/2.
         QTest::newRow("from Level 1/2")
             << true << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
-            << "differs by 0.01: report figure 1,012.50, ledger total of Net over 3 lines "
-               "1,012.49"
+            << "differs by 0.01 as Net: report figure 1,012.50, ledger total of Net over 3 lines "
+               "1,012.49; nearest of 4 relations"
             << int(SourceStrip::Verdict::Bad);
     }
 
@@ -278,7 +277,10 @@ private Q_SLOTS:
         QVERIFY(drillFigure(code, col, fromLevel12));
         SourceStrip *strip = sources().ledgerStrip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), kTrailStart + trail + QLatin1Char('\n') + verdict);
+        // The trail and the verdict; the details that follow are in the tooltip and the
+        // copy only.
+        QCOMPARE(strip->plainText().section(u'\n', 0, 1),
+                 kTrailStart + trail + QLatin1Char('\n') + verdict);
         QCOMPARE(int(strip->verdict()), kind);
         if (kind == int(SourceStrip::Verdict::Bad))
             QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
@@ -312,8 +314,8 @@ private Q_SLOTS:
         m_run->doubleClick(level2(), 3, kJan);
         QCOMPARE(analysis().CurrTab(), 3);
         QCOMPARE(verdictLine(sources().ledgerStrip()),
-                 QStringLiteral("differs by 0.01: report figure 3,137.50, ledger total of Net "
-                                "over 4 lines 3,137.49"));
+                 QStringLiteral("differs by 0.01 as Net: report figure 3,137.50, ledger total of "
+                                "Net over 4 lines 3,137.49; nearest of 4 relations"));
         QCOMPARE(sources().ledgerStrip()->verdict(), SourceStrip::Verdict::Bad);
     }
 
@@ -327,7 +329,8 @@ private Q_SLOTS:
                      QStringLiteral(" \u203A codes 4000, 4010\nno tie-out: the ledger was "
                                     "opened on its own, not drilled from a report figure"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::None);
-        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 7 | 0 | 0.00"});
+        QCOMPARE(panelSteps(), QStringList{"1 As loaded (file order) | kept 7, removed 0 | Net "
+                                           "kept 6,769.99, removed 0.00"});
         QVERIFY(sources().stepsPanel()->isVisible());
     }
 
@@ -359,10 +362,15 @@ private Q_SLOTS:
     void filterSteps_thenBackToTheBaseAtOnce()
     {
         QVERIFY(drillJanuaryAndFilter());
-        QCOMPARE(panelSteps(), (QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00",
-                                            "2 Description<>INSTALLATION | 3 | 1 | 2,125.00",
-                                            "3 Sorted on: Net(DESC) | 3 | 0 | 0.00",
-                                            "4 Description=WIDGETS | 1 | 2 | 824.99"}));
+        QCOMPARE(panelSteps(),
+                 (QStringList{"1 As loaded (file order) | kept 4, removed 0 | Net kept 3,137.49, "
+                              "removed 0.00",
+                              "2 Description<>INSTALLATION | kept 3, removed 1 | Net kept "
+                              "1,012.49, removed 2,125.00",
+                              "3 Sorted on: Net(DESC) | kept 3, removed 0 | Net kept 1,012.49, "
+                              "removed 0.00",
+                              "4 Sorted on: Net(DESC), Description=WIDGETS | kept 1, removed 2 | "
+                              "Net kept 187.50, removed 824.99"}));
         // The panel's text can be copied.
         FilterStepsPanel *panel = sources().stepsPanel();
         QVERIFY(panel->isVisible());
@@ -377,7 +385,8 @@ private Q_SLOTS:
         QCOMPARE(m_run->messages.texts(), QStringList());
         const LedgerView clicked = ledgerView();
         QCOMPARE(clicked.entries, 1);
-        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00"});
+        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | kept 4, removed 0 | Net "
+                                           "kept 3,137.49, removed 0.00"});
 
         QVERIFY(startReport());
         QVERIFY(drillJanuaryAndFilter());
@@ -499,7 +508,7 @@ private Q_SLOTS:
         QVERIFY(csv.contains(QStringLiteral("Codes,4010 Service income")) ||
                 csv.contains(QStringLiteral("Code,4010 Service income")));
         QVERIFY(csv.contains(QStringLiteral("Tie-out,ties out")));
-        QVERIFY(csv.contains(QStringLiteral("Sorted on: Date(ASC)")));
+        QVERIFY(csv.contains(QStringLiteral("1. As loaded (file order)")));
         QVERIFY(!csv.contains(QStringLiteral("INV3"))); // the grid stays on its own sheet
 
         QProcess names;
