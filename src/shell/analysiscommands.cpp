@@ -1,6 +1,7 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
+#include "core/messages.h"
 #include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
@@ -154,11 +155,15 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     Q_UNUSED(suppressTabChange);
     showWaitPage();
     if (level == QLatin1String("3")) {
-        if (!loadLedger(fileName))
+        bool fileChanged = false;
+        if (!loadLedger(fileName, &fileChanged))
             return;
         checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
+        // What was read is on show: then the user is told it may not be all.
+        if (fileChanged)
+            showMessage(reports::ledgerChangedMessage(fileName));
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
         AnalysisReportsHost host(*this);
@@ -169,7 +174,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     // Any other level: the wait page stays.
 }
 
-bool frmAnalyze::loadLedger(const QString &fileName)
+bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
 {
     AnalysisReportsHost host(*this);
     reports::LedgerLoadInput input;
@@ -182,6 +187,8 @@ bool frmAnalyze::loadLedger(const QString &fileName)
         return false;
     if (!result.loaded)
         return true;
+    if (fileChanged)
+        *fileChanged = result.fileChanged;
     m_state.tempFileName = result.tempFileName;
     m_program.reportType = result.reportType;
     m_state.filterCaption = result.filterCaption;
