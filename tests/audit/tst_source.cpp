@@ -308,10 +308,9 @@ private Q_SLOTS:
         // A tie is remembered for the report type: the next drill names it again.
         const std::optional<Relation> now = memory.recall(QStringLiteral("NLSUMMARY"), columns);
         if (source.tieOut()->outcome == TieOut::Outcome::TiesOut)
-            QCOMPARE(relationName(columns, *now),
-                     line.section(QStringLiteral("as "), 1).section(u':', 0, 0).isEmpty()
-                         ? QStringLiteral("Credit")
-                         : line.section(QStringLiteral("as "), 1).section(u':', 0, 0));
+            QCOMPARE(now, std::optional(source.tieOut()->chosenRelation()->relation));
+        else
+            QCOMPARE(now.has_value(), !remembered.isEmpty());
         QCOMPARE(relationsOf(2).size(), std::size_t(4));
     }
 
