@@ -18,6 +18,7 @@ void recordStep(FilterContext &context, QChar sortCode, const QString &value,
     entry = FilterEntry{};
     entry.sortCode = sortCode;
     entry.filterColumn = std::int16_t(context.ledgerMenuCol);
+    entry.columnKey = context.ledger.ColumnKey(context.ledgerMenuCol);
     entry.value1 = value;
     entry.comparison = comparison;
     context.stack.pushFilter();

@@ -118,6 +118,23 @@ bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) 
            view(reportColumns).find(view(m_columnNeedle)) != std::string_view::npos;
 }
 
+QString ledgerColumnKey(int loadedColumn)
+{
+    return QString::number(loadedColumn);
+}
+
+QString columnsNow(const GridModel &ledger, const QString &loadedColumns)
+{
+    QStringList now;
+    for (const QString &part : loadedColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int loaded = part.toInt(&ok);
+        const int col = ok ? ledger.columnOfKey(ledgerColumnKey(loaded)) : -1;
+        now << (col >= 0 ? QString::number(col) : part);
+    }
+    return now.join(QLatin1Char('|'));
+}
+
 QString cannotOpenLedgerMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot open the ledger file %1: %2").arg(path, reason);
@@ -604,7 +621,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
-        ledger.setColumnKey(c, index);
+        ledger.setColumnKey(c, ledgerColumnKey(c));
         if (input.developerMode)
             ledger.setTextMatrix(1, c, index);
         ledger.setTextMatrix(0, c, title);

@@ -72,6 +72,14 @@ struct LedgerLoadResult
     bool fileChanged = false;
 };
 
+// The key the load gives a ledger column from 2 on: its position as loaded. The column
+// keeps it wherever a layout moves it.
+QString ledgerColumnKey(int loadedColumn);
+// Columns listed by their positions as loaded ("4|6|9", as totalColumns holds them),
+// each where it stands now: a column that a layout has moved is found by its key. A
+// column that no column's key names (0 and 1, which never move) keeps its number.
+QString columnsNow(const GridModel &ledger, const QString &loadedColumns);
+
 // Message texts of the ledger load.
 QString cannotOpenLedgerMessage(const QString &path, const QString &reason);
 QString cannotWriteCopyMessage(const QString &path, const QString &reason);

@@ -126,7 +126,9 @@ void frmAnalyze::setRemoveFilterItemsEnabled(bool enabled)
 
 void frmAnalyze::computeLedgerTotals()
 {
-    reports::computeLedgerTotals(m_gridL3, m_gridL3Total, m_state.totalColumns);
+    // The marked columns are listed as loaded; a layout may have moved them since.
+    reports::computeLedgerTotals(m_gridL3, m_gridL3Total,
+                                 reports::columnsNow(m_gridL3, m_state.totalColumns));
 }
 
 // ---- loading ----
@@ -203,14 +205,16 @@ bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
     checkpoint();
     m_main.mirrorLayoutMenu();
     resetFilterStack();
-    m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
-                            m_program.reportType, &m_program.tiedRelations);
+    m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,
+                            m_program.drillCodes, m_program.reportType, &m_program.tiedRelations);
     return true;
 }
 
 void frmAnalyze::resetFilterStack()
 {
-    m_program.filterStack.resetFilterStack();
+    // The base entry sorts on the column that stands first among the data columns as
+    // the ledger comes up, also once a layout has moved it.
+    m_program.filterStack.resetFilterStack(m_gridL3.ColumnKey(filtering::kFirstDataCol));
 }
 
 // ---- commands called by name ----
@@ -243,7 +247,8 @@ void frmAnalyze::exportMethod()
     exporting::ExportExtras extras;
     if (grid == &m_gridL3) {
         extras.kind = exporting::GridKind::Ledger;
-        for (const QString &col : m_state.totalColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        for (const QString &col : reports::columnsNow(m_gridL3, m_state.totalColumns)
+                                      .split(QLatin1Char('|'), Qt::SkipEmptyParts))
             extras.totalColumns.append(col.toInt());
     } else if (grid == &m_gridL1) {
         extras.kind = exporting::GridKind::Level1;

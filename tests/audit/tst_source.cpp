@@ -346,8 +346,12 @@ private Q_SLOTS:
         QCOMPARE(source.reconciliationLine(), QString()); // every line shown
 
         const auto filterOn = [&](int col, const char *value) {
-            stack.currentFilter = {QLatin1Char(' '), std::int16_t(col), QLatin1String(value),
-                                   QString(), filtering::Comparison::GreaterThan};
+            stack.currentFilter = {QLatin1Char(' '),
+                                   std::int16_t(col),
+                                   QLatin1String(value),
+                                   QString(),
+                                   filtering::Comparison::GreaterThan,
+                                   ledger.ColumnKey(col)};
             stack.pushFilter();
             filtering::applyFilterSort(context, stack.entryCount());
         };
@@ -452,8 +456,9 @@ private Q_SLOTS:
         context.menuCol = context.ledgerMenuCol = 3;
         filtering::sortdesc_Click(context);
         // A sort of "No" keeps the sort in force, as the caption row says.
-        stack.currentFilter = {QLatin1Char('N'), 2, QStringLiteral("x"), QString(),
-                               filtering::Comparison::NotEqual};
+        stack.currentFilter = {
+            QLatin1Char('N'),   2, QStringLiteral("x"), QString(), filtering::Comparison::NotEqual,
+            ledger.ColumnKey(2)};
         stack.pushFilter();
         filtering::applyFilterSort(context, stack.entryCount());
         QVERIFY(ledger.TextMatrix(2, 2).startsWith(QStringLiteral("Sorted on: Net(DESC)")));

@@ -3,6 +3,7 @@
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
+#include "reports/totals.h"
 #include "testsupport.h"
 #include "text/checkpoint.h"
 #include "text/values.h"
@@ -407,6 +408,25 @@ private Q_SLOTS:
         QVERIFY(std::is_sorted(done.begin(), done.end()));
         QVERIFY(done.front() >= 0.0 && done.back() > 0.5 && done.back() <= 1.0);
         QVERIFY(m_ledger.DrawingEnabled());
+    }
+
+    // The marked columns, listed as loaded, are found where a layout has moved them,
+    // so that the totals after the move add up the same columns.
+    void markedColumns_areFoundWhereTheyStandNow()
+    {
+        const LedgerLoadResult r = load(copyFixture("ledger.csv"));
+        QVERIFY(r.loaded);
+        QCOMPARE(columnsNow(m_ledger, r.totalColumns), QStringLiteral("5|6"));
+        const QString before = m_totals.TextMatrix(1, 1) + u' ' + m_totals.TextMatrix(1, 2);
+        m_ledger.MoveColumn(6, 2);
+        m_ledger.MoveColumn(6, 3); // the column loaded at 5 follows it: 6 5 2 3 4
+        QCOMPARE(columnsNow(m_ledger, r.totalColumns), QStringLiteral("3|2"));
+        // Columns without a key (0 and 1) and parts that are no column stay as given.
+        QCOMPARE(columnsNow(m_ledger, QStringLiteral("0|6||x")), QStringLiteral("0|2|x"));
+        m_totals.setTextMatrix(1, 1, QString());
+        QCOMPARE(computeLedgerTotals(m_ledger, m_totals, columnsNow(m_ledger, r.totalColumns)),
+                 TotalsOutcome::Written);
+        QCOMPARE(m_totals.TextMatrix(1, 1) + u' ' + m_totals.TextMatrix(1, 2), before);
     }
 
     // Without word wrap the load skips the row height pass: a pass would change nothing.

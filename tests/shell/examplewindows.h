@@ -6,6 +6,7 @@
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
+#include "shell/popmenu.h"
 #include "testsupport.h"
 #include "text/values.h"
 
@@ -239,6 +240,22 @@ public:
         const QPoint at = view->cellCenter(row, col);
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    }
+
+    // A right-click on the cell, then the item chosen from the menu that opened; false
+    // when the menu did not open or the item is hidden or disabled.
+    bool chooseFromMenu(GridModel &grid, int row, int col, const char *item)
+    {
+        rightClick(grid, row, col);
+        PopMenu &menu = *main->popmenu();
+        if (!QTest::qWaitFor([&menu] { return menu.isVisible(); }))
+            return false;
+        QAction *action = menu.item(QLatin1String(item));
+        menu.hide();
+        if (!action || !action->isVisible() || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
     }
 
     // The first shown data row whose column holds the text.
