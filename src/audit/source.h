@@ -34,9 +34,9 @@ public:
     // happen leaves the ledger shown as it was.
     void drillFinished() { m_pending.reset(); }
     // A ledger was loaded, from the drill started last or else from the command line:
-    // its lines and totals are in and no layout has moved its columns yet.
-    // totalColumns: the marked columns as the load lists them; reportType: line 2 of
-    // the ledger file. memory, when given, holds the relation that tied last for each
+    // its lines and totals are in. totalColumns: the marked columns where they stand
+    // now, in their order as loaded (the order the relations are tried in); reportType:
+    // line 2 of the ledger file. memory, when given, holds the relation that tied last for each
     // report type: it names the relation when several tie, and learns the one that did.
     void ledgerLoaded(const GridModel &ledger, const QString &totalColumns, const QString &path,
                       const QString &drillCodes, const QString &reportType = QString(),

@@ -33,7 +33,7 @@ struct TieColumn
     QString heading;
     bool valid() const { return column >= 0; }
 };
-// totalColumns: the marked columns as the ledger load lists them ("6|7"), in column order.
+// totalColumns: the marked columns where they stand now ("6|7"), in their order as loaded.
 std::vector<TieColumn> tieColumns(const GridModel &ledger, const QString &totalColumns);
 // The column's index now, found by its key; -1 when it is gone.
 int currentColumn(const GridModel &ledger, const TieColumn &column);
