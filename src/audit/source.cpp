@@ -30,6 +30,12 @@ QString countText(int count)
     return values::formatAmount(values::Amount{count, 0}, 0);
 }
 
+bool figureIsAmount(const QString &figure)
+{
+    values::Amount amount;
+    return values::readAmount(QStringView(figure), &amount) == values::AmountRead::Number;
+}
+
 QString linesText(int lines)
 {
     return lines == 1 ? QStringLiteral("1 line") : countText(lines) + QStringLiteral(" lines");
@@ -204,12 +210,30 @@ std::vector<LedgerSource::ShownTotal> LedgerSource::shownTotals(const GridModel 
     return totals;
 }
 
-SourceRows LedgerSource::rows() const
+SourceAccount &SourceAccount::operator<<(const QStringList &texts)
 {
-    SourceRows rows;
+    addRow(texts, {});
+    return *this;
+}
+
+void SourceAccount::addHeading(const QStringList &texts)
+{
+    m_headings << int(m_rows.size());
+    addRow(texts, {});
+}
+
+void SourceAccount::addRow(const QStringList &texts, const QList<int> &amountColumns)
+{
+    m_rows << texts;
+    m_amounts << amountColumns;
+}
+
+SourceAccount LedgerSource::account() const
+{
+    SourceAccount rows;
     if (!m_loaded)
         return rows;
-    rows << QStringList{QStringLiteral("Where this ledger comes from")};
+    rows.addHeading({QStringLiteral("Where this ledger comes from")});
     if (m_origin) {
         const DrillOrigin &origin = *m_origin;
         rows << QStringList{QStringLiteral("Report"), origin.reportTitle};
@@ -221,16 +245,17 @@ SourceRows LedgerSource::rows() const
         rows << QStringList{QStringLiteral("Report column"), origin.columnHeading};
         if (origin.codes.size() > 1) {
             for (const DrilledCode &code : origin.codes)
-                rows << QStringList{QStringLiteral("Figure for ") + code.code,
-                                    figureText(code.figure)};
+                rows.addRow({QStringLiteral("Figure for ") + code.code, figureText(code.figure)},
+                            figureIsAmount(code.figure) ? QList<int>{1} : QList<int>{});
         }
         const TieOut &tie = *m_tieOut;
         if (const RelationTotal *relation = tie.chosenRelation();
             relation && tie.outcome != TieOut::Outcome::CannotTieOut) {
-            rows << QStringList{QStringLiteral("Figure drilled"), amountText(tie.figure)};
-            rows << QStringList{
-                QStringLiteral("Ledger total of %1, %2").arg(relation->name, linesText(tie.lines)),
-                amountText(relation->total)};
+            rows.addRow({QStringLiteral("Figure drilled"), amountText(tie.figure)}, {1});
+            rows.addRow(
+                {QStringLiteral("Ledger total of %1, %2").arg(relation->name, linesText(tie.lines)),
+                 amountText(relation->total)},
+                {1});
         }
         rows << QStringList{QStringLiteral("Tie-out"), tie.words()};
         for (const QString &leftOut : tie.leftOut)
@@ -248,12 +273,13 @@ SourceRows LedgerSource::rows() const
     if (m_tieOut && !relationLines().isEmpty()) {
         // Every relation tried, when none tied.
         rows << QStringList{};
-        rows << QStringList{QStringLiteral("Relation"), QStringLiteral("Ledger total"),
-                            QStringLiteral("Difference")};
+        rows.addHeading({QStringLiteral("Relation"), QStringLiteral("Ledger total"),
+                         QStringLiteral("Difference")});
         for (const RelationTotal &relation : m_tieOut->relations) {
             if (relation.usable)
-                rows << QStringList{relation.name, amountText(relation.total),
-                                    amountText(values::absolute(relation.difference))};
+                rows.addRow({relation.name, amountText(relation.total),
+                             amountText(values::absolute(relation.difference))},
+                            {1, 2});
             else
                 rows << QStringList{
                     relation.name, QStringLiteral("cannot tie out"),
@@ -266,15 +292,23 @@ SourceRows LedgerSource::rows() const
     for (const TieColumn &column : m_columns)
         heading << column.heading + QStringLiteral(" kept")
                 << column.heading + QStringLiteral(" removed");
-    rows << heading;
+    rows.addHeading(heading);
     for (const FilterStep &step : m_steps.steps()) {
         QStringList row{QStringLiteral("%1. %2").arg(step.index).arg(step.words),
                         countText(step.kept), countText(step.removed)};
+        QList<int> amounts;
+        const auto addAmount = [&](const ColumnAmounts &of, std::size_t k) {
+            const LinesAmount none;
+            const LinesAmount &amount = k < of.size() ? of[k] : none;
+            if (amount.exact())
+                amounts << int(row.size());
+            row << amount.text();
+        };
         for (std::size_t k = 0; k < m_columns.size(); ++k) {
-            row << (k < step.keptAmounts.size() ? step.keptAmounts[k].text() : QString())
-                << (k < step.removedAmounts.size() ? step.removedAmounts[k].text() : QString());
+            addAmount(step.keptAmounts, k);
+            addAmount(step.removedAmounts, k);
         }
-        rows << row;
+        rows.addRow(row, amounts);
     }
     return rows;
 }
@@ -290,25 +324,26 @@ void Level2Source::level2Built(const GridModel &report, const GridModel &level2,
     m_casting = castLevel2(level2);
 }
 
-SourceRows Level2Source::rows() const
+SourceAccount Level2Source::account() const
 {
-    SourceRows rows;
+    SourceAccount rows;
     if (!m_built)
         return rows;
-    rows << QStringList{QStringLiteral("Where this view comes from")};
+    rows.addHeading({QStringLiteral("Where this view comes from")});
     rows << QStringList{QStringLiteral("Report"), m_reportTitle};
     rows << QStringList{QStringLiteral("Group"), m_group};
     rows << QStringList{QStringLiteral("Casting"), m_casting.words()};
     if (!m_casting.differing.empty()) {
         rows << QStringList{};
-        rows << QStringList{QStringLiteral("Column"), QStringLiteral("Group line"),
-                            QStringLiteral("Code lines"), QStringLiteral("Difference")};
+        rows.addHeading({QStringLiteral("Column"), QStringLiteral("Group line"),
+                         QStringLiteral("Code lines"), QStringLiteral("Difference")});
         for (const CastColumn &column : m_casting.differing) {
             if (!column.problem.isEmpty())
                 rows << QStringList{column.heading, column.problem};
             else
-                rows << QStringList{column.heading, amountText(column.groupFigure),
-                                    amountText(column.codesSum), amountText(column.difference)};
+                rows.addRow({column.heading, amountText(column.groupFigure),
+                             amountText(column.codesSum), amountText(column.difference)},
+                            {1, 2, 3});
         }
     }
     return rows;

@@ -50,24 +50,43 @@ void FilterSteps::stepApplied(const filtering::StepReport &report)
         unknown.removedAmounts.resize(m_allLines.size());
         m_steps.push_back(unknown);
     }
+    // The first entry starts from every line; each later one from what the step
+    // before it kept.
+    m_steps.push_back(stepOf(report, at == 0 ? m_allLines : m_steps.back().keptAmounts));
+}
+
+FilterStep stepOf(const filtering::StepReport &report, const ColumnAmounts &before)
+{
     FilterStep step;
     step.index = report.index;
     step.words = stepWords(report);
     step.removed = report.removed;
     step.kept = report.shownBefore - report.removed;
-    // The first entry starts from every line; each later one from what the step
-    // before it kept.
-    const ColumnAmounts &before = at == 0 ? m_allLines : m_steps.back().keptAmounts;
-    for (std::size_t k = 0; k < m_allLines.size(); ++k) {
+    for (std::size_t k = 0; k < before.size(); ++k) {
         LinesAmount removed;
         if (k < report.removedAmounts.size())
             removed = LinesAmount::of(report.removedAmounts[k]);
         else if (report.removed == 0)
             removed.sum = values::Amount{};
         step.removedAmounts.push_back(removed);
-        step.keptAmounts.push_back(k < before.size() ? before[k].less(removed) : LinesAmount{});
+        step.keptAmounts.push_back(before[k].less(removed));
     }
-    m_steps.push_back(step);
+    return step;
+}
+
+std::vector<FilterStep> keptSteps(const filtering::KeptSteps &kept, const FilterSteps &shown)
+{
+    std::vector<FilterStep> steps;
+    const int shownSteps = int(shown.steps().size());
+    ColumnAmounts before =
+        shown.steps().empty() ? shown.allLines() : shown.steps().back().keptAmounts;
+    for (const filtering::KeptSteps::Step &keptStep : kept.steps()) {
+        FilterStep step = stepOf(keptStep.applied, before);
+        step.index = shownSteps + int(steps.size()) + 1;
+        before = step.keptAmounts;
+        steps.push_back(std::move(step));
+    }
+    return steps;
 }
 
 ColumnAmounts FilterSteps::removedAmounts() const

@@ -2,6 +2,7 @@
 
 #include "audit/tieout.h"
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 
 #include <QString>
 
@@ -36,6 +37,16 @@ inline const QString kAsLoadedWords = QStringLiteral("As loaded (file order)");
 // The words of a step as the caption row reads once it is applied: the sort caption
 // in force and the step's filter piece ("Sorted on: Date(ASC), Description=PIG FEED").
 QString stepWords(const filtering::StepReport &report);
+
+// The step an entry's report describes, applied over lines whose amounts were before
+// (one a marked column).
+FilterStep stepOf(const filtering::StepReport &report, const ColumnAmounts &before);
+
+class FilterSteps;
+// The steps kept from going back, as they read after the steps shown, numbered on from
+// them, each with what it did the last time it was applied, its amounts kept following
+// on from the last step shown.
+std::vector<FilterStep> keptSteps(const filtering::KeptSteps &kept, const FilterSteps &shown);
 
 // The presses of Back that take a ledger whose stack holds entryCount entries back to
 // step index (from 1): each undoes the last step. 0 for the last step, and for an index

@@ -8,6 +8,7 @@
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
@@ -111,6 +112,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
+    window.sources().keptSteps().follow(context);
     return context;
 }
 
@@ -257,7 +259,10 @@ void frmAnalyze::exportMethod()
     } else if (grid == &m_gridL0) {
         extras.kind = exporting::GridKind::Level12;
     }
-    extras.sourceRows = m_sources->rowsFor(CurrTab());
+    const audit::SourceAccount source = m_sources->accountFor(CurrTab());
+    extras.sourceRows = source.rows();
+    extras.sourceHeadingRows = source.headingRows();
+    extras.sourceAmountColumns = source.amountColumns();
     exporting::exportGrid(grid, extras);
 }
 
@@ -288,10 +293,19 @@ void frmAnalyze::backMethod()
 
 void frmAnalyze::backToStep(int index)
 {
-    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    const int entries = m_program.filterStack.entryCount();
+    const LongWork work(m_main.work(), index > entries
+                                           ? QStringLiteral("applying the kept steps again")
+                                           : QStringLiteral("going back"));
     if (!work)
         return;
-    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    if (index > entries) {
+        // A step kept from going back: the kept steps up to it are taken again.
+        filtering::FilterContext context = filterContext(*this);
+        filtering::reapplyKeptSteps(context, m_sources->keptSteps(), index - entries);
+        return;
+    }
+    const int presses = audit::backPressesTo(index, entries);
     for (int i = 0; i < presses && CurrTab() == 3; ++i)
         backMethod();
 }

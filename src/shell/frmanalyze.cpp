@@ -49,6 +49,8 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     m_sources = new SourceViews(this);
     connect(m_sources, &SourceViews::stepChosen, this,
             [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
+    connect(m_sources, &SourceViews::castColumnChosen, this,
+            [this](int column) { m_main.runCommand([this, column] { goToCastColumn(column); }); });
     buildPages();
     // The strips and the steps panel start at the grids' font size.
     m_sources->setPointSize(m_gridL3.font().pointSizeF());

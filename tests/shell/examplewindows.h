@@ -10,12 +10,15 @@
 #include "testsupport.h"
 #include "text/values.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -96,6 +99,16 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
                                 totals.ColumnFormat(k + 1)),
             values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
+}
+
+// The tool tip of a cell, as the pointer resting over it asks for it; empty for none.
+inline QString toolTipAt(GridView *view, int row, int col)
+{
+    view->ensureCellVisible(row, col);
+    const QPoint at = view->cellCenter(row, col);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::text();
 }
 
 // A stored layout of the sales ledger's columns that moves Net to the front and hides

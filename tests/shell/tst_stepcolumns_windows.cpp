@@ -352,6 +352,42 @@ private Q_SLOTS:
         QCOMPARE(changed, asLoaded);
     }
 
+    // Steps gone back from by clicks on the panel, then a layout that moves the
+    // columns: a click on the last kept step applies both again on their columns, giving
+    // the lines, filters and steps they gave.
+    void keptSteps_appliedAgainAfterALayoutMovedTheColumns()
+    {
+        const QList<StepView> views =
+            run("exFilter", "Name", Columns::AsLoaded, Columns::AsLoaded, Undo::PanelClick);
+        QCOMPARE(views.size(), 3);
+        QVERIFY(arrange(Columns::Moved));
+        SourceViews &sources = analysis().sources();
+        QCOMPARE(int(sources.keptSteps().steps().size()), 2);
+        FilterStepsPanel *panel = sources.stepsPanel();
+        const QRect last = panel->stepRect(3);
+        QVERIFY(!last.isEmpty());
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(m_run->messages.texts().join(u'\n'), QString());
+        QVERIFY(sources.keptSteps().empty());
+        const StepView again = view();
+        QCOMPARE(again.lines, views[0].lines);
+        // The filters as they were; the base entry, which going back applied, sorts.
+        QCOMPARE(again.caption.section(QStringLiteral("Filtered on: "), 1),
+                 views[0].caption.section(QStringLiteral("Filtered on: "), 1));
+        QVERIFY(again.caption.startsWith(QStringLiteral("Sorted on: Date(ASC)")));
+        // The steps as they were, each read as the caption rows show it now that the base
+        // entry sorts.
+        QStringList steps = views[0].panel;
+        steps[0].replace(QStringLiteral("As loaded (file order)"),
+                         QStringLiteral("Sorted on: Date(ASC)"));
+        for (qsizetype i = 1; i < steps.size(); ++i) {
+            if (!steps[i].startsWith(QStringLiteral("Sorted on: ")))
+                steps[i].prepend(QStringLiteral("Sorted on: Date(ASC), "));
+        }
+        QCOMPARE(again.panel, steps);
+        checkTotals(again);
+    }
+
     // A layout in force as a drilled ledger comes up (the second ledger of the report
     // type): the tie-out and the totals stay on the marked columns, and the base entry
     // sorts on the column the layout put first (Net), also after "Display All Columns".
