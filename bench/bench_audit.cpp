@@ -1,7 +1,8 @@
 // Where a view comes from, measured: the tie-out's cost on a drill that brings in
-// 1,000,000 ledger lines (against the drill's own load and totals), and the replay of a
-// five-entry filter stack with the steps panel shown, against the same replay without
-// the steps being counted.
+// 1,000,000 ledger lines (every marked column added up, every relation of them tried),
+// against the drill's own load and totals, and the replay of a five-entry filter stack
+// with the steps panel shown (every marked column tallied), against the same replay
+// without the steps being counted.
 #include "audit/source.h"
 #include "benchsupport.h"
 #include "filtering/commands.h"
