@@ -464,10 +464,10 @@ inline void trimAndColour(GridModel &grid, int row, int col)
 
 } // namespace
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
 {
-    if (progress && progress->value() != row)
-        progress->setValue(row);
+    if (bar)
+        bar->setValue(row);
     // Row 2 of a loaded ledger is its caption row: the sort and filter description
     // written there keeps its spacing (six spaces stand before the filters). A load
     // trims every cell of the file itself, before this handler is installed.
@@ -476,10 +476,10 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress
     trimAndColour(grid, row, col);
 }
 
-void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
+void installLedgerCellHandler(GridModel &grid, ProgressBar *bar)
 {
     grid.setCellChangedHandler(
-        [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
+        [&grid, bar](int row, int col) { ledgerCellChanged(grid, row, col, bar); });
 }
 
 void applyLedgerCellRules(GridModel &grid)
@@ -566,17 +566,14 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     result.fileChanged = copy.changedWhileRead;
     const int keptCols = int(copy.titleLine.count(','));
 
-    ProgressSink *progress = host.progress();
-    if (progress) {
-        progress->open(copy.linesKept);
-        progress->setValue(0);
-    }
+    // The progress window, its bar counting the kept lines, which fill it as they are
+    // read into the grid and their cells' rules run; it closes when drawing is back on.
+    std::optional<ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
     ledger.setDrawingEnabled(false);
     auto finishDrawing = [&] {
         ledger.setDrawingEnabled(true);
         ledger.Refresh();
-        if (progress)
-            progress->close();
+        bar.reset();
     };
 
     // The grid raises the cell-changed notification for every loaded cell once the

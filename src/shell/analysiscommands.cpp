@@ -2,7 +2,6 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
 #include "core/messages.h"
-#include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
@@ -24,7 +23,6 @@
 #include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
-#include "shell/frmprogress.h"
 #include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
@@ -54,7 +52,6 @@ public:
     void selectPage(int page) override { m_window.selectPage(page); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     void setWaitCaption(const QString &caption) override { m_window.waitLabel()->setText(caption); }
-    ProgressSink *progress() override { return &m_window.mainWindow().progress(); }
     void setRemoveFilterItemsEnabled(bool enabled) override
     {
         m_window.setRemoveFilterItemsEnabled(enabled);
@@ -235,7 +232,7 @@ void frmAnalyze::printMethod()
     printing::frmPrintPreview *preview =
         printing::printGrid(*grid, m_program.printBraces,
                             m_sources->printRowsFor(CurrTab(), *grid, m_program.printBraces),
-                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
+                            m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }

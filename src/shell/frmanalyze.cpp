@@ -3,6 +3,7 @@
 #include "core/programend.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "gridview/gridview.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
@@ -454,7 +455,7 @@ void frmAnalyze::gridFocus(GridModel &grid)
         return;
     }
 
-    drilldown::clearSelectionColours(grid);
+    clearSelectionColours(grid);
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();

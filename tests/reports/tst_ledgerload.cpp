@@ -132,6 +132,7 @@ class TestLedgerLoad final : public QObject
     GridModel m_ledger;
     GridModel m_totals;
     test::RecordingHost m_host;
+    test::RecordingBars m_bars;
 
     QString copyFixture(const QString &name)
     {
@@ -157,6 +158,7 @@ private Q_SLOTS:
     {
         setupGrids(m_ledger, m_totals);
         m_host = test::RecordingHost();
+        m_bars.clear();
     }
 
     void tempFileName_data()
@@ -341,7 +343,7 @@ private Q_SLOTS:
         LedgerLoadResult r;
         {
             const CheckpointTurns turns([&] { done.push_back(workDone()); },
-                                        std::chrono::nanoseconds(0));
+                                        std::chrono::nanoseconds(0), [&] { m_bars.record(); });
             r = load(path);
         }
         QVERIFY(r.loaded);
@@ -402,8 +404,8 @@ private Q_SLOTS:
 
         // The progress window over the kept lines, closed at the end; on the way the load
         // said at its checkpoints how far it had come, never going back. Drawing back on.
-        QCOMPARE(m_host.bar.max, 7);
-        QVERIFY(!m_host.bar.isOpen);
+        QCOMPARE(m_bars.maximum, 7);
+        QVERIFY(!m_bars.isOpen);
         QVERIFY(done.size() >= 3);
         QVERIFY(std::is_sorted(done.begin(), done.end()));
         QVERIFY(done.front() >= 0.0 && done.back() > 0.5 && done.back() <= 1.0);
@@ -541,7 +543,7 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes.first().title, kDefaultTitle);
         QCOMPARE(end.calls, 1);
         QVERIFY(m_ledger.DrawingEnabled());
-        QVERIFY(!m_host.bar.isOpen);
+        QVERIFY(!m_bars.isOpen);
     }
 
     void badInputLeavesGridAlone_data()
@@ -835,12 +837,11 @@ private Q_SLOTS:
     void progressFollowsRows()
     {
         GridModel grid;
-        test::RecordingProgress bar;
-        bar.open(100);
+        ProgressBar bar(100);
         installLedgerCellHandler(grid, &bar);
         grid.loadDelimitedBytes("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
-        QCOMPARE(bar.current, 2);
-        QCOMPARE(bar.updates, 2); // rows 1 and 2; row 0 is where the bar starts
+        QCOMPARE(m_bars.current, 2);
+        QCOMPARE(m_bars.updates, 2); // rows 1 and 2; row 0 is where the bar starts
     }
 };
 
