@@ -229,9 +229,10 @@ void frmAnalyze::printMethod()
     if (!grid)
         return;
     // The source of the ledger or Level 2 is printed under its table.
+    const audit::SourceAccount source =
+        m_sources->printAccountFor(CurrTab(), *grid, m_program.printBraces);
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces,
-                            m_sources->printRowsFor(CurrTab(), *grid, m_program.printBraces),
+        printing::printGrid(*grid, m_program.printBraces, source.rows(), source.headingRows(),
                             m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();

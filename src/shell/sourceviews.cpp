@@ -507,19 +507,31 @@ void SourceViews::setStepsPanelSetting(bool shown)
     programSettings()->setValue(kPanelKey, shown);
 }
 
-audit::SourceRows SourceViews::printRowsFor(int page, const GridModel &grid,
-                                            const QString &printBraces) const
+audit::SourceAccount SourceViews::printAccountFor(int page, const GridModel &grid,
+                                                  const QString &printBraces) const
 {
-    audit::SourceRows rows = rowsFor(page);
-    if (page != 3 || rows.isEmpty())
-        return rows;
+    const audit::SourceAccount account = accountFor(page);
+    if (page != 3 || account.rows().isEmpty())
+        return account;
     QList<printing::PrintedTotal> totals;
     for (const audit::LedgerSource::ShownTotal &total : m_ledger.shownTotals(grid))
         totals.append(
             {total.column, total.heading,
              total.amount.exact() ? values::plainAmount(*total.amount.sum) : total.amount.text()});
-    return printing::ledgerTotalRows(grid, m_ledger.shownLines(), totals, printBraces) +
-           audit::SourceRows{QStringList{}} + rows;
+    const audit::SourceRows totalRows =
+        printing::ledgerTotalRows(grid, m_ledger.shownLines(), totals, printBraces);
+    audit::SourceAccount printed;
+    printed.addHeading(totalRows.value(0));
+    for (qsizetype r = 1; r < totalRows.size(); ++r)
+        printed << totalRows[r];
+    printed << QStringList{};
+    for (qsizetype r = 0; r < account.rows().size(); ++r) {
+        if (account.headingRows().contains(int(r)))
+            printed.addHeading(account.rows()[r]);
+        else
+            printed.addRow(account.rows()[r], account.amountColumns().value(r));
+    }
+    return printed;
 }
 
 audit::SourceAccount SourceViews::accountFor(int page) const

@@ -162,10 +162,11 @@ public:
     // headings and amounts for the export.
     audit::SourceRows rowsFor(int page) const { return accountFor(page).rows(); }
     audit::SourceAccount accountFor(int page) const;
-    // The rows print adds: on the ledger the lines shown and the total of each marked
-    // column that prints come first, its numbers as the printed table writes them.
-    audit::SourceRows printRowsFor(int page, const GridModel &grid,
-                                   const QString &printBraces) const;
+    // The account print adds: on the ledger the lines shown (a heading) and the total of
+    // each marked column that prints come first, its numbers as the printed table writes
+    // them.
+    audit::SourceAccount printAccountFor(int page, const GridModel &grid,
+                                         const QString &printBraces) const;
 
 Q_SIGNALS:
     void stepChosen(int index);

@@ -769,6 +769,14 @@ private Q_SLOTS:
             "2 lines\\s*\\n\\s*Net\\s+824\\.99\\s*\\n\\s*VAT\\s+165\\.00\\s*\\n[\\s\\S]*"
             "Where this ledger comes from"));
         QVERIFY2(opening.match(last).hasMatch(), qPrintable(last));
+        // The lines shown and the account's title and table headings print bold.
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
+        const qsizetype title = definition.endNotes.indexOf(
+            QStringList{QStringLiteral("Where this ledger comes from")});
+        QVERIFY(title > 0);
+        QVERIFY(definition.endNoteBold(0) && definition.endNoteBold(int(title)));
+        QCOMPARE(definition.endNotes.value(0), QStringList{QStringLiteral("2 lines")});
+        QVERIFY(!definition.endNoteBold(1)); // Net and its total
         // Under the last line of the table.
         QVERIFY(last.indexOf(QStringLiteral("Where this ledger comes from")) >
                 last.indexOf(QStringLiteral("INV2")));
