@@ -156,7 +156,7 @@ QString LedgerSource::reconciliationLine() const
     const std::optional<values::Amount> total = relationAmount(m_reconciled, m_steps.allLines());
     if (!shownAmount || !removedAmount || !total) {
         const ColumnAmounts &unread = !shownAmount ? last.keptAmounts : removedAmounts;
-        return QStringLiteral("shown %1 + removed %2 = %3; %4 cannot be added up: %5")
+        return QStringLiteral("shown %1 + removed %2 = %3; %4 cannot be added up (%5)")
             .arg(shownLines, removedLines, linesText(all), relationName(m_columns, m_reconciled),
                  unreadColumns(m_columns, m_reconciled, unread));
     }
