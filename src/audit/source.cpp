@@ -118,6 +118,12 @@ QString LedgerSource::tieOutLine() const
 QStringList LedgerSource::relationLines() const
 {
     QStringList lines;
+    // Without a relation that the verdict names, the reconciliation says in which one it
+    // adds up.
+    const bool named = m_tieOut && m_tieOut->outcome != TieOut::Outcome::CannotTieOut;
+    if (!named && m_columns.size() > 1 && m_reconciled.valid() && !reconciliationLine().isEmpty())
+        lines
+            << QStringLiteral("shown and removed in %1").arg(relationName(m_columns, m_reconciled));
     if (!m_tieOut || m_tieOut->outcome != TieOut::Outcome::Differs ||
         m_tieOut->relations.size() < 2)
         return lines;
@@ -269,8 +275,10 @@ SourceAccount LedgerSource::account() const
                             QStringLiteral("none: the ledger was opened on its own")};
     }
     if (const QString line = reconciliationLine(); !line.isEmpty())
-        rows << QStringList{QStringLiteral("Shown and removed"), line};
-    if (m_tieOut && !relationLines().isEmpty()) {
+        rows << QStringList{
+            QStringLiteral("Shown and removed, ") + relationName(m_columns, m_reconciled), line};
+    if (m_tieOut && m_tieOut->outcome == TieOut::Outcome::Differs &&
+        m_tieOut->relations.size() > 1) {
         // Every relation tried, when none tied.
         rows << QStringList{};
         rows.addHeading({QStringLiteral("Relation"), QStringLiteral("Ledger total"),

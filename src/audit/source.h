@@ -92,6 +92,8 @@ public:
     QString tieOutLine() const;
     // When the tie-out differs in one of several relations: every relation tried with
     // its total and difference, a line each ("Credit - Debit: -93.59, differs by 0.01").
+    // Without a relation the verdict names, the one the reconciliation adds up, once it
+    // shows ("shown and removed in Credit").
     QStringList relationLines() const;
     // Once a line is hidden: the lines shown and removed, and their amounts in the
     // relation's terms, against the figure or every line ("shown 55 lines 766,531.76 +

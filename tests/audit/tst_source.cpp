@@ -373,6 +373,10 @@ private Q_SLOTS:
         QCOMPARE(own.reconciliationLine(),
                  QStringLiteral("shown 3 lines 1,015.25 + removed 2 lines 0.00 = 1,015.25 (all "
                                 "lines)"));
+        QCOMPARE(own.relationLines(), QStringList{QStringLiteral("shown and removed in Credit")});
+        QVERIFY(own.rows().contains(
+            QStringList({QStringLiteral("Shown and removed, Credit"), own.reconciliationLine()})));
+        QCOMPARE(source.relationLines(), QStringList()); // the verdict names the relation
         QCOMPARE(LedgerSource::countsText(own.steps().steps().back()),
                  QStringLiteral("kept 3, removed 2"));
     }

@@ -623,7 +623,7 @@ private Q_SLOTS:
         SourceStrip *strip = sources().ledgerStrip();
         QCOMPARE(strip->plainText().section(u'\n', 1, 1), afterThree);
         QVERIFY(strip->text().contains(afterThree.toHtmlEscaped()));
-        QVERIFY(sources().rowsFor(3).contains(QStringList({"Shown and removed", afterThree})));
+        QVERIFY(sources().rowsFor(3).contains(QStringList({"Shown and removed, Net", afterThree})));
 
         m_run->main->tbMain()->button(8)->trigger(); // Back: the sort and the first filter
         m_run->main->tbMain()->button(8)->trigger();
@@ -831,8 +831,9 @@ private Q_SLOTS:
         QVERIFY(csv.contains(QStringLiteral("Codes,4010 Service income")) ||
                 csv.contains(QStringLiteral("Code,4010 Service income")));
         QVERIFY(csv.contains(QStringLiteral("Tie-out,ties out")));
-        QVERIFY(csv.contains(QStringLiteral("Shown and removed,\"shown 0 lines 0.00 + removed 1 "
-                                            "line 2,125.00 = 2,125.00 (the figure)\"")));
+        QVERIFY(csv.contains(
+            QStringLiteral("\"Shown and removed, Net\",\"shown 0 lines 0.00 + removed 1 "
+                           "line 2,125.00 = 2,125.00 (the figure)\"")));
         QVERIFY(csv.contains(QStringLiteral("1. As loaded (file order)")));
         QVERIFY(!csv.contains(QStringLiteral("INV3"))); // the grid stays on its own sheet
 
