@@ -1,5 +1,6 @@
 #include "reports/ledgerload.h"
 
+#include "core/filestamp.h"
 #include "core/messages.h"
 #include "core/programend.h"
 #include "grid/gridmodel.h"
@@ -149,6 +150,13 @@ QString incompleteLedgerMessage(const QString &path)
 {
     return QStringLiteral("The ledger file %1 is incomplete: it needs a title line, a report "
                           "type line, a column format line and a column title line.")
+        .arg(path);
+}
+
+QString ledgerChangedMessage(const QString &path)
+{
+    return QStringLiteral("The ledger file changed while it was read: %1. The lines shown may be "
+                          "incomplete.")
         .arg(path);
 }
 
@@ -307,6 +315,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
         return result;
     }
+    const std::optional<FileStamp> opened = fileStamp(in);
     if (!copy.create()) {
         result.error = cannotWriteCopyMessage(copy.copyPath(), copy.errorString());
         return result;
@@ -403,6 +412,11 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         pending.resize(old + std::max<qint64>(got, 0));
     }
     handOver();
+    // Where the system could not stamp the open file there is nothing to compare.
+    if (opened) {
+        const std::optional<FileStamp> read = fileStamp(localPath(ledgerPath));
+        result.changedWhileRead = !read || *read != *opened;
+    }
     bool writeFailed = !writer.finish();
     if (!out.flush())
         writeFailed = true;
@@ -547,6 +561,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     result.reportType = decodeLine(copy.reportTypeLine);
     result.linesKept = copy.linesKept;
     result.linesLeftOut = copy.linesLeftOut;
+    result.fileChanged = copy.changedWhileRead;
     const int keptCols = int(copy.titleLine.count(','));
 
     // The progress window, its bar counting the kept lines, which fill it as they are

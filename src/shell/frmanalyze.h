@@ -150,8 +150,8 @@ private:
     // Closes the window, which ends the program.
     void closeAnalysisWindow();
     // The ledger load with its layout hand-off and filter stack reset; false when the
-    // program was ended.
-    bool loadLedger(const QString &fileName);
+    // program was ended. *fileChanged: the file changed while it was read.
+    bool loadLedger(const QString &fileName, bool *fileChanged = nullptr);
     void resetFilterStack();
     GridModel *levelGridForTag(const QString &tag);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audit/tieout.h"
 #include "filtering/filterstack.h"
 #include "find/findingrid.h"
 #include "layouts/layouteditor.h"
@@ -29,6 +30,9 @@ struct ProgramState
 
     // Ledger load.
     QString reportType; // line 2 of the ledger file last loaded
+    // The relation of the marked columns that tied out last, per report type; never
+    // stored.
+    audit::TiedRelations tiedRelations;
 
     // Layouts: view or edit mode, the layout in force and the last one replayed, the
     // report type last loaded, and whether the layout edited is an existing one.

@@ -1,6 +1,8 @@
 #include "shell/sourceviews.h"
 
 #include "grid/gridmodel.h"
+#include "printing/printdriver.h"
+#include "text/decimal.h"
 #include "widgets/tooltiptext.h"
 
 #include <QApplication>
@@ -95,13 +97,20 @@ SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
 }
 
 void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLine, Verdict verdict,
-                             std::vector<Link> links)
+                             std::vector<Link> links, const QString &reconciliation,
+                             const QStringList &details)
 {
     m_trail = trail;
     m_verdictLine = verdictLine;
+    m_reconciliation = reconciliation;
     m_verdict = verdict;
     m_links = std::move(links);
-    m_plain = verdictMark(verdict) + verdictLine + QLatin1Char('\n') + trail.whole();
+    m_plain = verdictMark(verdict) + verdictLine + QLatin1Char('\n');
+    if (!reconciliation.isEmpty())
+        m_plain += reconciliation + QLatin1Char('\n');
+    m_plain += trail.whole();
+    for (const QString &detail : details)
+        m_plain += QLatin1Char('\n') + detail;
     setToolTip(wrappedToolTip(m_plain));
     render();
     show();
@@ -143,7 +152,11 @@ void SourceStrip::render()
             return plainMetrics.horizontalAdvance(text) <= width;
         })
                                     : m_trail.whole());
-    m_shown = QStringList{verdictShown, trailShown};
+    const QString reconciliationShown = cut(plainMetrics, m_reconciliation);
+    m_shown = QStringList{verdictShown};
+    if (!m_reconciliation.isEmpty())
+        m_shown << reconciliationShown;
+    m_shown << trailShown;
 
     // The verdict's links, where their words are shown whole.
     const qsizetype whole =
@@ -162,8 +175,12 @@ void SourceStrip::render()
         at = start + link.length;
     }
     verdictHtml += verdictShown.mid(at).toHtmlEscaped();
-    setText(QStringLiteral("<div style=\"%1\">%2</div><div>%3</div>")
-                .arg(style, verdictHtml, trailShown.toHtmlEscaped()));
+    const QString reconciliationHtml =
+        m_reconciliation.isEmpty()
+            ? QString()
+            : QStringLiteral("<div>%1</div>").arg(reconciliationShown.toHtmlEscaped());
+    setText(QStringLiteral("<div style=\"%1\">%2</div>%3<div>%4</div>")
+                .arg(style, verdictHtml, reconciliationHtml, trailShown.toHtmlEscaped()));
 }
 
 QRect SourceStrip::linkRect(int target) const
@@ -272,7 +289,6 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source,
     // One paragraph a step, its counts on a line of their own, so that the panel reads
     // well however narrow it is.
     const std::vector<audit::FilterStep> &steps = source.steps().steps();
-    const bool amounts = source.column().valid();
     const auto paragraph = [&](const audit::FilterStep &step, bool link, const QString &colour) {
         const QString words = step.words.toHtmlEscaped();
         QString html = colour.isEmpty() ? QStringLiteral("<p>")
@@ -286,13 +302,9 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source,
                           .arg(colour.isEmpty() ? QString()
                                                 : QStringLiteral(" style=\"color:%1\"").arg(colour),
                                words);
-        if (!step.applied)
-            html += QStringLiteral(" <i>(not applied: file order)</i>");
-        html += QStringLiteral("<br>kept %1, removed %2").arg(step.kept).arg(step.removed);
-        if (amounts)
-            html += QStringLiteral(", %1 %2").arg(
-                source.removedHeading().toHtmlEscaped(),
-                audit::LedgerSource::removedText(step).toHtmlEscaped());
+        html += QStringLiteral("<br>") + audit::LedgerSource::countsText(step).toHtmlEscaped();
+        for (std::size_t k = 0; k < source.columns().size(); ++k)
+            html += QStringLiteral("<br>") + source.amountsText(step, k).toHtmlEscaped();
         return html + QStringLiteral("</p>");
     };
     QString html = QStringLiteral("<p><b>Filter steps</b></p>");
@@ -387,28 +399,34 @@ void SourceViews::drillStarting(const GridModel &report, const QString &groupKey
 
 void SourceViews::ledgerLoaded(const GridModel &ledger, const QString &totalColumns,
                                const QString &path, const QString &drillCodes,
-                               const filtering::FilterEntry &base)
+                               const QString &reportType, audit::TiedRelations *memory)
 {
-    m_ledger.ledgerLoaded(ledger, totalColumns, path, drillCodes, base);
+    m_ledger.ledgerLoaded(ledger, totalColumns, path, drillCodes, reportType, memory);
     m_kept.clear();
     showLedger();
 }
 
 void SourceViews::showLedger()
 {
-    const std::optional<audit::TieOut> &tie = m_ledger.tieOut();
-    const std::optional<audit::DrillOrigin> &origin = m_ledger.origin();
-    m_ledgerStrip->showSource(
-        origin ? audit::Trail::ofDrill(*origin) : audit::Trail(m_ledger.trail()),
-        m_ledger.tieOutLine(), tie ? verdictOf(*tie) : SourceStrip::Verdict::None);
+    showLedgerStrip();
     showSteps();
     fitPanel(true);
     m_panel->setVisible(m_panelShown);
 }
 
+void SourceViews::showLedgerStrip()
+{
+    const std::optional<audit::TieOut> &tie = m_ledger.tieOut();
+    const std::optional<audit::DrillOrigin> &origin = m_ledger.origin();
+    m_ledgerStrip->showSource(
+        origin ? audit::Trail::ofDrill(*origin) : audit::Trail(m_ledger.trail()),
+        m_ledger.tieOutLine(), tie ? verdictOf(*tie) : SourceStrip::Verdict::None, {},
+        m_ledger.reconciliationLine(), m_ledger.relationLines());
+}
+
 void SourceViews::showSteps()
 {
-    m_panel->showSteps(m_ledger, audit::keptSteps(m_kept, int(m_ledger.steps().steps().size())));
+    m_panel->showSteps(m_ledger, audit::keptSteps(m_kept, m_ledger.steps()));
 }
 
 bool SourceViews::eventFilter(QObject *watched, QEvent *event)
@@ -454,6 +472,8 @@ void SourceViews::level2Built(const GridModel &report, const GridModel &level2,
 void SourceViews::stepApplied(const filtering::StepReport &report)
 {
     m_ledger.stepApplied(report);
+    // The reconciliation follows every step.
+    showLedgerStrip();
     showSteps();
     fitPanel(false);
 }
@@ -485,6 +505,33 @@ bool SourceViews::stepsPanelSetting()
 void SourceViews::setStepsPanelSetting(bool shown)
 {
     programSettings()->setValue(kPanelKey, shown);
+}
+
+audit::SourceAccount SourceViews::printAccountFor(int page, const GridModel &grid,
+                                                  const QString &printBraces) const
+{
+    const audit::SourceAccount account = accountFor(page);
+    if (page != 3 || account.rows().isEmpty())
+        return account;
+    QList<printing::PrintedTotal> totals;
+    for (const audit::LedgerSource::ShownTotal &total : m_ledger.shownTotals(grid))
+        totals.append(
+            {total.column, total.heading,
+             total.amount.exact() ? values::plainAmount(*total.amount.sum) : total.amount.text()});
+    const audit::SourceRows totalRows =
+        printing::ledgerTotalRows(grid, m_ledger.shownLines(), totals, printBraces);
+    audit::SourceAccount printed;
+    printed.addHeading(totalRows.value(0));
+    for (qsizetype r = 1; r < totalRows.size(); ++r)
+        printed << totalRows[r];
+    printed << QStringList{};
+    for (qsizetype r = 0; r < account.rows().size(); ++r) {
+        if (account.headingRows().contains(int(r)))
+            printed.addHeading(account.rows()[r]);
+        else
+            printed.addRow(account.rows()[r], account.amountColumns().value(r));
+    }
+    return printed;
 }
 
 audit::SourceAccount SourceViews::accountFor(int page) const
