@@ -372,6 +372,21 @@ void GridView::keyPressEvent(QKeyEvent *event)
         if (ctrl)
             row = lastVisibleRow();
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Menu:
+        // Keys that the grid's owner acts on through the key notification (a drill, a
+        // selection, the context menu): they end here and move nothing.
+        event->accept();
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;

@@ -508,20 +508,26 @@ void GridView::paintSelectionWash(QPainter &painter, const QRect &body) const
 
 void GridView::paintCursorFrame(QPainter &painter, const QRect &body) const
 {
+    // The focus frame: round the cursor cell while the grid has the keyboard focus, or
+    // round the scrolled cells when the cursor is on none of them in view (on a heading
+    // cell, scrolled away, or no data rows at all), so that the focus never goes unseen.
+    if (!hasFocus())
+        return;
     const int curRow = m_model->CursorRow();
     const int curCol = m_model->CursorCol();
     const QRect cursor = cellRect(curRow, curCol);
-    if (cursor.isEmpty() || curRow < std::min(m_model->FixedRowCount(), m_model->Rows()) ||
-        curCol < std::min(m_model->FixedColCount(), m_model->Cols()))
-        return;
+    const bool onData =
+        !cursor.isEmpty() && curRow >= std::min(m_model->FixedRowCount(), m_model->Rows()) &&
+        curCol >= std::min(m_model->FixedColCount(), m_model->Cols()) && body.intersects(cursor);
+    const QRect area = body.isEmpty() ? viewport()->rect() : body;
     painter.save();
-    painter.setClipRect(body);
-    QPen pen(hasFocus() ? m_palette.color(QPalette::Text) : m_palette.color(QPalette::Dark));
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
+    painter.setClipRect(area);
+    QPen pen(m_palette.color(QPalette::Highlight));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(cursor.adjusted(1, 1, -3, -3));
+    painter.drawRect(onData ? cursor.adjusted(1, 1, -2, -2) : area.adjusted(1, 1, -1, -1));
     painter.restore();
 }
 

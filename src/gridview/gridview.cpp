@@ -162,6 +162,12 @@ void GridView::focusInEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void GridView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 bool GridView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_model && m_model->MouseCellRow() >= 0)

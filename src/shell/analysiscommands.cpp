@@ -2,7 +2,6 @@
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
 #include "core/progress.h"
-#include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
@@ -61,7 +60,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
-    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
+    void levelGridBuilt(GridModel &grid) override { m_window.levelGridBuilt(grid); }
 
 private:
     frmAnalyze &m_window;

@@ -314,6 +314,58 @@ GridModel *frmAnalyze::currentGrid()
     }
 }
 
+void frmAnalyze::focusCurrentGrid()
+{
+    if (GridModel *grid = currentGrid()) {
+        if (GridView *shown = view(*grid); shown && shown->isVisible())
+            shown->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+QList<QWidget *> frmAnalyze::tabOrder() const
+{
+    QList<QWidget *> order;
+    const auto add = [&order](QWidget *widget) {
+        if (widget && widget->isVisible() && widget->isEnabled())
+            order.append(widget);
+    };
+    switch (CurrTab()) {
+    case Page::Level1:
+        add(view(m_gridL1));
+        break;
+    case Page::Level12:
+        add(view(m_gridL0));
+        break;
+    case Page::Level2:
+        add(view(m_gridL2));
+        add(m_sources->level2Strip());
+        break;
+    case Page::Ledger:
+        add(view(m_gridL3));
+        add(m_sources->ledgerStrip());
+        add(m_sources->stepsPanel());
+        add(view(m_gridL3Total));
+        break;
+    default:
+        break;
+    }
+    return order;
+}
+
+bool frmAnalyze::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the controls of the page, from whichever control of the
+    // window has the focus; from a control outside the round, to the page's grid.
+    const QList<QWidget *> order = tabOrder();
+    if (order.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 // ---- pages ----
 
 int frmAnalyze::CurrTab() const
@@ -330,6 +382,7 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
 {
     m_state.ctrlSelect = false;
     m_state.shiftSelect = false;
+    m_state.keySelection = drilldown::KeySelection::None;
     if (index == Page::LineLevel && !m_program.developerMode)
         *refuse = true;
     syncMenu();
@@ -453,6 +506,8 @@ void frmAnalyze::gridFocus(GridModel &grid)
     }
 
     drilldown::clearSelectionColours(grid);
+    if (&grid == &m_gridL2)
+        m_state.keySelection = drilldown::KeySelection::None;
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
@@ -466,6 +521,8 @@ void frmAnalyze::gridFocus(GridModel &grid)
 void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x, int y)
 {
     Q_UNUSED(shift);
+    if (&grid == &m_gridL2)
+        level2MousePressed(button);
     PopMenu &menu = *m_main.popmenu();
     bool open = false;
     if (&grid == &m_gridL3)
@@ -478,6 +535,33 @@ void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x,
         open = prepareLevelMenu(menu, grid, GridLevel::Level2, button, m_state, m_program);
     if (open)
         menu.popup(QCursor::pos());
+}
+
+void frmAnalyze::openMenuForCursorCell(GridModel &grid)
+{
+    PopMenu &menu = *m_main.popmenu();
+    bool open = false;
+    if (&grid == &m_gridL3)
+        open =
+            prepareLedgerMenu(menu, grid, kRightButton, 0, 0, m_state, m_program, MenuCell::Cursor);
+    else if (&grid == &m_gridL0)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level12, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    else if (&grid == &m_gridL1)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level1, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    else if (&grid == &m_gridL2)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level2, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    GridView *shown = view(grid);
+    if (!open || !shown)
+        return;
+    // At the cursor cell's lower left corner, the cell brought into view first.
+    shown->ensureCellVisible(grid.CursorRow(), grid.CursorCol());
+    const QRect cell =
+        shown->cellRect(grid.CursorRow(), grid.CursorCol()).intersected(shown->viewport()->rect());
+    const QPoint at = cell.isEmpty() ? shown->viewport()->rect().center() : cell.bottomLeft();
+    menu.popup(shown->viewport()->mapToGlobal(at));
 }
 
 void frmAnalyze::reduceFontSize()

@@ -2,6 +2,8 @@
 
 #include "grid/gridmodel.h"
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QSettings>
 #include <QSplitter>
 #include <QTextBlock>
@@ -10,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace tabulo {
@@ -66,7 +69,22 @@ SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
     setContentsMargins(6, 3, 6, 3);
     setFrameShape(QFrame::StyledPanel);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Reached with Tab, so that its words can be read and copied from the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
     hide();
+}
+
+void SourceStrip::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus shows as a frame in the highlight colour.
+    QPainter painter(this);
+    QPen pen(palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
 void SourceStrip::showSource(const QString &trail, const QString &verdictLine, Verdict verdict)
@@ -103,6 +121,7 @@ FilterStepsPanel::FilterStepsPanel(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         const QString link = url.toString();
         if (!link.startsWith(kStepLink))
@@ -120,12 +139,16 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
     // well however narrow it is.
     const std::vector<audit::FilterStep> &steps = source.steps().steps();
     const bool amounts = source.column().valid();
+    m_choosable.clear();
+    m_current = -1;
     QString html = QStringLiteral("<p><b>Filter steps</b></p>");
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const audit::FilterStep &step = steps[i];
         const bool last = i + 1 == steps.size();
         const QString words = step.words.toHtmlEscaped();
         // Every step but the one shown can be gone back to.
+        if (!last)
+            m_choosable.push_back(step.index);
         html += QStringLiteral("<p>%1. ").arg(step.index);
         html += last ? QStringLiteral("<b>%1</b>").arg(words)
                      : QStringLiteral("<a href=\"%1%2\">%3</a>")
@@ -144,20 +167,86 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
     setHtml(html);
 }
 
-QRect FilterStepsPanel::stepRect(int index) const
+namespace {
+
+// The words of a step that can be chosen, as a fragment of the panel's document; an
+// invalid fragment when the step has none.
+QTextFragment stepFragment(const QTextDocument &document, int index)
 {
     const QString href = kStepLink + QString::number(index);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.charFormat().anchorHref() != href)
-                continue;
-            QTextCursor cursor(document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            return cursorRect(cursor);
+            if (fragment.isValid() && fragment.charFormat().anchorHref() == href)
+                return fragment;
         }
     }
     return {};
+}
+
+} // namespace
+
+QRect FilterStepsPanel::stepRect(int index) const
+{
+    const QTextFragment fragment = stepFragment(*document(), index);
+    if (!fragment.isValid())
+        return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(fragment.position() + fragment.length() / 2);
+    return cursorRect(cursor);
+}
+
+void FilterStepsPanel::markStep(int index)
+{
+    const QTextFragment fragment = stepFragment(*document(), index);
+    if (!fragment.isValid())
+        return;
+    m_current = index;
+    // The step's words selected, which shows the choice and lets a screen reader read it.
+    QTextCursor cursor(document());
+    cursor.setPosition(fragment.position());
+    cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void FilterStepsPanel::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const auto at = std::find(m_choosable.begin(), m_choosable.end(), m_current);
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (m_choosable.empty())
+            break;
+        const bool down = event->key() == Qt::Key_Down;
+        if (at == m_choosable.end())
+            markStep(down ? m_choosable.front() : m_choosable.back());
+        else if (down && at + 1 != m_choosable.end())
+            markStep(*(at + 1));
+        else if (!down && at != m_choosable.begin())
+            markStep(*(at - 1));
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (at != m_choosable.end()) {
+            event->accept();
+            Q_EMIT stepChosen(m_current);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+bool FilterStepsPanel::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
 }
 
 // ---- the views ----

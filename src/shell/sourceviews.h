@@ -34,6 +34,9 @@ public:
     // The two lines as plain text, as a copy of all of it gives them.
     QString plainText() const { return m_plain; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString m_plain;
     Verdict m_verdict = Verdict::None;
@@ -55,9 +58,23 @@ public:
     // Where the words of a step that can be chosen are shown, in viewport coordinates;
     // an empty rectangle for the last step and for a step not listed.
     QRect stepRect(int index) const;
+    // The step chosen with the arrow keys, which Enter goes back to; -1 for none.
+    int currentStep() const { return m_current; }
 
 Q_SIGNALS:
     void stepChosen(int index);
+
+protected:
+    // Up and Down go from one step that can be chosen to the next, Enter chooses it.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the panel rather than stepping through its links.
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    void markStep(int index);
+
+    std::vector<int> m_choosable; // the steps that can be gone back to, in order
+    int m_current = -1;
 };
 
 // What the analysis window shows of where its ledger and Level 2 pages come from: the
