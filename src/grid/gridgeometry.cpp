@@ -19,6 +19,13 @@ void GridModel::touch()
 void GridModel::touchGeometry()
 {
     m_geometryDirty = true;
+    ++m_shapeVersion;
+    touch();
+}
+
+void GridModel::touchColumns()
+{
+    ++m_shapeVersion;
     touch();
 }
 

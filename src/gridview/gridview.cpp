@@ -1,7 +1,9 @@
 #include "gridview/gridview.h"
 
+#include "gridview/gridaccessible.h"
 #include "widgets/twips.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -13,8 +15,33 @@
 
 namespace tabulo {
 
-GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(parent), m_model(model)
+namespace {
+
+// The table interface of every grid, made by the accessibility layer when a screen
+// reader (or a test) asks for it.
+void installAccessibleFactory()
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(&GridViewAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A model that the view outlives still needs a table to answer from.
+GridModel &emptyModel()
+{
+    static GridModel empty;
+    return empty;
+}
+
+} // namespace
+
+GridView::GridView(GridModel *model, QWidget *parent)
+    : QAbstractScrollArea(parent), m_model(model),
+      m_table(std::make_unique<GridTable>(model ? *model : emptyModel()))
+{
+    installAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -33,11 +60,52 @@ GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(pare
     connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
     connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
     connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
+    m_notifiedShape = m_model->shapeVersion();
     syncTwipsPerPixel();
     updateScrollBars();
 }
 
 GridView::~GridView() = default;
+
+void GridView::setTableShape(GridTable::Shape shape)
+{
+    m_table->setShape(std::move(shape));
+}
+
+void GridView::setCellSelected(GridTable::SelectedCell selected)
+{
+    m_table->setSelectedCell(std::move(selected));
+}
+
+QString GridView::cellDescription(int row, int col) const
+{
+    return m_cellDescription && m_model ? m_cellDescription(row, col) : QString();
+}
+
+void GridView::notifyCursorFocus()
+{
+    if (!m_model || !hasFocus() || !QAccessible::isActive())
+        return;
+    const auto [row, col] = m_table->cursorCell();
+    auto *table = static_cast<GridViewAccessible *>(QAccessible::queryAccessibleInterface(this));
+    const int index = table ? table->indexOf(row, col) : -1;
+    if (index < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridView::notifyShapeChange()
+{
+    if (!m_model || m_model->shapeVersion() == m_notifiedShape)
+        return;
+    m_notifiedShape = m_model->shapeVersion();
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
 
 // ---- model reactions ----
 
@@ -54,6 +122,7 @@ void GridView::onModelChanged()
         m_pendingScroll = false;
         ensureCellVisible(m_pendingRow, m_pendingCol);
     }
+    notifyShapeChange();
     viewport()->update();
 }
 
@@ -98,8 +167,11 @@ void GridView::scrollToTopRow(int row)
 void GridView::onCursorMoved(int row, int col)
 {
     onScrollRequested(m_keepRowsInPlace ? -1 : row, col);
-    if (m_model && m_model->DrawingEnabled())
+    if (m_model && m_model->DrawingEnabled()) {
         viewport()->update();
+        notifyShapeChange();
+        notifyCursorFocus();
+    }
 }
 
 void GridView::syncTwipsPerPixel()
@@ -160,6 +232,7 @@ void GridView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    notifyCursorFocus();
 }
 
 void GridView::focusOutEvent(QFocusEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/gridmodel.h"
+#include "grid/gridtable.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -53,6 +55,14 @@ public:
     // The tool tip shown over a cell; an empty text shows none.
     using CellToolTip = std::function<QString(int row, int col)>;
     void setCellToolTip(CellToolTip toolTip) { m_cellToolTip = std::move(toolTip); }
+
+    // The grid as the accessibility layer reads it (a screen reader): which columns count
+    // and name the rows, which cells are selected, and what a cell's description says.
+    const GridTable &table() const { return *m_table; }
+    void setTableShape(GridTable::Shape shape);
+    void setCellSelected(GridTable::SelectedCell selected);
+    void setCellDescription(CellToolTip description) { m_cellDescription = std::move(description); }
+    QString cellDescription(int row, int col) const;
 
     // The key code that the grid's key notifications carry for a Qt key: the
     // codes of the Windows keyboard (65 for A, 13 for Enter, 93 for the menu key).
@@ -100,6 +110,10 @@ private:
     void onTopRowRequested(int row);
     void scrollToTopRow(int row);
     void onCursorMoved(int row, int col);
+    // Tells the accessibility layer that the cursor cell has the focus (while the grid
+    // has it), and that the rows and columns changed when they did.
+    void notifyCursorFocus();
+    void notifyShapeChange();
     void syncTwipsPerPixel();
     void updateScrollBars();
 
@@ -177,6 +191,9 @@ private:
 
     QPointer<GridModel> m_model;
     CellToolTip m_cellToolTip;
+    CellToolTip m_cellDescription;
+    std::unique_ptr<GridTable> m_table;
+    quint64 m_notifiedShape = 0;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;

@@ -89,6 +89,20 @@ void frmAnalyze::buildPages()
     m_gridL3Total.setUserCanResize(false);
     GridView *report = addView(m_gridReport, QStringLiteral("VSFlexGridReport"), 3, 0);
     m_gridReport.setUserCanResize(false);
+    // As a screen reader reads them: the level grids from their account column on, each
+    // row named by its account and description; the ledger from its first data column.
+    for (GridView *level : {l1, l2, l0})
+        level->setTableShape({3, {3, 4}});
+    l3->setTableShape({2, {}});
+    l1->setAccessibleName(QStringLiteral("Level 1"));
+    l2->setAccessibleName(QStringLiteral("Level 2"));
+    l0->setAccessibleName(QStringLiteral("Level 1/2"));
+    l3->setAccessibleName(QStringLiteral("Ledger"));
+    total->setAccessibleName(QStringLiteral("Ledger totals"));
+    report->setAccessibleName(QStringLiteral("Report data"));
+    // On Level 2 a yellow cell is a selected one.
+    l2->setCellSelected(
+        [this](int row, int col) { return m_gridL2.backColour(row, col) == Colour::Yellow; });
 
     auto *ledgerPage = new QWidget;
     auto *ledgerLayout = new QVBoxLayout(ledgerPage);
@@ -151,6 +165,8 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
     if (&grid != &m_gridL3) {
         view->setCellToolTip(
             [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
+        view->setCellDescription(
+            [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
         grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
                                                   bool *) {
             m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
@@ -201,6 +217,7 @@ void frmAnalyze::closeAnalysisWindow()
 void frmAnalyze::buildToolbar()
 {
     m_toolbar = new ButtonBar(QStringLiteral("tbrAccountCodes"), this);
+    m_toolbar->setAccessibleName(QStringLiteral("Analysis toolbar"));
     m_toolbar->addButton(QStringLiteral("Level 1"), QStringLiteral("L1"), QStringLiteral("l1"));
     m_toolbar->addButton(QStringLiteral("Level 2"), QStringLiteral("l2"), QStringLiteral("l2"));
     m_toolbar->addButton(QStringLiteral("Level 3"), QStringLiteral("l3"), QStringLiteral("l3"));

@@ -138,6 +138,7 @@ frmAnalyze *MDImain::analysisWindow() const
 void MDImain::buildToolbar()
 {
     m_tbMain = new ButtonBar(QStringLiteral("tbMain"), this);
+    m_tbMain->setAccessibleName(QStringLiteral("Main toolbar"));
     addToolBar(Qt::TopToolBarArea, m_tbMain);
     m_tbMain->addButton(QStringLiteral("Level 1"), QStringLiteral("Level1"))->setEnabled(false);
     m_tbMain->addButton(QStringLiteral("Level 2"), QStringLiteral("Level2"))->setEnabled(false);

@@ -2,8 +2,11 @@
 
 #include "grid/gridmodel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QSplitter>
 #include <QTextBlock>
@@ -56,12 +59,102 @@ SourceStrip::Verdict verdictOf(const audit::Casting &casting)
     return SourceStrip::Verdict::Unknown;
 }
 
+// The strip as a screen reader reads it: a status bar named by its verdict, whose one
+// child names the trail, so that a new verdict is announced as the bar's name changes.
+class SourceStripAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SourceStripAccessible(SourceStrip *strip)
+        : QAccessibleWidget(strip, QAccessible::StatusBar),
+          m_trail(QAccessible::registerAccessibleInterface(new TrailLine(strip)))
+    {
+    }
+    ~SourceStripAccessible() override { QAccessible::deleteAccessibleInterface(m_trail); }
+    SourceStripAccessible(const SourceStripAccessible &) = delete;
+    SourceStripAccessible &operator=(const SourceStripAccessible &) = delete;
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        if (className == QLatin1String("tabulo::SourceStrip") && object && object->isWidgetType())
+            return new SourceStripAccessible(static_cast<SourceStrip *>(object));
+        return nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *strip = static_cast<const SourceStrip *>(widget());
+        if (t == QAccessible::Name)
+            return strip->verdictLine();
+        if (t == QAccessible::Description)
+            return strip->trail();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::accessibleInterface(m_trail) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child == QAccessible::accessibleInterface(m_trail) ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+private:
+    class TrailLine final : public QAccessibleInterface
+    {
+    public:
+        explicit TrailLine(SourceStrip *strip) : m_strip(strip) {}
+        bool isValid() const override { return bool(m_strip); }
+        QObject *object() const override { return nullptr; }
+        QWindow *window() const override
+        {
+            return m_strip ? m_strip->window()->windowHandle() : nullptr;
+        }
+        QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+        QAccessibleInterface *parent() const override
+        {
+            return m_strip ? QAccessible::queryAccessibleInterface(m_strip.data()) : nullptr;
+        }
+        QAccessibleInterface *child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+        QString text(QAccessible::Text t) const override
+        {
+            return t == QAccessible::Name && m_strip ? m_strip->trail() : QString();
+        }
+        void setText(QAccessible::Text, const QString &) override {}
+        QRect rect() const override
+        {
+            return m_strip ? QRect(m_strip->mapToGlobal(QPoint()), m_strip->size()) : QRect();
+        }
+        QAccessible::Role role() const override { return QAccessible::StaticText; }
+        QAccessible::State state() const override
+        {
+            QAccessible::State state;
+            state.readOnly = true;
+            state.invisible = !m_strip || !m_strip->isVisible();
+            return state;
+        }
+
+    private:
+        QPointer<SourceStrip> m_strip;
+    };
+
+    QAccessible::Id m_trail;
+};
+
 } // namespace
 
 // ---- the strip ----
 
 SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&SourceStripAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(name);
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -107,10 +200,18 @@ void SourceStrip::showSource(const QString &trail, const QString &verdictLine, V
         break;
     }
     m_plain = trail + QLatin1Char('\n') + mark + verdictLine;
+    m_trail = trail;
+    const bool newVerdict = m_verdictLine != mark + verdictLine;
+    m_verdictLine = mark + verdictLine;
     setText(QStringLiteral("<div>%1</div><div style=\"%2\">%3</div>")
                 .arg(trail.toHtmlEscaped(), style, (mark + verdictLine).toHtmlEscaped()));
     setToolTip(m_plain);
     show();
+    // Read out by a screen reader as the status bar's new name.
+    if (newVerdict && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 // ---- the panel ----
@@ -121,6 +222,7 @@ FilterStepsPanel::FilterStepsPanel(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    setAccessibleName(QStringLiteral("Filter steps"));
     setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         const QString link = url.toString();
@@ -165,6 +267,8 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source)
         html += QStringLiteral("</p>");
     }
     setHtml(html);
+    // The steps in words, for a screen reader that names the panel.
+    setAccessibleDescription(document()->toPlainText());
 }
 
 namespace {

@@ -33,12 +33,17 @@ public:
     Verdict verdict() const { return m_verdict; }
     // The two lines as plain text, as a copy of all of it gives them.
     QString plainText() const { return m_plain; }
+    // The lines one by one: where the view comes from, and the verdict (its mark included).
+    QString trail() const { return m_trail; }
+    QString verdictLine() const { return m_verdictLine; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_plain;
+    QString m_trail;
+    QString m_verdictLine;
     Verdict m_verdict = Verdict::None;
 };
 
