@@ -7,9 +7,9 @@
 // takes a minute and more at 1,000,000 lines).
 //
 // Before them, the ledger filtered to half (Quantity < 250, through the extended filter
-// dialog), 1,000 cursor moves with the arrow keys (the median move, its key press to its
-// paint) and 300 page scrolls; "--moves" measures only these. "--accessible" measures
-// them with the accessibility layer active, as with a screen reader: the events go to an
+// dialog), 1,000 cursor moves with the arrow keys within the screen (the median move, its
+// key press to its paint) and 300 page scrolls; "--moves" measures only these. "--accessible"
+// measures them with the accessibility layer active, as with a screen reader: the events go to an
 // update handler that reads each one's text, as the bridge to a screen reader would. The
 // layer needs the desktop's accessibility bus and the xcb platform, for example:
 //   dbus-run-session -- sh -c '/usr/libexec/at-spi-bus-launcher --launch-immediately &
@@ -18,10 +18,10 @@
 // and the figures to compare it with come from the same line without "--accessible".
 #include "benchsupport.h"
 #include "core/messages.h"
-#include "filtering/filterstack.h"
-#include "gridview/gridview.h"
 #include "core/programend.h"
+#include "filtering/filterstack.h"
 #include "grid/gridmodel.h"
+#include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
@@ -253,10 +253,13 @@ int main(int argc, char **argv)
         std::vector<double> moves;
         for (int i = 0; i < 1000; ++i) {
             timer.restart();
-            pressKey(view, i < 500 ? Qt::Key_Down : Qt::Key_Up);
+            // Down and up again through 25 rows of the screen, so that the moves show the
+            // cursor's own cost; the page scrolls below give that of scrolling.
+            pressKey(view, (i / 25) % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
             moves.push_back(bench::msSince(timer));
         }
-        std::printf("cursor moves (arrow keys, 1,000): median %.3f ms, longest %.3f ms; cursor "
+        std::printf("cursor moves within the screen (arrow keys, 1,000): median %.3f ms, longest "
+                    "%.3f ms; cursor "
                     "row %d\n",
                     median(moves), *std::max_element(moves.begin(), moves.end()),
                     ledger.CursorRow());

@@ -23,6 +23,13 @@ void GridModel::touchGeometry()
     touch();
 }
 
+void GridModel::touchCellLook(int row, int col)
+{
+    ++m_version;
+    if (m_drawingEnabled)
+        Q_EMIT cellLookChanged(row, col);
+}
+
 void GridModel::touchColumns()
 {
     ++m_shapeVersion;

@@ -362,6 +362,10 @@ Q_SIGNALS:
     void scrollRequested(int row, int col);
     void topRowRequested(int row);
     void cursorMoved(int row, int col);
+    // The look of one cell changed (a cursor highlight, a toggled selection), while
+    // drawing is on; raised for each such change in place of changed(), so that the view
+    // repaints that cell alone.
+    void cellLookChanged(int row, int col);
 
 public:
     // The view calls this after painting, so that the next change emits changed().
@@ -407,6 +411,7 @@ private:
     void touch();
     void touchGeometry();
     void touchColumns(); // the columns' count, order or hidden flags changed
+    void touchCellLook(int row, int col);
     void rebuildGeometry() const;
     bool validCell(int row, int col) const
     {

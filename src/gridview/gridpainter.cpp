@@ -352,6 +352,10 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
     for (int row : rows) {
         const int top = rowTop(row);
         const int height = m_model->rowHeightPx(row);
+        if (top > clip.bottom() || top + height <= clip.top()) {
+            closeStretch(); // a row outside a partial repaint
+            continue;
+        }
         if (merging && m_model->MergeRowCells(row)) {
             // Merge across the area's columns, not only the ones reaching the clip, so
             // that a run's text stays centred on the whole run.
@@ -400,15 +404,19 @@ void GridView::paintEvent(QPaintEvent *event)
     const PaintAreas areas = paintAreasFor(area);
     paintWorkspace(painter, area, areas);
 
+    // Only the cells of the part to be painted (a moved cursor repaints two cells).
+    const QRect dirty = event->rect();
     const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
-    paintCells(painter, areas.body, m_bodyRowList, fixedCols, m_model->Cols(), false);
-    paintCells(painter, areas.rowHeads, m_bodyRowList, 0, fixedCols, true);
-    paintCells(painter, areas.colHeads, m_fixedRowList, fixedCols, m_model->Cols(), true);
-    paintCells(painter, areas.corner, m_fixedRowList, 0, fixedCols, true);
+    paintCells(painter, areas.body & dirty, m_bodyRowList, fixedCols, m_model->Cols(), false);
+    paintCells(painter, areas.rowHeads & dirty, m_bodyRowList, 0, fixedCols, true);
+    paintCells(painter, areas.colHeads & dirty, m_fixedRowList, fixedCols, m_model->Cols(), true);
+    paintCells(painter, areas.corner & dirty, m_fixedRowList, 0, fixedCols, true);
 
     paintSelectionWash(painter, areas.body);
     paintCursorFrame(painter, areas.body);
     paintDropMarker(painter, area, areas.gridBottom);
+    m_shownCursorRow = m_model->CursorRow();
+    m_shownCursorCol = m_model->CursorCol();
     m_model->markPainted();
 }
 

@@ -60,6 +60,7 @@ GridView::GridView(GridModel *model, QWidget *parent)
     connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
     connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
     connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
+    connect(m_model, &GridModel::cellLookChanged, this, &GridView::updateCell);
     m_notifiedShape = m_model->shapeVersion();
     syncTwipsPerPixel();
     updateScrollBars();
@@ -164,11 +165,34 @@ void GridView::scrollToTopRow(int row)
     v->setValue(int(std::clamp<qint64>(top, 0, v->maximum())));
 }
 
+void GridView::updateCell(int row, int col)
+{
+    if (!m_model || !m_model->DrawingEnabled())
+        return;
+    QRect rect = cellRect(row, col);
+    if (row >= 0 && row < m_model->FixedRowCount())
+        rect = QRect(0, rect.top(), viewport()->width(), rect.height());
+    if (!rect.isEmpty())
+        viewport()->update(rect);
+}
+
 void GridView::onCursorMoved(int row, int col)
 {
     onScrollRequested(m_keepRowsInPlace ? -1 : row, col);
     if (m_model && m_model->DrawingEnabled()) {
-        viewport()->update();
+        // The frame leaves the old cell and goes round the new one; from or to a heading
+        // cell it goes from or to round the whole body.
+        const auto onData = [this](int r, int c) {
+            return r >= m_model->FixedRowCount() && c >= m_model->FixedColCount();
+        };
+        if (onData(m_shownCursorRow, m_shownCursorCol) && onData(row, col)) {
+            updateCell(m_shownCursorRow, m_shownCursorCol);
+            updateCell(row, col);
+        } else {
+            viewport()->update();
+        }
+        m_shownCursorRow = row;
+        m_shownCursorCol = col;
         notifyShapeChange();
         notifyCursorFocus();
     }

@@ -113,6 +113,8 @@ private:
     // Tells the accessibility layer that the cursor cell has the focus (while the grid
     // has it), and that the rows and columns changed when they did.
     void notifyCursorFocus();
+    // Repaints one cell (a heading cell with its whole row, which may be drawn merged).
+    void updateCell(int row, int col);
     void notifyShapeChange();
     void syncTwipsPerPixel();
     void updateScrollBars();
@@ -194,6 +196,8 @@ private:
     CellToolTip m_cellDescription;
     std::unique_ptr<GridTable> m_table;
     quint64 m_notifiedShape = 0;
+    int m_shownCursorRow = -1; // the cursor cell the view last framed
+    int m_shownCursorCol = -1;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;

@@ -167,17 +167,25 @@ SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
     hide();
 }
 
+namespace {
+
+// The focus shown as a frame in the highlight colour round the widget's inside.
+void paintFocusFrame(QWidget &widget)
+{
+    QPainter painter(&widget);
+    QPen pen(widget.palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(widget.rect().adjusted(1, 1, -1, -1));
+}
+
+} // namespace
+
 void SourceStrip::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
-    if (!hasFocus())
-        return;
-    // The focus shows as a frame in the highlight colour.
-    QPainter painter(this);
-    QPen pen(palette().color(QPalette::Highlight));
-    pen.setWidth(2);
-    painter.setPen(pen);
-    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    if (hasFocus())
+        paintFocusFrame(*this);
 }
 
 void SourceStrip::showSource(const QString &trail, const QString &verdictLine, Verdict verdict)
@@ -351,6 +359,25 @@ void FilterStepsPanel::keyPressEvent(QKeyEvent *event)
 bool FilterStepsPanel::focusNextPrevChild(bool next)
 {
     return QWidget::focusNextPrevChild(next);
+}
+
+void FilterStepsPanel::paintEvent(QPaintEvent *event)
+{
+    QTextBrowser::paintEvent(event);
+    if (hasFocus())
+        paintFocusFrame(*viewport());
+}
+
+void FilterStepsPanel::focusInEvent(QFocusEvent *event)
+{
+    QTextBrowser::focusInEvent(event);
+    viewport()->update();
+}
+
+void FilterStepsPanel::focusOutEvent(QFocusEvent *event)
+{
+    QTextBrowser::focusOutEvent(event);
+    viewport()->update();
 }
 
 // ---- the views ----

@@ -74,6 +74,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Tab leaves the panel rather than stepping through its links.
     bool focusNextPrevChild(bool next) override;
+    // The focus shows as a frame, as on the strips.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void markStep(int index);
