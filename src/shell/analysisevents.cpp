@@ -74,12 +74,16 @@ void frmAnalyze::gridKeyPressed(GridModel &grid, int keyCode, int shift)
         break;
     case drilldown::KeyAction::Drill: {
         // Enter: a double-click on the cursor cell, through the same routine; the mouse
-        // cell is the pointer's again afterwards.
-        const int mouseRow = grid.MouseCellRow();
-        const int mouseCol = grid.MouseCellCol();
+        // cell is the pointer's again afterwards, whatever the drill ends in.
+        struct PointerCell
+        {
+            GridModel &grid;
+            int row = grid.MouseCellRow();
+            int col = grid.MouseCellCol();
+            ~PointerCell() { grid.setMouseCell(row, col); }
+        } const pointer{grid};
         grid.setMouseCell(grid.CursorRow(), grid.CursorCol());
         gridDoubleClicked(grid);
-        grid.setMouseCell(mouseRow, mouseCol);
         break;
     }
     }
