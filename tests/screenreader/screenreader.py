@@ -3,8 +3,8 @@
 Run by run_screenreader.sh inside a session bus of its own, on a virtual display.
 Starts the accessibility bus, then Tabulo on a copy of the example report, and checks:
 the Level 1 grid is a table of the report's shown rows and columns, a cell's text and
-its headings, the cell that has the focus after an arrow key, and the source strip's
-verdict after a drill. Every check failing, and anything missing on the way (the bus,
+its headings, the cell that has the focus after an arrow key, the cell that Ctrl+Space
+selects on Level 2, and the source strip's verdict after a drill. Every check failing, and anything missing on the way (the bus,
 the registry, Tabulo's application in it), fails the test.
 
 usage: screenreader.py BUS_LAUNCHER TABULO EXAMPLES_FOLDER SCRATCH_FOLDER
@@ -234,7 +234,13 @@ def run_checks(pyatspi, desktop, program, report):
     # A drill with Enter on Level 1, then on Level 2: the ledger's strip says the verdict.
     key(program.pid, "Up", "Return")
     level2 = wait_for(lambda: find(app, "table", "Level 2"))
-    check(level2 is not None, "Level 2 did not come up after Enter")
+    if check(level2 is not None, "Level 2 did not come up after Enter"):
+        # Ctrl+Space picks the cursor cell: the table reports it selected.
+        key(program.pid, "ctrl+space")
+        picked = wait_for(lambda: (lambda t: any(
+            t.isSelected(r, c) for r in range(t.nRows) for c in range(t.nColumns)))(
+                level2.queryTable()), 10)
+        check(picked, "no cell of Level 2 is reported selected after Ctrl+Space")
     key(program.pid, "Return")
 
     def ledger_verdict():
