@@ -61,7 +61,10 @@ GridView::GridView(GridModel *model, QWidget *parent)
     connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
     connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
     connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
-    connect(m_model, &GridModel::cellLookChanged, this, &GridView::updateCell);
+    connect(m_model, &GridModel::cellLookChanged, this, [this](int row, int col) {
+        updateCell(row, col);
+        notifyCellSelection(row, col);
+    });
     m_notifiedShape = m_model->shapeVersion();
     syncTwipsPerPixel();
     updateScrollBars();
@@ -94,6 +97,23 @@ void GridView::notifyCursorFocus()
     if (index < 0)
         return;
     QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridView::notifyCellSelection(int row, int col)
+{
+    // Where the owner's rule says which cells are selected (by their colour), a cell's
+    // new look may have put it in or out of the selection.
+    if (!m_model || !m_table->hasSelectionRule() || !QAccessible::isActive())
+        return;
+    auto *table = static_cast<GridViewAccessible *>(QAccessible::queryAccessibleInterface(this));
+    const int index = table ? table->indexOf(m_table->tableRow(row), m_table->tableCol(col)) : -1;
+    if (index < 0)
+        return;
+    const bool selected = m_table->isSelected(m_table->tableRow(row), m_table->tableCol(col));
+    QAccessibleEvent event(this,
+                           selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
     event.setChild(index);
     QAccessible::updateAccessibility(&event);
 }

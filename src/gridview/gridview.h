@@ -124,6 +124,7 @@ private:
     // Repaints one cell (a heading cell with its whole row, which may be drawn merged).
     void updateCell(int row, int col);
     void notifyShapeChange();
+    void notifyCellSelection(int row, int col);
     void syncTwipsPerPixel();
     void updateScrollBars();
 

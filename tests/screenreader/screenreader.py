@@ -180,26 +180,23 @@ def run_checks(pyatspi, desktop, program, report):
           "the table's caption does not name the report")
 
     # An arrow key: the cell below the cursor cell has the focus, as the focus event said.
-    focused = []
+    def heard(event_name, role, set_only):
+        """The names of the objects of a role that the events name, as they come in."""
+        names = []
 
-    def on_focus(event):
-        try:
-            if event.detail1 == 1 and event.source.getRoleName() == "table cell":
-                focused.append(event.source.name)
-        except Exception:
-            pass
+        def listener(event):
+            try:
+                if (not set_only or event.detail1 == 1) and event.source.getRoleName() == role:
+                    names.append(event.source.name)
+            except Exception:
+                pass
 
-    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
-    renamed = []
+        pyatspi.Registry.registerEventListener(listener, event_name)
+        return names
 
-    def on_name(event):
-        try:
-            if event.source.getRoleName() == "status bar":
-                renamed.append(event.source.name)
-        except Exception:
-            pass
-
-    pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+    focused = heard("object:state-changed:focused", "table cell", True)
+    renamed = heard("object:property-change:accessible-name", "status bar", False)
+    selected = heard("object:state-changed:selected", "table cell", True)
 
     def focused_cell():
         for r in range(table.nRows):
@@ -241,6 +238,8 @@ def run_checks(pyatspi, desktop, program, report):
             t.isSelected(r, c) for r in range(t.nRows) for c in range(t.nColumns)))(
                 level2.queryTable()), 10)
         check(picked, "no cell of Level 2 is reported selected after Ctrl+Space")
+        pump(1.0)
+        check(len(selected) > 0, "no event told that Ctrl+Space selected a cell")
     key(program.pid, "Return")
 
     def ledger_verdict():
