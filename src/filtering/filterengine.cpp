@@ -1,5 +1,6 @@
 #include "filtering/filterengine.h"
 
+#include "filtering/duplicatestep.h"
 #include "filtering/hiderows.h"
 #include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
@@ -111,6 +112,7 @@ enum class Op {
     Between,
     IsNull,
     IsNotNull,
+    PossibleDuplicates,
     Never
 };
 
@@ -134,6 +136,8 @@ Op opOf(const QString &comparison)
         return Op::IsNull;
     if (comparison == Comparison::IsNotNull)
         return Op::IsNotNull;
+    if (comparison == Comparison::PossibleDuplicates)
+        return Op::PossibleDuplicates;
     return Op::Never;
 }
 
@@ -172,6 +176,7 @@ bool valuePasses(Op op, const std::optional<T> &cell, const T &v1, const T &v2)
     case Op::NotEqual:
         return !(cell && *cell == v1);
     case Op::IsNull:
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     case Op::IsNotNull:
@@ -194,6 +199,7 @@ template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v
         return cell.empty();
     case Op::IsNotNull:
         return !cell.empty();
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     default:
@@ -326,6 +332,7 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         return QStringLiteral("=Null");
     case Op::IsNotNull:
         return QStringLiteral("<>Null");
+    case Op::PossibleDuplicates: // its piece names the rule: duplicateRows
     case Op::Never:
         break;
     }
@@ -470,6 +477,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         return -1;
 
     const Op op = opOf(entry.comparison);
+    if (op == Op::PossibleDuplicates)
+        return duplicateRows(context, tally);
     const Kind kind = kindOf(grid.ColDataType(col));
     QString shown1 = value1;
     QString shown2 = value2;
