@@ -83,31 +83,40 @@ Result findDuplicates(const GridModel &grid, const std::vector<Rule> &rules,
 // days", "Supplier, Reference, Amount", "Reference (letters and digits)".
 QString ruleWords(const GridModel &grid, const Rule &rule);
 
-// A filter step that keeps the lines of a rule's groups stores the rule in its two
-// values: value1 the kind and the keys of its columns (GridModel::ColumnKey, so that
-// the step stays on its columns when a layout moves them), value2 the days, the date
-// and amount columns' keys and, for a step that keeps one group alone, its key
-// (Group::key).
+// A filter step that keeps the lines of the groups of one or more rules, or of one
+// group alone.
+struct Step
+{
+    std::vector<Rule> rules;
+    std::optional<QString> groupKey; // one rule's group (Group::key); none: every group
+    bool showMarked = false;         // groups marked "not a duplicate" are kept too
+
+    bool operator==(const Step &) const = default;
+};
+
+// Such a step stores itself in a filter entry's two values: value1 the rules' kinds
+// and the keys of their columns (GridModel::ColumnKey, so that the step stays on its
+// columns when a layout moves them), "/" between rules; value2 "marked;" when marked
+// groups are kept, then each rule's days and its date and amount columns' keys, "/"
+// between rules, and last, for a step of one group, ";" and the group's key.
 struct StepValues
 {
     QString value1;
     QString value2;
 };
-StepValues stepValues(const GridModel &grid, const Rule &rule,
-                      const std::optional<QString> &groupKey = std::nullopt);
+StepValues stepValues(const GridModel &grid, const Step &step);
+// The step on the grid's columns as they stand now; none when the values are not a
+// step's or name a column the grid no longer has.
+std::optional<Step> readStepValues(const GridModel &grid, const QString &value1,
+                                   const QString &value2);
 
-struct StepRule
-{
-    Rule rule;
-    std::optional<QString> groupKey; // none: every group's lines are kept
-};
-// The step's rule on the grid's columns as they stand now; none when the values are
-// not a rule's or name a column the grid no longer has.
-std::optional<StepRule> readStepValues(const GridModel &grid, const QString &value1,
-                                       const QString &value2);
+// Whether a group of a rule is marked "not a duplicate".
+using MarkedGroup = std::function<bool(const Rule &, const Group &)>;
 
-// The rows a step keeps: the rows of every group the rule finds among the shown rows,
-// or of the one group with the step's key, one flag a grid row.
-std::vector<std::uint8_t> stepRows(const GridModel &grid, const StepRule &step);
+// The rows a step keeps among the shown rows, one flag a grid row: those of every group
+// its rules find (but the marked ones, unless the step keeps them), or of the one group
+// with its key.
+std::vector<std::uint8_t> stepRows(const GridModel &grid, const Step &step,
+                                   const MarkedGroup &marked = {});
 
 } // namespace tabulo::duplicates

@@ -9,6 +9,7 @@ namespace {
 const QString kSameValues = QStringLiteral("Same values");
 const QString kWithinDays = QStringLiteral("Within days");
 const QString kReference = QStringLiteral("Reference");
+const QString kMarked = QStringLiteral("marked;");
 
 // A column as a step names it: by its key, or by its place ("#5") when it has no key
 // that reads back whole.
@@ -18,7 +19,8 @@ QString columnName(const GridModel &grid, int col)
         return {};
     const QString key = grid.ColumnKey(col);
     if (key.isEmpty() || key.contains(QLatin1Char(',')) || key.contains(QLatin1Char(';')) ||
-        key.contains(QLatin1Char(':')) || key.startsWith(QLatin1Char('#')))
+        key.contains(QLatin1Char(':')) || key.contains(QLatin1Char('/')) ||
+        key.startsWith(QLatin1Char('#')))
         return QLatin1Char('#') + QString::number(col);
     return key;
 }
@@ -61,75 +63,133 @@ QString ruleWords(const GridModel &grid, const Rule &rule)
     return words;
 }
 
-StepValues stepValues(const GridModel &grid, const Rule &rule,
-                      const std::optional<QString> &groupKey)
+StepValues stepValues(const GridModel &grid, const Step &step)
 {
-    const QString kind = rule.kind == RuleKind::WithinDays
-                             ? kWithinDays
-                             : (rule.kind == RuleKind::Reference ? kReference : kSameValues);
-    QStringList columns;
-    for (const int col : rule.columns)
-        columns << columnName(grid, col);
+    QStringList rules;
+    QStringList parameters;
+    for (const Rule &rule : step.rules) {
+        const QString kind = rule.kind == RuleKind::WithinDays
+                                 ? kWithinDays
+                                 : (rule.kind == RuleKind::Reference ? kReference : kSameValues);
+        QStringList columns;
+        for (const int col : rule.columns)
+            columns << columnName(grid, col);
+        rules << kind + QLatin1Char(':') + columns.join(QLatin1Char(','));
+        parameters << QString::number(rule.days) + QLatin1Char(';') +
+                          columnName(grid, rule.dateColumn) + QLatin1Char(';') +
+                          columnName(grid, rule.amountColumn);
+    }
     StepValues values;
-    values.value1 = kind + QLatin1Char(':') + columns.join(QLatin1Char(','));
-    values.value2 = QString::number(rule.days) + QLatin1Char(';') +
-                    columnName(grid, rule.dateColumn) + QLatin1Char(';') +
-                    columnName(grid, rule.amountColumn);
-    if (groupKey)
-        values.value2 += QLatin1Char(';') + *groupKey;
+    values.value1 = rules.join(QLatin1Char('/'));
+    values.value2 = (step.showMarked ? kMarked : QString()) + parameters.join(QLatin1Char('/'));
+    if (step.groupKey)
+        values.value2 += QLatin1Char(';') + *step.groupKey;
     return values;
 }
 
-std::optional<StepRule> readStepValues(const GridModel &grid, const QString &value1,
-                                       const QString &value2)
+namespace {
+
+std::optional<Rule> readRule(const GridModel &grid, QStringView text)
 {
-    const qsizetype colon = value1.indexOf(QLatin1Char(':'));
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return std::nullopt;
-    StepRule step;
-    const QStringView kind = QStringView(value1).left(colon);
+    Rule rule;
+    const QStringView kind = text.left(colon);
     if (kind == kSameValues)
-        step.rule.kind = RuleKind::SameValues;
+        rule.kind = RuleKind::SameValues;
     else if (kind == kWithinDays)
-        step.rule.kind = RuleKind::WithinDays;
+        rule.kind = RuleKind::WithinDays;
     else if (kind == kReference)
-        step.rule.kind = RuleKind::Reference;
+        rule.kind = RuleKind::Reference;
     else
         return std::nullopt;
-    for (const QStringView name : QStringView(value1).mid(colon + 1).split(QLatin1Char(','))) {
+    for (const QStringView name : text.mid(colon + 1).split(QLatin1Char(','))) {
         const std::optional<int> col = columnNamed(grid, name);
         if (!col || *col < 0)
             return std::nullopt;
-        step.rule.columns.push_back(*col);
+        rule.columns.push_back(*col);
     }
-    // The group's key comes last and may hold anything, ";" included.
-    const QList<QStringView> fields = QStringView(value2).split(QLatin1Char(';'));
-    if (fields.size() < 3)
-        return std::nullopt;
+    return rule;
+}
+
+// Reads "days;date;amount" from the start of text into rule; returns the characters
+// read, or -1.
+qsizetype readParameters(const GridModel &grid, QStringView text, Rule &rule)
+{
+    qsizetype at = 0;
+    QStringView fields[3];
+    for (int k = 0; k < 3; ++k) {
+        qsizetype end = at;
+        while (end < text.size() && text[end] != QLatin1Char(';') && text[end] != QLatin1Char('/'))
+            ++end;
+        fields[k] = text.mid(at, end - at);
+        if (k < 2 && (end == text.size() || text[end] != QLatin1Char(';')))
+            return -1;
+        at = k < 2 ? end + 1 : end;
+    }
     bool number = false;
-    step.rule.days = fields[0].toInt(&number);
+    rule.days = fields[0].toInt(&number);
     const std::optional<int> date = columnNamed(grid, fields[1]);
     const std::optional<int> amount = columnNamed(grid, fields[2]);
-    if (!number || step.rule.days < 0 || !date || !amount)
-        return std::nullopt;
-    step.rule.dateColumn = *date;
-    step.rule.amountColumn = *amount;
-    if (fields.size() > 3) {
-        const qsizetype start = fields[0].size() + fields[1].size() + fields[2].size() + 3;
-        step.groupKey = value2.mid(start);
+    if (!number || rule.days < 0 || !date || !amount)
+        return -1;
+    rule.dateColumn = *date;
+    rule.amountColumn = *amount;
+    if (rule.kind == RuleKind::WithinDays && (rule.columns.size() != 2 || rule.dateColumn < 0))
+        return -1;
+    if (rule.kind == RuleKind::Reference && rule.columns.size() != 1)
+        return -1;
+    return at;
+}
+
+} // namespace
+
+std::optional<Step> readStepValues(const GridModel &grid, const QString &value1,
+                                   const QString &value2)
+{
+    Step step;
+    for (const QStringView text : QStringView(value1).split(QLatin1Char('/'))) {
+        const std::optional<Rule> rule = readRule(grid, text);
+        if (!rule)
+            return std::nullopt;
+        step.rules.push_back(*rule);
     }
-    if (step.rule.kind == RuleKind::WithinDays &&
-        (step.rule.columns.size() != 2 || step.rule.dateColumn < 0))
-        return std::nullopt;
-    if (step.rule.kind == RuleKind::Reference && step.rule.columns.size() != 1)
-        return std::nullopt;
+    QStringView rest(value2);
+    step.showMarked = rest.startsWith(kMarked);
+    if (step.showMarked)
+        rest = rest.mid(kMarked.size());
+    for (std::size_t r = 0; r < step.rules.size(); ++r) {
+        const qsizetype read = readParameters(grid, rest, step.rules[r]);
+        if (read < 0)
+            return std::nullopt;
+        rest = rest.mid(read);
+        const bool last = r + 1 == step.rules.size();
+        if (!last) {
+            if (!rest.startsWith(QLatin1Char('/')))
+                return std::nullopt;
+            rest = rest.mid(1);
+        }
+    }
+    // What is left: nothing, or the key of one rule's group (which may hold anything).
+    if (!rest.isEmpty()) {
+        if (step.rules.size() != 1 || rest.front() != QLatin1Char(';'))
+            return std::nullopt;
+        step.groupKey = rest.mid(1).toString();
+    }
     return step;
 }
 
-std::vector<std::uint8_t> stepRows(const GridModel &grid, const StepRule &step)
+std::vector<std::uint8_t> stepRows(const GridModel &grid, const Step &step,
+                                   const MarkedGroup &marked)
 {
     std::vector<std::uint8_t> kept(std::size_t(std::max(0, grid.Rows())), 0);
-    const Result result = findDuplicates(grid, {step.rule});
+    std::function<bool(const Group &)> leaveOut;
+    if (marked && !step.showMarked)
+        leaveOut = [&](const Group &group) {
+            return marked(step.rules[std::size_t(group.rule)], group);
+        };
+    const Result result = findDuplicates(grid, step.rules, leaveOut);
     for (const Group &group : result.groups) {
         if (step.groupKey && group.key() != *step.groupKey)
             continue;

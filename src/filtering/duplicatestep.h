@@ -7,26 +7,26 @@
 
 #include <optional>
 
-// The filter step "Possible Duplicates": it keeps the lines of the groups a duplicate
-// rule finds among the lines shown before it, or of one of those groups, and is found
-// again by the same rule whenever the stack replays. The rule and its parameters stand
-// in the entry's two values (duplicates::stepValues); the entry's column is the rule's
-// first column.
+// The filter step "Possible Duplicates": it keeps the lines of the groups its duplicate
+// rules find among the lines shown before it, or of one of those groups, and is found
+// again by the same rules whenever the stack replays. The rules and their parameters
+// stand in the entry's two values (duplicates::stepValues); the entry's column is the
+// first rule's first column. Groups the host says are marked "not a duplicate"
+// (FilterHost::duplicateMarked) are left out unless the step keeps them.
 namespace tabulo::filtering {
 
 struct RemovedTally;
 
 // The entry of such a step for the ledger grid as it stands.
-FilterEntry duplicatesEntry(const GridModel &grid, const duplicates::Rule &rule,
-                            const std::optional<QString> &groupKey = std::nullopt);
+FilterEntry duplicatesEntry(const GridModel &grid, const duplicates::Step &step);
 
 // Pushes that entry and applies it on top of what is shown.
-void applyDuplicatesStep(FilterContext &context, const duplicates::Rule &rule,
-                         const std::optional<QString> &groupKey = std::nullopt);
+void applyDuplicatesStep(FilterContext &context, const duplicates::Step &step);
 
 // The caption piece of such a step: "Possible duplicates: Supplier, Amount within 7
-// days", with ": " and the group's texts after it for a step of one group.
-QString duplicatesCaption(const GridModel &grid, const duplicates::StepRule &step);
+// days" ("; " between rules), with ": " and the group's texts after it for a step of
+// one group, and " (marked groups too)" for a step that keeps the marked groups.
+QString duplicatesCaption(const GridModel &grid, const duplicates::Step &step);
 
 // Applies currentFilter, a Possible Duplicates entry: hides the shown rows it does not
 // keep, counting them into tally (which may be null), and adds its piece and two spaces

@@ -605,8 +605,8 @@ private Q_SLOTS:
         context.tallyColumns = source.tallyColumns(ledger);
         context.host.stepApplied = [&](const filtering::StepReport &r) { source.stepApplied(r); };
 
-        filtering::applyDuplicatesStep(
-            context, duplicates::Rule{duplicates::RuleKind::SameValues, {2, 3}, -1, 3, 0});
+        const duplicates::Rule rule{duplicates::RuleKind::SameValues, {2, 3}, -1, 3, 0};
+        filtering::applyDuplicatesStep(context, {{rule}, std::nullopt, false});
         const FilterStep &step = source.steps().steps().back();
         QCOMPARE(step.words, QStringLiteral("Possible duplicates: Description, Net"));
         QCOMPARE(LedgerSource::countsText(step), QStringLiteral("kept 2, removed 3"));

@@ -269,28 +269,40 @@ private Q_SLOTS:
         QCOMPARE(result.unreadAmounts, 1);
     }
 
-    // A step's values read back as the rule on the columns where they stand now.
+    // A step's values read back as the step on the columns where they stand now.
     void stepValuesFollowTheColumns()
     {
         Fixture f;
-        const StepValues values = stepValues(f.ledger, kWithin7,
-                                             QStringLiteral("A;B\x1f"
-                                                            "C"));
+        const QString key = QStringLiteral("A;B/\x1f"
+                                           "C");
+        const Step one{{kWithin7}, key, false};
+        const Step two{{kWithin7, kReferences}, std::nullopt, true};
+        const StepValues oneValues = stepValues(f.ledger, one);
+        const StepValues twoValues = stepValues(f.ledger, two);
         f.ledger.MoveColumn(kAmount, kLine);
-        const std::optional<StepRule> step = readStepValues(f.ledger, values.value1, values.value2);
-        QVERIFY(step);
-        QCOMPARE(step->rule.columns, (std::vector<int>{kSupplier + 1, kLine}));
-        QCOMPARE(step->rule.dateColumn, kDate + 1);
-        QCOMPARE(step->rule.amountColumn, kLine);
-        QCOMPARE(step->rule.days, 7);
-        QCOMPARE(step->groupKey, std::optional<QString>(QStringLiteral("A;B\x1f"
-                                                                       "C")));
-        QCOMPARE(ruleWords(f.ledger, step->rule), QStringLiteral("Supplier, Amount within 7 days"));
+        const auto moved = [](int col) { return col == kAmount ? kLine : col + (col >= kLine); };
+        const auto movedRule = [&](Rule rule) {
+            for (int &col : rule.columns)
+                col = moved(col);
+            rule.dateColumn = moved(rule.dateColumn);
+            rule.amountColumn = moved(rule.amountColumn);
+            return rule;
+        };
+        QCOMPARE(readStepValues(f.ledger, oneValues.value1, oneValues.value2),
+                 std::optional<Step>(Step{{movedRule(kWithin7)}, key, false}));
+        QCOMPARE(readStepValues(f.ledger, twoValues.value1, twoValues.value2),
+                 std::optional<Step>(
+                     Step{{movedRule(kWithin7), movedRule(kReferences)}, std::nullopt, true}));
+        QCOMPARE(ruleWords(f.ledger, movedRule(kWithin7)),
+                 QStringLiteral("Supplier, Amount within 7 days"));
         for (const auto &[v1, v2] : {std::pair<QString, QString>{"Within days:2", "7;3;6"},
                                      {"Same values:2,99", "0;;"},
                                      {"Nothing:2", "0;;"},
                                      {"Same values:2", "x;;"},
-                                     {"Same values:2", "0;"}})
+                                     {"Same values:2", "0;"},
+                                     {"Same values:2/Reference:3", "0;;"},
+                                     {"Same values:2/Reference:3", "0;;;key/0;;"},
+                                     {"Same values:2", "0;;/0;;"}})
             QVERIFY2(!readStepValues(f.ledger, v1, v2), qPrintable(v1 + " / " + v2));
     }
 

@@ -682,7 +682,7 @@ private Q_SLOTS:
         std::vector<StepReport> reports;
         s.context.tallyColumns = {4};
         s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
-        applyDuplicatesStep(s.context, rule);
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
         // ACME 01/03, 05/03, 09/03 (a chain of 4 days each) and GAMMA 10/03, 12/03.
         QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"01/03/2024", "05/03/2024", "09/03/2024",
                                                           "10/03/2024", "12/03/2024"}));
@@ -716,14 +716,27 @@ private Q_SLOTS:
         // A step of one group keeps that group alone; its piece names the group.
         LedgerState u;
         test::fillLedger(u.ledger, columns, lines);
-        u.stack.currentFilter = duplicatesEntry(u.ledger, rule,
-                                                QStringLiteral("GAMMA\x1f"
-                                                               "50\x1f"
-                                                               "10/03/2024"));
+        const QString gammaKey = QStringLiteral("GAMMA\x1f"
+                                                "50\x1f"
+                                                "10/03/2024");
+        u.stack.currentFilter = duplicatesEntry(u.ledger, {{rule}, gammaKey, false});
         u.stack.pushFilter();
         applyFilterSort(u.context);
         QCOMPARE(visibleColumn(u.ledger, 2), (QStringList{"10/03/2024", "12/03/2024"}));
         QCOMPARE(u.filterCaption, kFilterCaptionLabel + piece + ": GAMMA, 50, 10/03/2024  ");
+
+        // A group marked "not a duplicate" is left out, unless the step keeps the marked.
+        const auto gamma = [](const duplicates::Rule &, const duplicates::Group &g) {
+            return g.texts.front() == QStringLiteral("GAMMA");
+        };
+        s.context.host.duplicateMarked = gamma;
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
+        QCOMPARE(visibleColumn(s.ledger, 2),
+                 (QStringList{"01/03/2024", "05/03/2024", "09/03/2024"}));
+        removeAFilter(s.context);
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, true});
+        QCOMPARE(visibleColumn(s.ledger, 2).size(), 5);
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + piece + " (marked groups too)  ");
 
         // A step whose columns are gone filters nothing.
         u.ledger.setColumnKey(3, QStringLiteral("moved away"));
