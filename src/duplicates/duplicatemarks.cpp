@@ -1,9 +1,8 @@
 #include "duplicates/duplicatemarks.h"
 
-#include "core/safesave.h"
+#include "duplicates/storefile.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -14,69 +13,13 @@ namespace {
 const QString kFileName = QStringLiteral("tabulo_duplicates.dat");
 const QString kFirstLine = QStringLiteral("Tabulo not-a-duplicate marks 1");
 
-// Fields are split by tabs; a field writes "\" as "\\", a tab as "\t" and the line
-// breaks as "\n" and "\r", so that any text reads back unchanged.
-QString escaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case u'\t':
-            out += QStringLiteral("\\t");
-            break;
-        case u'\n':
-            out += QStringLiteral("\\n");
-            break;
-        case u'\r':
-            out += QStringLiteral("\\r");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::optional<QString> unescaped(QStringView field)
-{
-    QString out;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] != QLatin1Char('\\')) {
-            out += field[i];
-            continue;
-        }
-        if (++i == field.size())
-            return std::nullopt;
-        switch (field[i].unicode()) {
-        case u'\\':
-            out += QLatin1Char('\\');
-            break;
-        case u't':
-            out += QLatin1Char('\t');
-            break;
-        case u'n':
-            out += QLatin1Char('\n');
-            break;
-        case u'r':
-            out += QLatin1Char('\r');
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
 // A mark's line: report type, rule, lines, then the texts.
 QString markLine(const Mark &mark)
 {
-    QStringList fields{escaped(mark.reportType), escaped(mark.rule), QString::number(mark.lines)};
+    QStringList fields{storefile::escaped(mark.reportType), storefile::escaped(mark.rule),
+                       QString::number(mark.lines)};
     for (const QString &text : mark.texts)
-        fields << escaped(text);
+        fields << storefile::escaped(text);
     return fields.join(QLatin1Char('\t'));
 }
 
@@ -94,7 +37,7 @@ std::optional<Mark> readMarkLine(QStringView line)
     for (qsizetype k = 0; k < fields.size(); ++k) {
         if (k == 2)
             continue;
-        const std::optional<QString> text = unescaped(fields[k]);
+        const std::optional<QString> text = storefile::unescaped(fields[k]);
         if (!text)
             return std::nullopt;
         texts.push_back(*text);
@@ -123,10 +66,7 @@ QString unreadableMessage(const QString &path, const QString &reason)
 
 QString MarkStore::defaultPath()
 {
-    QString folder = qEnvironmentVariable("USERPROFILE");
-    if (folder.isEmpty())
-        folder = qEnvironmentVariable("HOME");
-    return folder.isEmpty() ? kFileName : QDir(folder).filePath(kFileName);
+    return storefile::profilePath(kFileName);
 }
 
 MarkStore::MarkStore(QString path) : m_path(std::move(path)) {}
@@ -136,8 +76,8 @@ QString MarkStore::load()
     m_marks.clear();
     m_readable = true;
     m_readMessage.clear();
-    QFile file(m_path);
-    if (!file.exists())
+    const storefile::Lines file = storefile::read(m_path, kFirstLine);
+    if (!file.exists)
         return {};
     const auto refuse = [&](const QString &reason) {
         m_marks.clear();
@@ -145,23 +85,13 @@ QString MarkStore::load()
         m_readMessage = unreadableMessage(m_path, reason);
         return m_readMessage;
     };
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return refuse(file.errorString());
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return refuse(QStringLiteral("it is not UTF-8 text"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (lines.isEmpty() || lines.first() != kFirstLine)
-        return refuse(QStringLiteral("it does not begin with \"%1\"").arg(kFirstLine));
-    for (qsizetype k = 1; k < lines.size(); ++k) {
+    if (!file.reason.isEmpty())
+        return refuse(file.reason);
+    const QStringList &lines = file.lines;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
         const std::optional<Mark> mark = readMarkLine(lines[k]);
         if (!mark)
-            return refuse(QStringLiteral("line %1 is damaged").arg(k + 1));
+            return refuse(QStringLiteral("line %1 is damaged").arg(k + 2));
         m_marks.push_back(*mark);
     }
     return {};
@@ -193,10 +123,10 @@ QString MarkStore::save(std::vector<Mark> marks)
 {
     if (!m_readable)
         return m_readMessage;
-    QString text = kFirstLine + QLatin1Char('\n');
+    QStringList lines;
     for (const Mark &mark : marks)
-        text += markLine(mark) + QLatin1Char('\n');
-    const QString reason = saveFileSafely(m_path, text.toUtf8());
+        lines << markLine(mark);
+    const QString reason = storefile::write(m_path, kFirstLine, lines);
     if (!reason.isEmpty())
         return QStringLiteral("The mark could not be saved in %1 (%2). The marks are as they "
                               "were.")

@@ -1,5 +1,6 @@
 #include "duplicates/duplicatemarks.h"
 #include "duplicates/duplicates.h"
+#include "duplicates/rulepresets.h"
 #include "ledgerfixture.h"
 
 #include <QDate>
@@ -342,6 +343,49 @@ private Q_SLOTS:
         MarkStore third(path);
         QCOMPARE(third.load(), QString());
         QVERIFY(third.marks().empty());
+    }
+
+    // The rules' presets outlive the store that wrote them, by report type, and find
+    // their columns by heading wherever a layout has put them.
+    void presetsKeptAcrossARestart()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("rules.dat");
+        Fixture f;
+        const std::vector<Preset> saved{presetOf(f.ledger, kWithin7),
+                                        presetOf(f.ledger, kReferences, false)};
+        QCOMPARE(saved[0].columns, (QStringList{"Supplier", "Amount"}));
+        {
+            PresetStore store(path);
+            QCOMPARE(store.load(), QString());
+            QCOMPARE(store.save(QStringLiteral("GL\tTB"), saved), QString());
+            QCOMPARE(store.save(QStringLiteral("AP"), {saved[1]}), QString());
+        }
+        PresetStore again(path);
+        QCOMPARE(again.load(), QString());
+        QCOMPARE(again.presets(QStringLiteral("GL\tTB")), saved);
+        QCOMPARE(again.presets(QStringLiteral("AP")), std::vector<Preset>{saved[1]});
+        QVERIFY(again.presets(QStringLiteral("GL")).empty());
+
+        f.ledger.MoveColumn(kAmount, kLine);
+        const std::optional<Rule> rule = ruleOf(f.ledger, saved[0]);
+        QVERIFY(rule);
+        QCOMPARE(rule->columns, (std::vector<int>{kSupplier + 1, kLine}));
+        QCOMPARE(rule->dateColumn, kDate + 1);
+        QCOMPARE(rule->days, 7);
+        f.ledger.setTextMatrix(kHeadingRow, kLine, QStringLiteral("Net"));
+        QVERIFY(!ruleOf(f.ledger, saved[0]));
+
+        // A damaged file is reported and not written over.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("GL\tno such kind\ton\t0\t\t\tX\n");
+        file.close();
+        PresetStore damaged(path);
+        const QString message = damaged.load();
+        QVERIFY(message.contains(QStringLiteral("line 5 is damaged")));
+        QVERIFY(damaged.presets(QStringLiteral("AP")).empty());
+        QCOMPARE(damaged.save(QStringLiteral("AP"), saved), message);
     }
 
     // A store that cannot be read is reported, marks nothing and is not written over.
