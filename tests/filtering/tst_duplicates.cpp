@@ -1,5 +1,6 @@
 #include "duplicates/duplicatemarks.h"
 #include "duplicates/duplicates.h"
+#include "duplicates/resulttable.h"
 #include "duplicates/rulepresets.h"
 #include "ledgerfixture.h"
 
@@ -268,6 +269,31 @@ private Q_SLOTS:
         QCOMPARE(f.linesOf(result.groups[0]), (std::vector<int>{0, 1}));
         QCOMPARE(result.groups[0].unreadAmounts, 1);
         QCOMPARE(result.unreadAmounts, 1);
+    }
+
+    // The table a window, a print and a sheet show: a row a group, the whole after.
+    void resultTableListsTheGroups()
+    {
+        Fixture f;
+        const std::vector<Rule> rules{kSameValues, kWithin7};
+        const Result result = findDuplicates(f.ledger, rules);
+        const ResultTable table = resultTable(f.ledger, rules, result, [](const Group &g) {
+            return g.texts.front() == QStringLiteral("ACME") && g.rows.size() == 3;
+        });
+        QCOMPARE(int(table.rows.size()), 3);
+        QCOMPARE(table.rows[0],
+                 (QStringList{"Supplier, Reference, Amount", "ACME, A-100, 100", "2", "100.00"}));
+        QCOMPARE(table.rows[2], (QStringList{"Supplier, Amount within 7 days",
+                                             "ACME, 250, 10/03/2024", "3", "500.00"}));
+        QCOMPARE(table.marked, (std::vector<bool>{false, false, true}));
+        // Lines 0, 1 (in two groups), 4, 5 and 6; at risk 1, 6 and 5.
+        QCOMPARE(table.summary,
+                 QStringLiteral("3 groups of possible duplicates, 5 lines: 600.00 at risk"));
+        QCOMPARE(resultTable(f.ledger, {}, Result{}).summary,
+                 QStringLiteral("No possible duplicates"));
+        values::AmountSum sum;
+        sum.add({-5, 2});
+        QCOMPARE(atRiskText(sum, 2), QStringLiteral("-0.05 (and 2 lines without an amount)"));
     }
 
     // A step's values read back as the step on the columns where they stand now.
