@@ -37,7 +37,7 @@
 // application lives.
 namespace tabulo::automation {
 
-// Excel's limits for one sheet, in cells and characters.
+// Excel's limits for one sheet, in cells and characters (UTF-16 code units).
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
 constexpr int kMaxTextLength = 32767;
@@ -116,8 +116,9 @@ public:
     Worksheet &operator=(const Worksheet &) = delete;
 
     QString Name() const { return m_name; }
-    // Raises TabuloError for a name a sheet cannot have: empty, longer than 31
-    // characters, holding one of \ / ? * [ ] :, or starting or ending with '.
+    // The characters XML cannot carry become U+FFFD first; then raises TabuloError for a
+    // name a sheet cannot have: empty, longer than 31 characters, holding one of
+    // \ / ? * [ ] :, or starting or ending with '.
     void setName(const QString &name);
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
@@ -131,8 +132,12 @@ public:
     void setNegativeNumbersRed(bool on) { m_negativesRed = on; }
 
     // ---- backend (rows and columns 0-based) ----
-    // Sets a cell from its text as typed input would.
+    // Sets a cell from its text as typed input would. A text longer than a cell holds
+    // keeps its first kMaxTextLength UTF-16 code units (a surrogate pair whole or not at
+    // all), and the cell is noted in cutCells.
     void setCellText(int row, int col, QByteArrayView utf8);
+    // The cells whose text was cut, (row, column) in the order they were set.
+    const std::vector<std::pair<int, int>> &cutCells() const { return m_cutCells; }
     void setCellFormula(int row, int col, QByteArrayView formula, std::optional<double> value);
     void setCellBold(int row, int col, bool bold);
     void setCellFill(int row, int col, std::int32_t rgb);
@@ -212,6 +217,7 @@ private:
     std::vector<OutlineRun> m_outline; // as set, later ones over earlier ones
     std::vector<ColumnStats> m_stats;
     std::vector<double> m_widths;
+    std::vector<std::pair<int, int>> m_cutCells;
     std::optional<sheetxml::Rectangle> m_autoFilter;
     int m_frozenRows = 0;
     bool m_negativesRed = false;
@@ -251,11 +257,16 @@ public:
     void Activate();
     Worksheet &ActiveSheet() { return *m_active; }
     WorksheetCollection &Worksheets() { return m_sheets; }
-    // The document's title and subject; the title also names the workbook's file.
+    // The document's title and subject; the title also names the workbook's file. The
+    // characters a document property cannot carry become U+FFFD, as in sheet names
+    // (sheetxml::replaceNonXmlCharacters).
     QString Title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title) { m_title = sheetxml::replaceNonXmlCharacters(title); }
     QString Subject() const { return m_subject; }
-    void setSubject(const QString &subject) { m_subject = subject; }
+    void setSubject(const QString &subject)
+    {
+        m_subject = sheetxml::replaceNonXmlCharacters(subject);
+    }
     // When the workbook was made: the time in its file name.
     QDateTime created() const { return m_created; }
 

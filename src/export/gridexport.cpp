@@ -5,17 +5,20 @@
 #include "export/automation.h"
 #include "export/clipboardtable.h"
 #include "export/spreadsheettext.h"
+#include "export/xlsxfile.h"
 #include "grid/gridmodel.h"
 #include "text/checkpoint.h"
 
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tabulo::exporting {
 namespace {
@@ -100,6 +103,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 {
     requireGrid(grid);
     QStringList written; // workbooks the spreadsheet program did not open
+    QString cutNotice;   // texts longer than a cell holds
+    std::optional<automation::WorkbookWriteError> notWritten;
     try {
         const std::unique_ptr<automation::Application> excel =
             automation::createObject(QStringLiteral("Excel.Application"));
@@ -113,6 +118,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             const WorkPart part(0.0, 0.35);
             fillWorkbook(*grid, book, extras);
         }
+        cutNotice = cutCellsNotice(*grid, book, extras);
         const WorkPart part(0.35, 1.0);
         try {
             excel->release(showLateLaunchFailure(grid));
@@ -120,7 +126,12 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             written = excel->workbookPaths();
             throw;
         }
+        if (!cutNotice.isEmpty())
+            showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;
+    } catch (const automation::WorkbookWriteError &error) {
+        qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
+        notWritten = error;
     } catch (const TabuloError &error) {
         qCWarning(lcExport).noquote()
             << "export to a spreadsheet failed:" << error.number() << error.description();
@@ -128,9 +139,20 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         qCWarning(lcExport) << "export to a spreadsheet failed:" << error.what();
     }
     copyToClipboardWithNotice(*grid);
+    if (notWritten)
+        showMessage(workbookNotWrittenNotice(notWritten->folder(), notWritten->reason()),
+                    kNoticeTitle, MsgIcon::Information);
     for (const QString &path : std::as_const(written))
         showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
+    if (!written.isEmpty() && !cutNotice.isEmpty())
+        showMessage(cutNotice);
     return ExportOutcome::Clipboard;
+}
+
+QString workbookNotWrittenNotice(const QString &folder, const QString &reason)
+{
+    return QStringLiteral("The workbook could not be written to %1: %2")
+        .arg(QDir::toNativeSeparators(folder), reason);
 }
 
 void copyToClipboardWithNotice(GridModel &grid)

@@ -140,9 +140,14 @@ struct SheetShare
     double to = 1;
 };
 
-void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const StylePlan &plan,
-                bool selected, const SheetShare &share)
+PiecedEntry writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet,
+                       const StylePlan &plan, bool selected, const SheetShare &share)
 {
+    PiecedEntry layout{entry.name, {}};
+    auto append = [&](const DeflatedPiece &piece) {
+        zip.appendPiece(piece);
+        layout.pieces.push_back({std::uint64_t(piece.data.size()), piece.size});
+    };
     sheetxml::SheetFrame frame;
     frame.used = sheet.usedRange();
     frame.frozenRows = sheet.frozenRows();
@@ -156,7 +161,7 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
         frame.columnWidths.push_back(width > 0 ? std::min(255.0, width + 1.0) : 0.0);
 
     zip.beginEntry(entry.name, sheet.xmlSizeBound(), entry.time, entry.date);
-    zip.appendPiece(deflatePiece(sheetxml::sheetHead(frame), false));
+    append(deflatePiece(sheetxml::sheetHead(frame), false));
     const CellSpool &spool = sheet.spool();
     const unsigned threads = writerThreads();
     orderedParallel<DeflatedPiece>(
@@ -169,18 +174,25 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
             return deflatePiece(xml, false);
         },
         [&](std::size_t p, const DeflatedPiece &piece) {
-            zip.appendPiece(piece);
+            append(piece);
             if (share.progress)
                 share.progress->set(share.from + (share.to - share.from) * double(p + 1) /
                                                      double(spool.partCount()));
         });
-    zip.appendPiece(deflatePiece(sheetxml::sheetTail(frame), true));
+    append(deflatePiece(sheetxml::sheetTail(frame), true));
     zip.endEntry();
+    return layout;
+}
+
+std::function<void(const QString &)> &writtenPackageHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 } // namespace
 
-void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
+std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
     QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
                            .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
@@ -189,8 +201,9 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
     const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
     QByteArray tmpdir = QFile::encodeName(work.path());
     lxw_workbook_options options{};
-    // The library's sheets hold no rows: only the package comes from it.
-    options.constant_memory = LXW_TRUE;
+    // The library's sheets hold no rows: only the package comes from it. Not in its
+    // constant-memory mode, which keeps a temporary file open for each sheet that it
+    // never closes when the sheet has no rows.
     options.tmpdir = tmpdir.data();
     lxw_workbook *lxw = workbook_new_opt(QFile::encodeName(packagePath).constData(), &options);
     if (!lxw)
@@ -237,17 +250,24 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
+    std::vector<PiecedEntry> pieced;
     for (const ZipEntry &entry : package.entries()) {
         const int number = sheetNumberOf(entry.name);
         if (number >= 1 && number <= sheets.Count())
-            writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
-                       number == 1,
-                       SheetShare{progress, double(number - 1) / sheets.Count(),
-                                  double(number) / sheets.Count()});
+            pieced.push_back(writeSheet(zip, entry, sheets.Item(number),
+                                        *plans[std::size_t(number) - 1], number == 1,
+                                        SheetShare{progress, double(number - 1) / sheets.Count(),
+                                                   double(number) / sheets.Count()}));
         else
             zip.addStored(entry, package.storedData(entry));
     }
     zip.finish();
+    return pieced;
+}
+
+void setWrittenPackageHook(std::function<void(const QString &path)> hook)
+{
+    writtenPackageHook() = std::move(hook);
 }
 
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
@@ -256,9 +276,18 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
     QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
     if (!file.open())
         writeError(file.errorString());
-    writeXlsxPackage(book, file, progress);
+    const std::vector<PiecedEntry> pieced = writeXlsxPackage(book, file, progress);
     if (!file.flush())
         writeError(file.errorString());
+    if (writtenPackageHook())
+        writtenPackageHook()(file.fileName());
+    // Read back before it gets its name: a package that fails is removed with the
+    // temporary file.
+    try {
+        checkPackage(file.fileName(), pieced);
+    } catch (const TabuloError &error) {
+        throw WorkbookWriteError(QDir::toNativeSeparators(folder), error.description());
+    }
     // A name no other file has: an earlier workbook is never overwritten.
     for (int attempt = 1; attempt < 10000; ++attempt) {
         QString path = QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
