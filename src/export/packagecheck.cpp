@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "export/automation.h"
+#include "export/orderedparallel.h"
 #include "export/zippackage.h"
 #include "text/parallel.h"
 
@@ -11,8 +12,10 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tabulo::automation {
 namespace {
@@ -37,6 +40,8 @@ public:
 
 // ---- element content ----
 
+using Byte = unsigned char;
+
 // What a byte of character data or of an attribute's value is to the scan.
 enum ByteClass : std::uint8_t { Plain, Open, Ampersand, Bracket, Quote, Forbidden, Lead };
 
@@ -54,20 +59,20 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
     return classes;
 }();
 
-bool isNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool isNameChar(unsigned char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
-}
-
-bool isSpace(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+// What a byte is in a tag: the start of a name, a character of one (a prefix's colon
+// aside), white space.
+constexpr std::uint8_t kNameStart = 1, kNameChar = 2, kSpace = 4;
+constexpr std::array<std::uint8_t, 256> kTagBytes = [] {
+    std::array<std::uint8_t, 256> bytes{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        bytes[std::size_t(c)] = bytes[std::size_t(c - 'a' + 'A')] = kNameStart | kNameChar;
+    bytes['_'] = kNameStart | kNameChar;
+    for (int c = '0'; c <= '9'; ++c)
+        bytes[std::size_t(c)] = kNameChar;
+    bytes['.'] = bytes['-'] = kNameChar;
+    bytes[' '] = bytes['\t'] = bytes['\n'] = bytes['\r'] = kSpace;
+    return bytes;
+}();
 
 bool isXmlChar(std::uint32_t c)
 {
@@ -77,7 +82,7 @@ bool isXmlChar(std::uint32_t c)
 
 // The length of the UTF-8 sequence at p, which starts with a byte of 0x80 or more, when
 // it is the shortest form of a character XML allows; else 0.
-int characterLength(const unsigned char *p, const unsigned char *end)
+int characterLength(const Byte *p, const Byte *end)
 {
     const unsigned c = p[0];
     int length = 0;
@@ -105,226 +110,216 @@ int characterLength(const unsigned char *p, const unsigned char *end)
     return code >= kShortest[length] && isXmlChar(code) ? length : 0;
 }
 
+QString latin1(std::string_view bytes)
+{
+    return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The scan, one byte after another. Each step takes the place it starts at and gives
+// the place after what it read, or nullptr with the fault noted.
 class ContentScan final
 {
 public:
     explicit ContentScan(QByteArrayView xml)
-        : m_begin(reinterpret_cast<const unsigned char *>(xml.data())), m_p(m_begin),
-          m_end(m_begin + xml.size())
+        : m_begin(reinterpret_cast<const Byte *>(xml.data())), m_end(m_begin + xml.size())
     {
     }
 
     std::optional<ContentFault> run()
     {
-        while (m_p < m_end) {
-            const bool ok = *m_p == '<' ? markup() : characters(0);
-            if (!ok)
-                return m_fault;
-        }
+        const Byte *p = m_begin;
+        while (p && p < m_end)
+            p = *p == '<' ? markup(p) : characters(p, 0);
+        if (!p)
+            return m_fault;
         if (!m_open.empty())
-            return ContentFault{qsizetype(m_end - m_begin),
-                                QStringLiteral("the element %1 is not closed")
-                                    .arg(QString::fromLatin1(m_open.back()))};
+            return ContentFault{
+                qsizetype(m_end - m_begin),
+                QStringLiteral("the element %1 is not closed").arg(latin1(m_open.back()))};
         return std::nullopt;
     }
 
 private:
-    bool fail(const unsigned char *at, const QString &reason)
+    const Byte *fail(const Byte *at, const QString &reason)
     {
         m_fault = ContentFault{qsizetype(at - m_begin), reason};
-        return false;
+        return nullptr;
     }
 
-    // A character that is not plain ASCII, at m_p, in text or in a value.
-    bool character(ByteClass kind)
+    const Byte *skipSpace(const Byte *p) const
     {
-        if (kind == Forbidden)
-            return fail(m_p, QStringLiteral("a character XML cannot carry"));
-        const int length = characterLength(m_p, m_end);
-        if (length == 0)
-            return fail(m_p, QStringLiteral("bytes that are no character XML allows"));
-        m_p += length;
-        return true;
+        while (p < m_end && (kTagBytes[*p] & kSpace))
+            ++p;
+        return p;
     }
 
     // Character data up to the next tag (quote 0), or an attribute's value up to its
-    // closing quote.
-    bool characters(unsigned char quote)
+    // closing quote, which it stops at.
+    const Byte *characters(const Byte *p, Byte quote)
     {
-        while (m_p < m_end) {
-            const auto kind = ByteClass(kClasses[*m_p]);
-            switch (kind) {
+        const Byte *const end = m_end;
+        for (;;) {
+            while (p < end && kClasses[*p] == Plain)
+                ++p;
+            if (p >= end)
+                return quote == 0 ? p
+                                  : fail(p, QStringLiteral("an attribute's value is not closed"));
+            switch (ByteClass(kClasses[*p])) {
             case Plain:
-                ++m_p;
                 break;
             case Quote:
-                if (*m_p == quote)
-                    return true;
-                ++m_p;
+                if (*p == quote)
+                    return p;
+                ++p;
                 break;
             case Open:
-                return quote == 0 || fail(m_p, QStringLiteral("a \"<\" in an attribute's value"));
+                return quote == 0 ? p : fail(p, QStringLiteral("a \"<\" in an attribute's value"));
             case Ampersand:
-                if (!reference())
-                    return false;
+                p = reference(p);
+                if (!p)
+                    return nullptr;
                 break;
             case Bracket:
-                if (quote == 0 && m_end - m_p >= 3 && m_p[1] == ']' && m_p[2] == '>')
-                    return fail(m_p, QStringLiteral("\"]]>\" in text"));
-                ++m_p;
+                if (quote == 0 && end - p >= 3 && p[1] == ']' && p[2] == '>')
+                    return fail(p, QStringLiteral("\"]]>\" in text"));
+                ++p;
                 break;
             case Forbidden:
+                return fail(p, QStringLiteral("a character XML cannot carry"));
             case Lead:
-                if (!character(kind))
-                    return false;
+                if (const int length = characterLength(p, end); length > 0)
+                    p += length;
+                else
+                    return fail(p, QStringLiteral("bytes that are no character XML allows"));
                 break;
             }
         }
-        return quote == 0 || fail(m_p, QStringLiteral("an attribute's value is not closed"));
     }
 
-    // "&amp;" and the other predefined entities, or a character reference, at m_p.
-    bool reference()
+    // "&amp;" and the other predefined entities, or a character reference, at its "&".
+    const Byte *reference(const Byte *p)
     {
-        const unsigned char *start = m_p;
-        const unsigned char *semicolon = m_p + 1;
-        while (semicolon < m_end && semicolon - m_p <= 12 && *semicolon != ';')
+        const Byte *semicolon = p + 1;
+        while (semicolon < m_end && semicolon - p <= 12 && *semicolon != ';')
             ++semicolon;
         if (semicolon >= m_end || *semicolon != ';')
-            return fail(start, QStringLiteral("a \"&\" that starts no reference"));
-        const QByteArrayView body(reinterpret_cast<const char *>(m_p + 1), semicolon - m_p - 1);
-        m_p = semicolon + 1;
+            return fail(p, QStringLiteral("a \"&\" that starts no reference"));
+        const std::string_view body(reinterpret_cast<const char *>(p + 1),
+                                    std::size_t(semicolon - p - 1));
         if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos")
-            return true;
-        if (body.size() >= 2 && body[0] == '#') {
-            const bool hex = body[1] == 'x';
-            const QByteArrayView digits = body.sliced(hex ? 2 : 1);
-            std::uint32_t code = 0;
-            bool ok = !digits.isEmpty() && digits.size() <= 8;
-            for (const char d : digits) {
-                int value = -1;
-                if (d >= '0' && d <= '9')
-                    value = d - '0';
-                else if (hex && d >= 'a' && d <= 'f')
-                    value = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F')
-                    value = d - 'A' + 10;
-                ok = ok && value >= 0;
-                code = code * (hex ? 16 : 10) + std::uint32_t(std::max(value, 0));
-            }
-            if (ok && isXmlChar(code))
-                return true;
-            return fail(start, QStringLiteral("a reference to a character XML cannot carry"));
+            return semicolon + 1;
+        if (body.size() < 2 || body[0] != '#')
+            return fail(p, QStringLiteral("a reference to an entity XML does not define"));
+        const bool hex = body[1] == 'x';
+        const std::string_view digits = body.substr(hex ? 2 : 1);
+        std::uint32_t code = 0;
+        bool ok = !digits.empty() && digits.size() <= 8;
+        for (const char d : digits) {
+            int value = -1;
+            if (d >= '0' && d <= '9')
+                value = d - '0';
+            else if (hex && d >= 'a' && d <= 'f')
+                value = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F')
+                value = d - 'A' + 10;
+            ok = ok && value >= 0;
+            code = code * (hex ? 16 : 10) + std::uint32_t(std::max(value, 0));
         }
-        return fail(start, QStringLiteral("a reference to an entity XML does not define"));
+        if (!ok || !isXmlChar(code))
+            return fail(p, QStringLiteral("a reference to a character XML cannot carry"));
+        return semicolon + 1;
     }
 
-    // A name of ASCII letters, digits and ".-_:", at m_p; a prefix only "xml:", and only
-    // for an attribute.
-    bool name(QByteArrayView &out, bool attribute)
+    // A name of ASCII letters, digits and "._-"; with a prefix only an attribute's, and
+    // only "xml:".
+    const Byte *name(const Byte *p, std::string_view &out, bool attribute)
     {
-        const unsigned char *start = m_p;
-        if (m_p >= m_end || !isNameStart(*m_p))
-            return fail(m_p, QStringLiteral("a tag without a name the writer writes"));
-        while (m_p < m_end && isNameChar(*m_p))
-            ++m_p;
-        out = QByteArrayView(reinterpret_cast<const char *>(start), m_p - start);
-        const qsizetype colon = out.indexOf(':');
-        if (colon >= 0 && !(attribute && out.first(colon) == "xml" && colon + 1 < out.size() &&
-                            out.indexOf(':', colon + 1) < 0))
-            return fail(start, QStringLiteral("the namespace prefix of %1")
-                                   .arg(QString::fromLatin1(out.data(), out.size())));
-        if (attribute && (out == "xmlns" || out.startsWith("xmlns:")))
+        const Byte *start = p;
+        if (p >= m_end || !(kTagBytes[*p] & kNameStart))
+            return fail(p, QStringLiteral("a tag without a name the writer writes"));
+        while (p < m_end && (kTagBytes[*p] & kNameChar))
+            ++p;
+        if (p < m_end && *p == ':') {
+            const std::string_view prefix(reinterpret_cast<const char *>(start),
+                                          std::size_t(p - start));
+            if (!attribute || prefix != "xml" || p + 1 >= m_end || !(kTagBytes[p[1]] & kNameStart))
+                return fail(start, QStringLiteral("the namespace prefix %1").arg(latin1(prefix)));
+            for (++p; p < m_end && (kTagBytes[*p] & kNameChar);)
+                ++p;
+        }
+        out = std::string_view(reinterpret_cast<const char *>(start), std::size_t(p - start));
+        if (attribute && out == "xmlns")
             return fail(start, QStringLiteral("a namespace declaration among the rows"));
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (m_p < m_end && isSpace(*m_p))
-            ++m_p;
-    }
-
-    // An attribute's quoted value, at its opening quote.
-    bool value()
-    {
-        if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
-            return fail(m_p, QStringLiteral("an attribute without a quoted value"));
-        const unsigned char quote = *m_p++;
-        if (!characters(quote))
-            return false;
-        ++m_p;
-        return true;
+        return p;
     }
 
     // A start, empty-element or end tag, at its "<".
-    bool markup()
+    const Byte *markup(const Byte *start)
     {
-        const unsigned char *start = m_p++;
-        if (m_p < m_end && (*m_p == '!' || *m_p == '?'))
+        const Byte *p = start + 1;
+        if (p < m_end && (*p == '!' || *p == '?'))
             return fail(start, QStringLiteral("a comment, CDATA section or processing "
                                               "instruction, which the writer never writes"));
-        const bool closing = m_p < m_end && *m_p == '/';
-        if (closing)
-            ++m_p;
-        QByteArrayView element;
-        if (!name(element, false))
-            return false;
+        const bool closing = p < m_end && *p == '/';
+        std::string_view element;
+        p = name(closing ? p + 1 : p, element, false);
+        if (!p)
+            return nullptr;
         if (closing) {
-            skipSpace();
-            if (m_p >= m_end || *m_p != '>')
-                return fail(m_p, QStringLiteral("an end tag that is not closed"));
-            ++m_p;
+            p = skipSpace(p);
+            if (p >= m_end || *p != '>')
+                return fail(p, QStringLiteral("an end tag that is not closed"));
             if (m_open.empty() || m_open.back() != element)
                 return fail(start, QStringLiteral("the end tag of %1 closes no such element")
-                                       .arg(QString::fromLatin1(element.data(), element.size())));
+                                       .arg(latin1(element)));
             m_open.pop_back();
-            return true;
+            return p + 1;
         }
         m_attributes.clear();
         for (;;) {
-            const unsigned char *before = m_p;
-            skipSpace();
-            if (m_p >= m_end)
+            const Byte *before = p;
+            p = skipSpace(p);
+            if (p >= m_end)
                 return fail(start, QStringLiteral("a tag that is not closed"));
-            if (*m_p == '>') {
-                ++m_p;
+            if (*p == '>') {
                 m_open.push_back(element);
-                return true;
+                return p + 1;
             }
-            if (*m_p == '/') {
-                if (m_end - m_p < 2 || m_p[1] != '>')
-                    return fail(m_p, QStringLiteral("a \"/\" inside a tag"));
-                m_p += 2;
-                return true;
+            if (*p == '/') {
+                if (m_end - p < 2 || p[1] != '>')
+                    return fail(p, QStringLiteral("a \"/\" inside a tag"));
+                return p + 2;
             }
-            if (m_p == before)
-                return fail(m_p, QStringLiteral("attributes not apart"));
-            QByteArrayView attribute;
-            if (!name(attribute, true))
-                return false;
-            for (const QByteArrayView other : m_attributes) {
+            if (p == before)
+                return fail(p, QStringLiteral("attributes not apart"));
+            std::string_view attribute;
+            p = name(p, attribute, true);
+            if (!p)
+                return nullptr;
+            for (const std::string_view other : m_attributes) {
                 if (other == attribute)
-                    return fail(m_p,
-                                QStringLiteral("the attribute %1 twice in a tag")
-                                    .arg(QString::fromLatin1(attribute.data(), attribute.size())));
+                    return fail(
+                        p,
+                        QStringLiteral("the attribute %1 twice in a tag").arg(latin1(attribute)));
             }
             m_attributes.push_back(attribute);
-            skipSpace();
-            if (m_p >= m_end || *m_p != '=')
-                return fail(m_p, QStringLiteral("an attribute without a value"));
-            ++m_p;
-            skipSpace();
-            if (!value())
-                return false;
+            p = skipSpace(p);
+            if (p >= m_end || *p != '=')
+                return fail(p, QStringLiteral("an attribute without a value"));
+            p = skipSpace(p + 1);
+            if (p >= m_end || (*p != '"' && *p != '\''))
+                return fail(p, QStringLiteral("an attribute without a quoted value"));
+            p = characters(p + 1, *p);
+            if (!p)
+                return nullptr;
+            ++p; // the closing quote
         }
     }
 
-    const unsigned char *m_begin;
-    const unsigned char *m_p;
-    const unsigned char *m_end;
-    std::vector<QByteArrayView> m_open;
-    std::vector<QByteArrayView> m_attributes;
+    const Byte *m_begin;
+    const Byte *m_end;
+    std::vector<std::string_view> m_open;
+    std::vector<std::string_view> m_attributes;
     std::optional<ContentFault> m_fault;
 };
 
@@ -349,18 +344,18 @@ bool isXmlPart(const QByteArray &name)
     return name.endsWith(".xml") || name.endsWith(".rels");
 }
 
-// One run of a raw deflate stream, inflated.
+// What the inflation of one run of a raw deflate stream found.
 struct Inflated
 {
-    QByteArray bytes;
     std::uint32_t crc = 0;
     std::optional<QString> fault;
 };
 
-// Inflates the stored bytes, which must give exactly size bytes. A run that closes the
-// stream must end with its last block and hold nothing after it; one that does not must
-// end at a block boundary on a whole byte, so that the runs in a row read as one stream.
-Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes)
+// Inflates the stored bytes into bytes, which must be exactly size bytes. A run that
+// closes the stream must end with its last block and hold nothing after it; one that
+// does not must end at a block boundary on a whole byte, so that the runs in a row read
+// as one stream. The bytes' room is reused from one run to the next.
+Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &bytes)
 {
     Inflated out;
     if (size >= std::numeric_limits<uInt>::max() / 2 ||
@@ -368,7 +363,7 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes)
         out.fault = QStringLiteral("is too large to be read back at once");
         return out;
     }
-    out.bytes.resize(qsizetype(size) + 1); // one more: a run that gives more is caught
+    bytes.resize(qsizetype(size) + 1); // one more: a run that gives more is caught
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) {
         out.fault = QStringLiteral("cannot be inflated: the decompressor cannot start");
@@ -376,8 +371,8 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes)
     }
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stored.data()));
     stream.avail_in = uInt(stored.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.bytes.data());
-    stream.avail_out = uInt(out.bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(bytes.data());
+    stream.avail_out = uInt(bytes.size());
     int result = Z_OK;
     while (result == Z_OK && stream.avail_in > 0 && stream.avail_out > 0)
         result = inflate(&stream, closes ? Z_NO_FLUSH : Z_BLOCK);
@@ -396,9 +391,9 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes)
         out.fault = QStringLiteral("does not end where its compressed data ends");
     if (out.fault)
         return out;
-    out.bytes.resize(qsizetype(size));
+    bytes.resize(qsizetype(size));
     out.crc = std::uint32_t(
-        crc32_z(0, reinterpret_cast<const Bytef *>(out.bytes.constData()), z_size_t(size)));
+        crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(size)));
     return out;
 }
 
@@ -423,10 +418,9 @@ void checkWholeEntry(ZipReader &package, const ZipEntry &entry)
         crc = std::uint32_t(
             crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
     } else if (entry.method == 8) {
-        Inflated run = inflateRun(stored, entry.size, true);
+        const Inflated run = inflateRun(stored, entry.size, true, bytes);
         if (run.fault)
             partFault(entry.name, *run.fault);
-        bytes = std::move(run.bytes);
         crc = run.crc;
     } else {
         partFault(entry.name, QStringLiteral("is stored by method %1, which readers need not know")
@@ -474,34 +468,36 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
                                   .arg(storedAt[count]));
     std::vector<Inflated> runs(count);
     std::vector<std::optional<ContentFault>> contentFaults(count);
-    inParallel(
-        count,
-        [&](std::size_t begin, std::size_t end) {
-            QFile file(path); // a file of each thread's own, read at its own places
-            const bool open = file.open(QIODevice::ReadOnly);
-            for (std::size_t i = begin; i < end; ++i) {
-                const bool frame = i == 0 || i + 1 == count;
-                try {
-                    const qint64 length = qint64(layout.pieces[i].stored);
-                    QByteArray stored;
-                    if (open && file.seek(qint64(data + storedAt[i])))
-                        stored = file.read(length);
-                    if (stored.size() != length)
-                        runs[i].fault = QStringLiteral("cannot be read back: %1")
-                                            .arg(open ? QStringLiteral("the file is cut short")
-                                                      : file.errorString());
-                    else
-                        runs[i] = inflateRun(stored, layout.pieces[i].size, i + 1 == count);
-                    if (!runs[i].fault && !frame)
-                        contentFaults[i] = elementContentFault(runs[i].bytes);
-                } catch (const std::exception &error) {
-                    runs[i].fault = QString::fromLocal8Bit(error.what());
-                }
-                if (!frame) // only the frame is kept, to be read as one document
-                    runs[i].bytes = QByteArray();
+    QByteArray head, tail; // the frame, read as one document
+    // As many threads as compressed the pieces, each taking the next piece in turn.
+    std::atomic<std::size_t> next = 0;
+    inThreads(std::min<std::size_t>(writerThreads(), count), [&](std::size_t) {
+        QFile file(path); // a file of each thread's own, read at its own places
+        const bool open = file.open(QIODevice::ReadOnly);
+        QByteArray stored, bytes;
+        for (std::size_t i = next++; i < count; i = next++) {
+            const bool frame = i == 0 || i + 1 == count;
+            try {
+                const qint64 length = qint64(layout.pieces[i].stored);
+                stored.resize(length);
+                if (!open || !file.seek(qint64(data + storedAt[i])) ||
+                    file.read(stored.data(), length) != length)
+                    runs[i].fault = QStringLiteral("cannot be read back: %1")
+                                        .arg(open ? QStringLiteral("the file is cut short")
+                                                  : file.errorString());
+                else
+                    runs[i] = inflateRun(stored, layout.pieces[i].size, i + 1 == count, bytes);
+                if (runs[i].fault)
+                    continue;
+                if (!frame)
+                    contentFaults[i] = elementContentFault(bytes);
+                else
+                    (i == 0 ? head : tail) = QByteArray(bytes.constData(), bytes.size());
+            } catch (const std::exception &error) {
+                runs[i].fault = QString::fromLocal8Bit(error.what());
             }
-        },
-        2);
+        }
+    });
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (runs[i].fault)
@@ -514,9 +510,7 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
         crc = std::uint32_t(crc32_combine(crc, runs[i].crc, z_off_t(layout.pieces[i].size)));
     }
     checkSizeAndCrc(entry, sizeAt[count], crc);
-    const QByteArray frame =
-        count > 1 ? runs.front().bytes + runs.back().bytes : runs.front().bytes;
-    if (const std::optional<QString> fault = documentFault(frame))
+    if (const std::optional<QString> fault = documentFault(head + tail))
         partFault(entry.name, QStringLiteral("is not well-formed XML around its rows: ") + *fault);
 }
 
