@@ -183,6 +183,7 @@ private slots:
     void elementContent_isCheckedAsXmlReadsIt_data();
     void elementContent_isCheckedAsXmlReadsIt();
     void exports_closeEveryFileTheyOpen();
+    void workbookFileName_fitsAFileName();
 
 private:
     // Exports through a spreadsheet program that opens nothing and returns the new
@@ -631,6 +632,26 @@ void TestPackage::exports_closeEveryFileTheyOpen()
         return now.join(QLatin1Char('\n'));
     };
     QTRY_COMPARE_WITH_TIMEOUT(opened(), QString(), 10000);
+}
+
+void TestPackage::workbookFileName_fitsAFileName()
+{
+    // A file name holds 255 bytes: a long title of three-byte letters, or of the U+FFFD
+    // that stands for control characters, is cut to fit, never inside a surrogate pair.
+    const QDateTime when(QDate(2026, 5, 14), QTime(10, 32, 5));
+    for (const QString &title :
+         {QString(100, QChar(0x4E2D)), QString(100, QChar::ReplacementCharacter),
+          QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(60)}) {
+        const QString name = automation::workbookFileName(title, when, 12);
+        QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(QLatin1String(" 2026-05-14 10.32.05 (12).xlsx")));
+        QVERIFY(name.startsWith(title.left(40)));
+        QVERIFY(!name.contains(QChar(u'?')));
+        const qsizetype end = name.indexOf(QLatin1String(" 2026-"));
+        QVERIFY(!name[end - 1].isHighSurrogate());
+    }
+    QCOMPARE(automation::workbookFileName(QStringLiteral("Nominal Ledger Entries"), when, 1),
+             QStringLiteral("Nominal Ledger Entries 2026-05-14 10.32.05.xlsx"));
 }
 
 QTEST_MAIN(TestPackage)
