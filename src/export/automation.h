@@ -46,7 +46,7 @@ constexpr int kMaxTextLength = 32767;
 namespace Error {
 constexpr int SubscriptOutOfRange = 9;  // a workbook or sheet index outside its collection
 constexpr int CannotCreateObject = 429; // unknown class name, no program to open the workbook
-constexpr int ObjectDefined = 1004;     // a cell outside the sheet, a text too long, a write failed
+constexpr int ObjectDefined = 1004; // a cell outside the sheet, a formula too long, a write failed
 } // namespace Error
 
 class Worksheet;

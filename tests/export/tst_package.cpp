@@ -426,6 +426,19 @@ void TestPackage::overlongTexts_areCutAndTold()
         QCOMPARE(sourceCells.value({2, 1}), kept);
         QCOMPARE(sourceCells.value({3, 2}), kept);
     }
+
+    // LibreOffice finds the same.
+    if (!m_office->available())
+        QSKIP("soffice is not installed: the workbook cannot be read back");
+    const QList<test::CsvLines> shown = m_office->sheets(xlsx, false);
+    QCOMPARE(shown.size(), source ? 2 : 1);
+    for (const int r : std::as_const(detailsRows))
+        QCOMPARE(shown[0].value(r).value(1).text, kept);
+    for (const int r : std::as_const(memoRows))
+        QCOMPARE(shown[0].value(r).value(2).text, kept);
+    QCOMPARE(shown[0].value(979).value(1).text, QStringLiteral("d979"));
+    if (source)
+        QCOMPARE(shown[1].value(2).value(1).text, kept);
 }
 
 void TestPackage::damagedPackage_isRemovedAndItsPartNamed_data()
