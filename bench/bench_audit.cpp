@@ -29,19 +29,6 @@ using namespace tabulo;
 
 namespace {
 
-class BenchHost final : public reports::ReportsHost
-{
-public:
-    void selectPage(int) override {}
-    void processPendingEvents() override {}
-    void setWaitCaption(const QString &) override {}
-    ProgressSink *progress() override { return &bar; }
-    void setRemoveFilterItemsEnabled(bool) override {}
-    void levelGridColoured(GridModel &) override {}
-    void levelGridBuilt(GridModel &) override {}
-    bench::SilentProgress bar;
-};
-
 constexpr std::array<int, 3> kCodes = {4000, 4010, 4020};
 
 QByteArray cents(std::int64_t amount)
@@ -111,7 +98,7 @@ void tieOutOnADrill(int lines)
     std::printf("-- a drill on three codes bringing in %d lines (file %.1f MB)\n", lines,
                 double(bytes.size()) / 1e6);
 
-    BenchHost host;
+    reports::NullReportsHost host;
     GridModel grid, totals;
     reports::setupLedgerGrid(grid);
     reports::setupTotalsGrid(totals);
@@ -162,7 +149,7 @@ void tieOutOnADrill(int lines)
 void setEntry(filtering::FilterStack &stack, char sortCode, int col, const QString &v1,
               const QString &v2, const QString &comparison)
 {
-    stack.currentFilter = {QLatin1Char(sortCode), std::int16_t(col), v1, v2, comparison};
+    stack.currentFilter = {QLatin1Char(sortCode), std::int16_t(col), v1, v2, comparison, {}};
     stack.pushFilter();
 }
 
@@ -172,7 +159,7 @@ void replayWithThePanel(int lines)
     GridModel grid, totals;
     reports::setupLedgerGrid(grid);
     reports::setupTotalsGrid(totals);
-    BenchHost host;
+    reports::NullReportsHost host;
     const QString path =
         bench::writeTempFile(QStringLiteral("replay.csv"), bench::makeLedger(lines));
     const reports::LedgerLoadResult loaded = reports::loadLedger(path, grid, totals, {}, host);

@@ -62,7 +62,7 @@ struct Totals
 void setEntry(FilterStack &stack, char sortCode, int col, const QString &v1, const QString &v2,
               const QString &comparison)
 {
-    stack.currentFilter = {QLatin1Char(sortCode), std::int16_t(col), v1, v2, comparison};
+    stack.currentFilter = {QLatin1Char(sortCode), std::int16_t(col), v1, v2, comparison, {}};
     stack.pushFilter();
 }
 

@@ -25,6 +25,17 @@ QString figureText(const QString &figure)
     return figure.trimmed();
 }
 
+bool figureIsAmount(const QString &figure)
+{
+    values::Amount amount;
+    return values::readAmount(QStringView(figure), &amount) == values::AmountRead::Number;
+}
+
+bool removedIsAmount(const FilterStep &step)
+{
+    return step.unreadAmount.isEmpty() && !step.removedAmount.overflowed();
+}
+
 QString linesText(int lines)
 {
     return lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);
@@ -79,12 +90,30 @@ QString LedgerSource::removedText(const FilterStep &step)
     return amountText(step.removedAmount.value());
 }
 
-SourceRows LedgerSource::rows() const
+SourceAccount &SourceAccount::operator<<(const QStringList &texts)
 {
-    SourceRows rows;
+    addRow(texts, {});
+    return *this;
+}
+
+void SourceAccount::addHeading(const QStringList &texts)
+{
+    m_headings << int(m_rows.size());
+    addRow(texts, {});
+}
+
+void SourceAccount::addRow(const QStringList &texts, const QList<int> &amountColumns)
+{
+    m_rows << texts;
+    m_amounts << amountColumns;
+}
+
+SourceAccount LedgerSource::account() const
+{
+    SourceAccount rows;
     if (!m_loaded)
         return rows;
-    rows << QStringList{QStringLiteral("Where this ledger comes from")};
+    rows.addHeading({QStringLiteral("Where this ledger comes from")});
     if (m_origin) {
         const DrillOrigin &origin = *m_origin;
         rows << QStringList{QStringLiteral("Report"), origin.reportTitle};
@@ -96,15 +125,16 @@ SourceRows LedgerSource::rows() const
         rows << QStringList{QStringLiteral("Report column"), origin.columnHeading};
         if (origin.codes.size() > 1) {
             for (const DrilledCode &code : origin.codes)
-                rows << QStringList{QStringLiteral("Figure for ") + code.code,
-                                    figureText(code.figure)};
+                rows.addRow({QStringLiteral("Figure for ") + code.code, figureText(code.figure)},
+                            figureIsAmount(code.figure) ? QList<int>{1} : QList<int>{});
         }
         const TieOut &tie = *m_tieOut;
         if (tie.outcome != TieOut::Outcome::CannotTieOut) {
-            rows << QStringList{QStringLiteral("Figure drilled"), amountText(tie.figure)};
-            rows << QStringList{QStringLiteral("Ledger total of %1, %2")
-                                    .arg(m_column.heading, linesText(tie.lines)),
-                                amountText(tie.ledgerTotal)};
+            rows.addRow({QStringLiteral("Figure drilled"), amountText(tie.figure)}, {1});
+            rows.addRow({QStringLiteral("Ledger total of %1, %2")
+                             .arg(m_column.heading, linesText(tie.lines)),
+                         amountText(tie.ledgerTotal)},
+                        {1});
         }
         rows << QStringList{QStringLiteral("Tie-out"), tie.words()};
     } else {
@@ -120,15 +150,19 @@ SourceRows LedgerSource::rows() const
                         QStringLiteral("Lines removed")};
     if (m_column.valid())
         heading << removedHeading();
-    rows << heading;
+    rows.addHeading(heading);
     for (const FilterStep &step : m_steps.steps()) {
         QStringList row{
             QStringLiteral("%1. %2").arg(step.index).arg(step.words) +
                 (step.applied ? QString() : QStringLiteral(" (not applied: file order)")),
             QString::number(step.kept), QString::number(step.removed)};
-        if (m_column.valid())
+        QList<int> amounts;
+        if (m_column.valid()) {
+            if (removedIsAmount(step))
+                amounts << int(row.size());
             row << removedText(step);
-        rows << row;
+        }
+        rows.addRow(row, amounts);
     }
     return rows;
 }
@@ -144,25 +178,26 @@ void Level2Source::level2Built(const GridModel &report, const GridModel &level2,
     m_casting = castLevel2(level2);
 }
 
-SourceRows Level2Source::rows() const
+SourceAccount Level2Source::account() const
 {
-    SourceRows rows;
+    SourceAccount rows;
     if (!m_built)
         return rows;
-    rows << QStringList{QStringLiteral("Where this view comes from")};
+    rows.addHeading({QStringLiteral("Where this view comes from")});
     rows << QStringList{QStringLiteral("Report"), m_reportTitle};
     rows << QStringList{QStringLiteral("Group"), m_group};
     rows << QStringList{QStringLiteral("Casting"), m_casting.words()};
     if (!m_casting.differing.empty()) {
         rows << QStringList{};
-        rows << QStringList{QStringLiteral("Column"), QStringLiteral("Group line"),
-                            QStringLiteral("Code lines"), QStringLiteral("Difference")};
+        rows.addHeading({QStringLiteral("Column"), QStringLiteral("Group line"),
+                         QStringLiteral("Code lines"), QStringLiteral("Difference")});
         for (const CastColumn &column : m_casting.differing) {
             if (!column.problem.isEmpty())
                 rows << QStringList{column.heading, column.problem};
             else
-                rows << QStringList{column.heading, amountText(column.groupFigure),
-                                    amountText(column.codesSum), amountText(column.difference)};
+                rows.addRow({column.heading, amountText(column.groupFigure),
+                             amountText(column.codesSum), amountText(column.difference)},
+                            {1, 2, 3});
         }
     }
     return rows;

@@ -25,6 +25,32 @@ namespace tabulo::audit {
 // The first row is the section's title.
 using SourceRows = QList<QStringList>;
 
+// The rows with what a sheet needs to know of them beside their texts: which rows are
+// headings (the title, the column titles of a table) and which cells are amounts
+// (figures, totals, differences, amounts kept or removed), which a sheet shows as
+// numbers; codes, references, counts and words stay texts.
+class SourceAccount final
+{
+public:
+    // A row of texts, none of them an amount.
+    SourceAccount &operator<<(const QStringList &texts);
+    // A heading row.
+    void addHeading(const QStringList &texts);
+    // A row whose cells at the given columns are amounts.
+    void addRow(const QStringList &texts, const QList<int> &amountColumns);
+
+    const SourceRows &rows() const { return m_rows; }
+    // The heading rows, ascending.
+    const QList<int> &headingRows() const { return m_headings; }
+    // For each row, its columns that hold amounts.
+    const QList<QList<int>> &amountColumns() const { return m_amounts; }
+
+private:
+    SourceRows m_rows;
+    QList<int> m_headings;
+    QList<QList<int>> m_amounts;
+};
+
 class LedgerSource final
 {
 public:
@@ -63,7 +89,8 @@ public:
     // A step's removed amount as shown: "1,100.10", or why it cannot be given.
     static QString removedText(const FilterStep &step);
 
-    SourceRows rows() const;
+    SourceRows rows() const { return account().rows(); }
+    SourceAccount account() const;
 
 private:
     std::optional<DrillOrigin> m_pending;
@@ -86,7 +113,8 @@ public:
     bool isBuilt() const { return m_built; }
     QString trail() const { return m_trail; }
     const Casting &casting() const { return m_casting; }
-    SourceRows rows() const;
+    SourceRows rows() const { return account().rows(); }
+    SourceAccount account() const;
 
 private:
     QString m_reportTitle;

@@ -48,6 +48,11 @@ void FilterSteps::stepApplied(const filtering::StepReport &report)
         unknown.words = QStringLiteral("(not applied)");
         m_steps.push_back(unknown);
     }
+    m_steps.push_back(stepOf(report));
+}
+
+FilterStep stepOf(const filtering::StepReport &report)
+{
     FilterStep step;
     step.index = report.index;
     step.words = stepWords(report);
@@ -55,7 +60,18 @@ void FilterSteps::stepApplied(const filtering::StepReport &report)
     step.kept = report.shownBefore - report.removed;
     step.removedAmount = report.removedAmount;
     step.unreadAmount = report.unreadAmount;
-    m_steps.push_back(step);
+    return step;
+}
+
+std::vector<FilterStep> keptSteps(const filtering::KeptSteps &kept, int shownSteps)
+{
+    std::vector<FilterStep> steps;
+    for (const filtering::KeptSteps::Step &keptStep : kept.steps()) {
+        FilterStep step = stepOf(keptStep.applied);
+        step.index = shownSteps + int(steps.size()) + 1;
+        steps.push_back(std::move(step));
+    }
+    return steps;
 }
 
 int backPressesTo(int index, int entryCount)

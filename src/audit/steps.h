@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 #include "text/decimal.h"
 
 #include <QString>
@@ -33,6 +34,12 @@ struct FilterStep
 // The words of a step: its sort caption and its filter piece, as the caption row
 // shows them ("Sorted on: Date(ASC)", "Description=PIG FEED").
 QString stepWords(const filtering::StepReport &report);
+
+// The step an entry's report describes.
+FilterStep stepOf(const filtering::StepReport &report);
+// The steps kept from going back, as they read after the shownSteps steps shown,
+// numbered on from them, each with what it did the last time it was applied.
+std::vector<FilterStep> keptSteps(const filtering::KeptSteps &kept, int shownSteps);
 
 // The presses of Back that take a ledger whose stack holds entryCount entries back to
 // step index (from 1): each undoes the last step. 0 for the last step, and for an index

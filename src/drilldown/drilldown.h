@@ -70,23 +70,14 @@ inline const QString kKvReportTitle = QStringLiteral("KV Report");
 
 // ---- cursor highlight and selection ----
 //
-// The grid's Tag keeps the colour the cursor cell had before its highlight, so that the
-// next move can give it back. The selection colours are light red (the highlight of a
-// cell that does not drill), yellow (a figure that drills, or a selected cell) and green
-// (a column marked in the layout editor).
+// The selection colours, the grid's Tag that keeps the colour under the cursor and the
+// ledger's cursor highlight: grid/selectioncolours.h.
 
-// Every non-fixed cell of the grid in one of the selection colours becomes white; other
-// colours (grey rows, system colours, the default) stay.
-void clearSelectionColours(GridModel &grid);
 // Moves the highlight of a level grid's cursor cell (the grid's Tag keeps the colour
 // the cell had): yellow on a number cell of a row whose drill flag is "Y", light red on
 // other cells, the old cell's colour put back.
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect);
-// Moves the highlight of the ledger's cursor cell: yellow on a data cell, the old cell's
-// colour put back. A move to a heading row puts the old colour back and highlights
-// nothing. The layout editor runs it in view mode only.
-void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol);
 // A level grid whose lines were built anew: its cursor goes to the first figure that
 // drills (the first shown value cell when none does), so that the highlight shows at
 // once where a double-click leads and follows the first click. The colour saved for the

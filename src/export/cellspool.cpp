@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "export/automation.h"
 #include "export/workbookfolder.h"
+#include "export/xlsxfile.h"
 
 #include <QDir>
 
@@ -37,17 +38,14 @@ void CellSpool::openFiles()
 {
     if (m_cellFile)
         return;
-    const QString path = workbookFolder();
-    const QDir folder(path);
+    const QString folder = workbookFolder();
     auto make = [&](const char *pattern) {
-        auto file = std::make_unique<QTemporaryFile>(folder.filePath(QLatin1String(pattern)));
-        if (!file->open())
-            spoolError(QStringLiteral("no room for them in %1: %2")
-                           .arg(QDir::toNativeSeparators(path), file->errorString()));
+        auto file = std::make_unique<FolderFile>(folder, QLatin1String(pattern));
+        file->create();
         return file;
     };
-    m_cellFile = make(".tabulo-cells-XXXXXX");
-    m_textFile = make(".tabulo-texts-XXXXXX");
+    m_cellFile = make(kCellsFileTemplate);
+    m_textFile = make(kTextsFileTemplate);
 }
 
 void CellSpool::flush()
@@ -58,12 +56,15 @@ void CellSpool::flush()
     const std::size_t bufferBytes = m_buffer.size() * sizeof(SheetCell);
     const std::size_t flushedBytes = m_flushedRecords * sizeof(SheetCell);
     const qint64 bytes = qint64(bufferBytes);
+    // A failed write says why in the file that failed.
     if (!m_cellFile->seek(qint64(flushedBytes)) ||
-        m_cellFile->write(reinterpret_cast<const char *>(m_buffer.data()), bytes) != bytes ||
-        !m_textFile->seek(qint64(m_flushedText)) ||
-        m_textFile->write(m_textBuffer) != m_textBuffer.size() || !m_cellFile->flush() ||
-        !m_textFile->flush())
-        spoolError(QStringLiteral("they cannot be written: %1").arg(m_cellFile->errorString()));
+        m_cellFile->write(reinterpret_cast<const char *>(m_buffer.data()), bytes) != bytes)
+        m_cellFile->raiseFailure();
+    if (!m_textFile->seek(qint64(m_flushedText)) ||
+        m_textFile->write(m_textBuffer) != m_textBuffer.size())
+        m_textFile->raiseFailure();
+    m_cellFile->flushOrRaise();
+    m_textFile->flushOrRaise();
     m_flushedRecords += m_buffer.size();
     m_flushedText += std::uint64_t(m_textBuffer.size());
     m_buffer.clear();
@@ -152,7 +153,7 @@ QByteArray CellSpool::textAt(std::uint64_t offset, std::uint32_t length) const
     return text;
 }
 
-void CellSpool::readFile(QTemporaryFile &file, std::uint64_t offset, char *out,
+void CellSpool::readFile(FolderFile &file, std::uint64_t offset, char *out,
                          std::uint64_t size) const
 {
     const std::lock_guard lock(m_fileMutex);

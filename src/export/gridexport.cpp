@@ -5,6 +5,7 @@
 #include "export/automation.h"
 #include "export/clipboardtable.h"
 #include "export/spreadsheettext.h"
+#include "export/workbookfolder.h"
 #include "export/xlsxfile.h"
 #include "grid/gridmodel.h"
 #include "text/checkpoint.h"
@@ -102,9 +103,10 @@ QString rewriteDate(const QString &text)
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 {
     requireGrid(grid);
+    automation::removeWriterLeftovers();
     QStringList written; // workbooks the spreadsheet program did not open
     QString cutNotice;   // texts longer than a cell holds
-    std::optional<automation::WorkbookWriteError> notWritten;
+    std::optional<automation::WorkbookNotWritten> notWritten;
     try {
         const std::unique_ptr<automation::Application> excel =
             automation::createObject(QStringLiteral("Excel.Application"));
@@ -129,7 +131,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         if (!cutNotice.isEmpty())
             showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;
-    } catch (const automation::WorkbookWriteError &error) {
+    } catch (const automation::WorkbookNotWritten &error) {
         qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
         notWritten = error;
     } catch (const TabuloError &error) {
@@ -140,8 +142,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     }
     copyToClipboardWithNotice(*grid);
     if (notWritten)
-        showMessage(workbookNotWrittenNotice(notWritten->folder(), notWritten->reason()),
-                    kNoticeTitle, MsgIcon::Information);
+        showWorkbookNotWritten(notWritten->folder(), notWritten->reason());
     for (const QString &path : std::as_const(written))
         showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
     if (!written.isEmpty() && !cutNotice.isEmpty())
@@ -149,10 +150,10 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     return ExportOutcome::Clipboard;
 }
 
-QString workbookNotWrittenNotice(const QString &folder, const QString &reason)
+void showWorkbookNotWritten(const QString &folder, const QString &reason)
 {
-    return QStringLiteral("The workbook could not be written to %1: %2")
-        .arg(QDir::toNativeSeparators(folder), reason);
+    showMessage(automation::workbookNotWrittenText(folder, reason), kNoticeTitle,
+                MsgIcon::Information);
 }
 
 void copyToClipboardWithNotice(GridModel &grid)

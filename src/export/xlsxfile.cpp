@@ -9,12 +9,16 @@
 #include "text/checkpoint.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -30,6 +34,67 @@ namespace {
 [[noreturn]] void libraryError(lxw_error error)
 {
     writeError(QString::fromUtf8(lxw_strerror(error)));
+}
+
+// A failure of the workbook library to write its package into the folder: the reason
+// the system gave the library, when it left one.
+[[noreturn]] void packageError(lxw_error error, const QString &folder)
+{
+    if (const int system = errno; system != 0)
+        throw WorkbookNotWritten(folder, qt_error_string(system));
+    libraryError(error);
+}
+
+// An entry is old enough to be a leftover when neither it nor anything in it has
+// changed for an hour.
+constexpr qint64 kLeftoverAgeSeconds = qint64(60) * 60;
+
+bool matchesTemplate(const QString &name, QLatin1StringView nameTemplate)
+{
+    const QLatin1StringView placeholder("XXXXXX");
+    const qsizetype at = nameTemplate.indexOf(placeholder);
+    if (at < 0 || name.size() != nameTemplate.size() || !name.startsWith(nameTemplate.left(at)) ||
+        !name.endsWith(nameTemplate.mid(at + placeholder.size())))
+        return false;
+    for (qsizetype i = at; i < at + placeholder.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+bool unchangedSince(const QFileInfo &entry, const QDateTime &cutoff)
+{
+    if (entry.lastModified() >= cutoff)
+        return false;
+    if (!entry.isDir())
+        return true;
+    QDirIterator inside(entry.absoluteFilePath(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (inside.hasNext()) {
+        inside.next();
+        if (inside.fileInfo().lastModified() >= cutoff)
+            return false;
+    }
+    return true;
+}
+
+// Gives the complete file its name, only where nothing has the name yet: 0, or the
+// system's error number (EEXIST for a name taken by anything, a link to nothing too).
+int publish(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a second name, which the system
+    // refuses where the name is taken, then the first goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
 }
 
 // The workbook library's formats, one for each look a cell is written with.
@@ -153,6 +218,16 @@ PiecedEntry writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet,
     frame.frozenRows = sheet.frozenRows();
     frame.selected = selected;
     frame.autoFilter = sheet.autoFilter();
+    const PageSetup &page = sheet.pageSetup();
+    frame.landscape = page.orientation == PageSetup::Orientation::Landscape;
+    frame.fitToWidth = page.fitToPagesWide;
+    frame.fitToHeight = page.fitToPagesTall;
+    for (const auto &[code, text] :
+         {std::pair{"&L", &page.leftFooter}, std::pair{"&C", &page.centerFooter},
+          std::pair{"&R", &page.rightFooter}}) {
+        if (!text->isEmpty())
+            frame.footer += code + text->toUtf8();
+    }
     const std::vector<Worksheet::OutlineRun> runs = sheet.outlineRuns();
     for (const Worksheet::OutlineRun &run : runs)
         frame.outlineLevels = std::max(frame.outlineLevels, run.level);
@@ -194,10 +269,10 @@ std::function<void(const QString &)> &writtenPackageHook()
 
 std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
-    QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
-                           .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
+    const QString folder = QFileInfo(out.fileName()).absolutePath();
+    QTemporaryDir work(QDir(folder).filePath(QLatin1String(kPackageFolderTemplate)));
     if (!work.isValid())
-        writeError(work.errorString());
+        throw WorkbookNotWritten(folder, work.errorString());
     const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
     QByteArray tmpdir = QFile::encodeName(work.path());
     lxw_workbook_options options{};
@@ -227,6 +302,14 @@ std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgre
             if (error != LXW_NO_ERROR)
                 libraryError(error);
         }
+        // The rows printed again on every page are a name of the workbook's.
+        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0) {
+            const lxw_error error = worksheet_repeat_rows(
+                ws, lxw_row_t(page.printTitleFirstRow - 1),
+                lxw_row_t(std::max(page.printTitleFirstRow, page.printTitleLastRow) - 1));
+            if (error != LXW_NO_ERROR)
+                libraryError(error);
+        }
     }
     QByteArray title = book.Title().toUtf8();
     QByteArray subject = book.Subject().toUtf8();
@@ -245,8 +328,9 @@ std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgre
             sheet.negativeNumbersRed(),
             [&](const CellFormat &look) { return styles.styleOf(look); }));
     }
+    errno = 0;
     if (const lxw_error error = workbook_close(guard.release()); error != LXW_NO_ERROR)
-        libraryError(error);
+        packageError(error, folder);
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
@@ -273,12 +357,21 @@ void setWrittenPackageHook(std::function<void(const QString &path)> hook)
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
 {
     const QString folder = workbookFolder();
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
-    if (!file.open())
-        writeError(file.errorString());
-    const std::vector<PiecedEntry> pieced = writeXlsxPackage(book, file, progress);
-    if (!file.flush())
-        writeError(file.errorString());
+    FolderFile file(folder, QLatin1String(kPartFileTemplate));
+    file.create();
+    std::vector<PiecedEntry> pieced;
+    try {
+        pieced = writeXlsxPackage(book, file, progress);
+    } catch (const WorkbookNotWritten &) {
+        throw;
+    } catch (const TabuloError &) {
+        // A write to the file that the system refused: its reason.
+        if (!file.failure().isEmpty())
+            file.raiseFailure();
+        throw;
+    }
+    file.flushOrRaise();
+    file.close();
     if (writtenPackageHook())
         writtenPackageHook()(file.fileName());
     // Read back before it gets its name: a package that fails is removed with the
@@ -286,22 +379,44 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
     try {
         checkPackage(file.fileName(), pieced);
     } catch (const TabuloError &error) {
-        throw WorkbookWriteError(QDir::toNativeSeparators(folder), error.description());
+        throw WorkbookNotWritten(folder, error.description());
     }
-    // A name no other file has: an earlier workbook is never overwritten.
+    // A name nothing has: an earlier workbook is never overwritten, and a name taken
+    // between a look and the rename is skipped as well.
+    const QByteArray from = QFile::encodeName(file.fileName());
     for (int attempt = 1; attempt < 10000; ++attempt) {
         QString path = QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
-        if (QFileInfo::exists(path))
-            continue;
-        if (file.rename(path)) {
+        const int error = publish(from, QFile::encodeName(path));
+        if (error == 0) {
             file.setAutoRemove(false);
             return path;
         }
-        if (!QFileInfo::exists(path))
-            writeError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (error != EEXIST)
+            throw WorkbookNotWritten(folder, qt_error_string(error));
     }
     writeError(QStringLiteral("no free name for it in %1").arg(QDir::toNativeSeparators(folder)));
+}
+
+void removeWriterLeftovers()
+{
+    const QDir folder(workbookFolderPath());
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        for (const WriterLeftover &leftover : kWriterLeftovers) {
+            if (!matchesTemplate(entry.fileName(), QLatin1StringView(leftover.nameTemplate)) ||
+                (leftover.folder ? !entry.isDir() : !entry.isFile()) ||
+                !unchangedSince(entry, cutoff))
+                continue;
+            if (leftover.folder)
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+    }
 }
 
 } // namespace tabulo::automation

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/error.h"
-#include "export/automation.h"
 #include "export/packagecheck.h"
 
 #include <QFile>
@@ -16,32 +14,48 @@ class StepProgress;
 
 namespace tabulo::automation {
 
-// A workbook that was not written: the folder it was to go to and why not.
-class WorkbookWriteError final : public TabuloError
-{
-public:
-    WorkbookWriteError(const QString &folder, const QString &reason)
-        : TabuloError(
-              Error::ObjectDefined,
-              QStringLiteral("The workbook cannot be written to %1: %2").arg(folder, reason)),
-          m_folder(folder), m_reason(reason)
-    {
-    }
-    const QString &folder() const { return m_folder; }
-    const QString &reason() const { return m_reason; }
+class Workbook;
 
-private:
-    QString m_folder;
-    QString m_reason;
+// The writer's own files and folders in the workbook folder while it works, named from
+// these templates by QTemporaryFile and QTemporaryDir ("XXXXXX" becomes six letters):
+//   .tabulo-workbook-XXXXXX.part  the workbook until it is complete (writeWorkbookFile)
+//   .tabulo-package-XXXXXX/       the package the workbook library writes, with the
+//                                 library's own files in it (writeXlsxPackage)
+//   .tabulo-cells-XXXXXX          a sheet's cells (cellspool.cpp)
+//   .tabulo-texts-XXXXXX          a sheet's texts (cellspool.cpp)
+// A kill in the middle of an export leaves them behind, and removeWriterLeftovers goes
+// by this list: keep it true when the writer names another file.
+inline constexpr char kPartFileTemplate[] = ".tabulo-workbook-XXXXXX.part";
+inline constexpr char kPackageFolderTemplate[] = ".tabulo-package-XXXXXX";
+inline constexpr char kCellsFileTemplate[] = ".tabulo-cells-XXXXXX";
+inline constexpr char kTextsFileTemplate[] = ".tabulo-texts-XXXXXX";
+struct WriterLeftover
+{
+    const char *nameTemplate;
+    bool folder;
 };
+inline constexpr WriterLeftover kWriterLeftovers[] = {{kPartFileTemplate, false},
+                                                      {kPackageFolderTemplate, true},
+                                                      {kCellsFileTemplate, false},
+                                                      {kTextsFileTemplate, false}};
+
+// Removes from the workbook folder what earlier exports cut short left there: the
+// entries of the list above, by their exact names, that are of their kind (a file, a
+// folder; never a link) and older than an hour, a folder with all it holds. An export
+// still running changes its files within seconds; nothing else is touched, and what
+// cannot be removed stays.
+void removeWriterLeftovers();
 
 // Writes the workbook as an .xlsx file in the workbook folder, under a name made from
 // the title and the workbook's time that no other file has (see workbookfolder.h), and
 // returns its path. The file appears under that name only when it is complete and has
-// been read back whole (checkPackage); a package that fails the check is removed and
-// raises WorkbookWriteError naming the part. Raises TabuloError when it cannot be
-// written. Touches nothing but the workbook and its file, so that it can run in a
-// thread of its own; progress, when given, says how far it has come.
+// been read back whole (checkPackage), and only where nothing had the name (a file, a
+// folder, a link, a link to nothing): a name taken is skipped for the next. Raises
+// WorkbookNotWritten (workbookfolder.h) when the system refuses to make or write it or
+// the written file fails the read-back (which names the part; the file is removed),
+// TabuloError for another failure. Touches nothing but the workbook and its file, so
+// that it can run in a thread of its own; progress, when given, says how far it has
+// come.
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress = nullptr);
 
 // For tests, as a disk that fails under the writer: called with the path of each

@@ -1,5 +1,6 @@
 #include "filtering/commands.h"
 
+#include "filtering/keptsteps.h"
 #include "grid/gridmodel.h"
 
 namespace tabulo::filtering {
@@ -18,6 +19,7 @@ void recordStep(FilterContext &context, QChar sortCode, const QString &value,
     entry = FilterEntry{};
     entry.sortCode = sortCode;
     entry.filterColumn = std::int16_t(context.ledgerMenuCol);
+    entry.columnKey = context.ledger.ColumnKey(context.ledgerMenuCol);
     entry.value1 = value;
     entry.comparison = comparison;
     context.stack.pushFilter();
@@ -105,6 +107,8 @@ void removeAFilter(FilterContext &context)
 {
     if (context.stack.entryCount() <= 1)
         return;
+    if (context.keptSteps)
+        context.keptSteps->keepAfter(context.stack, context.stack.entryCount() - 1);
     context.stack.popFilter();
     applyFilterSort(context);
 }
@@ -125,6 +129,8 @@ void removeAllfilter_Click(FilterContext &context)
 {
     if (context.stack.entryCount() < 1)
         return;
+    if (context.keptSteps)
+        context.keptSteps->keepAfter(context.stack, 1);
     applyFilterSort(context, 1);
     context.stack.truncateToBase();
 }

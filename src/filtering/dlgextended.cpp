@@ -363,6 +363,7 @@ void DlgExtended::okClicked()
                      : m_optSortDesc->isChecked() ? QLatin1Char('D')
                                                   : QLatin1Char('N');
     entry.filterColumn = std::int16_t(col);
+    entry.columnKey = m_context.ledger.ColumnKey(col);
     entry.value1 = m_txtValue1->text();
     entry.value2 = m_txtValue2->isHidden() ? QString() : m_txtValue2->text();
     entry.comparison = m_cmbComparisonOps->currentText();

@@ -376,6 +376,15 @@ bool validColumn(const GridModel &grid, int col)
     return col >= 0 && col < grid.Cols();
 }
 
+// An entry that carries its column's key applies to the column that has the key now,
+// wherever a layout has moved it; one without a key keeps its position. An entry whose
+// key no column has any longer is left without a column: it neither sorts nor filters.
+void followColumnKey(const GridModel &grid, FilterEntry &entry)
+{
+    if (!entry.columnKey.isEmpty())
+        entry.filterColumn = std::int16_t(grid.columnOfKey(entry.columnKey));
+}
+
 } // namespace
 
 bool charMatch(QStringView pattern, QStringView text)
@@ -643,6 +652,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
     int shown = -1;
     const auto apply = [&](int index) {
         stack.readFilter(index);
+        followColumnKey(grid, stack.currentFilter);
         if (reporting)
             applyEntryReported(context, index, shown);
         else

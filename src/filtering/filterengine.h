@@ -47,6 +47,8 @@ struct StepReport
 
 // What an application of the stack asks of the windows around the grid. Each is
 // optional; the shell wires them.
+class KeptSteps;
+
 struct FilterHost
 {
     // Recomputes the totals under the ledger over the rows now visible.
@@ -87,6 +89,9 @@ struct FilterContext
     // -1 for none.
     int tallyColumn = -1;
     FilterHost host;
+    // Where the going-back commands keep the steps they take off the stack; none when
+    // null.
+    KeptSteps *keptSteps = nullptr;
 };
 
 // With add absent, replays every entry of the stack on a clean grid; with add given,

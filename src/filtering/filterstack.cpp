@@ -74,28 +74,39 @@ FilterEntry FilterEntry::fromText(QStringView text)
 
 void FilterStack::clear()
 {
-    m_slots = QStringList{QString()};
+    m_slots = {Slot{}};
 }
 
-void FilterStack::resetFilterStack()
+void FilterStack::resetFilterStack(const QString &baseColumnKey)
 {
     clear();
     currentFilter = FilterEntry{};
     currentFilter.setSortCode(u"A");
     currentFilter.filterColumn = 2;
+    currentFilter.columnKey = baseColumnKey;
     pushFilter();
 }
 
 void FilterStack::pushFilter()
 {
-    m_slots.append(currentFilter.toText());
+    m_slots.push_back(Slot{currentFilter.toText(), currentFilter.columnKey});
 }
 
 void FilterStack::readFilter(int index)
 {
     if (index < 1 || index > entryCount())
         return;
-    currentFilter = FilterEntry::fromText(m_slots.at(index));
+    currentFilter = entry(index);
+}
+
+FilterEntry FilterStack::entry(int index) const
+{
+    if (index < 1 || index > entryCount())
+        return {};
+    const Slot &slot = m_slots[std::size_t(index)];
+    FilterEntry read = FilterEntry::fromText(slot.text);
+    read.columnKey = slot.columnKey;
+    return read;
 }
 
 void FilterStack::popFilter()
@@ -103,18 +114,18 @@ void FilterStack::popFilter()
     if (entryCount() < 1)
         return;
     readFilter(entryCount());
-    m_slots.removeLast();
+    m_slots.pop_back();
 }
 
 void FilterStack::truncateToBase()
 {
-    while (m_slots.size() > 2)
-        m_slots.removeLast();
+    if (m_slots.size() > 2)
+        m_slots.resize(2);
 }
 
 QString FilterStack::entryText(int index) const
 {
-    return index >= 0 && index < m_slots.size() ? m_slots.at(index) : QString();
+    return index >= 0 && index <= entryCount() ? m_slots[std::size_t(index)].text : QString();
 }
 
 } // namespace tabulo::filtering

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <vector>
 
 // The ledger's sort and filter steps. Every step the user applies to the ledger grid is
 // one FilterEntry on the FilterStack; the grid's order and hidden rows are the replay of
@@ -38,6 +39,11 @@ struct FilterEntry
     QString value1;     // as the user gave it; the application compares it in upper case
     QString value2;     // the upper bound of "Between 2 Values", empty otherwise
     QString comparison; // empty: the step does not filter
+    // The key of the step's column (GridModel::ColumnKey) as the step was taken. A
+    // column keeps its key when a layout moves it, so the step stays on its column
+    // wherever filterColumn now points; empty: the step goes by filterColumn alone.
+    // Not part of the text form: the stack keeps it beside the entry's text.
+    QString columnKey;
 
     // Stores a text like a one-character field: its first character, or a space when
     // the text is empty.
@@ -50,7 +56,8 @@ struct FilterEntry
     // "\\", so that any value reads back unchanged; a field holding neither is written
     // as it is.
     QString toText() const;
-    // Reads a text written by toText. Missing fields read as empty (the column as 0).
+    // Reads a text written by toText. Missing fields read as empty (the column as 0);
+    // the column key, which the text does not hold, as empty.
     static FilterEntry fromText(QStringView text);
 
     bool operator==(const FilterEntry &) const = default;
@@ -59,7 +66,8 @@ struct FilterEntry
 // The stack of entry texts. Slot 0 exists but never holds an entry, so the entry
 // count is the upper index; slot 1, once a ledger is loaded, is the base entry (sort
 // ascending on column 2, no filter). currentFilter is the working entry every push
-// takes and every read fills.
+// takes and every read fills. Each slot keeps its entry's column key beside the text,
+// so that an entry reads back whole, key included.
 class FilterStack final
 {
 public:
@@ -67,9 +75,11 @@ public:
 
     // Slot 0 only, no entries: the state before any ledger is loaded.
     void clear();
-    // Slot 0 and the base entry, which is also left in currentFilter.
-    void resetFilterStack();
-    // Appends currentFilter's text after the last slot.
+    // Slot 0 and the base entry, which is also left in currentFilter. baseColumnKey is
+    // the key of the ledger column that stands at column 2 as the stack is reset: the
+    // base entry sorts on that column wherever it is moved later.
+    void resetFilterStack(const QString &baseColumnKey = QString());
+    // Appends currentFilter (its text and its column key) after the last slot.
     void pushFilter();
     // currentFilter := the entry in slot index (1 to entryCount()); the stack is
     // unchanged. An index outside the entries leaves currentFilter as it is.
@@ -83,9 +93,17 @@ public:
 
     // The text held by a slot (slot 0 is empty).
     QString entryText(int index) const;
+    // The entry in slot index (1 to entryCount()), its column key included; an empty
+    // entry outside the entries.
+    FilterEntry entry(int index) const;
 
 private:
-    QStringList m_slots{QString()};
+    struct Slot
+    {
+        QString text;
+        QString columnKey;
+    };
+    std::vector<Slot> m_slots{Slot{}};
 };
 
 } // namespace tabulo::filtering

@@ -321,6 +321,17 @@ void GridModel::setColumnKey(int col, const QString &key)
         m_colInfo[col].key = key;
 }
 
+int GridModel::columnOfKey(const QString &key) const
+{
+    if (key.isEmpty())
+        return -1;
+    for (int col = 0; col < m_cols; ++col) {
+        if (m_colInfo[col].key == key)
+            return col;
+    }
+    return -1;
+}
+
 SortSetting GridModel::ColSortOrder(int col) const
 {
     return (col >= 0 && col < m_cols) ? m_colInfo[col].sort : SortSetting::None;

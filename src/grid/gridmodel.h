@@ -219,6 +219,9 @@ public:
     void setColumnFormat(int col, const QString &format);
     QString ColumnKey(int col) const;
     void setColumnKey(int col, const QString &key);
+    // The column that carries the key now, wherever it has been moved; -1 when no
+    // column does or the key is empty.
+    int columnOfKey(const QString &key) const;
     SortSetting ColSortOrder(int col) const;
     void setColSortOrder(int col, SortSetting setting);
     // Moves a column with its key, format, type, width, hidden flag and cells; the

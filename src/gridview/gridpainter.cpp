@@ -253,6 +253,73 @@ void GridView::paintCell(QPainter &painter, int row, int col, const QRect &rect,
     paintText(painter, rect, utf8, nullptr, look, heading, horizontal);
 }
 
+QString GridView::cutText(int row, int col) const
+{
+    if (!m_model || row < 0 || col < 0 || row >= m_model->Rows() || col >= m_model->Cols() ||
+        m_model->RowHidden(row) || m_model->colWidthPx(col) <= 0)
+        return {};
+    const QByteArrayView utf8 = m_model->textUtf8(row, col);
+    if (utf8.isEmpty())
+        return {};
+    const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
+    const bool heading = row < m_model->FixedRowCount() || col < fixedCols;
+    // The run of equal heading cells drawn as one, within the area the cell is painted in.
+    int first = col;
+    int last = col;
+    if (heading && m_model->MergeHeaderCells() && m_model->MergeRowCells(row)) {
+        const int areaBegin = col < fixedCols ? 0 : fixedCols;
+        const int areaEnd = col < fixedCols ? fixedCols : m_model->Cols();
+        const auto sameText = [&](int c) {
+            return m_model->ColHidden(c) || m_model->textUtf8(row, c) == utf8;
+        };
+        while (first > areaBegin && sameText(first - 1))
+            --first;
+        while (last + 1 < areaEnd && sameText(last + 1))
+            ++last;
+    }
+    int width = 0;
+    for (int c = first; c <= last; ++c)
+        width += m_model->ColHidden(c) ? 0 : m_model->colWidthPx(c);
+    const int room = width - 2 * kTextMargin - 1;
+    const int height = m_model->rowHeightPx(row) - 1;
+
+    QString text = QString::fromUtf8(utf8);
+    if (!heading && first == last) {
+        const int type = m_model->ColDataType(col);
+        const QString format = m_model->ColumnFormat(col);
+        if ((type == DataType::Numeric || type == DataType::Date) && !format.isEmpty())
+            text = values::displayText(text, type, format);
+    }
+    // No glyph is narrower than a pixel: a longer text cannot fit on one line.
+    bool fits = m_model->WrapText() || text.size() <= qsizetype(std::max(room, 0)) + 2;
+    if (fits) {
+        const CellLook &look = m_model->look(row, col);
+        QFont font = m_model->font();
+        if (look.fontSize > 0.f)
+            font.setPointSizeF(look.fontSize);
+        font.setBold(look.bold);
+        const QFontMetrics metrics(font);
+        if (m_model->WrapText()) {
+            // A word longer than the line runs past it as a line too many would.
+            const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20),
+                                                      Qt::TextWordWrap, text.left(1 << 16));
+            fits = needed.height() <= height && needed.width() <= room && text.size() <= (1 << 16);
+        } else {
+            fits = metrics.horizontalAdvance(text) <= room && metrics.height() <= height;
+        }
+    }
+    if (fits)
+        return {};
+    constexpr qsizetype kLongestTip = 4000;
+    if (text.size() > kLongestTip) {
+        text.truncate(kLongestTip);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        text += QStringLiteral(" \u2026");
+    }
+    return text;
+}
+
 void GridView::paintMergedRow(QPainter &painter, int row, const QRect &area, int col1, int col2)
 {
     // Runs of adjacent shown cells with equal non-empty text are drawn as one cell, the

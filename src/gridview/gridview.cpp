@@ -1,5 +1,6 @@
 #include "gridview/gridview.h"
 
+#include "widgets/tooltiptext.h"
 #include "widgets/twips.h"
 
 #include <QFocusEvent>
@@ -162,21 +163,33 @@ void GridView::focusInEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+QString GridView::toolTipAt(int row, int col) const
+{
+    if (!m_model || row < 0 || col < 0)
+        return {};
+    const QString whole = cutText(row, col);
+    const QString hint = m_cellToolTip ? m_cellToolTip(row, col) : QString();
+    if (whole.isEmpty() || hint.isEmpty())
+        return whole.isEmpty() ? hint : whole;
+    return whole + QLatin1Char('\n') + hint;
+}
+
 bool GridView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Leave && m_model && m_model->MouseCellRow() >= 0)
         m_model->setMouseCell(-1, -1);
-    if (event->type() == QEvent::ToolTip && m_model && m_cellToolTip) {
+    if (event->type() == QEvent::ToolTip && m_model) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const int row = rowAt(help->pos().y());
         const int col = colAt(help->pos().x());
-        const QString tip = row >= 0 && col >= 0 ? m_cellToolTip(row, col) : QString();
+        const QString tip = toolTipAt(row, col);
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();
         } else {
             // Shown while the pointer stays over the cell.
-            QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, col));
+            QToolTip::showText(help->globalPos(), wrappedToolTip(tip), viewport(),
+                               cellRect(row, col));
         }
         return true;
     }

@@ -50,9 +50,17 @@ public:
     // Scrolls so that a cell is in view (a fixed row or column is always in view).
     void ensureCellVisible(int row, int col);
 
-    // The tool tip shown over a cell; an empty text shows none.
+    // The tool tip shown over a cell; an empty text shows none. A cell whose text does
+    // not fit shows its whole text, then this tip on a line of its own.
     using CellToolTip = std::function<QString(int row, int col)>;
     void setCellToolTip(CellToolTip toolTip) { m_cellToolTip = std::move(toolTip); }
+    // The text of a cell as it is painted when it does not fit where it is painted (its
+    // cell, or the run of merged heading cells it belongs to); empty when it fits or
+    // the cell is not shown. A text too long for a tip is cut after its first thousands
+    // of characters.
+    QString cutText(int row, int col) const;
+    // The tip shown over a cell: its cut text, then the cell's tool tip.
+    QString toolTipAt(int row, int col) const;
 
     // The key code that the grid's key notifications carry for a Qt key: the
     // codes of the Windows keyboard (65 for A, 13 for Enter, 93 for the menu key).

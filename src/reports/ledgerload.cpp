@@ -117,6 +117,23 @@ bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) 
            view(reportColumns).find(view(m_columnNeedle)) != std::string_view::npos;
 }
 
+QString ledgerColumnKey(int loadedColumn)
+{
+    return QString::number(loadedColumn);
+}
+
+QString columnsNow(const GridModel &ledger, const QString &loadedColumns)
+{
+    QStringList now;
+    for (const QString &part : loadedColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int loaded = part.toInt(&ok);
+        const int col = ok ? ledger.columnOfKey(ledgerColumnKey(loaded)) : -1;
+        now << (col >= 0 ? QString::number(col) : part);
+    }
+    return now.join(QLatin1Char('|'));
+}
+
 QString cannotOpenLedgerMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("Cannot open the ledger file %1: %2").arg(path, reason);
@@ -433,10 +450,10 @@ inline void trimAndColour(GridModel &grid, int row, int col)
 
 } // namespace
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
 {
-    if (progress && progress->value() != row)
-        progress->setValue(row);
+    if (bar)
+        bar->setValue(row);
     // Row 2 of a loaded ledger is its caption row: the sort and filter description
     // written there keeps its spacing (six spaces stand before the filters). A load
     // trims every cell of the file itself, before this handler is installed.
@@ -445,10 +462,10 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress
     trimAndColour(grid, row, col);
 }
 
-void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
+void installLedgerCellHandler(GridModel &grid, ProgressBar *bar)
 {
     grid.setCellChangedHandler(
-        [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
+        [&grid, bar](int row, int col) { ledgerCellChanged(grid, row, col, bar); });
 }
 
 void applyLedgerCellRules(GridModel &grid)
@@ -534,17 +551,14 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     result.linesLeftOut = copy.linesLeftOut;
     const int keptCols = int(copy.titleLine.count(','));
 
-    ProgressSink *progress = host.progress();
-    if (progress) {
-        progress->open(copy.linesKept);
-        progress->setValue(0);
-    }
+    // The progress window, its bar counting the kept lines, which fill it as they are
+    // read into the grid and their cells' rules run; it closes when drawing is back on.
+    std::optional<ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
     ledger.setDrawingEnabled(false);
     auto finishDrawing = [&] {
         ledger.setDrawingEnabled(true);
         ledger.Refresh();
-        if (progress)
-            progress->close();
+        bar.reset();
     };
 
     // The grid raises the cell-changed notification for every loaded cell once the
@@ -589,7 +603,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
-        ledger.setColumnKey(c, index);
+        ledger.setColumnKey(c, ledgerColumnKey(c));
         if (input.developerMode)
             ledger.setTextMatrix(1, c, index);
         ledger.setTextMatrix(0, c, title);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/progress.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -13,6 +11,7 @@
 
 namespace tabulo {
 class GridModel;
+class ProgressBar;
 class TableStream;
 } // namespace tabulo
 
@@ -68,6 +67,14 @@ struct LedgerLoadResult
     int linesLeftOut = 0;        // data lines of fewer than two fields, left out
     QList<int> columnsWithWidth; // columns whose format cell gives their width
 };
+
+// The key the load gives a ledger column from 2 on: its position as loaded. The column
+// keeps it wherever a layout moves it.
+QString ledgerColumnKey(int loadedColumn);
+// Columns listed by their positions as loaded ("4|6|9", as totalColumns holds them),
+// each where it stands now: a column that a layout has moved is found by its key. A
+// column that no column's key names (0 and 1, which never move) keeps its number.
+QString columnsNow(const GridModel &ledger, const QString &loadedColumns);
 
 // Message texts of the ledger load.
 QString cannotOpenLedgerMessage(const QString &path, const QString &reason);
@@ -128,15 +135,15 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
                             const LedgerLoadInput &input, ReportsHost &host);
 
 // Handling of the ledger grid's cell-changed notification: trims the text of spaces,
-// advances the progress bar to the row (when a progress window is open) and shows a
-// text beginning with "-" in red.
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress = nullptr);
+// advances the progress window's bar to the row (when one is given) and shows a text
+// beginning with "-" in red.
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar = nullptr);
 // Runs the rules of ledgerCellChanged over every cell of the grid: what the notification
 // does for a freshly loaded grid. How far it has come goes to the checkpoints of the
 // work (text/checkpoint.h), a few times a second, not to a progress bar row by row.
 void applyLedgerCellRules(GridModel &grid);
 // Installs ledgerCellChanged as the grid's cell-changed handler.
-void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
+void installLedgerCellHandler(GridModel &grid, ProgressBar *bar = nullptr);
 
 // Parses the column format cells of ledger row 2 (columns 2 to last) into column
 // types, formats, widths and word wrap, empties the cells, and sets up the totals

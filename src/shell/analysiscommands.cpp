@@ -1,12 +1,12 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
-#include "core/progress.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
@@ -22,7 +22,6 @@
 #include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
-#include "shell/frmprogress.h"
 #include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
@@ -52,7 +51,6 @@ public:
     void selectPage(int page) override { m_window.selectPage(page); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     void setWaitCaption(const QString &caption) override { m_window.waitLabel()->setText(caption); }
-    ProgressSink *progress() override { return &m_window.mainWindow().progress(); }
     void setRemoveFilterItemsEnabled(bool enabled) override
     {
         m_window.setRemoveFilterItemsEnabled(enabled);
@@ -110,6 +108,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
+    window.sources().keptSteps().follow(context);
     return context;
 }
 
@@ -125,7 +124,9 @@ void frmAnalyze::setRemoveFilterItemsEnabled(bool enabled)
 
 void frmAnalyze::computeLedgerTotals()
 {
-    reports::computeLedgerTotals(m_gridL3, m_gridL3Total, m_state.totalColumns);
+    // The marked columns are listed as loaded; a layout may have moved them since.
+    reports::computeLedgerTotals(m_gridL3, m_gridL3Total,
+                                 reports::columnsNow(m_gridL3, m_state.totalColumns));
 }
 
 // ---- loading ----
@@ -196,14 +197,17 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     checkpoint();
     m_main.mirrorLayoutMenu();
     resetFilterStack();
-    m_sources->ledgerLoaded(m_gridL3, m_state.totalColumns, fileName, m_program.drillCodes,
+    m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,
+                            m_program.drillCodes,
                             filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
     return true;
 }
 
 void frmAnalyze::resetFilterStack()
 {
-    m_program.filterStack.resetFilterStack();
+    // The base entry sorts on the column that stands first among the data columns as
+    // the ledger comes up, also once a layout has moved it.
+    m_program.filterStack.resetFilterStack(m_gridL3.ColumnKey(filtering::kFirstDataCol));
 }
 
 // ---- commands called by name ----
@@ -221,7 +225,7 @@ void frmAnalyze::printMethod()
     // The source of the ledger or Level 2 is printed under its table.
     printing::frmPrintPreview *preview =
         printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
-                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
+                            m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
@@ -235,7 +239,8 @@ void frmAnalyze::exportMethod()
     exporting::ExportExtras extras;
     if (grid == &m_gridL3) {
         extras.kind = exporting::GridKind::Ledger;
-        for (const QString &col : m_state.totalColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        for (const QString &col : reports::columnsNow(m_gridL3, m_state.totalColumns)
+                                      .split(QLatin1Char('|'), Qt::SkipEmptyParts))
             extras.totalColumns.append(col.toInt());
     } else if (grid == &m_gridL1) {
         extras.kind = exporting::GridKind::Level1;
@@ -244,7 +249,10 @@ void frmAnalyze::exportMethod()
     } else if (grid == &m_gridL0) {
         extras.kind = exporting::GridKind::Level12;
     }
-    extras.sourceRows = m_sources->rowsFor(CurrTab());
+    const audit::SourceAccount source = m_sources->accountFor(CurrTab());
+    extras.sourceRows = source.rows();
+    extras.sourceHeadingRows = source.headingRows();
+    extras.sourceAmountColumns = source.amountColumns();
     exporting::exportGrid(grid, extras);
 }
 
@@ -275,10 +283,19 @@ void frmAnalyze::backMethod()
 
 void frmAnalyze::backToStep(int index)
 {
-    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    const int entries = m_program.filterStack.entryCount();
+    const LongWork work(m_main.work(), index > entries
+                                           ? QStringLiteral("applying the kept steps again")
+                                           : QStringLiteral("going back"));
     if (!work)
         return;
-    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    if (index > entries) {
+        // A step kept from going back: the kept steps up to it are taken again.
+        filtering::FilterContext context = filterContext(*this);
+        filtering::reapplyKeptSteps(context, m_sources->keptSteps(), index - entries);
+        return;
+    }
+    const int presses = audit::backPressesTo(index, entries);
     for (int i = 0; i < presses && CurrTab() == 3; ++i)
         backMethod();
 }

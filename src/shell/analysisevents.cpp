@@ -1,7 +1,9 @@
 // The analysis window's grid events: the cursor highlight of the level grids, the
 // drill-down double-clicks, Level 2's selection and the grids' keys.
+#include "audit/casting.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
+#include "gridview/gridview.h"
 #include "reports/reportshost.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
@@ -74,6 +76,19 @@ void frmAnalyze::gridKeyReleased(GridModel &grid, int keyCode, int shift)
 void frmAnalyze::level2Clicked()
 {
     drilldown::level2Click(m_gridL2, drillStateOf(m_state));
+}
+
+void frmAnalyze::goToCastColumn(int column)
+{
+    GridModel &grid = m_gridL2;
+    const int row = audit::level2GroupRow(grid);
+    if (row < 0 || column < grid.FixedColCount() || column >= grid.Cols() || grid.ColHidden(column))
+        return;
+    grid.setCursor(row, column);
+    if (GridView *gridView = view(grid)) {
+        gridView->ensureCellVisible(row, column);
+        gridView->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void frmAnalyze::gridDoubleClicked(GridModel &grid)

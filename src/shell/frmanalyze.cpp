@@ -3,6 +3,7 @@
 #include "core/programend.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "gridview/gridview.h"
 #include "layouts/layouteditor.h"
 #include "layouts/layoutstore.h"
@@ -49,6 +50,8 @@ frmAnalyze::frmAnalyze(MDImain &main, ProgramState &program, QWidget *parent)
     m_sources = new SourceViews(this);
     connect(m_sources, &SourceViews::stepChosen, this,
             [this](int index) { m_main.runCommand([this, index] { backToStep(index); }); });
+    connect(m_sources, &SourceViews::castColumnChosen, this,
+            [this](int column) { m_main.runCommand([this, column] { goToCastColumn(column); }); });
     buildPages();
     // The strips and the steps panel start at the grids' font size.
     m_sources->setPointSize(m_gridL3.font().pointSizeF());
@@ -452,7 +455,7 @@ void frmAnalyze::gridFocus(GridModel &grid)
         return;
     }
 
-    drilldown::clearSelectionColours(grid);
+    clearSelectionColours(grid);
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();

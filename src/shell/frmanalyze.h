@@ -123,8 +123,12 @@ public:
     void computeLedgerTotals();
     // Builds Level 2 for groupNumber and groupTitle.
     void buildLevel2();
-    // Back, pressed until the ledger's filter stack ends with step index.
+    // Back, pressed until the ledger's filter stack ends with step index; for a step
+    // after the stack's, one kept from going back, the kept steps up to it applied again.
     void backToStep(int index);
+    // Level 2's cursor to the group line's cell of a column its casting names, the
+    // focus to its grid.
+    void goToCastColumn(int column);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -48,7 +48,6 @@ void frmProgress::open(int maximum)
     if (!m_open)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     m_open = true;
-    ++m_openings;
 }
 
 int frmProgress::maximum() const

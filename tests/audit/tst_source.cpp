@@ -199,32 +199,110 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<QStringList>>("lines");
         QTest::addColumn<QString>("words");
+        QTest::addColumn<QStringList>("named"); // the words named, at their grid column
+        QTest::addColumn<int>("groupRow");
         QTest::newRow("casts") << QList<QStringList>{{"Code", "4000", "1.10", "2"},
                                                      {"Constant", "", "", ""},
                                                      {"Code", "4010", "2.20", ""},
                                                      {"Group", "1", "3.30", "2.00"}}
                                << "casts: the group line equals the sum of its 2 code lines in "
-                                  "every column";
+                                  "every column"
+                               << QStringList() << 7;
         QTest::newRow("a rounding in one column")
             << QList<QStringList>{{"Code", "4000", "1,641.00", "2"},
                                   {"Code", "4010", "1,641.00", "3"},
                                   {"Group", "1", "3,282.01", "5"}}
-            << "does not cast: Jan 2026 differs by 0.01";
+            << "does not cast: Jan 2026 differs by 0.01" << QStringList{"Jan 2026@5"} << 6;
         QTest::newRow("a code line that is no number")
             << QList<QStringList>{{"Code", "4000", "x", "2"}, {"Group", "1", "3", "3"}}
             << "does not cast: Jan 2026 cannot be cast (4000 reads \"x\", which is not a "
-               "number), Feb 2026 differs by 1.00";
-        QTest::newRow("no group line") << QList<QStringList>{{"Code", "4000", "1", "2"}}
-                                       << "cannot cast: the view has no group line";
+               "number), Feb 2026 differs by 1.00"
+            << QStringList{"Jan 2026@5", "Feb 2026@6"} << 5;
+        QTest::newRow("no group line")
+            << QList<QStringList>{{"Code", "4000", "1", "2"}}
+            << "cannot cast: the view has no group line" << QStringList() << -1;
     }
 
     void casting()
     {
         QFETCH(QList<QStringList>, lines);
         QFETCH(QString, words);
+        QFETCH(QStringList, named);
+        QFETCH(int, groupRow);
         GridModel level2;
         fillLevel2(level2, lines);
-        QCOMPARE(castLevel2(level2).words(), words);
+        const Casting casting = castLevel2(level2);
+        QCOMPARE(casting.words(), words);
+        QStringList found;
+        for (const Casting::NamedColumn &column : casting.namedColumns())
+            found << words.mid(column.start, column.length) + QLatin1Char('@') +
+                         QString::number(column.column);
+        QCOMPARE(found, named);
+        QCOMPARE(level2GroupRow(level2), groupRow);
+    }
+
+    void trail_collapsesItsCodeList_data()
+    {
+        QTest::addColumn<int>("room"); // the characters that fit on the line
+        QTest::addColumn<QString>("shown");
+        const QString whole = QStringLiteral(
+            "Test report \u203A Sales \u203A 4010 Service income, 4000 Product sales, 4020 Odd "
+            "lines \u203A Jan 2026");
+        QTest::newRow("fits") << int(whole.size()) << whole;
+        QTest::newRow("cut after a description, its comma dropped")
+            << 70
+            << "Test report \u203A Sales \u203A 3 codes: 4010 Service income, 4000 \u2026 \u203A "
+               "Jan 2026";
+        QTest::newRow("one word")
+            << 50
+            << "Test report \u203A Sales \u203A 3 codes: 4010 \u2026 \u203A Jan "
+               "2026";
+        QTest::newRow("the count alone")
+            << 44 << "Test report \u203A Sales \u203A 3 codes \u203A Jan 2026";
+        QTest::newRow("not even the count: the shortest")
+            << 5 << "Test report \u203A Sales \u203A 3 codes \u203A Jan 2026";
+    }
+
+    // A drill's trail keeps to one line by collapsing its code list behind the count,
+    // keeping as many of its words as fit; a trail without a list stays whole.
+    void trail_collapsesItsCodeList()
+    {
+        QFETCH(int, room);
+        QFETCH(QString, shown);
+        GridModel report;
+        loadReport(report);
+        const Trail trail = Trail::ofDrill(drillOrigin(
+            report, QStringLiteral("1"), QStringLiteral("|4010|4000|4020|"), QStringLiteral("10")));
+        const auto fits = [room](const QString &text) { return text.size() <= room; };
+        QCOMPARE(trail.fitted(fits), shown);
+        QCOMPARE(trail.whole(),
+                 trailText(drillOrigin(report, QStringLiteral("1"),
+                                       QStringLiteral("|4010|4000|4020|"), QStringLiteral("10"))));
+        const Trail plain(QStringLiteral("Ledger file /data/sales.csv \u203A codes 4000, 4010"));
+        QCOMPARE(plain.fitted(fits), plain.whole());
+    }
+
+    // The account of a view that does not cast: its differences are amounts, a column
+    // that cannot be cast says why in words.
+    void rows_ofALevel2ThatDoesNotCast()
+    {
+        GridModel report, level2;
+        loadReport(report);
+        fillLevel2(level2, {{"Code", "4000", "x", "1,641.00"},
+                            {"Code", "4010", "2", "1,641.00"},
+                            {"Group", "1", "3", "3,282.01"}});
+        Level2Source source;
+        source.level2Built(report, level2, QStringLiteral("Sales"));
+        const SourceAccount account = source.account();
+        const SourceRows &rows = account.rows();
+        QCOMPARE(rows.mid(rows.size() - 3),
+                 QList<QStringList>({{"Column", "Group line", "Code lines", "Difference"},
+                                     {"Jan 2026", "4000 reads \"x\", which is not a number"},
+                                     {"Feb 2026", "3,282.01", "3,282.00", "0.01"}}));
+        QCOMPARE(account.headingRows(), QList<int>({0, int(rows.size()) - 3}));
+        QCOMPARE(account.amountColumns().value(rows.size() - 2), QList<int>());
+        QCOMPARE(account.amountColumns().value(rows.size() - 1), QList<int>({1, 2, 3}));
+        QCOMPARE(account.amountColumns().size(), rows.size());
     }
 
     // The steps follow the stack through the filter engine's reports: each push adds
@@ -283,6 +361,24 @@ private Q_SLOTS:
         filtering::removeAllfilter_Click(context);
         QCOMPARE(listed(), QStringList{"1 Sorted on: Description(ASC) 5 0 0.00"});
         QCOMPARE(stack.entryCount(), 1);
+
+        // Kept from going back, a step reads as it did, numbered on from the steps shown.
+        filtering::KeptSteps kept;
+        kept.follow(context);
+        context.menuCol = context.ledgerMenuCol = 2;
+        filtering::filterField_Click(context);
+        context.menuCol = context.ledgerMenuCol = 3;
+        filtering::sortdesc_Click(context);
+        filtering::removeAllfilter_Click(context);
+        QStringList keptWords;
+        for (const FilterStep &step : keptSteps(kept, int(source.steps().steps().size())))
+            keptWords << QStringLiteral("%1 %2 %3 %4")
+                             .arg(step.index)
+                             .arg(step.words)
+                             .arg(step.kept)
+                             .arg(step.removed);
+        QCOMPARE(keptWords,
+                 (QStringList{"2 Description=DIESEL 2 3", "3 Sorted on: Net(DESC) 2 0"}));
     }
 
     // What print and export write: the trail, the tie-out with its figures and the
@@ -313,6 +409,23 @@ private Q_SLOTS:
                               "0.00"}));
         QCOMPARE(rows.at(rows.size() - 2),
                  (QStringList{"Filter steps", "Lines kept", "Lines removed", "Net removed"}));
+
+        // The account marks the headings and which cells are amounts, for a sheet to
+        // show as numbers: the figures, the total, the removed amount; never a code, a
+        // count or a word.
+        const SourceAccount account = source.account();
+        QCOMPARE(account.rows(), rows);
+        QCOMPARE(account.headingRows(), QList<int>({0, int(rows.size()) - 2}));
+        QStringList amounts;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (const int c : account.amountColumns().value(r))
+                amounts << rows[r].value(0) + QLatin1Char('=') + rows[r].value(c);
+        }
+        QCOMPARE(amounts,
+                 QStringList({"Figure for 4000=100.00", "Figure for 4010=1,000.25",
+                              "Figure drilled=1,100.25", "Ledger total of Net, 3 lines=1,100.25",
+                              "1. Sorted on: Description(ASC) (not applied: file "
+                              "order)=0.00"}));
 
         // The next load, from the command line, has no drill behind it.
         source.ledgerLoaded(ledger, QStringLiteral("3"), QStringLiteral("/l/sales.csv"),

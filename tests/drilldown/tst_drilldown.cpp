@@ -162,26 +162,6 @@ private Q_SLOTS:
         QCOMPARE(level1.backColour(row, 6), Colour::Yellow);
     }
 
-    void clearSelectionColours_whitensOnlyTheSelectionColours()
-    {
-        GridModel grid;
-        grid.setRows(3);
-        grid.setCols(4);
-        grid.setFixedRowCount(1);
-        grid.setFixedColCount(1);
-        const int colours[] = {Colour::LightRed,  Colour::Yellow,         Colour::Green,
-                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
-        const int cleared[] = {Colour::White,     Colour::White,          Colour::White,
-                               Colour::LightGrey, Colour::InactiveBorder, Colour::None};
-        for (int i = 0; i < 6; ++i)
-            grid.setBackColour(1 + i / 3, 1 + i % 3, colours[i]);
-        grid.setBackColour(0, 1, Colour::Yellow); // a fixed cell is no selection
-        clearSelectionColours(grid);
-        for (int i = 0; i < 6; ++i)
-            QCOMPARE(grid.backColour(1 + i / 3, 1 + i % 3), cleared[i]);
-        QCOMPARE(grid.backColour(0, 1), Colour::Yellow);
-    }
-
     void ctrlToggle_neverSelectsGreyOrLightRed()
     {
         buildLevelGrid(*m_level, *m_report, 0);
@@ -356,6 +336,42 @@ private Q_SLOTS:
         // The mouse over the headings: no build.
         m_level->setMouseCell(2, 6);
         QCOMPARE(level1DoubleClick(*m_level, context()).kind, DrillAction::Kind::None);
+    }
+
+    // The group field read as the Level 2 view reads it: spaces around the digits are
+    // trimmed, a tab is not, so that a drill never opens a group the view cannot fill.
+    void level1_groupFieldAsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("builds");
+        QTest::newRow("digits") << QStringLiteral("2") << true;
+        QTest::newRow("spaces") << QStringLiteral(" 2  ") << true;
+        QTest::newRow("tab") << QStringLiteral("2\t") << false;
+        QTest::newRow("tab and spaces") << QStringLiteral(" \t2 ") << false;
+    }
+    void level1_groupFieldAsAWholeNumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, builds);
+        for (int r = 3; r < m_report->Rows(); ++r) {
+            if (m_report->TextMatrix(r, 4) == QLatin1String("2"))
+                m_report->setTextMatrix(r, 0, field);
+        }
+        buildLevelGrid(*m_level, *m_report, 1);
+        const int row = rowOfCode(*m_level, "2");
+        m_level->setCursor(row, 5);
+        clickCell(*m_level, row, 6);
+        const DrillAction action = level1DoubleClick(*m_level, context());
+        if (builds) {
+            QCOMPARE(action.kind, DrillAction::Kind::BuildLevel2);
+            QCOMPARE(action.groupNumber, 2);
+        } else {
+            QCOMPARE(action.kind, DrillAction::Kind::Message);
+            QCOMPARE(action.message.text,
+                     QStringLiteral("Group '%1' of code 2 is not a group number; the group "
+                                    "cannot be shown.")
+                         .arg(field.trimmed()));
+        }
     }
 
     void level1_refusals()

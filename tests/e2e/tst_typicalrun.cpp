@@ -589,7 +589,8 @@ private Q_SLOTS:
         }
         QCOMPARE(sheet[6].join(QString()), QString());
         const GridModel &totals = analysis().vsFlexGridL3Total();
-        QCOMPARE(sheet[7][0], QStringLiteral("Total"));
+        // The totals row counts the lines the filter left, as the totals grid does.
+        QCOMPARE(sheet[7][0], QStringLiteral("Total (%1 lines)").arg(totals.TextMatrix(1, 0)));
         QCOMPARE(number(sheet[7][4]), number(totals.TextMatrix(1, 1)));
         QCOMPARE(number(sheet[7][5]), number(totals.TextMatrix(1, 2)));
     }

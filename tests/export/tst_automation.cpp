@@ -268,6 +268,22 @@ void TestAutomation::autoFit_widthsFollowTheValuesAsShown()
     sheet.Cells(1, 5).setValue(QString(400, QLatin1Char('w')));
     sheet.Columns().AutoFit();
     QCOMPARE(sheet.columnWidths(), (std::vector<double>{13, 0, 17, 13, 255}));
+
+    // A title row's texts and numbers run on over their neighbours and widen nothing;
+    // the rows below it count as before, a formula's stored result too.
+    Worksheet titled;
+    titled.setTitleRow(1);
+    titled.Cells(1, 1).setValue(u"Trading and profit and loss account for the year");
+    titled.Cells(1, 2).setValue(u"123456789012");
+    titled.Cells(2, 1).setValue(u"Ref");
+    titled.Cells(2, 2).setFormula(QStringLiteral("SUM(B3:B4)"), values::Amount{-123456, 2});
+    titled.Cells(2, 3).setValue(u"C");
+    titled.range(2, 2, 2, 2).setNumberFormat(QStringLiteral("#,##0.00"));
+    titled.Columns().AutoFit();
+    QCOMPARE(titled.columnWidths(), (std::vector<double>{3, 9, 1}));
+    const std::vector<Worksheet::ReadCell> cells = titled.readCells();
+    QCOMPARE(cells.at(3).kind, SheetCell::Formula);
+    QCOMPARE(cells.at(3).formulaValue, std::optional<double>(-1234.56));
 }
 
 void TestAutomation::unknownClassName_cannotBeCreated()

@@ -72,6 +72,27 @@ void TestWorkbookParts::numbers_goOutAsTheShortestTextThatReadsBackExactly()
     xml.clear();
     sheetxml::appendNumber(xml, -0.0);
     QCOMPARE(xml, QByteArray("0"));
+
+    // Exact decimals in their shortest form, whatever their scale, the extremes too.
+    const struct
+    {
+        std::int64_t units;
+        int scale;
+        const char *text;
+    } decimals[] = {{30, 2, "0.3"},
+                    {1242725, 2, "12427.25"},
+                    {-1, 2, "-0.01"},
+                    {-10000, 2, "-100"},
+                    {0, 5, "0"},
+                    {5, 0, "5"},
+                    {12345678901234567, 2, "123456789012345.67"},
+                    {std::numeric_limits<std::int64_t>::min(), 18, "-9.223372036854775808"},
+                    {std::numeric_limits<std::int64_t>::max(), 0, "9223372036854775807"}};
+    for (const auto &d : decimals) {
+        xml.clear();
+        sheetxml::appendDecimal(xml, d.units, d.scale);
+        QCOMPARE(xml, QByteArray(d.text));
+    }
 }
 
 void TestWorkbookParts::texts_areEscapedForXml_data()
@@ -295,6 +316,11 @@ void TestWorkbookParts::sheetNamesAndReferences()
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(0, 0)), QStringLiteral("A1"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(1048575, 16383)), QStringLiteral("XFD1048576"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(9, 701)), QStringLiteral("ZZ10"));
+
+    // The totals row counts the lines, with thousands separators.
+    QCOMPARE(exporting::totalsLabel(1234567), QStringLiteral("Total (1,234,567 lines)"));
+    QCOMPARE(exporting::totalsLabel(1), QStringLiteral("Total (1 line)"));
+    QCOMPARE(exporting::totalsLabel(0), QStringLiteral("Total (0 lines)"));
 }
 
 void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()
@@ -334,7 +360,16 @@ void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
         grid.setTextMatrix(i / 3, i % 3, cells[i]);
     exporting::ExportExtras extras;
     extras.kind = exporting::GridKind::Ledger;
-    extras.sourceRows = {{"Where this ledger comes from"}, {"Lines", "2"}, {}, {"", "=1+1"}};
+    extras.sourceRows = {{"Where this ledger comes from"},
+                         {"Lines", "2"},
+                         {"Figure drilled", "1,100.25"},
+                         {},
+                         {"Filter steps", "Lines kept", "Net removed"},
+                         {"1. Sorted", "3", "0.00"},
+                         {"2. Code = 4000", "1", "-0.125"},
+                         {"", "=1+1"}};
+    extras.sourceHeadingRows = {0, 4};
+    extras.sourceAmountColumns = {{}, {}, {1}, {}, {}, {2}, {2}, {}};
     Application excel;
     Workbook &book = excel.Workbooks().add();
     exporting::fillWorkbook(grid, book, extras);
@@ -343,19 +378,31 @@ void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
     QCOMPARE(book.Worksheets().Item(1).Name(), QStringLiteral("Source"));
     Worksheet &source = book.Worksheets().Item(2);
     QCOMPARE(source.Name(), QStringLiteral("Source (2)"));
-    // Plain cells, each as typed input, with no format of the export's own.
+    // The amounts are numbers with two decimals or all of their own; codes, counts and
+    // texts that look like formulas stay texts; the headings are bold.
     QStringList seen;
     for (const Worksheet::ReadCell &cell : source.readCells()) {
-        QVERIFY(cell.format == CellFormat{});
-        const QString value = cell.kind == SheetCell::Number
-                                  ? QStringLiteral("n:%1").arg(cell.number)
-                                  : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        QString value =
+            cell.kind == SheetCell::Number
+                ? QStringLiteral("n:%1 %2").arg(cell.number).arg(cell.format.numberFormat)
+                : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        if (cell.format.bold)
+            value += QStringLiteral(" bold");
         seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
     }
-    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from", "2,1=t:Lines", "2,2=n:2",
-                                "4,2=t:=1+1"}));
+    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from bold", "2,1=t:Lines", "2,2=t:2",
+                                "3,1=t:Figure drilled", "3,2=n:1100.25 #,##0.00",
+                                "5,1=t:Filter steps bold", "5,2=t:Lines kept bold",
+                                "5,3=t:Net removed bold", "6,1=t:1. Sorted", "6,2=t:3",
+                                "6,3=n:0 #,##0.00", "7,1=t:2. Code = 4000", "7,2=t:1",
+                                "7,3=n:-0.125 #,##0.000", "8,2=t:=1+1"}));
     QCOMPARE(source.frozenRows(), 0);
     QVERIFY(!source.autoFilter());
+    // The title line runs on over the cells beside it: the first column is as wide as
+    // its other texts.
+    QCOMPARE(source.columnWidths().at(0), double(QStringLiteral("2. Code = 4000").size()));
+    QCOMPARE(source.pageSetup().fitToPagesWide, 1);
+    QCOMPARE(source.pageSetup().printTitleFirstRow, 0);
 
     // Without source rows, no sheet for them.
     Workbook &plain = excel.Workbooks().add();

@@ -42,6 +42,18 @@ inline void fillLedger(GridModel &grid, const QList<LedgerColumn> &columns,
     grid.setRowHidden(2, true);
 }
 
+// Date, Name, Amount; loaded in an order that no sort gives.
+inline void fillSampleLedger(GridModel &grid)
+{
+    fillLedger(grid,
+               {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+               {{"05/01/2020", "Diesel", "30.00"},
+                {"01/01/2020", "Pig feed", "10.5"},
+                {"04/01/2020", "Diesel", "-7"},
+                {"02/01/2020", "Pig feeder", "100"},
+                {"03/01/2020", "Seed", "10.50"}});
+}
+
 // The texts of a column in the data rows that are shown, top to bottom.
 inline QStringList visibleColumn(const GridModel &grid, int col)
 {
@@ -57,8 +69,12 @@ inline QStringList visibleColumn(const GridModel &grid, int col)
 inline filtering::FilterEntry entry(const QString &sortCode, int col, const QString &v1,
                                     const QString &v2, const QString &comparison)
 {
-    filtering::FilterEntry e{QLatin1Char(' '), std::int16_t(col), v1, v2, comparison};
+    filtering::FilterEntry e;
     e.setSortCode(sortCode);
+    e.filterColumn = std::int16_t(col);
+    e.value1 = v1;
+    e.value2 = v2;
+    e.comparison = comparison;
     return e;
 }
 
@@ -99,11 +115,13 @@ struct LedgerState
         context.menuCol = context.ledgerMenuCol = col;
     }
 
-    // Pushes an entry and applies it on top of the present view.
+    // Pushes an entry on the column that stands at col, with that column's key as the
+    // commands give it, and applies it on top of the present view.
     void push(const QString &sortCode, int col, const QString &v1, const QString &v2,
               const QString &comparison)
     {
         stack.currentFilter = entry(sortCode, col, v1, v2, comparison);
+        stack.currentFilter.columnKey = ledger.ColumnKey(col);
         stack.pushFilter();
         filtering::applyFilterSort(context, stack.entryCount());
     }

@@ -14,17 +14,9 @@ Q_DECLARE_METATYPE(tabulo::filtering::PopupAction)
 
 namespace {
 
-// Date, Name, Amount; loaded in an order that no sort gives.
 void loadSample(LedgerState &s)
 {
-    test::fillLedger(
-        s.ledger,
-        {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
-        {{"05/01/2020", "Diesel", "30.00"},
-         {"01/01/2020", "Pig feed", "10.5"},
-         {"04/01/2020", "Diesel", "-7"},
-         {"02/01/2020", "Pig feeder", "100"},
-         {"03/01/2020", "Seed", "10.50"}});
+    test::fillSampleLedger(s.ledger);
 }
 
 } // namespace
@@ -116,6 +108,37 @@ private Q_SLOTS:
         removeAFilter(s.context);
         QCOMPARE(s.stack.entryCount(), 1);
         QCOMPARE(s.totalsComputed, totals);
+    }
+
+    // Each command records the key of the column right-clicked. With the columns moved
+    // between the steps (Amount first, then Name first), Back and "Remove All Filters"
+    // replay every step, the base entry too, on its own column.
+    void stepsKeepTheKeysOfTheirColumns()
+    {
+        LedgerState s;
+        loadSample(s);
+        s.stack.resetFilterStack(s.ledger.ColumnKey(2));
+        s.rightClick(4, 3);
+        filterExField_Click(s.context); // not "Diesel"
+        s.ledger.MoveColumn(4, 2);      // Amount, Date, Name
+        s.rightClick(5, 2);
+        sortdesc_Click(s.context);
+        s.ledger.MoveColumn(4, 2); // Name, Amount, Date
+        s.rightClick(int(wholeColumn(s.ledger, 2).indexOf(QStringLiteral("Seed"))) + 4, 2);
+        filterField_Click(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"Seed"}));
+        QCOMPARE(s.stack.entryText(3), QStringLiteral("D|2|||"));
+        s.stack.readFilter(3);
+        QCOMPARE(s.stack.currentFilter.columnKey, QStringLiteral("4"));
+
+        filterBackClick(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"100", "10.5", "10.50"}));
+        QCOMPARE(s.ledger.TextMatrix(2, 2),
+                 QStringLiteral("Sorted on: Amount(DESC)       Filtered on: Name<>DIESEL  "));
+        removeAllfilter_Click(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 4), (QStringList{"01/01/2020", "02/01/2020", "03/01/2020",
+                                                          "04/01/2020", "05/01/2020"}));
+        QCOMPARE(s.ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)       "));
     }
 
     void quickFilter_keepsTheClickedRowWhateverItsFormatting()

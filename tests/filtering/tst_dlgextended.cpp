@@ -240,6 +240,24 @@ private Q_SLOTS:
         QCOMPARE(visibleColumn(m_state->ledger, 3), QStringList{"INV2"});
     }
 
+    // OK records the key of the column picked: once the columns stand as loaded again,
+    // a replay filters the same column.
+    void okOnAMovedColumn_recordsItsKey()
+    {
+        m_state->ledger.MoveColumn(4, 2); // Description first
+        auto dialog = open(4, 2);
+        QCOMPARE(child<QComboBox>(*dialog, "cmbFields")->currentText(),
+                 QStringLiteral("Description"));
+        child<QLineEdit>(*dialog, "txtValue1")->setText(QStringLiteral("seed"));
+        QTest::mouseClick(child<QPushButton>(*dialog, "OKButton"), Qt::LeftButton);
+        QCOMPARE(m_state->stack.entryText(2), QStringLiteral("N|2|seed||Equal"));
+
+        m_state->ledger.MoveColumn(2, 4);
+        applyFilterSort(m_state->context);
+        QCOMPARE(visibleColumn(m_state->ledger, 3), QStringList{"INV3"});
+        QCOMPARE(m_state->filterCaption, QStringLiteral("Filtered on: Description=SEED  "));
+    }
+
     void cancel_changesNothing()
     {
         auto dialog = open(4, 3);

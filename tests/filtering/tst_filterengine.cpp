@@ -475,10 +475,71 @@ private Q_SLOTS:
         test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"b"}, {"a"}});
         s.push(QStringLiteral("A"), 99, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
         s.push(QStringLiteral("D"), -1, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
+        // So is an entry whose key no column carries, whatever its position says.
+        s.stack.currentFilter = test::entry("D", 2, "a", QString(), "Equal");
+        s.stack.currentFilter.columnKey = QStringLiteral("9");
+        s.stack.pushFilter();
+        applyFilterSort(s.context, s.stack.entryCount());
         QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"b", "a"}));
         QCOMPARE(s.filterCaption, kFilterCaptionLabel);
         applyFilterSort(s.context);
         QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"a", "b"}));
+    }
+
+    // Steps taken, the columns moved as a layout or "Display All Columns" moves them,
+    // then a replay and Back to the base entry: each entry sorts, filters, captions and
+    // reports on the column that carries its key now, as on columns that never moved,
+    // and the slots' texts still say where each step was taken.
+    void replay_followsTheColumnsKeys_data()
+    {
+        QTest::addColumn<QList<QPoint>>("moves"); // from and to of each column move
+        QTest::newRow("in place") << QList<QPoint>{};
+        QTest::newRow("name first") << QList<QPoint>{{3, 2}};
+        QTest::newRow("date last") << QList<QPoint>{{2, 4}};
+        QTest::newRow("reversed") << QList<QPoint>{{4, 2}, {4, 3}};
+    }
+
+    void replay_followsTheColumnsKeys()
+    {
+        QFETCH(QList<QPoint>, moves);
+        LedgerState s;
+        test::fillLedger(
+            s.ledger,
+            {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+            {{"03/01/2020", "Smith", "100"},
+             {"01/01/2020", "Jones", "100"},
+             {"02/01/2020", "Smith", "40"},
+             {"04/01/2020", "Brown", "250"}});
+        s.stack.resetFilterStack(s.ledger.ColumnKey(2));
+        s.push(QString(), 3, QStringLiteral("Smith"), QString(), QStringLiteral("Not Equal"));
+        s.push(QStringLiteral("D"), 4, QString(), QString(), QString());
+        for (const QPoint &move : moves)
+            s.ledger.MoveColumn(move.x(), move.y());
+        const auto columnOf = [&](const char *key) {
+            return s.ledger.columnOfKey(QString::fromLatin1(key));
+        };
+        QStringList reports;
+        s.context.host.stepApplied = [&reports](const StepReport &report) {
+            reports << QStringLiteral("%1 %2|%3|%4")
+                           .arg(report.index)
+                           .arg(report.heading, report.sortWords, report.filterWords);
+        };
+
+        applyFilterSort(s.context);
+        QCOMPARE(visibleColumn(s.ledger, columnOf("3")), (QStringList{"Brown", "Jones"}));
+        QCOMPARE(s.ledger.TextMatrix(2, 2),
+                 QStringLiteral("Sorted on: Amount(DESC)       Filtered on: Name<>SMITH  "));
+        QCOMPARE(reports, (QStringList{"1 Date|Sorted on: Date(ASC)|", "2 Name||Name<>SMITH",
+                                       "3 Amount|Sorted on: Amount(DESC)|"}));
+        QCOMPARE(s.stack.entryText(2), QStringLiteral(" |3|Smith||Not Equal"));
+        QCOMPARE(s.stack.entryText(3), QStringLiteral("D|4|||"));
+
+        s.stack.truncateToBase();
+        applyFilterSort(s.context);
+        QCOMPARE(wholeColumn(s.ledger, columnOf("2")),
+                 (QStringList{"01/01/2020", "02/01/2020", "03/01/2020", "04/01/2020"}));
+        QCOMPARE(s.ledger.TextMatrix(2, 2), QStringLiteral("Sorted on: Date(ASC)       "));
+        QCOMPARE(s.stack.entryText(1), QStringLiteral("A|2|||"));
     }
 
     void ledgerWithoutLines_isHarmless()

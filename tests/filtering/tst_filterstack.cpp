@@ -9,10 +9,10 @@ using tabulo::filtering::FilterStack;
 namespace QTest {
 template <> char *toString(const FilterEntry &t)
 {
-    return qstrdup(QStringLiteral("FilterEntry('%1', %2, '%3', '%4', '%5')")
+    return qstrdup(QStringLiteral("FilterEntry('%1', %2, '%3', '%4', '%5', key '%6')")
                        .arg(t.sortCode)
                        .arg(t.filterColumn)
-                       .arg(t.value1, t.value2, t.comparison)
+                       .arg(t.value1, t.value2, t.comparison, t.columnKey)
                        .toUtf8()
                        .constData());
 }
@@ -65,6 +65,43 @@ private Q_SLOTS:
         stack.truncateToBase();
         QCOMPARE(stack.entryCount(), 1);
         QCOMPARE(stack.entryText(1), QStringLiteral("A|2|||"));
+    }
+
+    // Each slot keeps its entry's column key: the base entry's from the reset, every
+    // other from its push, and a read, a pop or a truncation gives back the key of the
+    // entry it reads, never one left in the working entry.
+    void columnKeys_stayWithTheirEntries()
+    {
+        FilterStack stack;
+        stack.resetFilterStack(QStringLiteral("5"));
+        QCOMPARE(stack.entryText(1), QStringLiteral("A|2|||"));
+        stack.currentFilter = tabulo::test::entry(QString(), 3, "Smith", QString(), "Equal");
+        stack.currentFilter.columnKey = QStringLiteral("7");
+        stack.pushFilter();
+        stack.currentFilter = tabulo::test::entry("D", 4, QString(), QString(), QString());
+        stack.pushFilter(); // no key: the entry goes by its position
+        QCOMPARE(stack.entryText(2), QStringLiteral(" |3|Smith||Equal"));
+
+        stack.currentFilter.columnKey = QStringLiteral("left over");
+        stack.popFilter();
+        QCOMPARE(stack.currentFilter.filterColumn, 4);
+        QCOMPARE(stack.currentFilter.columnKey, QString());
+        stack.readFilter(2);
+        QCOMPARE(stack.currentFilter.columnKey, QStringLiteral("7"));
+        stack.readFilter(1);
+        QCOMPARE(stack.currentFilter.columnKey, QStringLiteral("5"));
+        stack.pushFilter();
+        stack.truncateToBase();
+        stack.currentFilter = {};
+        stack.readFilter(1);
+        QCOMPARE(stack.currentFilter.columnKey, QStringLiteral("5"));
+        QCOMPARE(stack.currentFilter.filterColumn, 2);
+
+        stack.resetFilterStack();
+        QCOMPARE(stack.currentFilter.columnKey, QString());
+        stack.clear();
+        QCOMPARE(stack.entryCount(), 0);
+        QCOMPARE(stack.entryText(1), QString());
     }
 
     void popAndReadOutsideTheEntries_changeNothing()
@@ -125,6 +162,8 @@ private Q_SLOTS:
         FilterStack stack;
         stack.resetFilterStack();
         stack.currentFilter = tabulo::test::entry(sortCode, column, value1, value2, comparison);
+        // The column's key reads back with the entry but is no part of its text.
+        stack.currentFilter.columnKey = QStringLiteral("9|x");
         const FilterEntry pushed = stack.currentFilter;
         stack.pushFilter();
         QCOMPARE(stack.entryText(2), text);

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void topRow_putsTheRowFirstBelowTheHeadings();
     void emptyGridAndLostModel_stayQuiet();
     void drawingDisabled_holdsRepaintsUntilOn();
+    void cutText_isTheWholeTextOfACellThatDoesNotFit();
+    void toolTip_givesTheWholeTextThenTheCellsTip();
 
 private:
     QImage renderView() const;
@@ -714,6 +716,85 @@ void GridViewTest::drawingDisabled_holdsRepaintsUntilOn()
     const int before = counter.paints;
     m_grid->Refresh();
     QCOMPARE(counter.paints, before + 1);
+}
+
+// A text that does not fit where it is painted (its cell, its run of merged heading
+// cells, its column's display format) is given whole; one that fits is not, and nothing
+// of the painting changes for it.
+void GridViewTest::cutText_isTheWholeTextOfACellThatDoesNotFit()
+{
+    const auto setWidth = [this](int col, int pixels) {
+        m_grid->setColWidth(col, int(pixels * m_grid->twipsPerPixel()));
+    };
+    const QString longText = QStringLiteral("A description far longer than its column");
+    m_grid->setTextMatrix(3, 2, longText);
+    QCOMPARE(m_view->cutText(3, 2), longText);
+    QCOMPARE(m_view->cutText(3, 3), QString()); // "r3c3" fits
+    setWidth(2, 400);                           // wide enough now
+    QCOMPARE(m_view->cutText(3, 2), QString());
+    setWidth(3, 12); // 12 pixels: "r3c3" no longer fits
+    QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
+    QCOMPARE(m_view->cutText(-1, 2), QString());
+    QCOMPARE(m_view->cutText(3, kCols), QString());
+
+    // Wrapped, a word longer than the line does not fit however tall the row, and a
+    // text of several lines fits a row as tall as they are.
+    m_grid->setWrapText(true);
+    m_grid->setRowheight(3, int(200 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
+    setWidth(2, 120);
+    QCOMPARE(m_view->cutText(3, 2), QString());
+    m_grid->setRowheight(3, int(20 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 2), longText);
+    m_grid->setWrapText(false);
+    m_grid->setColHidden(3, true);
+    QCOMPARE(m_view->cutText(3, 3), QString()); // not shown
+
+    // A number is measured as its format shows it.
+    m_grid->setColDataType(4, DataType::Numeric);
+    m_grid->setColumnFormat(4, QStringLiteral("#,##0.00"));
+    m_grid->setTextMatrix(4, 4, QStringLiteral("1234567.5"));
+    const int shown =
+        QFontMetrics(m_grid->font()).horizontalAdvance(QStringLiteral("1,234,567.50"));
+    setWidth(4, shown + 2);
+    QCOMPARE(m_view->cutText(4, 4), QStringLiteral("1,234,567.50"));
+    setWidth(4, shown + 20);
+    QCOMPARE(m_view->cutText(4, 4), QString());
+
+    // A heading merged across columns is measured across its whole run.
+    const QString title = QStringLiteral("A title as wide as two columns or so");
+    for (int c = 1; c < kCols; ++c)
+        m_grid->setTextMatrix(0, c, title);
+    m_grid->setMergeRowCells(0, true);
+    m_grid->setMergeHeaderCells(true);
+    QCOMPARE(m_view->cutText(0, 1), QString());
+    m_grid->setMergeHeaderCells(false);
+    QCOMPARE(m_view->cutText(0, 1), title);
+
+    // A text of millions of characters is given cut, at once.
+    m_grid->setTextMatrix(5, 2, QString(3'000'000, QLatin1Char('x')));
+    const QString tip = m_view->cutText(5, 2);
+    QVERIFY(tip.size() < 5000);
+    QVERIFY(tip.endsWith(QStringLiteral(" \u2026")));
+
+    // Measuring paints nothing differently.
+    const QImage before = renderView();
+    (void)m_view->toolTipAt(3, 2);
+    QCOMPARE(renderView(), before);
+}
+
+void GridViewTest::toolTip_givesTheWholeTextThenTheCellsTip()
+{
+    m_grid->setColWidth(2, int(12 * m_grid->twipsPerPixel()));
+    m_view->setCellToolTip([](int row, int col) {
+        return row == 3 && (col == 2 || col == 4) ? QStringLiteral("Double-click") : QString();
+    });
+    QCOMPARE(m_view->toolTipAt(3, 2), QStringLiteral("r3c2\nDouble-click")); // cut, with a tip
+    QCOMPARE(m_view->toolTipAt(3, 4), QStringLiteral("Double-click"));       // fits
+    QCOMPARE(m_view->toolTipAt(4, 2), QStringLiteral("r4c2"));               // cut, no tip
+    QCOMPARE(m_view->toolTipAt(4, 4), QString());
+    m_view->setCellToolTip(nullptr);
+    QCOMPARE(m_view->toolTipAt(3, 2), QStringLiteral("r3c2"));
 }
 
 QTEST_MAIN(GridViewTest)

@@ -3,6 +3,7 @@
 #include "reports/gridsetup.h"
 #include "reports/ledgerload.h"
 #include "reports/textutil.h"
+#include "reports/totals.h"
 #include "testsupport.h"
 #include "text/checkpoint.h"
 #include "text/values.h"
@@ -129,6 +130,7 @@ class TestLedgerLoad final : public QObject
     GridModel m_ledger;
     GridModel m_totals;
     test::RecordingHost m_host;
+    test::RecordingBars m_bars;
 
     QString copyFixture(const QString &name)
     {
@@ -154,6 +156,7 @@ private Q_SLOTS:
     {
         setupGrids(m_ledger, m_totals);
         m_host = test::RecordingHost();
+        m_bars.clear();
     }
 
     void tempFileName_data()
@@ -338,7 +341,7 @@ private Q_SLOTS:
         LedgerLoadResult r;
         {
             const CheckpointTurns turns([&] { done.push_back(workDone()); },
-                                        std::chrono::nanoseconds(0));
+                                        std::chrono::nanoseconds(0), [&] { m_bars.record(); });
             r = load(path);
         }
         QVERIFY(r.loaded);
@@ -399,12 +402,31 @@ private Q_SLOTS:
 
         // The progress window over the kept lines, closed at the end; on the way the load
         // said at its checkpoints how far it had come, never going back. Drawing back on.
-        QCOMPARE(m_host.bar.max, 7);
-        QVERIFY(!m_host.bar.isOpen);
+        QCOMPARE(m_bars.maximum, 7);
+        QVERIFY(!m_bars.isOpen);
         QVERIFY(done.size() >= 3);
         QVERIFY(std::is_sorted(done.begin(), done.end()));
         QVERIFY(done.front() >= 0.0 && done.back() > 0.5 && done.back() <= 1.0);
         QVERIFY(m_ledger.DrawingEnabled());
+    }
+
+    // The marked columns, listed as loaded, are found where a layout has moved them,
+    // so that the totals after the move add up the same columns.
+    void markedColumns_areFoundWhereTheyStandNow()
+    {
+        const LedgerLoadResult r = load(copyFixture("ledger.csv"));
+        QVERIFY(r.loaded);
+        QCOMPARE(columnsNow(m_ledger, r.totalColumns), QStringLiteral("5|6"));
+        const QString before = m_totals.TextMatrix(1, 1) + u' ' + m_totals.TextMatrix(1, 2);
+        m_ledger.MoveColumn(6, 2);
+        m_ledger.MoveColumn(6, 3); // the column loaded at 5 follows it: 6 5 2 3 4
+        QCOMPARE(columnsNow(m_ledger, r.totalColumns), QStringLiteral("3|2"));
+        // Columns without a key (0 and 1) and parts that are no column stay as given.
+        QCOMPARE(columnsNow(m_ledger, QStringLiteral("0|6||x")), QStringLiteral("0|2|x"));
+        m_totals.setTextMatrix(1, 1, QString());
+        QCOMPARE(computeLedgerTotals(m_ledger, m_totals, columnsNow(m_ledger, r.totalColumns)),
+                 TotalsOutcome::Written);
+        QCOMPARE(m_totals.TextMatrix(1, 1) + u' ' + m_totals.TextMatrix(1, 2), before);
     }
 
     // Without word wrap the load skips the row height pass: a pass would change nothing.
@@ -519,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes.first().title, kDefaultTitle);
         QCOMPARE(end.calls, 1);
         QVERIFY(m_ledger.DrawingEnabled());
-        QVERIFY(!m_host.bar.isOpen);
+        QVERIFY(!m_bars.isOpen);
     }
 
     void badInputLeavesGridAlone_data()
@@ -746,12 +768,11 @@ private Q_SLOTS:
     void progressFollowsRows()
     {
         GridModel grid;
-        test::RecordingProgress bar;
-        bar.open(100);
+        ProgressBar bar(100);
         installLedgerCellHandler(grid, &bar);
         grid.loadDelimitedBytes("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
-        QCOMPARE(bar.current, 2);
-        QCOMPARE(bar.updates, 2); // rows 1 and 2; row 0 is where the bar starts
+        QCOMPARE(m_bars.current, 2);
+        QCOMPARE(m_bars.updates, 2); // rows 1 and 2; row 0 is where the bar starts
     }
 };
 

@@ -6,15 +6,19 @@
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
 #include "shell/mdimain.h"
+#include "shell/popmenu.h"
 #include "testsupport.h"
 #include "text/values.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -95,6 +99,16 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
                                 totals.ColumnFormat(k + 1)),
             values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
+}
+
+// The tool tip of a cell, as the pointer resting over it asks for it; empty for none.
+inline QString toolTipAt(GridView *view, int row, int col)
+{
+    view->ensureCellVisible(row, col);
+    const QPoint at = view->cellCenter(row, col);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::text();
 }
 
 // A stored layout of the sales ledger's columns that moves Net to the front and hides
@@ -239,6 +253,22 @@ public:
         const QPoint at = view->cellCenter(row, col);
         QTest::mousePress(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    }
+
+    // A right-click on the cell, then the item chosen from the menu that opened; false
+    // when the menu did not open or the item is hidden or disabled.
+    bool chooseFromMenu(GridModel &grid, int row, int col, const char *item)
+    {
+        rightClick(grid, row, col);
+        PopMenu &menu = *main->popmenu();
+        if (!QTest::qWaitFor([&menu] { return menu.isVisible(); }))
+            return false;
+        QAction *action = menu.item(QLatin1String(item));
+        menu.hide();
+        if (!action || !action->isVisible() || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
     }
 
     // The first shown data row whose column holds the text.

@@ -3,6 +3,8 @@
 // strip above the ledger, the casting of the group on Level 2, the filter steps beside
 // the ledger and a click that goes back several steps at once, and the source printed
 // under the table and written to the workbook's "Source" sheet.
+#include "audit/casting.h"
+#include "drilldown/drilldown.h"
 #include "examplewindows.h"
 #include "export/workbookfolder.h"
 #include "shell/buttonbar.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDirIterator>
 #include <QMdiArea>
 #include <QMenu>
@@ -18,6 +21,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStandardPaths>
 
 using namespace tabulo;
@@ -58,6 +62,35 @@ constexpr int kDescriptionCol = 4;
 constexpr int kNetCol = 6;
 
 const QString kTrailStart = QStringLiteral("Audit test report \u203A Sales \u203A ");
+
+// A group of twenty codes, A0101 to A0120, each a line of January in its ledger: a
+// drill of the whole column names them all.
+QByteArray staffReport()
+{
+    QByteArray report = "Staff report,,,,,,,,,,\r\n"
+                        "ledgers\\,,,,,,,,$|||,$||2400|Y,\"#|#,##0.00||\"\r\n"
+                        ",,,,,,,,Account,Description,Jan 2026\r\n";
+    for (int i = 1; i <= 20; ++i)
+        report +=
+            QStringLiteral("1,2,Code,Y,A01%1,staff.csv,,,A01%1,Staffing of team %1,100.00\r\n")
+                .arg(i, 2, 10, QLatin1Char('0'))
+                .toUtf8();
+    report += "1,1,Group,Y,1,,,,,Staff,\"2,000.00\"\r\n";
+    return report;
+}
+
+QByteArray staffLedger()
+{
+    QByteArray ledger = "Staff ledger,,,,,,\r\n"
+                        "NLSTAFF\r\n"
+                        "$||||,$||||,D|dd/mm/yyyy|||,$||||,$||3000|Y|,\"#|#,##0.00|||T\"\r\n"
+                        "Code,Report columns,Date,Reference,Description,Net\r\n";
+    for (int i = 1; i <= 20; ++i)
+        ledger += QStringLiteral("A01%1,|10|,31/01/2026,PAY%1,Salaries of team %1,100.00\r\n")
+                      .arg(i, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
+    return ledger;
+}
 
 // What a ledger shows, to compare two ways of reaching the same step.
 struct LedgerView
@@ -116,6 +149,34 @@ private:
 
     bool startReport() { return m_run->start({reportPath(), QStringLiteral("1")}); }
 
+    // The main window as wide as a small screen.
+    void makeWindowWide(int width)
+    {
+        m_run->main->resize(width, 768);
+        QCoreApplication::processEvents();
+        QVERIFY(QTest::qWaitFor([&] { return m_run->main->width() == width; }));
+    }
+
+    QString stripCopied(SourceStrip *strip, bool byKeys)
+    {
+        QApplication::clipboard()->clear();
+        if (byKeys) {
+            strip->setFocus();
+            QTest::keyClick(strip, Qt::Key_C, Qt::ControlModifier);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    strip->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(strip, &event);
+            auto *menu = strip->findChild<QMenu *>(QStringLiteral("stripMenu"));
+            auto *copy = menu ? menu->findChild<QAction *>(QStringLiteral("stripCopy")) : nullptr;
+            if (!copy)
+                return QStringLiteral("(no menu)");
+            menu->hide();
+            copy->trigger();
+        }
+        return QApplication::clipboard()->text();
+    }
+
     int codeRow(const QString &code) { return ExampleWindows::findRow(level2(), 2, code); }
 
     // A double-click on one figure of Level 2, or of Level 1/2: the ledger of its code
@@ -154,8 +215,8 @@ private:
         return ExampleWindows::findRow(ledger(), kReferenceCol, reference);
     }
 
-    // The strip's verdict line.
-    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 1); }
+    // The strip's verdict line, its first.
+    QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 0, 0); }
 
     // The steps as the panel lists them: index, words, kept, removed, amount.
     QStringList panelSteps()
@@ -278,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(drillFigure(code, col, fromLevel12));
         SourceStrip *strip = sources().ledgerStrip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), kTrailStart + trail + QLatin1Char('\n') + verdict);
+        QCOMPARE(strip->plainText(), verdict + QLatin1Char('\n') + kTrailStart + trail);
         QCOMPARE(int(strip->verdict()), kind);
         if (kind == int(SourceStrip::Verdict::Bad))
             QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
@@ -302,10 +363,10 @@ private Q_SLOTS:
         QTest::keyRelease(view, Qt::Key_Control, Qt::ControlModifier);
         QCOMPARE(analysis().CurrTab(), 3);
         QCOMPARE(sources().ledgerStrip()->plainText(),
-                 kTrailStart + QStringLiteral("4000 Product sales, 4010 Service income \u203A "
-                                              "Feb 2026\n\u2713 ties out: report figure "
-                                              "3,632.50, ledger total of Net over 4 lines "
-                                              "3,632.50"));
+                 QStringLiteral("\u2713 ties out: report figure 3,632.50, ledger total of Net "
+                                "over 4 lines 3,632.50\n") +
+                     kTrailStart +
+                     QStringLiteral("4000 Product sales, 4010 Service income \u203A Feb 2026"));
 
         m_run->main->tbMain()->button(8)->trigger();
         QCOMPARE(analysis().CurrTab(), 2);
@@ -323,9 +384,10 @@ private Q_SLOTS:
         QVERIFY(m_run->start({ledgerPath(), QStringLiteral("3"), QStringLiteral("4000|4010")}));
         SourceStrip *strip = sources().ledgerStrip();
         QCOMPARE(strip->plainText(),
-                 QStringLiteral("Ledger file ") + QDir::toNativeSeparators(ledgerPath()) +
-                     QStringLiteral(" \u203A codes 4000, 4010\nno tie-out: the ledger was "
-                                    "opened on its own, not drilled from a report figure"));
+                 QStringLiteral("no tie-out: the ledger was opened on its own, not drilled from "
+                                "a report figure\nLedger file ") +
+                     QDir::toNativeSeparators(ledgerPath()) +
+                     QStringLiteral(" \u203A codes 4000, 4010"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::None);
         QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 7 | 0 | 0.00"});
         QVERIFY(sources().stepsPanel()->isVisible());
@@ -338,8 +400,8 @@ private Q_SLOTS:
         QVERIFY(m_run->openGroup(QStringLiteral("1")));
         SourceStrip *strip = sources().level2Strip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), QStringLiteral("Audit test report \u203A Sales\ndoes not "
-                                                    "cast: Jan 2026 differs by 0.01"));
+        QCOMPARE(strip->plainText(), QStringLiteral("does not cast: Jan 2026 differs by "
+                                                    "0.01\nAudit test report \u203A Sales"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::Bad);
         // Print and export say the same, with the figures.
         const audit::SourceRows rows = sources().rowsFor(2);
@@ -514,6 +576,194 @@ private Q_SLOTS:
             // The ledger's own sheet, named after its report, then the source.
             QCOMPARE(sheets, QStringList({QStringLiteral("NLDETAIL"), QStringLiteral("Source")}));
         }
+    }
+
+    // Twenty codes drilled at once, in a window 1,024 pixels wide: the verdict first, the
+    // trail on one line with its code list collapsed behind the count, the strip within
+    // three lines; the tooltip and both copies give every code.
+    void manyCodes_collapseTheTrailAndCopyWhole()
+    {
+        QDir().mkpath(m_run->path(QStringLiteral("staff/ledgers")));
+        for (const auto &[name, bytes] :
+             {std::pair{QStringLiteral("staff/report.csv"), staffReport()},
+              std::pair{QStringLiteral("staff/ledgers/staff.csv"), staffLedger()}}) {
+            QFile file(m_run->path(name));
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        }
+        QVERIFY(
+            m_run->start({m_run->path(QStringLiteral("staff/report.csv")), QStringLiteral("1")}));
+        makeWindowWide(1024);
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        m_run->doubleClick(level2(), 3, kJan);
+        QCOMPARE(analysis().CurrTab(), 3);
+        SourceStrip *strip = sources().ledgerStrip();
+        QTRY_VERIFY(strip->isVisible());
+        QCOMPARE(m_run->messages.texts(), QStringList());
+
+        QStringList everyCode;
+        for (int i = 1; i <= 20; ++i)
+            everyCode
+                << QStringLiteral("A01%1 Staffing of team %1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString verdict = QStringLiteral(
+            "\u2713 ties out: report figure 2,000.00, ledger total of Net over 20 lines 2,000.00");
+        const QString whole = verdict + QStringLiteral("\nStaff report \u203A Staff \u203A ") +
+                              everyCode.join(QStringLiteral(", ")) +
+                              QStringLiteral(" \u203A Jan 2026");
+        QCOMPARE(strip->plainText(), whole);
+        // The tip wraps the long trail; every word is in it.
+        const QString tip = strip->toolTip();
+        QVERIFY(Qt::mightBeRichText(tip));
+        for (const QString &code : everyCode)
+            QVERIFY2(tip.contains(code), qPrintable(code));
+        const QStringList shown = strip->shownLines();
+        QCOMPARE(shown.value(0), verdict);
+        QVERIFY2(shown.value(1).startsWith(
+                     QStringLiteral("Staff report \u203A Staff \u203A 20 codes: A0101 Staffing")),
+                 qPrintable(shown.value(1)));
+        QVERIFY2(shown.value(1).endsWith(QStringLiteral(" \u2026 \u203A Jan 2026")),
+                 qPrintable(shown.value(1)));
+        QVERIFY(strip->fontMetrics().horizontalAdvance(shown.value(1)) <=
+                strip->contentsRect().width());
+        const int threeLines = 3 * strip->fontMetrics().lineSpacing() + 6 + 2 * strip->frameWidth();
+        QVERIFY2(strip->height() <= threeLines, qPrintable(QString::number(strip->height())));
+
+        QCOMPARE(stripCopied(strip, false), whole);
+        QCOMPARE(stripCopied(strip, true), whole);
+
+        // Wider, more of the list shows; narrower, less; never more than one line.
+        makeWindowWide(1600);
+        QTRY_VERIFY(strip->shownLines().value(1).size() > shown.value(1).size());
+        makeWindowWide(700);
+        QTRY_VERIFY(strip->shownLines().value(1).size() < shown.value(1).size());
+        QVERIFY(strip->height() <= threeLines);
+    }
+
+    // The panel opens as wide as its longest line, within a third of the window, and
+    // widens for a longer step; once its splitter is dragged it keeps the user's width.
+    void stepsPanel_opensToItsLongestLineAndFollowsItsSplitter()
+    {
+        makeWindowWide(1024);
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        FilterStepsPanel *panel = sources().stepsPanel();
+        auto *splitter = analysis().findChild<QSplitter *>(QStringLiteral("ledgerSplitter"));
+        QVERIFY(splitter && panel->isVisible());
+        const auto fitted = [&] {
+            const int page = splitter->sizes().value(0) + splitter->sizes().value(1);
+            return std::max(panel->minimumWidth(), std::min(panel->fittingWidth(), page / 3));
+        };
+        QTRY_COMPARE(panel->width(), fitted());
+        QVERIFY(panel->width() <= splitter->width() / 3 + 1);
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV1")), kDescriptionCol, "exFilter"));
+        QTRY_VERIFY(panel->width() >= fitted()); // never narrowed by a step
+        const int before = panel->width();
+
+        // The user drags the handle 60 pixels to the left: the panel widens, and stays
+        // so through the next step.
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint grab = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grab - QPoint(60, 0)),
+                         handle->mapToGlobal(QPointF(grab - QPoint(60, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grab - QPoint(60, 0));
+        QTRY_VERIFY(panel->width() >= before + 50);
+        const int dragged = panel->width();
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV2")), kDescriptionCol, "filterField"));
+        QCOMPARE(panel->width(), dragged);
+    }
+
+    // A click on a column the casting names: Level 2's cursor goes to the group line's
+    // cell of that column, in the cursor's colour, and the grid takes the focus.
+    void level2_castingColumnClickMovesTheCursor()
+    {
+        m_run->main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_run->main.get()));
+        QVERIFY(m_run->openGroup(QStringLiteral("1")));
+        SourceStrip *strip = sources().level2Strip();
+        QTRY_VERIFY(strip->isVisible());
+        QVERIFY(strip->text().contains(QStringLiteral("href")));
+        const QRect link = strip->linkRect(kJan);
+        QVERIFY(!link.isEmpty());
+        QVERIFY(strip->linkRect(kFeb).isEmpty()); // February casts: no link
+        const int groupRow = audit::level2GroupRow(level2());
+        QVERIFY(groupRow > 0);
+        m_run->click(level2(), codeRow(QStringLiteral("4000")), kFeb);
+        strip->setFocus();
+        QTest::mouseClick(strip, Qt::LeftButton, {}, link.center());
+        QTRY_COMPARE(level2().CursorRow(), groupRow);
+        QCOMPARE(level2().CursorCol(), kJan);
+        QTRY_COMPARE(QApplication::focusWidget(), analysis().view(level2()));
+        // The colour a click on the cell gives it.
+        const int colour = level2().backColour(groupRow, kJan);
+        m_run->click(level2(), codeRow(QStringLiteral("4000")), kFeb);
+        QVERIFY(level2().backColour(groupRow, kJan) != colour);
+        m_run->click(level2(), groupRow, kJan);
+        QCOMPARE(level2().backColour(groupRow, kJan), colour);
+        QCOMPARE(m_run->messages.texts(), QStringList());
+    }
+
+    // Cells too narrow for their text show it whole in a tip: the ledger's long caption
+    // row, cut off at both ends, and a drillable figure, whose drill hint follows on a
+    // line of its own; the cells are painted as before.
+    void cutCells_showTheirWholeTextInATip()
+    {
+        QVERIFY(drillJanuaryAndFilter());
+        GridView *view = analysis().view(ledger());
+        for (int c = 2; c < ledger().Cols(); ++c)
+            ledger().setColWidth(c, int(30 * ledger().twipsPerPixel()));
+        const QString caption = ledger().TextMatrix(2, 2);
+        QVERIFY(caption.contains(QStringLiteral("Description=WIDGETS")));
+        QCOMPARE(test::toolTipAt(view, 2, 3), caption);
+        QCOMPARE(view->toolTipAt(0, 4), QString()); // the title fits across its columns
+        QCOMPARE(test::toolTipAt(view, ledgerRow(QStringLiteral("INV1")), kDescriptionCol),
+                 QStringLiteral("Widgets"));
+
+        analysis().selectPage(2);
+        GridView *level2View = m_run->shownView(level2());
+        const int row = codeRow(QStringLiteral("4010"));
+        QCOMPARE(test::toolTipAt(level2View, row, kJan),
+                 drilldown::ledgerEntriesToolTip()); // fits: the hint alone
+        level2().setColWidth(kJan, int(20 * level2().twipsPerPixel()));
+        QCOMPARE(test::toolTipAt(level2View, row, kJan), level2View->cutText(row, kJan) +
+                                                             QLatin1Char('\n') +
+                                                             drilldown::ledgerEntriesToolTip());
+        QCOMPARE(level2View->cutText(row, kJan), QStringLiteral("2,125.00"));
+    }
+
+    // A click on an earlier step keeps the later ones, greyed, under the steps shown; a
+    // click on one of them applies them again up to it, giving the grid of the original
+    // steps; a new step lets them go.
+    void earlierStep_keepsTheLaterOnesToApplyAgain()
+    {
+        QVERIFY(drillJanuaryAndFilter());
+        const LedgerView original = ledgerView();
+        const QStringList originalSteps = panelSteps();
+        FilterStepsPanel *panel = sources().stepsPanel();
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(2).center());
+        QCOMPARE(ledgerView().entries, 2);
+        QCOMPARE(panelSteps(), originalSteps.mid(0, 2));
+        QCOMPARE(int(sources().keptSteps().steps().size()), 2);
+        const QString html = panel->toHtml();
+        QVERIFY(panel->toPlainText().contains(QStringLiteral("3. Sorted on: Net(DESC)")));
+        QVERIFY(panel->toPlainText().contains(QStringLiteral("4. Description=WIDGETS")));
+        QVERIFY(html.contains(QStringLiteral("#808080")));
+        QVERIFY(panel->stepRect(2).isEmpty()); // the step shown is no link
+        QVERIFY(!panel->stepRect(4).isEmpty());
+
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(4).center());
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QCOMPARE(ledgerView(), original);
+        QCOMPARE(panelSteps(), originalSteps);
+        QVERIFY(sources().keptSteps().empty());
+        QVERIFY(!panel->toPlainText().contains(QStringLiteral("Gone back from")));
+
+        // Back to the base, then another step: nothing is kept any more.
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(1).center());
+        QCOMPARE(int(sources().keptSteps().steps().size()), 3);
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV2")), kDescriptionCol, "filterField"));
+        QVERIFY(sources().keptSteps().empty());
+        QVERIFY(!panel->toPlainText().contains(QStringLiteral("Gone back from")));
     }
 };
 
