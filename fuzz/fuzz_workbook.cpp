@@ -6,6 +6,7 @@
 // 32,767 UTF-16 code units; the document's title and subject and the sheets' names the
 // texts with the characters XML cannot carry replaced by U+FFFD. Beside it, the scan of
 // element content must never accept bytes that QXmlStreamReader refuses.
+#include "core/error.h"
 #include "export/automation.h"
 #include "export/gridexport.h"
 #include "export/packagecheck.h"
