@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace tabulo::automation {
@@ -120,29 +121,35 @@ QString latin1(std::string_view bytes)
 class ContentScan final
 {
 public:
-    explicit ContentScan(QByteArrayView xml)
-        : m_begin(reinterpret_cast<const Byte *>(xml.data())), m_end(m_begin + xml.size())
+    // Scans the next bytes of the content, which start where the last ended; offset is
+    // where they start in the whole. True while nothing is wrong.
+    bool feed(QByteArrayView bytes, qsizetype offset)
     {
-    }
-
-    std::optional<ContentFault> run()
-    {
+        m_begin = reinterpret_cast<const Byte *>(bytes.data());
+        m_end = m_begin + bytes.size();
+        m_offset = offset;
         const Byte *p = m_begin;
         while (p && p < m_end)
             p = *p == '<' ? markup(p) : characters(p, 0);
-        if (!p)
-            return m_fault;
-        if (!m_open.empty())
-            return ContentFault{
-                qsizetype(m_end - m_begin),
-                QStringLiteral("the element %1 is not closed").arg(latin1(m_open.back()))};
-        return std::nullopt;
+        // The names of the elements still open point into these bytes: kept apart.
+        std::vector<std::string> kept(m_open.begin(), m_open.end());
+        m_kept.swap(kept);
+        m_open.assign(m_kept.begin(), m_kept.end());
+        return p != nullptr;
+    }
+    // After the last bytes: the fault, or an element left open.
+    std::optional<ContentFault> finish(qsizetype end)
+    {
+        if (!m_fault && !m_open.empty())
+            m_fault = ContentFault{
+                end, QStringLiteral("the element %1 is not closed").arg(latin1(m_open.back()))};
+        return m_fault;
     }
 
 private:
     const Byte *fail(const Byte *at, const QString &reason)
     {
-        m_fault = ContentFault{qsizetype(at - m_begin), reason};
+        m_fault = ContentFault{m_offset + qsizetype(at - m_begin), reason};
         return nullptr;
     }
 
@@ -316,9 +323,11 @@ private:
         }
     }
 
-    const Byte *m_begin;
-    const Byte *m_end;
+    const Byte *m_begin = nullptr;
+    const Byte *m_end = nullptr;
+    qsizetype m_offset = 0;
     std::vector<std::string_view> m_open;
+    std::vector<std::string> m_kept;
     std::vector<std::string_view> m_attributes;
     std::optional<ContentFault> m_fault;
 };
@@ -351,19 +360,22 @@ struct Inflated
     std::optional<QString> fault;
 };
 
-// Inflates the stored bytes into bytes, which must be exactly size bytes. A run that
-// closes the stream must end with its last block and hold nothing after it; one that
-// does not must end at a block boundary on a whole byte, so that the runs in a row read
-// as one stream. The bytes' room is reused from one run to the next.
-Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &bytes)
+// Inflates the stored bytes, which must give exactly size bytes, into the buffer's room
+// after its first `held` bytes, a chunk at a time; after each chunk, take(held) is
+// given the bytes held and answers how many of them it used up from the front, which
+// go, or -1 for a fault it noted. A run that closes the stream must end with its last
+// block and hold nothing after it; one that does not must end at a block boundary on a
+// whole byte, so that the runs in a row read as one stream.
+template <typename Take>
+Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &buffer,
+                    Take take)
 {
+    constexpr qsizetype kChunk = 256 * 1024; // stays in a core's cache while it is read
     Inflated out;
-    if (size >= std::numeric_limits<uInt>::max() / 2 ||
-        std::uint64_t(stored.size()) >= std::numeric_limits<uInt>::max() / 2) {
+    if (std::uint64_t(stored.size()) >= std::numeric_limits<uInt>::max() / 2) {
         out.fault = QStringLiteral("is too large to be read back at once");
         return out;
     }
-    bytes.resize(qsizetype(size) + 1); // one more: a run that gives more is caught
     z_stream stream{};
     if (inflateInit2(&stream, -15) != Z_OK) {
         out.fault = QStringLiteral("cannot be inflated: the decompressor cannot start");
@@ -371,14 +383,35 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByt
     }
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stored.data()));
     stream.avail_in = uInt(stored.size());
-    stream.next_out = reinterpret_cast<Bytef *>(bytes.data());
-    stream.avail_out = uInt(bytes.size());
+    qsizetype held = 0;
+    std::uint64_t produced = 0;
+    uLong crc = 0;
     int result = Z_OK;
-    while (result == Z_OK && stream.avail_in > 0 && stream.avail_out > 0)
+    for (;;) {
+        if (buffer.size() < held + kChunk)
+            buffer.resize(std::max(held + kChunk, buffer.size() * 2));
+        Bytef *start = reinterpret_cast<Bytef *>(buffer.data() + held);
+        stream.next_out = start;
+        stream.avail_out = uInt(kChunk);
         result = inflate(&stream, closes ? Z_NO_FLUSH : Z_BLOCK);
+        const qsizetype got = qsizetype(stream.next_out - start);
+        produced += std::uint64_t(got);
+        if (got > 0 && produced <= size) {
+            crc = crc32_z(crc, start, z_size_t(got));
+            held += got;
+            const qsizetype used = take(held);
+            if (used < 0)
+                break;
+            if (used > 0) {
+                std::memmove(buffer.data(), buffer.data() + used, std::size_t(held - used));
+                held -= used;
+            }
+        }
+        if (result != Z_OK || produced > size || (stream.avail_in == 0 && stream.avail_out > 0))
+            break;
+    }
     const bool atBoundary = (stream.data_type & 128) != 0 && (stream.data_type & 7) == 0 &&
                             (stream.data_type & 64) == 0;
-    const std::uint64_t produced = stream.total_out;
     const bool allTaken = stream.avail_in == 0;
     const char *message = stream.msg;
     inflateEnd(&stream);
@@ -389,12 +422,17 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByt
         out.fault = QStringLiteral("does not give the %1 bytes that were written").arg(size);
     else if (!allTaken || (closes ? result != Z_STREAM_END : result == Z_STREAM_END || !atBoundary))
         out.fault = QStringLiteral("does not end where its compressed data ends");
-    if (out.fault)
-        return out;
-    bytes.resize(qsizetype(size));
-    out.crc = std::uint32_t(
-        crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(size)));
+    out.crc = std::uint32_t(crc);
     return out;
+}
+
+// Inflates the whole run into bytes.
+Inflated inflateWhole(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &bytes)
+{
+    bytes.clear();
+    const Inflated run = inflateRun(stored, size, closes, bytes, [](qsizetype) { return 0; });
+    bytes.resize(qsizetype(std::min<std::uint64_t>(size, std::uint64_t(bytes.size()))));
+    return run;
 }
 
 void checkSizeAndCrc(const ZipEntry &entry, std::uint64_t size, std::uint32_t crc)
@@ -418,7 +456,7 @@ void checkWholeEntry(ZipReader &package, const ZipEntry &entry)
         crc = std::uint32_t(
             crc32_z(0, reinterpret_cast<const Bytef *>(bytes.constData()), z_size_t(bytes.size())));
     } else if (entry.method == 8) {
-        const Inflated run = inflateRun(stored, entry.size, true, bytes);
+        const Inflated run = inflateWhole(stored, entry.size, true, bytes);
         if (run.fault)
             partFault(entry.name, *run.fault);
         crc = run.crc;
@@ -431,6 +469,34 @@ void checkWholeEntry(ZipReader &package, const ZipEntry &entry)
         if (const std::optional<QString> fault = documentFault(bytes))
             partFault(entry.name, QStringLiteral("is not well-formed XML: ") + *fault);
     }
+}
+
+// Inflates a piece of rows, scanning its bytes as they come, up to the last ">" of
+// each chunk; fault, the scan's fault, if any. The writer writes ">" only at the end
+// of a tag, so that each scan starts outside one; a ">" elsewhere would leave a tag
+// open at the end of a scan, which is refused: never is a fault taken for none.
+Inflated inflateRows(QByteArrayView stored, std::uint64_t size, QByteArray &buffer,
+                     std::optional<ContentFault> &fault)
+{
+    ContentScan scan;
+    qsizetype scanned = 0; // of the piece, before the buffer's first byte
+    Inflated run = inflateRun(stored, size, false, buffer, [&](qsizetype held) -> qsizetype {
+        const qsizetype end = QByteArrayView(buffer).first(held).lastIndexOf('>') + 1;
+        if (end == 0)
+            return 0;
+        if (!scan.feed(QByteArrayView(buffer).first(end), scanned)) {
+            fault = scan.finish(scanned + end);
+            return -1;
+        }
+        scanned += end;
+        return end;
+    });
+    if (!run.fault && !fault) {
+        // What follows the last ">" (text after the last element, if any).
+        scan.feed(QByteArrayView(buffer).first(qsizetype(size) - scanned), scanned);
+        fault = scan.finish(qsizetype(size));
+    }
+    return run;
 }
 
 // Where the entry's stored data begin: after its local header, which must be there
@@ -485,14 +551,11 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
                     runs[i].fault = QStringLiteral("cannot be read back: %1")
                                         .arg(open ? QStringLiteral("the file is cut short")
                                                   : file.errorString());
+                else if (frame)
+                    runs[i] = inflateWhole(stored, layout.pieces[i].size, i + 1 == count,
+                                           i == 0 ? head : tail);
                 else
-                    runs[i] = inflateRun(stored, layout.pieces[i].size, i + 1 == count, bytes);
-                if (runs[i].fault)
-                    continue;
-                if (!frame)
-                    contentFaults[i] = elementContentFault(bytes);
-                else
-                    (i == 0 ? head : tail) = QByteArray(bytes.constData(), bytes.size());
+                    runs[i] = inflateRows(stored, layout.pieces[i].size, bytes, contentFaults[i]);
             } catch (const std::exception &error) {
                 runs[i].fault = QString::fromLocal8Bit(error.what());
             }
@@ -500,13 +563,14 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
     });
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (runs[i].fault)
-            partFault(entry.name,
-                      QStringLiteral("%1 at byte %2").arg(*runs[i].fault).arg(sizeAt[i]));
+        // A scan's fault first: the inflation stopped there.
         if (contentFaults[i])
             partFault(entry.name, QStringLiteral("is not well-formed XML: %1 at byte %2")
                                       .arg(contentFaults[i]->reason)
                                       .arg(sizeAt[i] + std::uint64_t(contentFaults[i]->offset)));
+        if (runs[i].fault)
+            partFault(entry.name,
+                      QStringLiteral("%1 at byte %2").arg(*runs[i].fault).arg(sizeAt[i]));
         crc = std::uint32_t(crc32_combine(crc, runs[i].crc, z_off_t(layout.pieces[i].size)));
     }
     checkSizeAndCrc(entry, sizeAt[count], crc);
@@ -518,7 +582,9 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
 
 std::optional<ContentFault> elementContentFault(QByteArrayView xml)
 {
-    return ContentScan(xml).run();
+    ContentScan scan;
+    scan.feed(xml, 0);
+    return scan.finish(xml.size());
 }
 
 void checkPackage(const QString &path, const std::vector<PiecedEntry> &pieced)

@@ -568,6 +568,41 @@ void TestPackage::packageCheck_findsEachFault()
              qPrintable(faultOf({})));
     restore();
     QCOMPARE(faultOf(pieced), QString());
+
+    // Pieces of rows are scanned a part at a time: a fault far into one is found, at
+    // its place, and rows that pass a part's end are read whole.
+    const QByteArray head = "<?xml version=\"1.0\"?><worksheet><sheetData>";
+    const QByteArray tail = "</sheetData></worksheet>";
+    QByteArray rows;
+    for (int r = 1; r <= 10000; ++r)
+        rows += "<row r=\"" + QByteArray::number(r) +
+                "\"><c r=\"A1\" t=\"inlineStr\"><is><t>text &amp; more</t></is></c></row>";
+    for (const bool damaged : {false, true}) {
+        const QByteArray body = damaged ? rows + "<row><c><is><t>a\x01</t></is></c></row>" : rows;
+        QTemporaryFile made;
+        QVERIFY(made.open());
+        automation::ZipWriter zip(made);
+        automation::PiecedEntry layout{"xl/worksheets/sheet1.xml", {}};
+        zip.beginEntry(layout.name, quint64(head.size() + body.size() + tail.size()), 0, 0);
+        for (const auto &[bytes, last] : {std::pair{head, false}, {body, false}, {tail, true}}) {
+            const automation::DeflatedPiece piece = automation::deflatePiece(bytes, last);
+            zip.appendPiece(piece);
+            layout.pieces.push_back({quint64(piece.data.size()), piece.size});
+        }
+        zip.endEntry();
+        zip.finish();
+        QVERIFY(made.flush());
+        QString fault;
+        try {
+            automation::checkPackage(made.fileName(), {layout});
+        } catch (const TabuloError &error) {
+            fault = error.description();
+        }
+        QCOMPARE(fault, damaged ? sheet + QStringLiteral("is not well-formed XML: a character XML "
+                                                         "cannot carry at byte %1")
+                                              .arg(head.size() + rows.size() + 16)
+                                : QString());
+    }
 }
 
 void TestPackage::elementContent_isCheckedAsXmlReadsIt_data()
