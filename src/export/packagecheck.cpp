@@ -2,7 +2,6 @@
 
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
 #include "export/zippackage.h"
 #include "text/parallel.h"
 
@@ -499,36 +498,19 @@ Inflated inflateRows(QByteArrayView stored, std::uint64_t size, QByteArray &buff
     return run;
 }
 
-// Where the entry's stored data begin: after its local header, which must be there
-// under the entry's name.
-std::uint64_t dataOffset(const QString &path, const ZipEntry &entry)
-{
-    QFile file(path);
-    QByteArray header;
-    if (file.open(QIODevice::ReadOnly) && file.seek(qint64(entry.localHeaderOffset)))
-        header = file.read(30 + entry.name.size());
-    const auto u16 = [&](int at) {
-        return std::uint16_t(std::uint8_t(header[at]) | (std::uint8_t(header[at + 1]) << 8));
-    };
-    if (header.size() != 30 + entry.name.size() || !header.startsWith("PK\x03\x04") ||
-        u16(26) != entry.name.size() || header.sliced(30) != entry.name)
-        partFault(entry.name, QStringLiteral("has no local header of its own"));
-    return entry.localHeaderOffset + 30 + u16(26) + u16(28);
-}
-
 // An entry the writer put together from pieces: each inflated and read side by side.
-void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEntry &layout)
+void checkPiecedEntry(ZipReader &package, const ZipEntry &entry, const PiecedEntry &layout)
 {
     if (entry.method != 8)
         partFault(entry.name, QStringLiteral("is not deflated as it was written"));
-    const std::uint64_t data = dataOffset(path, entry);
+    const QByteArray stored = package.storedData(entry);
     const std::size_t count = layout.pieces.size();
     std::vector<std::uint64_t> storedAt(count + 1, 0), sizeAt(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
         storedAt[i + 1] = storedAt[i] + layout.pieces[i].stored;
         sizeAt[i + 1] = sizeAt[i] + layout.pieces[i].size;
     }
-    if (storedAt[count] != entry.compressedSize)
+    if (storedAt[count] != entry.compressedSize || storedAt[count] != std::uint64_t(stored.size()))
         partFault(entry.name, QStringLiteral("holds %1 compressed bytes where %2 were written")
                                   .arg(entry.compressedSize)
                                   .arg(storedAt[count]));
@@ -537,25 +519,18 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
     QByteArray head, tail; // the frame, read as one document
     // As many threads as compressed the pieces, each taking the next piece in turn.
     std::atomic<std::size_t> next = 0;
-    inThreads(std::min<std::size_t>(writerThreads(), count), [&](std::size_t) {
-        QFile file(path); // a file of each thread's own, read at its own places
-        const bool open = file.open(QIODevice::ReadOnly);
-        QByteArray stored, bytes;
+    inThreads(std::min(workerCount(Work::Compression), count), [&](std::size_t) {
+        QByteArray bytes;
         for (std::size_t i = next++; i < count; i = next++) {
             const bool frame = i == 0 || i + 1 == count;
             try {
-                const qint64 length = qint64(layout.pieces[i].stored);
-                stored.resize(length);
-                if (!open || !file.seek(qint64(data + storedAt[i])) ||
-                    file.read(stored.data(), length) != length)
-                    runs[i].fault = QStringLiteral("cannot be read back: %1")
-                                        .arg(open ? QStringLiteral("the file is cut short")
-                                                  : file.errorString());
-                else if (frame)
-                    runs[i] = inflateWhole(stored, layout.pieces[i].size, i + 1 == count,
+                const QByteArrayView piece = QByteArrayView(stored).sliced(
+                    qsizetype(storedAt[i]), qsizetype(layout.pieces[i].stored));
+                if (frame)
+                    runs[i] = inflateWhole(piece, layout.pieces[i].size, i + 1 == count,
                                            i == 0 ? head : tail);
                 else
-                    runs[i] = inflateRows(stored, layout.pieces[i].size, bytes, contentFaults[i]);
+                    runs[i] = inflateRows(piece, layout.pieces[i].size, bytes, contentFaults[i]);
             } catch (const std::exception &error) {
                 runs[i].fault = QString::fromLocal8Bit(error.what());
             }
@@ -612,7 +587,7 @@ void checkPackage(const QString &path, const std::vector<PiecedEntry> &pieced)
             if (layout == pieced.end() || layout->pieces.empty())
                 checkWholeEntry(*package, entry);
             else
-                checkPiecedEntry(path, entry, *layout);
+                checkPiecedEntry(*package, entry, *layout);
         } catch (const PackageFault &) {
             throw;
         } catch (const TabuloError &error) {
