@@ -498,19 +498,47 @@ Inflated inflateRows(QByteArrayView stored, std::uint64_t size, QByteArray &buff
     return run;
 }
 
+// Where the entry's stored data begin in the file: after its local header, found from
+// its record in the central directory, both under the entry's name.
+std::uint64_t dataOffset(const QString &path, const ZipEntry &entry)
+{
+    QFile file(path);
+    const auto readAt = [&](std::uint64_t at, qsizetype length) {
+        return file.seek(qint64(at)) ? file.read(length) : QByteArray();
+    };
+    const auto u16 = [](const QByteArray &b, int at) {
+        return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8));
+    };
+    const auto named = [&](const QByteArray &header, const char *signature, int fixed, int nameAt) {
+        return header.size() == fixed + entry.name.size() && header.startsWith(signature) &&
+               u16(header, nameAt) == entry.name.size() && header.sliced(fixed) == entry.name;
+    };
+    if (!file.open(QIODevice::ReadOnly))
+        partFault(entry.name, QStringLiteral("cannot be read back: ") + file.errorString());
+    const QByteArray record = readAt(entry.directoryPosition, 46 + entry.name.size());
+    if (!named(record, "PK\x01\x02", 46, 28))
+        partFault(entry.name, QStringLiteral("has no record of its own in the central directory"));
+    const std::uint64_t local =
+        std::uint32_t(u16(record, 42)) | (std::uint32_t(u16(record, 44)) << 16);
+    const QByteArray header = readAt(local, 30 + entry.name.size());
+    if (!named(header, "PK\x03\x04", 30, 26))
+        partFault(entry.name, QStringLiteral("has no local header of its own"));
+    return local + 30 + u16(header, 26) + u16(header, 28);
+}
+
 // An entry the writer put together from pieces: each inflated and read side by side.
-void checkPiecedEntry(ZipReader &package, const ZipEntry &entry, const PiecedEntry &layout)
+void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEntry &layout)
 {
     if (entry.method != 8)
         partFault(entry.name, QStringLiteral("is not deflated as it was written"));
-    const QByteArray stored = package.storedData(entry);
+    const std::uint64_t data = dataOffset(path, entry);
     const std::size_t count = layout.pieces.size();
     std::vector<std::uint64_t> storedAt(count + 1, 0), sizeAt(count + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
         storedAt[i + 1] = storedAt[i] + layout.pieces[i].stored;
         sizeAt[i + 1] = sizeAt[i] + layout.pieces[i].size;
     }
-    if (storedAt[count] != entry.compressedSize || storedAt[count] != std::uint64_t(stored.size()))
+    if (storedAt[count] != entry.compressedSize)
         partFault(entry.name, QStringLiteral("holds %1 compressed bytes where %2 were written")
                                   .arg(entry.compressedSize)
                                   .arg(storedAt[count]));
@@ -520,13 +548,20 @@ void checkPiecedEntry(ZipReader &package, const ZipEntry &entry, const PiecedEnt
     // As many threads as compressed the pieces, each taking the next piece in turn.
     std::atomic<std::size_t> next = 0;
     inThreads(std::min(workerCount(Work::Compression), count), [&](std::size_t) {
-        QByteArray bytes;
+        QFile file(path); // a file of each thread's own, read at its own places
+        const bool open = file.open(QIODevice::ReadOnly);
+        QByteArray piece, bytes;
         for (std::size_t i = next++; i < count; i = next++) {
             const bool frame = i == 0 || i + 1 == count;
             try {
-                const QByteArrayView piece = QByteArrayView(stored).sliced(
-                    qsizetype(storedAt[i]), qsizetype(layout.pieces[i].stored));
-                if (frame)
+                const qint64 length = qint64(layout.pieces[i].stored);
+                piece.resize(length);
+                if (!open || !file.seek(qint64(data + storedAt[i])) ||
+                    file.read(piece.data(), length) != length)
+                    runs[i].fault = QStringLiteral("cannot be read back: %1")
+                                        .arg(open ? QStringLiteral("the file is cut short")
+                                                  : file.errorString());
+                else if (frame)
                     runs[i] = inflateWhole(piece, layout.pieces[i].size, i + 1 == count,
                                            i == 0 ? head : tail);
                 else
@@ -587,7 +622,7 @@ void checkPackage(const QString &path, const std::vector<PiecedEntry> &pieced)
             if (layout == pieced.end() || layout->pieces.empty())
                 checkWholeEntry(*package, entry);
             else
-                checkPiecedEntry(*package, entry, *layout);
+                checkPiecedEntry(path, entry, *layout);
         } catch (const PackageFault &) {
             throw;
         } catch (const TabuloError &error) {
