@@ -150,9 +150,11 @@ void ledger(int lines, bool full)
     bench::report("ledger load, memory kept after it", keptMb, "MB");
     const GridModel::StorageBytes use = grid.storageBytes();
     std::printf("   the grid holds: texts %.1f MB (garbage %.1f MB), row offsets %.1f MB, "
-                "row flags and heights %.1f MB, looks %.1f MB, values of numeric columns %.1f MB\n",
+                "row flags and heights %.1f MB, looks %.1f MB, values of numeric columns %.1f MB, "
+                "columns kept as dictionaries %.1f MB\n",
                 double(use.texts) / 1e6, double(use.garbage) / 1e6, double(use.rowOffsets) / 1e6,
-                double(use.rowInfo) / 1e6, double(use.looks) / 1e6, double(use.numbers) / 1e6);
+                double(use.rowInfo) / 1e6, double(use.looks) / 1e6, double(use.numbers) / 1e6,
+                double(use.dictionaries) / 1e6);
     std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
                 qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
 

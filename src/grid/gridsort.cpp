@@ -499,6 +499,10 @@ template <typename T> void gatherRows(T *cells, std::size_t width, const std::ve
 
 void GridModel::orderNumbers(int row1, const std::vector<int> &order)
 {
+    for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
+        if (dictionary)
+            dictionary->applyRowOrder(std::size_t(row1), order);
+    }
     for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
         if (numbers)
             numbers->applyRowOrder(row1, order);
