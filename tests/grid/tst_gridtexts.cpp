@@ -1,6 +1,7 @@
 // The grid's rows of texts at their edges: each case changes a grid and a plain copy of
 // its cells the same way, then every cell of the grid must read as the copy's.
 #include "grid/gridmodel.h"
+#include "text/columntype.h"
 
 #include <QtTest>
 
@@ -139,6 +140,7 @@ private Q_SLOTS:
     void changesReadBack_data();
     void changesReadBack();
     void compactionKeepsEveryText();
+    void dictionarySortsGiveTheOrderOfTexts();
 };
 
 using Scenario = std::function<void(Mirror &)>;
@@ -311,6 +313,69 @@ void TestGridTexts::compactionKeepsEveryText()
         m.set(r, 1, QByteArray(95, 'q'));
     m.check();
     QVERIFY(m.grid.storageBytes().texts < 2 * loaded);
+}
+
+void TestGridTexts::dictionarySortsGiveTheOrderOfTexts()
+{
+    // Column 1 repeats a few texts and is kept as a dictionary where loaded; the same
+    // cells written one at a time stay texts in rows. Every sort must leave both grids
+    // with the same rows in the same order, equal keys in the order they stood in.
+    const QList<QByteArray> texts = {"",
+                                     "12",
+                                     "1,234.50",
+                                     "-0.00",
+                                     "0",
+                                     "01/02/2003",
+                                     "1/2/2003",
+                                     "31/12/2002",
+                                     "abc",
+                                     "ABC",
+                                     "École",
+                                     "école",
+                                     "Ecole",
+                                     "longer than eight a",
+                                     "LONGER THAN EIGHT B",
+                                     "12 units",
+                                     "n/a",
+                                     "-3",
+                                     "7%"};
+    QByteArray csv;
+    QList<QList<QByteArray>> rows;
+    for (int r = 0; r < 600; ++r) {
+        const QByteArray key = texts[(r * 7 + r / 19) % texts.size()];
+        rows.append({QByteArray::number(r), key});
+        csv += QByteArray::number(r) + ",\"" + key + "\"\n";
+    }
+    const SortSetting settings[] = {
+        SortSetting::GeneralAscending,    SortSetting::GeneralDescending,
+        SortSetting::NumericAscending,    SortSetting::NumericDescending,
+        SortSetting::TextAscendingNoCase, SortSetting::TextDescendingNoCase};
+    for (const int type : {DataType::Text, DataType::Date, DataType::Numeric, DataType::Empty}) {
+        for (const SortSetting setting : settings) {
+            GridModel loaded, written;
+            loaded.loadDelimitedBytes(csv);
+            QVERIFY(loaded.dictionary(1) && !loaded.dictionary(0));
+            written.setRows(loaded.Rows());
+            written.setCols(2);
+            for (int r = 0; r < int(rows.size()); ++r) {
+                written.setTextUtf8(r, 0, rows[r][0]);
+                written.setTextUtf8(r, 1, rows[r][1]);
+            }
+            for (GridModel *grid : {&loaded, &written}) {
+                grid->setColDataType(1, type);
+                grid->SelectRange(1, 1, grid->Rows() - 1, 1);
+                grid->SortSelection(setting);
+            }
+            for (int r = 0; r < loaded.Rows(); ++r) {
+                QVERIFY2(loaded.textUtf8(r, 0) == written.textUtf8(r, 0),
+                         qPrintable(QStringLiteral("type %1, setting %2, row %3")
+                                        .arg(type)
+                                        .arg(int(setting))
+                                        .arg(r)));
+                QCOMPARE(loaded.textUtf8(r, 1), written.textUtf8(r, 1));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TestGridTexts)
