@@ -291,8 +291,9 @@ int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, co
 // The order of the n rows from r1 on by one key column kept as a dictionary: the
 // distinct texts are put in the key's order once, each with its rank (equal keys share
 // one), and the rows are sorted stably by their texts' ranks, which gives the order that
-// the stable sort on the rows' own keys gives.
-void dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
+// the stable sort on the rows' own keys gives. Returns false, with order untouched, when
+// the rows already stand in that order (a stable sort leaves them as they are).
+bool dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
                      std::vector<int> &order)
 {
     // A text's key is the key of a cell that holds it; a kept value reads as its text.
@@ -320,6 +321,22 @@ void dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
     }
     const bool desc = descending(kc.setting);
     const std::size_t n = order.size();
+    // Each part checks its rows against the row before them (as Remove All Filters finds
+    // the lines still in the order of its last sort).
+    std::atomic<bool> outOfOrder{false};
+    inParallel(n - 1, [&](std::size_t begin, std::size_t end) {
+        std::uint32_t previous = rank[dictionary.code(std::size_t(r1) + begin)];
+        for (std::size_t i = begin + 1; i <= end; ++i) {
+            const std::uint32_t r = rank[dictionary.code(std::size_t(r1) + i)];
+            if (desc ? r > previous : r < previous) {
+                outOfOrder.store(true, std::memory_order_relaxed);
+                return;
+            }
+            previous = r;
+        }
+    });
+    if (!outOfOrder.load())
+        return false;
     const auto pairs = std::make_unique_for_overwrite<RadixItem32[]>(n);
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -333,6 +350,7 @@ void dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
         for (std::size_t i = begin; i < end; ++i)
             order[i] = pairs[i].index;
     });
+    return true;
 }
 
 // The sorted items grouped by kind, stably: empties, numbers and dates, or the other way
@@ -507,9 +525,10 @@ void GridModel::SortSelection(SortSetting setting)
     const bool oneNumberKey = keyColumns.size() == 1 && !isTextKey(keyColumns[0]);
     const ColumnDictionary *entries =
         keyColumns.size() == 1 ? dictionary(keyColumns[0].col) : nullptr;
-    if (entries)
-        dictionaryOrder(*entries, keyColumns[0], r1, order);
-    else if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
+    if (entries) {
+        if (!dictionaryOrder(*entries, keyColumns[0], r1, order))
+            return;
+    } else if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
         generalStableOrder(*this, keyColumns, r1, order);
     checkpoint(0.8);
     applyRowOrder(r1, order);

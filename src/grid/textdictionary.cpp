@@ -221,15 +221,19 @@ void ColumnDictionary::resizeRows(std::size_t rows)
 
 namespace {
 
+// Moves the cells into their new order through a copy that is left uninitialised, so
+// that its memory is first touched by the threads that fill it.
 template <typename T> void gatherCodes(T *codes, const std::vector<int> &order)
 {
     const std::size_t n = order.size();
-    std::vector<T> moved(n);
+    const auto moved = std::make_unique_for_overwrite<T[]>(n);
     inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             moved[i] = codes[std::size_t(order[i])];
     });
-    std::copy(moved.begin(), moved.end(), codes);
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        std::memcpy(codes + begin, &moved[begin], (end - begin) * sizeof(T));
+    });
 }
 
 } // namespace

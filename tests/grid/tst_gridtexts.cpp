@@ -365,6 +365,7 @@ void TestGridTexts::dictionarySortsGiveTheOrderOfTexts()
                 grid->setColDataType(1, type);
                 grid->SelectRange(1, 1, grid->Rows() - 1, 1);
                 grid->SortSelection(setting);
+                grid->SortSelection(setting); // the rows are in its order now
             }
             for (int r = 0; r < loaded.Rows(); ++r) {
                 QVERIFY2(loaded.textUtf8(r, 0) == written.textUtf8(r, 0),
