@@ -395,6 +395,15 @@ void GridModel::compactArena(int cols, int joining)
     }
     const bool joins = joining >= 0 && dictionary(joining);
     const std::size_t rows = m_rowAt.size();
+    if (joins) {
+        // The rows grow by the column's texts, a short row by turning long at most: a
+        // grid that could not hold them is refused before any row is touched.
+        const std::size_t most = m_arena.size() - m_garbage + dictionary(joining)->bytesAsRows() +
+                                 rows * (4 + 3 * sources.size());
+        if (most + 8 > kMaxArenaSize)
+            throw TabuloError(ErrorNumber::OutOfMemory,
+                              QStringLiteral("Out of memory: the grid cannot hold more text."));
+    }
     const std::size_t parts = partsFor(rows, 100'000);
     std::vector<TextArena> pieces(parts);
     const char *arena = m_arena.data();
@@ -439,8 +448,6 @@ void GridModel::compactArena(int cols, int joining)
         at[k] = total;
         total += pieces[k].size() - 1; // each part's own empty text is left out
     }
-    if (total + 8 > kMaxArenaSize)
-        extendArena(total); // refused: the grid cannot hold more text
     TextArena compacted;
     compacted.reserve(total + (total >> 3) + 1024);
     compacted.resizeUninitialised(total);
