@@ -420,6 +420,84 @@ private Q_SLOTS:
         }
     }
 
+    // A loaded column whose texts repeat is kept as a dictionary, whose distinct texts
+    // are judged once each: every comparison, wildcard and case rule keeps the lines, and
+    // writes the caption, that the same lines written cell by cell (kept as texts in
+    // rows) give.
+    void dictionaryColumns_filterAsTheirTexts()
+    {
+        const QStringList texts = {"Diesel",     "diesel",     "DIESEL 1", "École",    "école",
+                                   "",           "12",         "12.0",     "1,234.50", "n/a",
+                                   "01/02/2003", "1/2/2003",   "#1",       "a?b",      "Pig*",
+                                   "3 units",    "31/12/2003", "Ü",        "-0.00",    "x y"};
+        const QList<test::LedgerColumn> columns = {
+            {"Date", DataType::Date}, {"Name", DataType::Text}, {"Qty", DataType::Numeric}};
+        QList<QStringList> lines;
+        QByteArray csv = "t\nr\nf\nCode,Columns,Date,Name,Qty\n";
+        const auto quoted = [](const QString &text) {
+            return '"' + text.toUtf8().replace('"', "\"\"") + '"';
+        };
+        for (int i = 0; i < 400; ++i) {
+            const QStringList line = {texts[i % texts.size()], texts[(i * 7) % texts.size()],
+                                      texts[(i * 3 + 1) % texts.size()]};
+            lines << line;
+            csv += "4000,|1|," + quoted(line[0]) + ',' + quoted(line[1]) + ',' + quoted(line[2]) +
+                   '\n';
+        }
+        const QStringList comparisons = {"Equal",
+                                         "Not Equal",
+                                         "Less Than",
+                                         "Less Than or Equal",
+                                         "Greater Than",
+                                         "Greater Than or Equal",
+                                         "Between 2 Values",
+                                         "Is Null",
+                                         "Is Not Null"};
+        const QStringList values = {"diesel", "DIESEL*", "*sel*",  "?iesel",    "#*",
+                                    "école",  "ÉCOLE",   "",       "12",        "1/2/2003",
+                                    "n*",     "a?b",     "1234.5", "01/01/2003"};
+        // Lines hidden by an earlier entry are not judged again: the second entry sees
+        // either the lines of other names, or only those whose cell is empty.
+        for (const bool emptyFirst : {false, true})
+            for (int col = 2; col <= 4; ++col) {
+                for (const QString &comparison : comparisons) {
+                    for (const QString &value : values) {
+                        LedgerState loaded, written;
+                        loaded.ledger.loadDelimitedBytes(csv);
+                        loaded.ledger.setRows(loaded.ledger.Rows() - 1);
+                        loaded.ledger.setFixedRowCount(4);
+                        loaded.ledger.setFixedColCount(2);
+                        for (int c = 0; c < columns.size(); ++c) {
+                            loaded.ledger.setColDataType(2 + c, columns[c].type);
+                            loaded.ledger.setColumnKey(2 + c, QString::number(2 + c));
+                        }
+                        loaded.ledger.setRowHidden(2, true);
+                        QVERIFY(loaded.ledger.dictionary(col));
+                        test::fillLedger(written.ledger, columns, lines);
+                        QVERIFY(!written.ledger.dictionary(col));
+                        for (LedgerState *s : {&loaded, &written}) {
+                            if (emptyFirst)
+                                s->push(QString(), col, QString(), QString(),
+                                        QStringLiteral("Is Null"));
+                            else
+                                s->push(QString(), 3, QStringLiteral("PIG*"), QString(),
+                                        QStringLiteral("Not Equal"));
+                            s->push(QString(), col, value, QStringLiteral("31/12/2003"),
+                                    comparison);
+                        }
+                        const QString what = QString::number(col) + QLatin1Char(' ') + comparison +
+                                             QLatin1Char(' ') + value;
+                        QVERIFY2(visibleColumn(loaded.ledger, col) ==
+                                     visibleColumn(written.ledger, col),
+                                 qPrintable(what));
+                        QVERIFY2(loaded.filterCaption == written.filterCaption,
+                                 qPrintable(what + QStringLiteral(": ") + loaded.filterCaption +
+                                            QStringLiteral(" / ") + written.filterCaption));
+                    }
+                }
+            }
+    }
+
     void largeLedger_eachLineJudgedByItsOwnCell()
     {
         LedgerState s;
