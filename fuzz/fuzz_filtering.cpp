@@ -4,6 +4,7 @@
 // rows, never lose or change one.
 #include "filtering/filterengine.h"
 #include "filtering/filterstack.h"
+#include "filtering/setcomparisons.h"
 #include "fuzzsupport.h"
 #include "grid/gridmodel.h"
 
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Arbitrary entry texts read, written and read again give the same entry.
     const FilterEntry read = FilterEntry::fromText(text(in.until('\x01')));
     FUZZ_CHECK(FilterEntry::fromText(read.toText()) == read, read.toText());
+    // Any list of values joined for an "Is One Of" entry splits back into itself.
+    const QStringList list = splitListValues(read.value1);
+    FUZZ_CHECK(splitListValues(joinListValues(list)) == list, read.value1);
 
     GridModel ledger;
     ledger.loadDelimitedBytes(kLedger);
@@ -84,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     context.menuCol = in.byte() % 6;
     applyFilterSort(context);
 
-    const QStringList &comparisons = Comparison::all();
+    const QStringList comparisons =
+        Comparison::all() + QStringList{Comparison::IsOneOf, Comparison::InBand};
     while (!in.empty() && stack.entryCount() < 8) {
         FilterEntry entry;
         const std::uint8_t choice = in.byte();

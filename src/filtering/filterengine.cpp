@@ -1,6 +1,7 @@
 #include "filtering/filterengine.h"
 
 #include "filtering/hiderows.h"
+#include "filtering/setcomparisons.h"
 #include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/rowbatches.h"
@@ -111,6 +112,8 @@ enum class Op {
     Between,
     IsNull,
     IsNotNull,
+    IsOneOf,
+    InBand,
     Never
 };
 
@@ -134,6 +137,10 @@ Op opOf(const QString &comparison)
         return Op::IsNull;
     if (comparison == Comparison::IsNotNull)
         return Op::IsNotNull;
+    if (comparison == Comparison::IsOneOf)
+        return Op::IsOneOf;
+    if (comparison == Comparison::InBand)
+        return Op::InBand;
     return Op::Never;
 }
 
@@ -326,6 +333,10 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         return QStringLiteral("=Null");
     case Op::IsNotNull:
         return QStringLiteral("<>Null");
+    case Op::IsOneOf:
+        return listCaption(v1);
+    case Op::InBand:
+        return bandCaption(v1, v2);
     case Op::Never:
         break;
     }
@@ -488,7 +499,24 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     // needs both); otherwise it compares the texts like a text column.
     const bool byDate = date1.has_value() && (op != Op::Between || date2.has_value());
 
-    if (byNumber) {
+    if (op == Op::IsOneOf || op == Op::InBand) {
+        // Every cell is judged by its text, whatever the column's kind.
+        visited = op == Op::IsOneOf
+                      ? hideFailingRows(
+                            grid, col,
+                            [list = ListCells(value1)] {
+                                return [cells = list](QByteArrayView raw) mutable {
+                                    return cells.passes(raw);
+                                };
+                            },
+                            tally)
+                      : hideFailingRows(
+                            grid, col,
+                            [band = BandCells(value1, value2)] {
+                                return [&band](QByteArrayView raw) { return band.passes(raw); };
+                            },
+                            tally);
+    } else if (byNumber) {
         const double n1 = numberOf(QStringView(value1));
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
         // Equal and Not Equal compare by value, so that a cell always equals its own
