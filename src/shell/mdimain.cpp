@@ -10,6 +10,7 @@
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
+#include "shell/frmsummary.h"
 #include "shell/longwork.h"
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
@@ -243,6 +244,14 @@ void MDImain::buildMenus()
         else
             SourceViews::setStepsPanelSetting(shown);
     });
+
+    // Summaries of the ledger, named after the column of its cursor cell as the menu opens.
+    QMenu *analyse = bar->addMenu(QStringLiteral("&Analyse"));
+    analyse->setObjectName(QStringLiteral("analyse"));
+    addItem(analyse, QStringLiteral("Summarise"), QStringLiteral("summarise"), {},
+            [this] { openSummary(); });
+    connect(analyse, &QMenu::aboutToShow, this, &MDImain::syncAnalyseMenu);
+    syncAnalyseMenu();
 
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
@@ -614,6 +623,36 @@ void MDImain::fillWindowList()
         });
         m_windowListItems.append(item);
     }
+}
+
+int MDImain::summaryColumn() const
+{
+    if (!m_analysis || m_analysis->CurrTab() != reports::Page::Ledger)
+        return -1;
+    GridModel &ledger = m_analysis->VSFlexGridL3();
+    const int col = ledger.CursorCol();
+    return ledger.Rows() > kHeadingRow && col >= 2 && col < ledger.Cols() ? col : -1;
+}
+
+void MDImain::syncAnalyseMenu()
+{
+    QAction *summarise = menuItem(QStringLiteral("summarise"));
+    const int col = summaryColumn();
+    summarise->setEnabled(col >= 0);
+    summarise->setText(col >= 0 ? QStringLiteral("Summarise by ") +
+                                      m_analysis->VSFlexGridL3().TextMatrix(kHeadingRow, col)
+                                : QStringLiteral("Summarise"));
+}
+
+void MDImain::openSummary()
+{
+    const int col = summaryColumn();
+    if (col < 0)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    const LongWork work(*m_work, QStringLiteral("summarising the ledger"));
+    if (!work)
+        return;
+    addChildWindow(new frmSummary(*this, *m_analysis, col));
 }
 
 void MDImain::toggleDeveloperSwitch()

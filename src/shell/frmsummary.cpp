@@ -1,0 +1,388 @@
+#include "shell/frmsummary.h"
+
+#include "analysis/summarydrill.h"
+#include "analysis/summarytable.h"
+#include "find/finddialog.h"
+#include "gridview/gridview.h"
+#include "printing/printpreview.h"
+#include "reports/reportshost.h"
+#include "shell/frmanalyze.h"
+#include "shell/longwork.h"
+#include "shell/mainbutton.h"
+#include "shell/mdimain.h"
+#include "shell/sourceviews.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <variant>
+
+namespace tabulo {
+
+namespace {
+
+// The table's first columns stand empty and hidden, so that the print driver, which
+// prints a grid of this shape from column 3, prints the table whole.
+constexpr int kFirstTableCol = 3;
+constexpr int kMarkColour = Colour::Yellow;
+constexpr int kEnterKey = 13;
+constexpr int kSpaceKey = 32;
+constexpr int kCtrl = 2;
+
+QString settingKey(const char *what, const QString &heading)
+{
+    return QStringLiteral("Summaries/%1/%2").arg(QLatin1String(what), heading);
+}
+
+} // namespace
+
+frmSummary::frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, QWidget *parent)
+    : QWidget(parent), m_main(main), m_analysis(analysis)
+{
+    setObjectName(QStringLiteral("frmSummary"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    GridModel &ledger = analysis.VSFlexGridL3();
+    m_columnKey = ledger.ColumnKey(ledgerColumn);
+    m_columnAtOpen = ledgerColumn;
+    m_heading = ledger.TextMatrix(kHeadingRow, ledgerColumn);
+    setWindowTitle(QStringLiteral("Summary of %1 by %2").arg(analysis.ledgerTitle(), m_heading));
+
+    auto *layout = new QVBoxLayout(this);
+    auto *choices = new QHBoxLayout;
+    layout->addLayout(choices);
+    const analysis::ColumnKind kind = analysis::columnKind(ledger, ledgerColumn);
+    QSettings settings;
+    if (kind == analysis::ColumnKind::Date) {
+        choices->addWidget(new QLabel(QStringLiteral("By:"), this));
+        m_period = new QComboBox(this);
+        m_period->setObjectName(QStringLiteral("period"));
+        for (const auto period : {analysis::Period::Day, analysis::Period::Month,
+                                  analysis::Period::Quarter, analysis::Period::Year})
+            m_period->addItem(analysis::periodName(period));
+        const QString remembered =
+            settings.value(settingKey("Period", m_heading), QStringLiteral("Month")).toString();
+        m_period->setCurrentText(analysis::periodNamed(remembered) ? remembered
+                                                                   : QStringLiteral("Month"));
+        connect(m_period, &QComboBox::currentTextChanged, this,
+                [this] { m_main.runCommand([this] { applyChoices(); }); });
+        choices->addWidget(m_period);
+    } else if (kind == analysis::ColumnKind::Number) {
+        const QStringList bands =
+            settings.value(settingKey("Bands", m_heading)).toString().split(QLatin1Char('|'));
+        const char *labels[3] = {"Bands from:", "to:", "step:"};
+        for (int k = 0; k < 3; ++k) {
+            choices->addWidget(new QLabel(QLatin1String(labels[k]), this));
+            m_bandFields[k] = new QLineEdit(this);
+            m_bandFields[k]->setObjectName(QStringLiteral("band%1").arg(k));
+            m_bandFields[k]->setPlaceholderText(QStringLiteral("automatic"));
+            if (bands.size() == 3)
+                m_bandFields[k]->setText(bands[k]);
+            choices->addWidget(m_bandFields[k]);
+        }
+        m_applyBands = new QPushButton(QStringLiteral("Apply"), this);
+        m_applyBands->setObjectName(QStringLiteral("applyBands"));
+        connect(m_applyBands, &QPushButton::clicked, this,
+                [this] { m_main.runCommand([this] { applyChoices(); }); });
+        choices->addWidget(m_applyBands);
+    }
+    choices->addStretch();
+
+    m_table.setName(QStringLiteral("summaryTable"));
+    m_view = new GridView(&m_table, this);
+    m_view->setObjectName(QStringLiteral("summaryTable"));
+    layout->addWidget(m_view, 1);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("summaryProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    layout->addWidget(m_problem);
+    m_cast = new QLabel(this);
+    m_cast->setObjectName(QStringLiteral("castLine"));
+    layout->addWidget(m_cast);
+
+    connect(m_view, &GridView::keyPressed, this, [this](int keyCode, int shift) {
+        m_main.runCommand([&] { keyPressed(keyCode, shift); });
+    });
+    connect(m_view, &GridView::mousePressed, this, [this](int button, int shift, int, int) {
+        m_main.runCommand([&] { mousePressed(button, shift); });
+    });
+    connect(m_view, &GridView::doubleClicked, this,
+            [this] { m_main.runCommand([this] { drill(); }); });
+    // The summary follows the ledger, and goes when another ledger comes.
+    connect(&analysis, &frmAnalyze::ledgerShown, this, [this] { recompute(); });
+    connect(&analysis, &frmAnalyze::ledgerLoading, this, [this] {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    // Back and Save are the ledger's: off while this window is in front.
+    connect(m_main.mdiArea(), &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
+        if (active && active->widget() == this)
+            holdLedgerButtons();
+        else if (active)
+            releaseLedgerButtons();
+    });
+
+    m_request.column = ledgerColumn;
+    applyChoices();
+}
+
+frmSummary::~frmSummary() = default;
+
+QList<QAction *> frmSummary::ledgerButtons() const
+{
+    return {m_main.mainButton(MainButton::Back), m_main.mainButton(MainButton::Save),
+            m_main.menuItem(QStringLiteral("AWback"))};
+}
+
+void frmSummary::holdLedgerButtons()
+{
+    if (m_holding)
+        return;
+    m_holding = true;
+    m_heldStates.clear();
+    for (QAction *action : ledgerButtons()) {
+        m_heldStates << action->isEnabled();
+        action->setEnabled(false);
+    }
+}
+
+void frmSummary::releaseLedgerButtons()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    const QList<QAction *> actions = ledgerButtons();
+    for (qsizetype k = 0; k < actions.size() && k < m_heldStates.size(); ++k)
+        actions[k]->setEnabled(m_heldStates[k]);
+}
+
+void frmSummary::closeEvent(QCloseEvent *event)
+{
+    releaseLedgerButtons();
+    QWidget::closeEvent(event);
+}
+
+int frmSummary::ledgerColumn() const
+{
+    const GridModel &ledger = m_analysis.VSFlexGridL3();
+    return m_columnKey.isEmpty() ? m_columnAtOpen : ledger.columnOfKey(m_columnKey);
+}
+
+void frmSummary::applyChoices()
+{
+    QSettings settings;
+    m_request.bands.reset();
+    if (m_period) {
+        m_request.period =
+            analysis::periodNamed(m_period->currentText()).value_or(analysis::Period::Month);
+        settings.setValue(settingKey("Period", m_heading), m_period->currentText());
+    }
+    m_problem->hide();
+    if (m_bandFields[0]) {
+        QStringList texts;
+        for (QLineEdit *field : m_bandFields)
+            texts << field->text().trimmed();
+        if (texts.join(QString()).isEmpty()) {
+            settings.remove(settingKey("Bands", m_heading));
+        } else {
+            const auto choice = analysis::readBandChoice(texts[0], texts[1], texts[2]);
+            if (const QString *problem = std::get_if<QString>(&choice)) {
+                // The summary shown stays; the message says what to mend.
+                m_problem->setText(*problem);
+                m_problem->show();
+                return;
+            }
+            m_request.bands = std::get<analysis::BandChoice>(choice);
+            settings.setValue(settingKey("Bands", m_heading), texts.join(QLatin1Char('|')));
+        }
+    }
+    recompute();
+}
+
+void frmSummary::recompute()
+{
+    const LongWork work(m_main.work(), QStringLiteral("summarising the ledger"));
+    if (!work)
+        return;
+    GridModel &ledger = m_analysis.VSFlexGridL3();
+    m_request.column = ledgerColumn();
+    const std::vector<int> totals = m_analysis.ledgerTotalColumns();
+    m_request.totalColumns = totals;
+    m_summary = analysis::summarise(ledger, m_request);
+    if (m_sortColumn >= 0)
+        analysis::sortGroups(m_summary, m_sortColumn);
+    m_marked.clear();
+    const analysis::CastLine cast =
+        analysis::castLine(m_summary, analysis::shownTotals(ledger, m_summary.totalColumns));
+    m_cast->setText(m_summary.problem.isEmpty() ? cast.text : m_summary.problem);
+    m_cast->setStyleSheet(cast.casts && m_summary.problem.isEmpty() ? QString()
+                                                                    : QStringLiteral("color: red"));
+    fillTable();
+}
+
+void frmSummary::fillTable()
+{
+    const analysis::SummaryTable shown = analysis::tableOf(m_summary);
+    const int cols = kFirstTableCol + int(shown.headings.size());
+    const int rows = kFirstDataRow + int(shown.rows.size());
+    const bool drawing = m_table.DrawingEnabled();
+    m_table.setDrawingEnabled(false);
+    m_table.setRows(kFirstDataRow);
+    m_table.setCols(cols);
+    m_table.setFixedRowCount(kFirstDataRow);
+    m_table.setFixedColCount(kFirstTableCol);
+    m_table.setRows(rows);
+    for (int c = 0; c < kFirstTableCol; ++c)
+        m_table.setColHidden(c, true);
+    // The title rows hold the page header a print takes.
+    const QString titles[3] = {m_analysis.ledgerTitle(), QStringLiteral("Summary by ") + m_heading,
+                               QString()};
+    for (int r = 0; r < kHeadingRow; ++r) {
+        for (int c = 0; c < cols; ++c)
+            m_table.setTextMatrix(r, c, titles[r]);
+        m_table.setRowHidden(r, true);
+    }
+    for (qsizetype k = 0; k < shown.headings.size(); ++k) {
+        const int c = kFirstTableCol + int(k);
+        m_table.setTextMatrix(kHeadingRow, c, shown.headings[k]);
+        for (qsizetype r = 0; r < shown.rows.size(); ++r)
+            m_table.setTextMatrix(kFirstDataRow + int(r), c, shown.rows[r][k]);
+        if (shown.numeric[k] && rows > kFirstDataRow)
+            m_table.setCell(CellProperty::Alignment, kFirstDataRow, c, rows - 1, c,
+                            int(Alignment::RightCenter));
+    }
+    if (m_fontSize > 0 && cols > kFirstTableCol)
+        m_table.setCell(CellProperty::FontSize, kHeadingRow, kFirstTableCol, rows - 1, cols - 1,
+                        m_fontSize);
+    m_table.setFitMode(FitMode::Widths);
+    if (cols > kFirstTableCol)
+        m_table.FitToContents(kFirstTableCol, cols - 1);
+    if (rows > kFirstDataRow)
+        m_table.setCursor(kFirstDataRow, kFirstTableCol);
+    m_table.setDrawingEnabled(drawing);
+    m_table.Refresh();
+}
+
+int frmSummary::groupAt(int row) const
+{
+    const int index = row - kFirstDataRow;
+    return index >= 0 && index < int(m_summary.groups.size()) ? index : -1;
+}
+
+void frmSummary::toggleMark()
+{
+    const int row = m_table.CursorRow();
+    const int group = groupAt(row);
+    if (group < 0)
+        return;
+    const std::string &key = m_summary.groups[std::size_t(group)].key;
+    const bool mark = !m_marked.contains(key);
+    if (mark)
+        m_marked.insert(key);
+    else
+        m_marked.erase(key);
+    m_table.setCell(CellProperty::BackColour, row, kFirstTableCol, row, m_table.Cols() - 1,
+                    mark ? kMarkColour : Colour::White);
+    m_table.Refresh();
+}
+
+void frmSummary::drill()
+{
+    std::vector<std::size_t> groups;
+    for (std::size_t g = 0; g < m_summary.groups.size(); ++g) {
+        if (m_marked.contains(m_summary.groups[g].key))
+            groups.push_back(g);
+    }
+    if (groups.empty()) {
+        const int group = groupAt(m_table.CursorRow());
+        if (group < 0)
+            return;
+        groups.push_back(std::size_t(group));
+    }
+    const std::vector<filtering::FilterEntry> entries =
+        analysis::drillEntries(m_analysis.VSFlexGridL3(), m_summary, groups);
+    m_analysis.applyLedgerSteps(entries);
+    // The step enabled Back for the ledger; it stays off while this window is in front.
+    if (m_holding) {
+        m_heldStates[0] = m_main.mainButton(MainButton::Back)->isEnabled();
+        m_main.mainButton(MainButton::Back)->setEnabled(false);
+    }
+}
+
+void frmSummary::keyPressed(int keyCode, int shift)
+{
+    if (keyCode == kEnterKey)
+        drill();
+    else if (keyCode == kSpaceKey && (shift & kCtrl))
+        toggleMark();
+}
+
+void frmSummary::mousePressed(int button, int shift)
+{
+    if (button != 1)
+        return;
+    const int row = m_table.MouseCellRow();
+    const int col = m_table.MouseCellCol();
+    if (row == kHeadingRow && col >= kFirstTableCol) {
+        m_sortColumn = col - kFirstTableCol;
+        analysis::sortGroups(m_summary, m_sortColumn);
+        m_marked.clear();
+        fillTable();
+        return;
+    }
+    if ((shift & kCtrl) && groupAt(row) >= 0) {
+        m_table.setCursor(row, std::max(col, kFirstTableCol));
+        toggleMark();
+    }
+}
+
+void frmSummary::printMethod()
+{
+    const LongWork work(m_main.work(), QStringLiteral("printing"));
+    if (!work)
+        return;
+    ProgramState &program = m_analysis.program();
+    // The ledger's trail and the cast line print under the table.
+    QList<QStringList> notes = m_analysis.sources().rowsFor(reports::Page::Ledger);
+    notes << QStringList{m_cast->text()};
+    printing::frmPrintPreview *preview = printing::printGrid(
+        m_table, program.printBraces, notes, program.printDefinition, program.developerMode);
+    if (preview)
+        m_main.addChildWindow(preview)->showMaximized();
+}
+
+void frmSummary::findMethod()
+{
+    const LongWork work(m_main.work(), QStringLiteral("searching"));
+    if (!work)
+        return;
+    find::runFindDialog(m_table, m_analysis.program().find, &m_main);
+}
+
+void frmSummary::reduceFontSize()
+{
+    const int lastRow = m_table.Rows() - 1;
+    const int lastCol = m_table.Cols() - 1;
+    if (lastCol < kFirstTableCol)
+        return;
+    double size =
+        m_table.Cell(CellProperty::FontSize, kHeadingRow, kFirstTableCol, lastRow, lastCol)
+            .toDouble();
+    if (size < 2)
+        size = 2;
+    m_fontSize = size - 1;
+    m_table.setCell(CellProperty::FontSize, kHeadingRow, kFirstTableCol, lastRow, lastCol,
+                    m_fontSize);
+    m_table.Refresh();
+}
+
+} // namespace tabulo

@@ -1,0 +1,312 @@
+// The summary window through the real windows: the Analyse menu, the groups and their
+// sums against the ledger file's own lines, the cast line, drills from one group and
+// from several, the summary after a further step and after Back, print, and the window
+// going when another ledger loads.
+#include "examplewindows.h"
+#include "grid/gridrows.h"
+#include "printing/printpreview.h"
+#include "reports/reportshost.h"
+#include "shell/frmsummary.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <map>
+
+using namespace tabulo;
+using namespace tabulo::test;
+
+namespace {
+
+constexpr int kDateCol = 2;
+constexpr int kDescription = 4;
+constexpr int kQuantity = 5;
+constexpr int kNet = 6;
+constexpr int kTable = 3; // the first column of the summary's table
+
+std::int64_t centsOf(const QString &text)
+{
+    values::Amount amount;
+    if (values::readAmount(QStringView(text), &amount) != values::AmountRead::Number)
+        return 0;
+    std::int64_t units = amount.units;
+    for (int s = amount.scale; s < 2; ++s)
+        units *= 10;
+    return units;
+}
+
+struct Figures
+{
+    int lines = 0;
+    std::int64_t net = 0;
+    bool operator==(const Figures &) const = default;
+};
+
+// The ledger's data rows shown: how many, and their Net.
+Figures shownFigures(const GridModel &ledger)
+{
+    Figures f;
+    for (int r = kFirstDataRow; r < ledger.Rows(); ++r) {
+        if (!ledger.RowHidden(r)) {
+            ++f.lines;
+            f.net += centsOf(ledger.TextMatrix(r, kNet));
+        }
+    }
+    return f;
+}
+
+// The table's rows: group label to its lines and Net.
+std::map<QString, Figures> tableFigures(const GridModel &table)
+{
+    std::map<QString, Figures> out;
+    for (int r = kFirstDataRow; r < table.Rows(); ++r)
+        out[table.TextMatrix(r, kTable).toUpper()] = {table.TextMatrix(r, kTable + 1).toInt(),
+                                                      centsOf(table.TextMatrix(r, kTable + 2))};
+    return out;
+}
+
+int rowOf(const GridModel &table, const QString &label)
+{
+    for (int r = kFirstDataRow; r < table.Rows(); ++r) {
+        if (table.TextMatrix(r, kTable) == label)
+            return r;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestSummaryWindows final : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ExampleWindows> m_run;
+    ExampleLedger m_file;
+
+    frmAnalyze &analysis() { return m_run->analysis(); }
+    GridModel &ledger() { return analysis().VSFlexGridL3(); }
+
+    frmSummary *summaryWindow()
+    {
+        for (QMdiSubWindow *sub : m_run->main->mdiArea()->subWindowList()) {
+            if (auto *summary = qobject_cast<frmSummary *>(sub->widget()))
+                return summary;
+        }
+        return nullptr;
+    }
+
+    // The menu item, named after the ledger's cursor column, chosen.
+    frmSummary *summarise(int col, const QString &expectedItem)
+    {
+        ledger().setCursor(kFirstDataRow, col);
+        QMenu *menu = m_run->main->menu(QStringLiteral("analyse"));
+        Q_EMIT menu->aboutToShow();
+        QAction *item = m_run->main->menuItem(QStringLiteral("summarise"));
+        if (item->text() != expectedItem || !item->isEnabled())
+            return nullptr;
+        item->trigger();
+        return summaryWindow();
+    }
+
+    void pressOnTable(frmSummary &summary, int row, Qt::Key key,
+                      Qt::KeyboardModifiers modifiers = {})
+    {
+        summary.table().setCursor(row, kTable);
+        QTest::keyClick(summary.tableView(), key, modifiers);
+    }
+
+    void activate(QWidget *window)
+    {
+        m_run->main->mdiArea()->setActiveSubWindow(
+            qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_run = std::make_unique<ExampleWindows>();
+        QVERIFY(m_run->startLedger(QStringLiteral("sales.csv")));
+        m_file = readExampleLedger(m_run->path(QStringLiteral("ledgers/sales.csv")));
+    }
+    void cleanup() { m_run.reset(); }
+
+    void theAnalyseMenuStandsBeforeWindow()
+    {
+        QStringList titles;
+        for (QAction *top : m_run->main->menuBar()->actions())
+            titles << top->text();
+        const qsizetype at = titles.indexOf(QStringLiteral("&Analyse"));
+        QVERIFY(at > titles.indexOf(QStringLiteral("&Layouts")));
+        QCOMPARE(titles.value(at + 1), QStringLiteral("Window"));
+        titles.removeAt(at);
+        QCOMPARE(titles.mid(0, 5), (QStringList{"&File", "&Edit", "&Layouts", "&View", "Window"}));
+        // Off the ledger page there is nothing to summarise.
+        QVERIFY(analysis().selectPage(reports::Page::Wait));
+        Q_EMIT m_run->main->menu(QStringLiteral("analyse"))->aboutToShow();
+        QVERIFY(!m_run->main->menuItem(QStringLiteral("summarise"))->isEnabled());
+    }
+
+    void groupsAddUpToTheLedgerAndDrillBack()
+    {
+        frmSummary *summary = summarise(kDescription, QStringLiteral("Summarise by Description"));
+        QVERIFY(summary);
+        QCOMPARE(summary->windowTitle(),
+                 QStringLiteral("Summary of Sales ledger Jan-Jun 2026 by Description"));
+        // The groups, worked out from the file's lines: trimmed, case ignored.
+        std::map<QString, Figures> expected;
+        std::int64_t net = 0;
+        for (const QStringList &line : m_file.lines) {
+            Figures &f = expected[line.value(kDescription).trimmed().toUpper()];
+            ++f.lines;
+            f.net += centsOf(line.value(kNet));
+            net += centsOf(line.value(kNet));
+        }
+        QCOMPARE(tableFigures(summary->table()), expected);
+        // Largest Net first.
+        QCOMPARE(summary->table().TextMatrix(kFirstDataRow, kTable),
+                 QStringLiteral("Installation visit"));
+        QCOMPARE(summary->castLabel()->text(),
+                 QStringLiteral("%1 groups, %2 lines, Net %3, VAT %4: casts")
+                     .arg(expected.size())
+                     .arg(m_file.lines.size())
+                     .arg(values::formatAmount(values::Amount{net, 2}),
+                          values::formatAmount(values::Amount{
+                              centsOf(analysis().vsFlexGridL3Total().TextMatrix(1, 2)), 2})));
+        // Back and Save are off while the summary is in front.
+        QVERIFY(!m_run->main->mainButton(MainButton::Back)->isEnabled());
+
+        // Enter on a group keeps exactly its lines; the summary follows.
+        const Figures all = shownFigures(ledger());
+        const int row = rowOf(summary->table(), QStringLiteral("Spare parts"));
+        QVERIFY(row > 0);
+        pressOnTable(*summary, row, Qt::Key_Return);
+        QCOMPARE(shownFigures(ledger()), expected[QStringLiteral("SPARE PARTS")]);
+        QCOMPARE(analysis().state().filterCaption,
+                 QStringLiteral("Filtered on: Description=SPARE PARTS  "));
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 1);
+
+        // Back on the ledger: every line again, and so every group.
+        activate(&analysis());
+        QVERIFY(m_run->main->mainButton(MainButton::Back)->isEnabled());
+        m_run->main->toolbarClick(int(MainButton::Back));
+        QCOMPARE(shownFigures(ledger()), all);
+        QCOMPARE(tableFigures(summary->table()), expected);
+
+        // Three groups marked with Ctrl+Space (one by Ctrl-click) drill as one step.
+        activate(summary);
+        Figures three;
+        for (const char *label : {"Spare parts", "Training day", "Café counter sales"}) {
+            three.lines += expected[QString::fromUtf8(label).toUpper()].lines;
+            three.net += expected[QString::fromUtf8(label).toUpper()].net;
+        }
+        pressOnTable(*summary, rowOf(summary->table(), QStringLiteral("Spare parts")),
+                     Qt::Key_Space, Qt::ControlModifier);
+        pressOnTable(*summary, rowOf(summary->table(), QStringLiteral("Training day")),
+                     Qt::Key_Space, Qt::ControlModifier);
+        const int cafe = rowOf(summary->table(), QStringLiteral("Café counter sales"));
+        summary->tableView()->ensureCellVisible(cafe, kTable);
+        QTest::mouseClick(summary->tableView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          summary->tableView()->cellCenter(cafe, kTable));
+        QCOMPARE(summary->marked().size(), std::size_t(3));
+        QTest::mouseDClick(summary->tableView()->viewport(), Qt::LeftButton, {},
+                           summary->tableView()->cellCenter(cafe, kTable));
+        QCOMPARE(shownFigures(ledger()), three);
+        QCOMPARE(analysis().state().filterCaption,
+                 QStringLiteral("Filtered on: Description is one of CAFÉ COUNTER SALES, SPARE "
+                                "PARTS and 1 more  "));
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 3);
+        // The step is an ordinary one: the stack holds it, Remove Last Filter takes it.
+        QCOMPARE(m_run->main->state().filterStack.entryCount(), 2);
+        analysis().removeAFilter();
+        QCOMPARE(shownFigures(ledger()), all);
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + int(expected.size()));
+    }
+
+    void datesByPeriodAndBandsAreRemembered()
+    {
+        frmSummary *summary = summarise(kDateCol, QStringLiteral("Summarise by Date"));
+        QVERIFY(summary);
+        QVERIFY(summary->periodBox());
+        QCOMPARE(summary->periodBox()->currentText(), QStringLiteral("Month"));
+        // January to June.
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 6);
+        summary->periodBox()->setCurrentText(QStringLiteral("Quarter"));
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 2);
+        const int q1 = rowOf(summary->table(), QStringLiteral("Q1 2026"));
+        QVERIFY(q1 > 0);
+        const int q1Lines = summary->table().TextMatrix(q1, kTable + 1).toInt();
+        pressOnTable(*summary, q1, Qt::Key_Enter);
+        QCOMPARE(shownFigures(ledger()).lines, q1Lines);
+        QCOMPARE(analysis().state().filterCaption,
+                 QStringLiteral("Filtered on: Date Between 01/01/2026 and 31/03/2026  "));
+        summary->close();
+        QTRY_VERIFY(!summaryWindow());
+        activate(&analysis());
+        m_run->main->toolbarClick(int(MainButton::Back));
+
+        summary = summarise(kDateCol, QStringLiteral("Summarise by Date"));
+        QVERIFY(summary);
+        QCOMPARE(summary->periodBox()->currentText(), QStringLiteral("Quarter"));
+        summary->close();
+        QTRY_VERIFY(!summaryWindow());
+
+        // A numeric column's bands; a bad step is refused with a message, nothing lost.
+        summary = summarise(kQuantity, QStringLiteral("Summarise by Quantity"));
+        QVERIFY(summary);
+        const int automaticRows = summary->table().Rows();
+        summary->bandField(0)->setText(QStringLiteral("0"));
+        summary->bandField(1)->setText(QStringLiteral("40"));
+        summary->bandField(2)->setText(QStringLiteral("0"));
+        summary->applyBandsButton()->click();
+        QCOMPARE(summary->findChild<QLabel *>(QStringLiteral("summaryProblem"))->text(),
+                 QStringLiteral("The bands cannot be made: the step must be above zero."));
+        QCOMPARE(summary->table().Rows(), automaticRows);
+        summary->bandField(2)->setText(QStringLiteral("10"));
+        summary->applyBandsButton()->click();
+        // under 0, 0-10, 10-20, 20-30, 30-40.
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 5);
+        const int band = rowOf(summary->table(), QStringLiteral("30.00 to under 40.00"));
+        QVERIFY(band > 0);
+        int inBand = 0;
+        for (const QStringList &line : m_file.lines)
+            inBand += line.value(kQuantity).toInt() >= 30 ? 1 : 0;
+        pressOnTable(*summary, band, Qt::Key_Return);
+        QCOMPARE(shownFigures(ledger()).lines, inBand);
+        QCOMPARE(analysis().state().filterCaption,
+                 QStringLiteral("Filtered on: Quantity from 30.00 to under 40.00  "));
+    }
+
+    void printsWithTheCastLineAndGoesWithTheLedger()
+    {
+        frmSummary *summary = summarise(kDescription, QStringLiteral("Summarise by Description"));
+        QVERIFY(summary);
+        m_run->messages.answers = {MsgResult::Yes};
+        m_run->main->toolbarClick(int(MainButton::Print));
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
+        QCOMPARE(definition.tables.size(), std::size_t(2));
+        const printing::PrintBody &body = definition.tables[1].body;
+        QCOMPARE(body.lastRow(), summary->table().Rows() - kFirstDataRow);
+        QCOMPARE(body.text(0, 1), QStringLiteral("Installation visit"));
+        QVERIFY(!definition.endNotes.isEmpty());
+        QCOMPARE(definition.endNotes.last(), QStringList{summary->castLabel()->text()});
+
+        // Reduce Font Size reaches the summary in front.
+        activate(summary);
+        m_run->main->forwardToActiveWindow(QStringLiteral("reduceFontSize"));
+        QVERIFY(summary->table().Cell(CellProperty::FontSize, kFirstDataRow, kTable).toDouble() <
+                ledger().Cell(CellProperty::FontSize, kFirstDataRow, kDescription).toDouble());
+
+        // Another ledger: the summary goes.
+        analysis().loadfile(m_run->path(QStringLiteral("ledgers/overheads.csv")),
+                            QStringLiteral("3"), false);
+        QTRY_VERIFY(!summaryWindow());
+    }
+};
+
+QTEST_MAIN(TestSummaryWindows)
+#include "tst_summary_windows.moc"
