@@ -1,5 +1,6 @@
 #include "analysis/summary.h"
 
+#include "analysis/summary_p.h"
 #include "filtering/filterengine.h"
 #include "filtering/setcomparisons.h"
 #include "grid/columnnumbers.h"
@@ -19,6 +20,11 @@
 #include <unordered_map>
 
 namespace tabulo::analysis {
+
+using detail::Accumulator;
+using detail::Bucket;
+using detail::CollectedGroup;
+using detail::TotalCells;
 
 namespace {
 
@@ -71,126 +77,6 @@ QString periodLabel(const QDate &start, Period period)
     }
     return {};
 }
-
-// One total column's sum over some lines: the kept amounts as units at the column's
-// scale, every amount read from a text exactly beside them.
-struct Accumulator
-{
-    std::int64_t units = 0;
-    bool overflow = false;
-    values::AmountSum rest;
-};
-
-// The lines of one distinct text of the grouped column.
-struct Bucket
-{
-    int count = 0;
-    std::vector<Accumulator> sums;
-    std::optional<values::Amount> smallest;
-    std::optional<values::Amount> largest;
-
-    void note(const values::Amount &amount)
-    {
-        if (!smallest || values::compareAmounts(amount, *smallest) < 0)
-            smallest = amount;
-        if (!largest || values::compareAmounts(*largest, amount) < 0)
-            largest = amount;
-    }
-
-    void add(const Bucket &other)
-    {
-        count += other.count;
-        if (sums.size() < other.sums.size())
-            sums.resize(other.sums.size());
-        for (std::size_t k = 0; k < other.sums.size(); ++k) {
-            sums[k].overflow =
-                sums[k].overflow || other.sums[k].overflow ||
-                __builtin_add_overflow(sums[k].units, other.sums[k].units, &sums[k].units);
-            sums[k].rest.add(other.sums[k].rest);
-        }
-        if (other.smallest)
-            note(*other.smallest);
-        if (other.largest)
-            note(*other.largest);
-    }
-};
-
-// What the total columns read: their kept values, the texts where there are none.
-class TotalCells final
-{
-public:
-    TotalCells(const GridModel &ledger, const std::vector<int> &columns) : m_ledger(ledger)
-    {
-        for (const int col : columns)
-            m_columns.push_back({col, ledger.numbers(col)});
-    }
-
-    std::size_t width() const { return m_columns.size(); }
-    int scale(std::size_t k) const
-    {
-        return m_columns[k].numbers ? m_columns[k].numbers->scale() : 0;
-    }
-
-    // Adds the row's amounts to the bucket; a cell with no amount (blank, a text, a
-    // "%") is left out, as the totals under the ledger leave it out.
-    void add(int row, Bucket &bucket) const
-    {
-        if (bucket.sums.size() < m_columns.size())
-            bucket.sums.resize(m_columns.size());
-        ++bucket.count;
-        for (std::size_t k = 0; k < m_columns.size(); ++k) {
-            const Column &column = m_columns[k];
-            Accumulator &sum = bucket.sums[k];
-            const ColumnNumbers *numbers = column.numbers;
-            if (numbers) {
-                const ColumnNumbers::Kind kind = numbers->kind(row);
-                if (kind == ColumnNumbers::Kind::Blank)
-                    continue;
-                if (kind == ColumnNumbers::Kind::Amount) {
-                    const std::int64_t units = numbers->units(row);
-                    sum.overflow =
-                        sum.overflow || __builtin_add_overflow(sum.units, units, &sum.units);
-                    if (k == 0)
-                        bucket.note(values::Amount{units, numbers->scale()});
-                    continue;
-                }
-            }
-            values::Amount amount;
-            if (m_reader.read(m_ledger.textUtf8(row, column.col), &amount) ==
-                values::AmountRead::Number) {
-                sum.rest.add(amount);
-                if (k == 0)
-                    bucket.note(amount);
-            }
-        }
-    }
-
-    // The exact sum of an accumulator; overflowed when it does not fit.
-    values::AmountSum total(std::size_t k, const Accumulator &sum) const
-    {
-        values::AmountSum out;
-        out.add(values::Amount{0, scale(k)});
-        if (sum.overflow) {
-            // Two terms whose sum does not fit leave the sum overflowed.
-            const values::Amount largest{std::numeric_limits<std::int64_t>::max(), 0};
-            out.add(largest);
-            out.add(largest);
-        }
-        out.add(values::Amount{sum.units, scale(k)});
-        out.add(sum.rest);
-        return out;
-    }
-
-private:
-    struct Column
-    {
-        int col;
-        const ColumnNumbers *numbers;
-    };
-    const GridModel &m_ledger;
-    std::vector<Column> m_columns;
-    values::AmountReader m_reader;
-};
 
 using TextBuckets = std::unordered_map<std::string_view, Bucket>;
 
@@ -392,46 +278,40 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
         }
     }
     const TotalCells totals(ledger, summary.totalColumns);
-    const TextBuckets buckets = bucketsOf(ledger, request.column, totals);
-    checkpoint();
-
-    summary.classifier = GroupClassifier(
-        summary.kind, request.period,
-        summary.kind == ColumnKind::Number ? bandsFor(buckets, request) : std::nullopt);
-    std::unordered_map<std::string, std::size_t> groupOf;
-    std::vector<Bucket> groupBuckets;
-    // A text group's spellings (trimmed) and how many lines have each.
-    std::vector<std::unordered_map<std::string, int>> spellings;
-    for (const auto &[text, bucket] : buckets) {
-        const QByteArrayView cell(text.data(), qsizetype(text.size()));
-        std::string key = summary.classifier.keyOf(cell);
-        auto [it, added] = groupOf.try_emplace(key, summary.groups.size());
-        if (added) {
-            Group group;
-            group.key = std::move(key);
-            summary.groups.push_back(std::move(group));
-            groupBuckets.emplace_back();
-            spellings.emplace_back();
-        }
-        const std::size_t index = it->second;
-        groupBuckets[index].add(bucket);
-        summary.lines += bucket.count;
-        if (summary.groups[index].key.empty() && !cell.isEmpty())
-            summary.groups[index].untrimmed = true;
-        if (summary.kind == ColumnKind::Text && !summary.groups[index].key.empty()) {
-            const QByteArrayView trimmed = filtering::trimmedCell(cell);
-            const QByteArray spelling =
-                isAscii(trimmed) ? trimmed.toByteArray() : trimmedText(cell).toUtf8();
-            spellings[index][spelling.toStdString()] += bucket.count;
-            if (spelling.size() != cell.size())
-                summary.groups[index].untrimmed = true;
+    std::vector<CollectedGroup> collected;
+    if (summary.kind == ColumnKind::Text) {
+        collected = detail::textGroups(ledger, request.column, totals);
+    } else {
+        const TextBuckets buckets = bucketsOf(ledger, request.column, totals);
+        checkpoint();
+        summary.classifier = GroupClassifier(
+            summary.kind, request.period,
+            summary.kind == ColumnKind::Number ? bandsFor(buckets, request) : std::nullopt);
+        std::unordered_map<std::string, std::size_t> groupOf;
+        for (const auto &[text, bucket] : buckets) {
+            const QByteArrayView cell(text.data(), qsizetype(text.size()));
+            std::string key = summary.classifier.keyOf(cell);
+            auto [it, added] = groupOf.try_emplace(key, collected.size());
+            if (added)
+                collected.push_back(CollectedGroup{std::move(key), false, {}, {}});
+            CollectedGroup &group = collected[it->second];
+            group.bucket.add(bucket);
+            if (group.key.empty() && !cell.isEmpty())
+                group.untrimmed = true;
         }
     }
+    if (summary.kind == ColumnKind::Text)
+        summary.classifier = GroupClassifier(summary.kind, request.period, std::nullopt);
+    checkpoint();
 
-    for (std::size_t index = 0; index < summary.groups.size(); ++index) {
-        Group &group = summary.groups[index];
-        const Bucket &bucket = groupBuckets[index];
+    summary.groups.reserve(collected.size());
+    for (CollectedGroup &from : collected) {
+        Group group;
+        group.key = std::move(from.key);
+        group.untrimmed = from.untrimmed;
+        const Bucket &bucket = from.bucket;
         group.count = bucket.count;
+        summary.lines += bucket.count;
         for (std::size_t k = 0; k < totals.width(); ++k)
             group.sums.push_back(
                 totals.total(k, k < bucket.sums.size() ? bucket.sums[k] : Accumulator{}));
@@ -439,14 +319,15 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
         group.largest = bucket.largest;
         describe(group, summary);
         // The most frequent spelling; of two as frequent, the first in text order.
-        const std::pair<const std::string, int> *best = nullptr;
-        for (const auto &entry : spellings[index]) {
+        const std::pair<std::string, int> *best = nullptr;
+        for (const auto &entry : from.spellings) {
             if (!best || entry.second > best->second ||
                 (entry.second == best->second && entry.first < best->first))
                 best = &entry;
         }
-        if (best)
+        if (best && !group.key.empty())
             group.label = QString::fromStdString(best->first);
+        summary.groups.push_back(std::move(group));
     }
 
     for (const Group &group : summary.groups) {

@@ -1,5 +1,6 @@
 #include "shell/frmsummary.h"
 
+#include "analysis/summarychart.h"
 #include "analysis/summarydrill.h"
 #include "analysis/summarytable.h"
 #include "find/finddialog.h"
@@ -11,6 +12,7 @@
 #include "shell/mainbutton.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
+#include "shell/summarychart.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <variant>
@@ -95,9 +98,22 @@ frmSummary::frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, QW
     choices->addStretch();
 
     m_table.setName(QStringLiteral("summaryTable"));
-    m_view = new GridView(&m_table, this);
+    auto *split = new QSplitter(this);
+    m_view = new GridView(&m_table, split);
     m_view->setObjectName(QStringLiteral("summaryTable"));
-    layout->addWidget(m_view, 1);
+    m_chart = new SummaryChart(split);
+    m_chart->setFont(m_view->font());
+    split->addWidget(m_view);
+    split->addWidget(m_chart);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+    connect(m_chart, &SummaryChart::barClicked, this, [this](int index) {
+        m_main.runCommand([this, index] {
+            if (index >= 0 && index < int(m_chart->bars().size()))
+                drillGroups(m_chart->bars()[std::size_t(index)].groups);
+        });
+    });
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("summaryProblem"));
     m_problem->setWordWrap(true);
@@ -221,6 +237,10 @@ void frmSummary::recompute()
     if (m_sortColumn >= 0)
         analysis::sortGroups(m_summary, m_sortColumn);
     m_marked.clear();
+    m_chart->setBars(analysis::chartBars(m_summary),
+                     m_summary.totalHeadings.isEmpty() ? QStringLiteral("Lines")
+                                                       : m_summary.totalHeadings[0],
+                     m_summary.kind == analysis::ColumnKind::Date);
     const analysis::CastLine cast =
         analysis::castLine(m_summary, analysis::shownTotals(ledger, m_summary.totalColumns));
     m_cast->setText(m_summary.problem.isEmpty() ? cast.text : m_summary.problem);
@@ -308,6 +328,11 @@ void frmSummary::drill()
             return;
         groups.push_back(std::size_t(group));
     }
+    drillGroups(groups);
+}
+
+void frmSummary::drillGroups(const std::vector<std::size_t> &groups)
+{
     const std::vector<filtering::FilterEntry> entries =
         analysis::drillEntries(m_analysis.VSFlexGridL3(), m_summary, groups);
     m_analysis.applyLedgerSteps(entries);

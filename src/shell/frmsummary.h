@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -24,6 +25,7 @@ class QPushButton;
 namespace tabulo {
 
 class GridView;
+class SummaryChart;
 class MDImain;
 class frmAnalyze;
 
@@ -55,6 +57,9 @@ public:
     void drill();
     // Marks or unmarks the cursor's group.
     void toggleMark();
+    // The step that keeps the lines of these groups (indices into the summary's).
+    void drillGroups(const std::vector<std::size_t> &groups);
+    SummaryChart *chart() const { return m_chart; }
 
 public Q_SLOTS:
     // Commands called by name from the main window.
@@ -94,6 +99,7 @@ private:
 
     GridModel m_table;
     GridView *m_view = nullptr;
+    SummaryChart *m_chart = nullptr;
     QLabel *m_cast = nullptr;
     QComboBox *m_period = nullptr;
     QLineEdit *m_bandFields[3] = {};

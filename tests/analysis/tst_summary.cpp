@@ -1,4 +1,5 @@
 #include "analysis/summary.h"
+#include "analysis/summarychart.h"
 #include "analysis/summarydrill.h"
 #include "filtering/setcomparisons.h"
 #include "summaryfixture.h"
@@ -402,6 +403,63 @@ private Q_SLOTS:
         const Summary drilled = summarise(state.ledger, request(kSupplier));
         QCOMPARE(drilled.groups.size(), std::size_t(3));
         QCOMPARE(drilled.lines, count);
+    }
+
+    void chartShowsTheLargestTwentyAndTheRestAsOneBar()
+    {
+        LedgerState state;
+        QList<QStringList> lines;
+        std::int64_t restCents = 0;
+        int restLines = 0;
+        for (int i = 0; i < 25; ++i) {
+            // Supplier i has i + 1 lines of (i - 3) units each: the five smallest go
+            // together, the negative ones among them.
+            for (int k = 0; k <= i; ++k)
+                lines << QStringList{QStringLiteral("S%1").arg(i), QString::number(i - 3)};
+            if (i < 5) {
+                restCents += std::int64_t(i + 1) * (i - 3) * 100;
+                restLines += i + 1;
+            }
+        }
+        test::fillLedger(state.ledger, {{"Supplier", DataType::Text}, {"Net", DataType::Numeric}},
+                         lines);
+        SummaryRequest r;
+        r.column = 2;
+        r.totalColumns = {3};
+        const Summary summary = summarise(state.ledger, r);
+        const std::vector<ChartBar> bars = chartBars(summary);
+        QCOMPARE(bars.size(), std::size_t(21));
+        QCOMPARE(bars.front().label, QStringLiteral("S24"));
+        QCOMPARE(cents(bars.front().amount), std::int64_t(25 * 21 * 100));
+        QCOMPARE(bars[19].label, QStringLiteral("S5"));
+        QCOMPARE(bars.back().label, QStringLiteral("5 others"));
+        QCOMPARE(bars.back().count, restLines);
+        QCOMPARE(cents(bars.back().amount), restCents);
+        QCOMPARE(bars.back().groups.size(), std::size_t(5));
+        // The others bar drills to exactly its groups' lines.
+        applyEntries(state, drillEntries(state.ledger, summary, bars.back().groups));
+        const ShownTotals shown = shownTotals(state.ledger, {3});
+        QCOMPARE(shown.lines, restLines);
+        QCOMPARE(cents(shown.sums[0]), restCents);
+
+        // A date summary's columns stand in time order, whatever the amounts.
+        LedgerState dated;
+        test::fillSummaryLedger(dated.ledger);
+        const Summary months = summarise(dated.ledger, request(kDate));
+        const std::vector<ChartBar> columns = chartBars(months);
+        QCOMPARE(columns.size(), months.groups.size());
+        QDate previous;
+        for (const ChartBar &bar : columns) {
+            const Group &group = months.groups[bar.groups.front()];
+            if (group.kind != GroupKind::Value)
+                continue;
+            QVERIFY(previous < group.first);
+            previous = group.first;
+        }
+        // The blank and unreadable ones after the periods.
+        const QStringList last{columns[columns.size() - 2].label, columns.back().label};
+        QVERIFY(last.contains(QStringLiteral("(not a date)")));
+        QVERIFY(last.contains(QStringLiteral("(blank)")));
     }
 
     void castLineSaysWhetherTheGroupsAddUp()

@@ -7,6 +7,7 @@
 #include "printing/printpreview.h"
 #include "reports/reportshost.h"
 #include "shell/frmsummary.h"
+#include "shell/summarychart.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -225,6 +226,31 @@ private Q_SLOTS:
         analysis().removeAFilter();
         QCOMPARE(shownFigures(ledger()), all);
         QCOMPARE(summary->table().Rows(), kFirstDataRow + int(expected.size()));
+    }
+
+    void theChartsBarsAreTheGroupsAndAClickDrills()
+    {
+        frmSummary *summary = summarise(kDescription, QStringLiteral("Summarise by Description"));
+        QVERIFY(summary);
+        const SummaryChart *chart = summary->chart();
+        QVERIFY(chart->isVisible());
+        const GridModel &table = summary->table();
+        // Fewer than twenty groups: a bar each, largest Net first, as the table has them.
+        QCOMPARE(int(chart->bars().size()), table.Rows() - kFirstDataRow);
+        for (int k = 0; k < int(chart->bars().size()); ++k) {
+            const analysis::ChartBar &bar = chart->bars()[std::size_t(k)];
+            const int row = kFirstDataRow + k;
+            QCOMPARE(bar.label, table.TextMatrix(row, kTable));
+            QCOMPARE(QString::number(bar.count), table.TextMatrix(row, kTable + 1));
+            QCOMPARE(values::formatAmount(bar.amount.value()), table.TextMatrix(row, kTable + 2));
+        }
+        QCOMPARE(chart->barTip(0), QStringLiteral("Installation visit\n4 lines\nNet 9,520.00"));
+        // A click on the second bar drills as a double-click on its group does.
+        const QString label = chart->bars()[1].label;
+        const Figures group = tableFigures(table)[label.toUpper()];
+        QTest::mouseClick(summary->chart(), Qt::LeftButton, {}, chart->barRect(1).center());
+        QCOMPARE(shownFigures(ledger()), group);
+        QCOMPARE(summary->chart()->bars().size(), std::size_t(1));
     }
 
     void datesByPeriodAndBandsAreRemembered()
