@@ -184,11 +184,51 @@ void describe(Group &group, const Summary &summary)
 
 using filtering::kFirstDataCol;
 
-int compareSums(const values::AmountSum &a, const values::AmountSum &b)
+__extension__ using Wide = __int128;
+
+// What the groups are sorted by: the first total, largest first, an overflowed one
+// above every other.
+struct SortKey
 {
-    if (a.overflowed() || b.overflowed())
-        return int(a.overflowed()) - int(b.overflowed());
-    return values::compareAmounts(a.value(), b.value());
+    bool overflowed = false;
+    Wide units = 0;
+};
+
+SortKey sortKeyOf(const Group &group, int scale)
+{
+    if (group.sums.empty())
+        return {};
+    const values::AmountSum &sum = group.sums[0];
+    if (sum.overflowed())
+        return {true, 0};
+    const values::Amount amount = sum.value();
+    return {false, Wide(amount.units) * values::kPowersOfTen[std::size_t(scale - amount.scale)]};
+}
+
+// A collected group with its sums, edges, days and label.
+Group describedGroup(CollectedGroup &from, const Summary &summary, const TotalCells &totals)
+{
+    Group group;
+    group.key = std::move(from.key);
+    group.untrimmed = from.untrimmed;
+    const Bucket &bucket = from.bucket;
+    group.count = bucket.count;
+    for (std::size_t k = 0; k < totals.width(); ++k)
+        group.sums.push_back(
+            totals.total(k, k < bucket.sums.size() ? bucket.sums[k] : Accumulator{}));
+    group.smallest = bucket.smallest;
+    group.largest = bucket.largest;
+    describe(group, summary);
+    // The most frequent spelling; of two as frequent, the first in text order.
+    const std::pair<std::string, int> *best = nullptr;
+    for (const auto &entry : from.spellings) {
+        if (!best || entry.second > best->second ||
+            (entry.second == best->second && entry.first < best->first))
+            best = &entry;
+    }
+    if (best && !group.key.empty())
+        group.label = QString::fromStdString(best->first);
+    return group;
 }
 
 } // namespace
@@ -304,45 +344,44 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
         summary.classifier = GroupClassifier(summary.kind, request.period, std::nullopt);
     checkpoint();
 
-    summary.groups.reserve(collected.size());
-    for (CollectedGroup &from : collected) {
-        Group group;
-        group.key = std::move(from.key);
-        group.untrimmed = from.untrimmed;
-        const Bucket &bucket = from.bucket;
-        group.count = bucket.count;
-        summary.lines += bucket.count;
-        for (std::size_t k = 0; k < totals.width(); ++k)
-            group.sums.push_back(
-                totals.total(k, k < bucket.sums.size() ? bucket.sums[k] : Accumulator{}));
-        group.smallest = bucket.smallest;
-        group.largest = bucket.largest;
-        describe(group, summary);
-        // The most frequent spelling; of two as frequent, the first in text order.
-        const std::pair<std::string, int> *best = nullptr;
-        for (const auto &entry : from.spellings) {
-            if (!best || entry.second > best->second ||
-                (entry.second == best->second && entry.first < best->first))
-                best = &entry;
+    // Each collected group described side by side, then put in order by index, so that
+    // the sort moves no group.
+    std::vector<Group> described(collected.size());
+    inParallel(
+        collected.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t g = begin; g < end; ++g)
+                described[g] = describedGroup(collected[g], summary, totals);
+        },
+        std::size_t(1) << 12);
+    std::vector<std::size_t> order(described.size());
+    int scale = 0;
+    for (std::size_t g = 0; g < order.size(); ++g) {
+        order[g] = g;
+        summary.lines += described[g].count;
+        if (!described[g].sums.empty()) {
+            summary.firstTotal.add(described[g].sums[0]);
+            scale = std::max(scale, described[g].sums[0].value().scale);
         }
-        if (best && !group.key.empty())
-            group.label = QString::fromStdString(best->first);
-        summary.groups.push_back(std::move(group));
     }
-
-    for (const Group &group : summary.groups) {
-        if (!group.sums.empty())
-            summary.firstTotal.add(group.sums[0]);
-    }
-    std::sort(summary.groups.begin(), summary.groups.end(), [](const Group &a, const Group &b) {
-        if (!a.sums.empty()) {
-            if (const int order = compareSums(a.sums[0], b.sums[0]))
-                return order > 0;
-        }
+    // The first total of each group as units at one scale: compared as whole numbers.
+    std::vector<SortKey> keys(described.size());
+    for (std::size_t g = 0; g < keys.size(); ++g)
+        keys[g] = sortKeyOf(described[g], scale);
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (keys[x].overflowed != keys[y].overflowed)
+            return keys[x].overflowed;
+        if (keys[x].units != keys[y].units)
+            return keys[x].units > keys[y].units;
+        const Group &a = described[x];
+        const Group &b = described[y];
         if (a.count != b.count)
             return a.count > b.count;
         return a.label < b.label;
     });
+    summary.groups.reserve(order.size());
+    for (const std::size_t g : order)
+        summary.groups.push_back(std::move(described[g]));
     return summary;
 }
 
