@@ -3,6 +3,11 @@
 #include "analysis/summarychart.h"
 #include "analysis/summarydrill.h"
 #include "analysis/summarytable.h"
+#include "core/messages.h"
+#include "export/gridexport.h"
+#include "export/spreadsheetlauncher.h"
+#include "export/summaryworkbook.h"
+#include "export/workbookfolder.h"
 #include "find/finddialog.h"
 #include "gridview/gridview.h"
 #include "printing/printpreview.h"
@@ -18,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -38,6 +44,61 @@ constexpr int kMarkColour = Colour::Yellow;
 constexpr int kEnterKey = 13;
 constexpr int kSpaceKey = 32;
 constexpr int kCtrl = 2;
+
+double doubleOf(const values::Amount &amount)
+{
+    return double(amount.units) / double(values::kPowersOfTen[std::size_t(amount.scale)]);
+}
+
+QVariant cellOf(const values::AmountSum &sum)
+{
+    return sum.overflowed() ? QVariant(QStringLiteral("overflow"))
+                            : QVariant(doubleOf(sum.value()));
+}
+
+QVariant cellOf(const std::optional<values::Amount> &amount)
+{
+    return amount ? QVariant(doubleOf(*amount)) : QVariant();
+}
+
+// The summary as the sheet of its workbook: the table's columns with numbers for
+// numbers, and the chart's bars.
+exporting::SummarySheet sheetOf(const analysis::Summary &summary, const QString &title,
+                                const analysis::CastLine &cast)
+{
+    using Kind = exporting::SummarySheet::Kind;
+    exporting::SummarySheet sheet;
+    sheet.title = title;
+    sheet.headings = analysis::tableOf(summary).headings;
+    sheet.kinds << Kind::Text << Kind::Count;
+    for (qsizetype k = 0; k < summary.totalHeadings.size(); ++k)
+        sheet.kinds << Kind::Amount;
+    const bool firstTotal = !summary.totalHeadings.isEmpty();
+    if (firstTotal)
+        sheet.kinds << Kind::Percent << Kind::Amount << Kind::Amount;
+    for (const analysis::Group &group : summary.groups) {
+        QList<QVariant> row{group.label, double(group.count)};
+        for (const values::AmountSum &sum : group.sums)
+            row << cellOf(sum);
+        if (firstTotal) {
+            const QString share = analysis::shareText(summary, group);
+            row << (share.endsWith(QLatin1Char('%'))
+                        ? QVariant(QLocale::c().toDouble(share.chopped(1)))
+                        : QVariant(share))
+                << cellOf(group.smallest) << cellOf(group.largest);
+        }
+        sheet.rows << row;
+    }
+    sheet.castLine = cast.text;
+    sheet.castFails = !cast.casts;
+    for (const analysis::ChartBar &bar : analysis::chartBars(summary)) {
+        sheet.barLabels << bar.label;
+        sheet.barAmounts << (bar.amount.overflowed() ? 0.0 : doubleOf(bar.amount.value()));
+    }
+    sheet.barHeading = firstTotal ? summary.totalHeadings[0] : QStringLiteral("Lines");
+    sheet.columns = summary.kind == analysis::ColumnKind::Date;
+    return sheet;
+}
 
 QString settingKey(const char *what, const QString &heading)
 {
@@ -383,6 +444,32 @@ void frmSummary::printMethod()
         m_table, program.printBraces, notes, program.printDefinition, program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
+}
+
+void frmSummary::exportMethod()
+{
+    const LongWork work(m_main.work(), QStringLiteral("exporting"));
+    if (!work)
+        return;
+    const analysis::CastLine cast = analysis::castLine(
+        m_summary, analysis::shownTotals(m_analysis.VSFlexGridL3(), m_summary.totalColumns));
+    QString path;
+    try {
+        path = exporting::writeSummaryWorkbook(sheetOf(m_summary, windowTitle(), cast));
+    } catch (const automation::WorkbookNotWritten &error) {
+        exporting::showWorkbookNotWritten(error.folder(), error.reason());
+        return;
+    }
+    const auto notOpened = [](const QString &written, const QString &reason) {
+        showMessage(QStringLiteral("The workbook %1 was written, but the spreadsheet program "
+                                   "could not open it: %2")
+                        .arg(written, reason));
+    };
+    try {
+        automation::openWorkbook(path, notOpened);
+    } catch (const TabuloError &error) {
+        notOpened(path, error.description());
+    }
 }
 
 void frmSummary::findMethod()

@@ -21,7 +21,7 @@ class QPushButton;
 // Back) and drills back into it: Enter or a double-click on a group applies the step
 // that keeps exactly that group's lines, or the marked groups' (Ctrl-click,
 // Ctrl+Space). Of the commands the main window forwards by name it answers Print,
-// Find and Reduce Font Size.
+// Excel, Find and Reduce Font Size.
 namespace tabulo {
 
 class GridView;
@@ -64,6 +64,8 @@ public:
 public Q_SLOTS:
     // Commands called by name from the main window.
     void printMethod();
+    // Excel: the summary's own workbook, with its chart, opened in the spreadsheet.
+    void exportMethod();
     void findMethod();
     void reduceFontSize();
 

@@ -3,6 +3,7 @@
 // from several, the summary after a further step and after Back, print, and the window
 // going when another ledger loads.
 #include "examplewindows.h"
+#include "export/workbookfolder.h"
 #include "grid/gridrows.h"
 #include "printing/printpreview.h"
 #include "reports/reportshost.h"
@@ -10,11 +11,16 @@
 #include "shell/summarychart.h"
 
 #include <QComboBox>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 
 #include <map>
@@ -78,6 +84,31 @@ int rowOf(const GridModel &table, const QString &label)
             return r;
     }
     return -1;
+}
+
+// A workbook's first sheet and its charts, read back from the package: the cells'
+// values by reference (shared strings resolved), and each chart's XML.
+QJsonObject readWorkbook(const QString &path)
+{
+    static const char *script = R"py(
+import html, json, re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = z.namelist()
+strings = re.findall(r'<si>.*?</si>', z.read('xl/sharedStrings.xml').decode(), re.S) if 'xl/sharedStrings.xml' in names else []
+strings = [html.unescape(''.join(re.findall(r'<t[^>]*>(.*?)</t>', s, re.S))) for s in strings]
+cells = {}
+for ref, attrs, body in re.findall(r'<c r="([A-Z]+[0-9]+)"([^>]*?)(?:/>|>(.*?)</c>)', z.read('xl/worksheets/sheet1.xml').decode(), re.S):
+    v = re.search(r'<v>(.*?)</v>', body or '')
+    if v:
+        cells[ref] = strings[int(v.group(1))] if 't="s"' in attrs else float(v.group(1))
+charts = [z.read(n).decode() for n in names if n.startswith('xl/charts/chart')]
+print(json.dumps({'cells': cells, 'charts': charts}))
+)py";
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QLatin1String(script), path});
+    if (!python.waitForFinished(60000))
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 } // namespace
@@ -251,6 +282,54 @@ private Q_SLOTS:
         QTest::mouseClick(summary->chart(), Qt::LeftButton, {}, chart->barRect(1).center());
         QCOMPARE(shownFigures(ledger()), group);
         QCOMPARE(summary->chart()->bars().size(), std::size_t(1));
+    }
+
+    void excelWritesTheSummaryAndALiveChart()
+    {
+        frmSummary *summary = summarise(kDescription, QStringLiteral("Summarise by Description"));
+        QVERIFY(summary);
+        qputenv("TABULO_SPREADSHEET", "true");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        m_run->main->toolbarClick(int(MainButton::Excel));
+        qunsetenv("TABULO_SPREADSHEET");
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QString xlsx;
+        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
+             it.hasNext();) {
+            const QString path = it.next();
+            if (QFileInfo(path).lastModified() >= before &&
+                path.contains(QStringLiteral("Summary")))
+                xlsx = path;
+        }
+        QVERIFY(!xlsx.isEmpty());
+        const QJsonObject book = readWorkbook(xlsx);
+        const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+        const int groups = summary->table().Rows() - kFirstDataRow;
+        QCOMPARE(cells.value(QStringLiteral("A1")).toString(), summary->windowTitle());
+        QCOMPARE(cells.value(QStringLiteral("A3")).toString(), QStringLiteral("Description"));
+        // Every group's lines and Net as numbers, as the table shows them.
+        for (int g = 0; g < groups; ++g) {
+            const QString row = QString::number(4 + g);
+            QCOMPARE(cells.value(QStringLiteral("A") + row).toString(),
+                     summary->table().TextMatrix(kFirstDataRow + g, kTable));
+            QCOMPARE(cells.value(QStringLiteral("B") + row).toDouble(),
+                     summary->table().TextMatrix(kFirstDataRow + g, kTable + 1).toDouble());
+            QCOMPARE(qRound64(cells.value(QStringLiteral("C") + row).toDouble() * 100),
+                     centsOf(summary->table().TextMatrix(kFirstDataRow + g, kTable + 2)));
+        }
+        QCOMPARE(cells.value(QStringLiteral("A%1").arg(4 + groups + 1)).toString(),
+                 summary->castLabel()->text());
+        // One native bar chart over the sheet's block of bars.
+        const QJsonArray charts = book.value(QStringLiteral("charts")).toArray();
+        QCOMPARE(charts.size(), 1);
+        const QString chart = charts.at(0).toString();
+        QVERIFY(chart.contains(QStringLiteral("<c:barChart>")));
+        // Its categories the bars' labels in column I, its values their Net in J.
+        QVERIFY(chart.contains(QStringLiteral("Summary!$I$4:$I$%1").arg(3 + groups)));
+        QVERIFY(chart.contains(QStringLiteral("Summary!$J$4:$J$%1").arg(3 + groups)));
+        QCOMPARE(cells.value(QStringLiteral("I4")).toString(),
+                 QStringLiteral("Installation visit"));
+        QCOMPARE(cells.value(QStringLiteral("J4")).toDouble(), 9520.0);
     }
 
     void datesByPeriodAndBandsAreRemembered()
