@@ -293,14 +293,7 @@ private Q_SLOTS:
         m_run->main->toolbarClick(int(MainButton::Excel));
         qunsetenv("TABULO_SPREADSHEET");
         QCOMPARE(m_run->messages.texts(), QStringList());
-        QString xlsx;
-        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
-             it.hasNext();) {
-            const QString path = it.next();
-            if (QFileInfo(path).lastModified() >= before &&
-                path.contains(QStringLiteral("Summary")))
-                xlsx = path;
-        }
+        const QString xlsx = workbookWrittenSince(before, QStringLiteral("Summary"));
         QVERIFY(!xlsx.isEmpty());
         const QJsonObject book = readWorkbook(xlsx);
         const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
