@@ -106,6 +106,10 @@ private:
     SheetCell recordAt(std::uint64_t index) const;
     QByteArray textAt(std::uint64_t offset, std::uint32_t length) const;
     void readFile(FolderFile &file, std::uint64_t offset, char *out, std::uint64_t size) const;
+    // Copies the bytes [begin, end) of a run written to the file up to flushed and kept
+    // in the buffer after that.
+    void readRun(FolderFile *file, std::uint64_t flushed, const char *buffer, std::uint64_t begin,
+                 std::uint64_t end, char *out) const;
 
     std::unique_ptr<FolderFile> m_cellFile;
     std::unique_ptr<FolderFile> m_textFile;

@@ -2,11 +2,12 @@
 
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
+#include "export/librarypackage.h"
 #include "export/sheetxml.h"
 #include "export/workbookfolder.h"
 #include "export/zippackage.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,7 +16,6 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -29,20 +29,6 @@ namespace {
 {
     throw TabuloError(Error::ObjectDefined,
                       QStringLiteral("The workbook cannot be written: ") + what);
-}
-
-[[noreturn]] void libraryError(lxw_error error)
-{
-    writeError(QString::fromUtf8(lxw_strerror(error)));
-}
-
-// A failure of the workbook library to write its package into the folder: the reason
-// the system gave the library, when it left one.
-[[noreturn]] void packageError(lxw_error error, const QString &folder)
-{
-    if (const int system = errno; system != 0)
-        throw WorkbookNotWritten(folder, qt_error_string(system));
-    libraryError(error);
 }
 
 // An entry is old enough to be a leftover when neither it nor anything in it has
@@ -95,52 +81,6 @@ int publish(const QByteArray &from, const QByteArray &to)
         return errno;
     ::unlink(from.constData());
     return 0;
-}
-
-// The workbook library's formats, one for each look a cell is written with.
-class StyleTable final
-{
-public:
-    explicit StyleTable(lxw_workbook *book) : m_book(book) {}
-
-    int styleOf(const CellFormat &look)
-    {
-        for (const auto &[known, index] : m_known) {
-            if (known == look)
-                return index;
-        }
-        lxw_format *format = workbook_add_format(m_book);
-        if (!format)
-            writeError(QStringLiteral("no memory for a cell format"));
-        const QByteArray code = look.numberFormat.toUtf8();
-        if (code.size() >= 127) // the library keeps format codes of up to 127 bytes
-            writeError(QStringLiteral("the number format %1 is too long").arg(look.numberFormat));
-        format_set_num_format(format, code.constData());
-        if (look.bold)
-            format_set_bold(format);
-        if (look.fill >= 0) {
-            format_set_pattern(format, LXW_PATTERN_SOLID);
-            format_set_bg_color(format, lxw_color_t(look.fill));
-        }
-        const int index = int(lxw_format_get_xf_index(format));
-        m_known.emplace_back(look, index);
-        return index;
-    }
-
-private:
-    lxw_workbook *m_book;
-    std::vector<std::pair<CellFormat, int>> m_known;
-};
-
-// The sheet's number in the name of its part ("xl/worksheets/sheet2.xml" gives 2).
-int sheetNumberOf(const QByteArray &name)
-{
-    static const QByteArray prefix = "xl/worksheets/sheet";
-    if (!name.startsWith(prefix) || !name.endsWith(".xml"))
-        return 0;
-    bool ok = false;
-    const int number = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
-    return ok ? number : 0;
 }
 
 // Appends the rows of one part of a sheet.
@@ -233,9 +173,11 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
     zip.beginEntry(entry.name, sheet.xmlSizeBound(), entry.time, entry.date);
     zip.appendPiece(deflatePiece(sheetxml::sheetHead(frame), false));
     const CellSpool &spool = sheet.spool();
-    const unsigned threads = writerThreads();
-    orderedParallel<DeflatedPiece>(
-        spool.partCount(), threads, std::size_t(threads) * 2,
+    // The parts are written and compressed side by side, a few ahead of the one that
+    // goes into the package next.
+    const std::size_t workers = workerCount(Work::Compression);
+    inOrder<DeflatedPiece>(
+        spool.partCount(), workers, workers * 2,
         [&](std::size_t p) {
             const CellSpool::Part part = spool.readPart(p);
             QByteArray xml;
@@ -258,71 +200,39 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
 void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
     const QString folder = QFileInfo(out.fileName()).absolutePath();
+    // The library's package, and the library's own temporary files, in a folder of
+    // their own beside the file; minizip writes straight into the file.
     QTemporaryDir work(QDir(folder).filePath(QLatin1String(kPackageFolderTemplate)));
     if (!work.isValid())
         throw WorkbookNotWritten(folder, work.errorString());
     const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
-    QByteArray tmpdir = QFile::encodeName(work.path());
-    lxw_workbook_options options{};
-    // The library's sheets hold no rows: only the package comes from it.
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    lxw_workbook *lxw = workbook_new_opt(QFile::encodeName(packagePath).constData(), &options);
-    if (!lxw)
-        libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
-    // The library's workbook is closed whatever happens, which frees it.
-    auto closer = [](lxw_workbook *w) { workbook_close(w); };
-    std::unique_ptr<lxw_workbook, decltype(closer)> guard(lxw, closer);
-
+    LibraryPackage library(packagePath, work.path());
     WorksheetCollection &sheets = book.Worksheets();
     for (int i = 1; i <= sheets.Count(); ++i) {
         Worksheet &sheet = sheets.Item(i);
         sheet.seal();
-        const QByteArray name = sheet.Name().toUtf8();
-        lxw_worksheet *ws = workbook_add_worksheet(lxw, name.constData());
-        if (!ws)
-            writeError(QStringLiteral("the sheet name \"%1\" is refused").arg(sheet.Name()));
-        if (const std::optional<sheetxml::Rectangle> filter = sheet.autoFilter()) {
-            const lxw_error error =
-                worksheet_autofilter(ws, lxw_row_t(filter->row1), lxw_col_t(filter->col1),
-                                     lxw_row_t(filter->row2), lxw_col_t(filter->col2));
-            if (error != LXW_NO_ERROR)
-                libraryError(error);
-        }
-        // The rows printed again on every page are a name of the workbook's.
-        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0) {
-            const lxw_error error = worksheet_repeat_rows(
-                ws, lxw_row_t(page.printTitleFirstRow - 1),
-                lxw_row_t(std::max(page.printTitleFirstRow, page.printTitleLastRow) - 1));
-            if (error != LXW_NO_ERROR)
-                libraryError(error);
-        }
+        std::optional<LibraryPackage::RowRange> titleRows;
+        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0)
+            titleRows = LibraryPackage::RowRange{
+                page.printTitleFirstRow - 1,
+                std::max(page.printTitleFirstRow, page.printTitleLastRow) - 1};
+        library.addSheet(sheet.Name(), sheet.autoFilter(), titleRows);
     }
-    QByteArray title = book.Title().toUtf8();
-    QByteArray subject = book.Subject().toUtf8();
-    lxw_doc_properties properties{};
-    properties.title = title.data();
-    properties.subject = subject.data();
-    if (const lxw_error error = workbook_set_properties(lxw, &properties); error != LXW_NO_ERROR)
-        libraryError(error);
-
-    StyleTable styles(lxw);
+    library.setProperties(book.Title(), book.Subject());
     std::vector<std::unique_ptr<StylePlan>> plans;
     for (int i = 1; i <= sheets.Count(); ++i) {
         const Worksheet &sheet = sheets.Item(i);
         plans.push_back(std::make_unique<StylePlan>(
             sheet.ownStyles(), sheet.rangeFormats(), sheet.stylesByColumn(),
             sheet.negativeNumbersRed(),
-            [&](const CellFormat &look) { return styles.styleOf(look); }));
+            [&](const CellFormat &look) { return library.styleOf(look); }));
     }
-    errno = 0;
-    if (const lxw_error error = workbook_close(guard.release()); error != LXW_NO_ERROR)
-        packageError(error, folder);
+    library.close(folder);
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
     for (const ZipEntry &entry : package.entries()) {
-        const int number = sheetNumberOf(entry.name);
+        const int number = LibraryPackage::sheetOfPart(entry.name);
         if (number >= 1 && number <= sheets.Count())
             writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
                        number == 1,

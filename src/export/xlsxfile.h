@@ -20,8 +20,10 @@ class Workbook;
 //                                 library's own files in it (writeXlsxPackage)
 //   .tabulo-cells-XXXXXX          a sheet's cells (cellspool.cpp)
 //   .tabulo-texts-XXXXXX          a sheet's texts (cellspool.cpp)
-// A kill in the middle of an export leaves them behind, and removeWriterLeftovers goes
-// by this list: keep it true when the writer names another file.
+// minizip, which puts the package together, writes straight into the .part file and
+// names no file of its own. A kill in the middle of an export leaves them behind, and
+// removeWriterLeftovers goes by this list: keep it true when the writer names another
+// file.
 inline constexpr char kPartFileTemplate[] = ".tabulo-workbook-XXXXXX.part";
 inline constexpr char kPackageFolderTemplate[] = ".tabulo-package-XXXXXX";
 inline constexpr char kCellsFileTemplate[] = ".tabulo-cells-XXXXXX";
@@ -55,13 +57,15 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
 
 // Writes the workbook's .xlsx package into an open, empty, seekable file.
 //
-// The workbook library writes the package: the workbook with its sheet names and
-// filter ranges, the style table, the document's properties and the rest. The sheets'
-// XML, which holds the rows, is written here and put in the library's place, for two
-// reasons: every number must go out as the shortest text that reads back as exactly
-// its value (the library writes sixteen digits through the C locale's printf, so
-// -93.6 arrives as -93.59999999999999 and a comma may stand for the point), and a
-// sheet of a million rows must be compressed on every core rather than on one.
+// The workbook library writes the package (librarypackage.h, which holds all that is
+// taken from the library): the workbook with its sheet names and filter ranges, the
+// style table, the document's properties and the rest. The package's entries are copied
+// as they are stored (zippackage.h); the sheets' XML, which holds the rows, is written
+// here and put in the library's place, for two reasons: every number must go out as
+// the shortest text that reads back as exactly its value (the library writes sixteen
+// digits through the C locale's printf, so -93.6 arrives as -93.59999999999999 and a
+// comma may stand for the point), and a sheet of a million rows must be compressed on
+// every core rather than on one (parallel.h's inOrder, deflatepiece.h).
 void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress = nullptr);
 
 } // namespace tabulo::automation

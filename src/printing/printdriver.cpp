@@ -3,6 +3,7 @@
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "text/checkpoint.h"
+#include "text/decimal.h"
 #include "text/values.h"
 
 #include <algorithm>
@@ -80,6 +81,25 @@ QString printCellText(const GridModel &grid, int row, int col, int firstPrintedC
     if (look.backColour == Colour::LightGrey || look.bold)
         v = boldMark(v);
     return v;
+}
+
+QList<QStringList> ledgerTotalRows(const GridModel &ledger, int lines,
+                                   const QList<PrintedTotal> &totals, const QString &printBraces)
+{
+    const bool braces = printBraces == QLatin1String("(B");
+    QList<QStringList> rows;
+    rows << QStringList{lines == 1 ? QStringLiteral("1 line")
+                                   : values::formatAmount(values::Amount{lines, 0}, 0) +
+                                         QStringLiteral(" lines")};
+    for (const PrintedTotal &total : totals) {
+        if (total.column < 2 || total.column >= ledger.Cols() ||
+            printsAsHidden(ledger, total.column))
+            continue;
+        const bool number = values::readNumber(QStringView(total.amount)).has_value();
+        rows << QStringList{total.heading,
+                            number ? formatNumberCell(total.amount, braces) : total.amount};
+    }
+    return rows;
 }
 
 PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &printBraces)

@@ -208,8 +208,8 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
 }
 
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
-                           bool developerMode, QWidget *parent)
+                           const QList<QStringList> &endNotes, const QList<int> &endNoteHeadings,
+                           PrintDefinition &programDefinition, bool developerMode, QWidget *parent)
 {
     // The definition takes a small share of a long print's time, the pages the rest.
     {
@@ -217,6 +217,7 @@ frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
         programDefinition = buildPrintDefinition(grid, printBraces);
     }
     programDefinition.endNotes = endNotes;
+    programDefinition.endNoteHeadings = endNoteHeadings;
     const WorkPart part(0.03, 1.0);
     return openPrintPreview(programDefinition, developerMode, parent);
 }

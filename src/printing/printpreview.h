@@ -72,10 +72,12 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
                                   QWidget *parent = nullptr);
 
 // The print driver of the analysis window: the definition of the grid, with the end
-// notes to print under its table, replaces the program-wide one, then openPrintPreview.
+// notes to print under its table (endNoteHeadings: those printed bold, none: the first),
+// replaces the program-wide one, then openPrintPreview.
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
-                           bool developerMode, QWidget *parent = nullptr);
+                           const QList<QStringList> &endNotes, const QList<int> &endNoteHeadings,
+                           PrintDefinition &programDefinition, bool developerMode,
+                           QWidget *parent = nullptr);
 
 // Builds a document from a definition while the progress window shows a bar of its own
 // (text/checkpoint.h): maximum dataRowCount + 1, advanced by the rows of each table.

@@ -66,6 +66,9 @@ struct LedgerLoadResult
     int linesKept = 0;           // lines written to the copy, the four heading lines included
     int linesLeftOut = 0;        // data lines of fewer than two fields, left out
     QList<int> columnsWithWidth; // columns whose format cell gives their width
+    // The ledger file was cut short, rewritten, replaced or removed while it was read:
+    // what was read is loaded, and the window says so once it is shown.
+    bool fileChanged = false;
 };
 
 // The key the load gives a ledger column from 2 on: its position as loaded. The column
@@ -81,6 +84,7 @@ QString cannotOpenLedgerMessage(const QString &path, const QString &reason);
 QString cannotWriteCopyMessage(const QString &path, const QString &reason);
 QString incompleteLedgerMessage(const QString &path);
 QString linesLeftOutMessage(const QString &path, int count);
+QString ledgerChangedMessage(const QString &path);
 
 // The temporary copy of a ledger while it is written: a new file of its own beside the
 // copy's name, created exclusively (it never opens a file that exists and never follows
@@ -118,13 +122,16 @@ struct PrefilterResult
     QByteArray reportTypeLine;
     int linesKept = 0;
     int linesLeftOut = 0;
+    // The file's size, modification time, device or file number differ after the read
+    // from what they were when it was opened, or the file is gone.
+    bool changedWhileRead = false;
 };
 // Copies lines 1 to 4 of the ledger and every data line the filter keeps, byte for
 // byte, into a newly created copy file, left open. Lines end in CR LF or LF. A data
 // line without a comma (fewer than two fields) is left out and counted; a blank line
-// is dropped. The copy is written in a thread of its own while the ledger is read on;
-// a stream, when given, is handed the copy's bytes as they are written, so that the
-// table is read while the copy is made.
+// is dropped. The file's stamp is taken when it is opened and again once it is read. The copy is
+// written in a thread of its own while the ledger is read on; a stream, when given, is handed the
+// copy's bytes as they are written, so that the table is read while the copy is made.
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
                                 const LedgerLineFilter &filter, TableStream *stream = nullptr);
 

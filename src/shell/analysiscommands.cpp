@@ -1,6 +1,7 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
+#include "core/messages.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
@@ -59,7 +60,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
-    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
+    void levelGridBuilt(GridModel &grid) override { m_window.levelGridBuilt(grid); }
 
 private:
     frmAnalyze &m_window;
@@ -104,7 +105,7 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.setBackEnabled = [&window](bool enabled) {
         window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
-    context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
+    context.tallyColumns = window.sources().tallyColumns(window.VSFlexGridL3());
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
@@ -184,11 +185,15 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     Q_UNUSED(suppressTabChange);
     showWaitPage();
     if (level == QLatin1String("3")) {
-        if (!loadLedger(fileName))
+        bool fileChanged = false;
+        if (!loadLedger(fileName, &fileChanged))
             return;
         checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
+        // What was read is on show: then the user is told it may not be all.
+        if (fileChanged)
+            showMessage(reports::ledgerChangedMessage(fileName));
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
         AnalysisReportsHost host(*this);
@@ -199,7 +204,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     // Any other level: the wait page stays.
 }
 
-bool frmAnalyze::loadLedger(const QString &fileName)
+bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
 {
     Q_EMIT ledgerLoading();
     AnalysisReportsHost host(*this);
@@ -213,6 +218,8 @@ bool frmAnalyze::loadLedger(const QString &fileName)
         return false;
     if (!result.loaded)
         return true;
+    if (fileChanged)
+        *fileChanged = result.fileChanged;
     m_state.tempFileName = result.tempFileName;
     m_program.reportType = result.reportType;
     m_state.filterCaption = result.filterCaption;
@@ -228,8 +235,7 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,
-                            m_program.drillCodes,
-                            filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
+                            m_program.drillCodes, m_program.reportType, &m_program.tiedRelations);
     return true;
 }
 
@@ -253,8 +259,10 @@ void frmAnalyze::printMethod()
     if (!grid)
         return;
     // The source of the ledger or Level 2 is printed under its table.
+    const audit::SourceAccount source =
+        m_sources->printAccountFor(CurrTab(), *grid, m_program.printBraces);
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
+        printing::printGrid(*grid, m_program.printBraces, source.rows(), source.headingRows(),
                             m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();

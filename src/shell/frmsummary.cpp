@@ -438,10 +438,12 @@ void frmSummary::printMethod()
         return;
     ProgramState &program = m_analysis.program();
     // The ledger's trail and the cast line print under the table.
-    QList<QStringList> notes = m_analysis.sources().rowsFor(reports::Page::Ledger);
+    const audit::SourceAccount trail = m_analysis.sources().accountFor(reports::Page::Ledger);
+    QList<QStringList> notes = trail.rows();
     notes << QStringList{m_cast->text()};
-    printing::frmPrintPreview *preview = printing::printGrid(
-        m_table, program.printBraces, notes, program.printDefinition, program.developerMode);
+    printing::frmPrintPreview *preview =
+        printing::printGrid(m_table, program.printBraces, notes, trail.headingRows(),
+                            program.printDefinition, program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }

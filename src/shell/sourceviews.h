@@ -15,7 +15,8 @@ namespace tabulo {
 class GridModel;
 
 // A strip above a grid that says where its view comes from: the verdict (the tie-out,
-// or the casting) on its first line, the trail on its second. Each line keeps to one
+// or the casting) on its first line, under it, once some lines are hidden, the line that
+// reconciles the view, then the trail. Each line keeps to one
 // line of the strip: a trail too long collapses its code list, any line still too long
 // is cut short; the tooltip and the copy (the context menu, Ctrl+C) give every word.
 // The columns a verdict names can be links.
@@ -41,11 +42,17 @@ public:
     SourceStrip(const SourceStrip &) = delete;
     SourceStrip &operator=(const SourceStrip &) = delete;
 
+    // details: lines that only the tooltip and the copy give (every relation tried).
     void showSource(const audit::Trail &trail, const QString &verdictLine, Verdict verdict,
-                    std::vector<Link> links = {});
+                    std::vector<Link> links = {}, const QString &reconciliation = QString(),
+                    const QStringList &details = QStringList());
     Verdict verdict() const { return m_verdict; }
-    // The verdict and the whole trail as plain text, as the copy gives them.
+    // The verdict, the reconciliation, the whole trail and the details as plain text, as
+    // the copy gives them.
     QString plainText() const { return m_plain; }
+    // The verdict with its mark, and the whole trail, as a screen reader reads them.
+    QString verdictText() const;
+    QString trailText() const { return m_trail.whole(); }
     // The lines as the strip shows them now, as plain text.
     QStringList shownLines() const { return m_shown; }
     // Copies the plain text to the clipboard.
@@ -59,6 +66,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -69,6 +77,7 @@ private:
 
     audit::Trail m_trail;
     QString m_verdictLine;
+    QString m_reconciliation;
     std::vector<Link> m_links;
     QString m_plain;
     QStringList m_shown;
@@ -76,10 +85,10 @@ private:
 };
 
 // The ledger's filter steps beside its grid: each step in the caption's words with the
-// lines it kept and removed and the amount it removed, then, greyed, the steps kept
-// from going back. A click on an earlier step asks for the ledger to go back to it, a
-// click on a kept step for the kept steps up to it to be applied again. Its text can
-// be selected and copied.
+// lines it kept and removed and the amounts kept and removed in each marked column,
+// then, greyed, the steps kept from going back. A click on an earlier step asks for the ledger to
+// go back to it, a click on a kept step for the kept steps up to it to be applied again. Its text
+// can be selected and copied.
 class FilterStepsPanel final : public QTextBrowser
 {
     Q_OBJECT
@@ -94,12 +103,30 @@ public:
     // Where the words of a step that can be chosen are shown, in viewport coordinates;
     // an empty rectangle for the last step shown and for a step not listed.
     QRect stepRect(int index) const;
+    // The step chosen with the arrow keys, which Enter goes back to; -1 for none.
+    int currentStep() const { return m_current; }
     // The width that shows the longest line of the steps unwrapped, frame and scroll
     // bar included.
     int fittingWidth() const;
 
 Q_SIGNALS:
     void stepChosen(int index);
+
+protected:
+    // Up and Down go from one step that can be chosen to the next, Enter chooses it.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the panel rather than stepping through its links.
+    bool focusNextPrevChild(bool next) override;
+    // The focus shows as a frame, as on the strips.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void markStep(int index);
+
+    std::vector<int> m_choosable; // the steps that can be gone back to, in order
+    int m_current = -1;
 };
 
 // What the analysis window shows of where its ledger and Level 2 pages come from: the
@@ -130,12 +157,16 @@ public:
                        const QString &ledgerPeriodFilter);
     void drillFinished() { m_ledger.drillFinished(); }
     void ledgerLoaded(const GridModel &ledger, const QString &totalColumns, const QString &path,
-                      const QString &drillCodes, const filtering::FilterEntry &base);
+                      const QString &drillCodes, const QString &reportType,
+                      audit::TiedRelations *memory);
     void level2Built(const GridModel &report, const GridModel &level2, const QString &groupTitle);
     void stepApplied(const filtering::StepReport &report);
     // The steps kept from going back; the window's filter steps follow it.
     filtering::KeptSteps &keptSteps() { return m_kept; }
-    int tallyColumn(const GridModel &ledger) const { return m_ledger.tallyColumn(ledger); }
+    std::vector<int> tallyColumns(const GridModel &ledger) const
+    {
+        return m_ledger.tallyColumns(ledger);
+    }
     // The strips and the panel take the grids' font size.
     void setPointSize(double points);
 
@@ -153,6 +184,11 @@ public:
     // headings and amounts for the export.
     audit::SourceRows rowsFor(int page) const { return accountFor(page).rows(); }
     audit::SourceAccount accountFor(int page) const;
+    // The account print adds: on the ledger the lines shown (a heading) and the total of
+    // each marked column that prints come first, its numbers as the printed table writes
+    // them.
+    audit::SourceAccount printAccountFor(int page, const GridModel &grid,
+                                         const QString &printBraces) const;
 
 Q_SIGNALS:
     void stepChosen(int index);
@@ -162,6 +198,7 @@ Q_SIGNALS:
 private:
     void showLedger();
     void showSteps();
+    void showLedgerStrip();
     // The panel's width made to fit its longest line, within a third of the page,
     // unless the user has sized it since the ledger was loaded.
     void fitPanel(bool opening);

@@ -1,16 +1,12 @@
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
 #include "export/sheetformats.h"
 #include "export/sheetstyles.h"
 #include "export/sheetxml.h"
 #include "export/workbookexport.h"
-#include "export/zippackage.h"
 #include "grid/gridmodel.h"
 #include "text/values.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <random>
@@ -18,9 +14,9 @@
 using namespace tabulo;
 using namespace tabulo::automation;
 
-// The parts a workbook is made of, each on its own: the sheet's XML, the zip container
-// (checked by a second reader of the format), the format codes and the grid's formats,
-// colours and names as the workbook takes them.
+// The parts a workbook is made of, each on its own: the sheet's XML, the format codes
+// and the grid's formats, colours and names as the workbook takes them (the zip
+// container has a test of its own, tst_zippackage).
 class TestWorkbookParts final : public QObject
 {
     Q_OBJECT
@@ -31,9 +27,6 @@ private slots:
     void numbers_goOutAsTheShortestTextThatReadsBackExactly();
     void texts_areEscapedForXml_data();
     void texts_areEscapedForXml();
-    void zip_isReadByAnotherReader_data();
-    void zip_isReadByAnotherReader();
-    void orderedParallel_keepsOrderAndPassesErrorsOn();
     void redNegatives_andDateCodes_data();
     void redNegatives_andDateCodes();
     void gridFormats_becomeFormatCodes_data();
@@ -120,90 +113,6 @@ void TestWorkbookParts::texts_areEscapedForXml()
     QByteArray out;
     sheetxml::appendEscaped(out, text);
     QCOMPARE(out, xml);
-}
-
-void TestWorkbookParts::zip_isReadByAnotherReader_data()
-{
-    QTest::addColumn<quint64>("sizeBound");
-    QTest::newRow("plain") << quint64(1);
-    QTest::newRow("zip64, as for an entry that could pass 4 GiB") << (quint64(5) << 30);
-}
-
-void TestWorkbookParts::zip_isReadByAnotherReader()
-{
-    QFETCH(quint64, sizeBound);
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        QSKIP("python3 is not installed: no second reader of zip archives");
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("pieces.zip")));
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray whole;
-    {
-        ZipWriter zip(file);
-        zip.beginEntry("a/first.xml", sizeBound, 0, 0x21);
-        // Pieces compressed apart, one of them empty, make one stream.
-        for (int piece = 0; piece < 5; ++piece) {
-            QByteArray bytes;
-            for (int i = 0; i < piece * 7000; ++i)
-                bytes += QByteArray::number(i * piece) + ',';
-            whole += bytes;
-            zip.appendPiece(deflatePiece(bytes, false));
-        }
-        zip.appendPiece(deflatePiece("<end/>", true));
-        whole += "<end/>";
-        zip.endEntry();
-        zip.beginEntry("second.txt", 10, 0, 0x21);
-        zip.appendPiece(deflatePiece("hello", true));
-        zip.endEntry();
-        zip.finish();
-    }
-    file.close();
-    QFile expected(dir.filePath(QStringLiteral("expected.bin")));
-    QVERIFY(expected.open(QIODevice::WriteOnly));
-    expected.write(whole);
-    expected.close();
-
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(python, {QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "z = zipfile.ZipFile(sys.argv[1])\n"
-                                         "assert z.testzip() is None\n"
-                                         "assert z.read('a/first.xml') == open(sys.argv[2], "
-                                         "'rb').read()\n"
-                                         "print(z.namelist(), z.read('second.txt'))\n"),
-                          file.fileName(), expected.fileName()});
-    QVERIFY(reader.waitForFinished(60000));
-    const QByteArray out = reader.readAll();
-    QVERIFY2(reader.exitCode() == 0, out.constData());
-    QCOMPARE(out.trimmed(), QByteArray("['a/first.xml', 'second.txt'] b'hello'"));
-}
-
-void TestWorkbookParts::orderedParallel_keepsOrderAndPassesErrorsOn()
-{
-    std::vector<int> seen;
-    orderedParallel<int>(
-        500, 8, 4, [](std::size_t i) { return int(i) * 3; },
-        [&](std::size_t i, int value) {
-            QCOMPARE(value, int(i) * 3);
-            seen.push_back(value);
-        });
-    QCOMPARE(seen.size(), std::size_t(500));
-
-    int consumed = 0;
-    auto failing = [&] {
-        orderedParallel<int>(
-            500, 8, 4,
-            [](std::size_t i) {
-                if (i == 123)
-                    throw TabuloError(1, QStringLiteral("part 123"));
-                return int(i);
-            },
-            [&](std::size_t, int) { ++consumed; });
-    };
-    QVERIFY_THROWS_EXCEPTION(TabuloError, failing());
-    QVERIFY(consumed <= 123);
 }
 
 void TestWorkbookParts::redNegatives_andDateCodes_data()

@@ -295,7 +295,7 @@ void PrintPreviewTest::printGrid_replacesProgramDefinition()
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("Old"), 1);
     const QList<QStringList> notes{{QStringLiteral("Where this ledger comes from")}};
     std::unique_ptr<frmPrintPreview> window(
-        printGrid(grid, QStringLiteral("(B"), notes, programWide, false));
+        printGrid(grid, QStringLiteral("(B"), notes, {}, programWide, false));
     QVERIFY(window);
     QCOMPARE(programWide.tables[1].body.text(1, 1), QStringLiteral("(5.00)"));
     QCOMPARE(window->document().definition().tables[1].body.text(1, 1), QStringLiteral("(5.00)"));

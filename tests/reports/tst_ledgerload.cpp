@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -733,6 +735,73 @@ private Q_SLOTS:
                  QStringLiteral("2 lines of the ledger file L were left out: they have fewer "
                                 "than two fields (an account code and a list of report "
                                 "columns)."));
+    }
+
+    void fileChangedWhileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unchanged") << "none" << false;
+        QTest::newRow("cut short") << "cut" << true;
+        QTest::newRow("rewritten, same size") << "rewrite" << true;
+        QTest::newRow("replaced") << "replace" << true;
+        QTest::newRow("removed") << "remove" << true;
+    }
+
+    // A ledger changed while it is read (at the third checkpoint of its load, once a
+    // part of it is read): what was read is loaded, and the load says the file changed.
+    void fileChangedWhileRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        const QString path = m_dir.filePath("changing.csv");
+        const QByteArray bytes = ledgerOf("A", 90000);
+        writeFile(path, bytes);
+        {
+            // Long before the read, so that a rewrite now gives another time.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                     QFileDevice::FileModificationTime));
+        }
+        int turns = 0;
+        const auto changeFile = [&] {
+            if (++turns != 3)
+                return;
+            if (change == QLatin1String("cut")) {
+                QFile::resize(path, bytes.size() / 3);
+            } else if (change == QLatin1String("rewrite")) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QByteArray(bytes).replace("line", "LINE"));
+            } else if (change == QLatin1String("replace")) {
+                const QString other = m_dir.filePath("other.csv");
+                writeFile(other, bytes);
+                std::filesystem::rename(QFile(other).filesystemFileName(),
+                                        QFile(path).filesystemFileName());
+            } else if (change == QLatin1String("remove")) {
+                QFile::remove(path);
+            }
+        };
+        test::RecordingMessages messages;
+        LedgerLoadResult r;
+        {
+            const CheckpointTurns everyCheckpoint(changeFile, std::chrono::milliseconds(0));
+            r = load(path);
+        }
+        QVERIFY(turns >= 3);
+        QVERIFY(r.loaded);
+        QCOMPARE(r.fileChanged, changed);
+        QCOMPARE(messages.texts(), QStringList()); // the window tells, once it shows the lines
+        if (change == QLatin1String("cut")) {
+            QVERIFY(m_ledger.Rows() > 4);
+            QVERIFY(m_ledger.Rows() < 90000 + 4);
+        } else {
+            QCOMPARE(m_ledger.Rows(), 90000 + 4);
+        }
+        QCOMPARE(ledgerChangedMessage(QStringLiteral("/l/sales.csv")),
+                 QStringLiteral("The ledger file changed while it was read: /l/sales.csv. The "
+                                "lines shown may be incomplete."));
     }
 
     void cellChangedHandler_data()

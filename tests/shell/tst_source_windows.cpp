@@ -8,21 +8,29 @@
 #include "examplewindows.h"
 #include "export/workbookfolder.h"
 #include "shell/buttonbar.h"
+#include "shell/longwork.h"
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <functional>
 
 using namespace tabulo;
 using test::ExampleWindows;
@@ -218,17 +226,16 @@ private:
     // The strip's verdict line, its first.
     QString verdictLine(SourceStrip *strip) { return strip->plainText().section(u'\n', 0, 0); }
 
-    // The steps as the panel lists them: index, words, kept, removed, amount.
+    // The steps as the panel lists them: index and words, counts, the first marked
+    // column's amounts.
     QStringList panelSteps()
     {
         QStringList out;
         for (const audit::FilterStep &step : sources().ledger().steps().steps())
-            out << QStringLiteral("%1 %2 | %3 | %4 | %5")
+            out << QStringLiteral("%1 %2 | %3 | %4")
                        .arg(step.index)
-                       .arg(step.words)
-                       .arg(step.kept)
-                       .arg(step.removed)
-                       .arg(audit::LedgerSource::removedText(step));
+                       .arg(step.words, audit::LedgerSource::countsText(step),
+                            sources().ledger().amountsText(step, 0));
         return out;
     }
 
@@ -285,6 +292,54 @@ private:
         return at < 0 ? 0 : info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt();
     }
 
+    // Rewrites the fixture's ledger file, each change made to its bytes.
+    // changes: what to find, what to put in its place, and so on.
+    bool rewriteLedger(const QByteArrayList &changes)
+    {
+        QByteArray bytes = kLedger;
+        for (qsizetype i = 0; i + 1 < changes.size(); i += 2)
+            bytes.replace(changes[i], changes[i + 1]);
+        QFile file(ledgerPath());
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    // The fixture's January lines of both codes (the drill by the column heading),
+    // with their reference, description and Net, and the exact sum of the Net of those
+    // the keep test keeps.
+    static QString janNet(const std::function<bool(const QStringList &)> &keep)
+    {
+        values::AmountSum sum;
+        for (const QByteArray &line : kLedger.split('\n').mid(4)) {
+            const QStringList fields = QString::fromUtf8(line.trimmed()).split(u',');
+            if (fields.size() < 8 || !(fields[1].isEmpty() || fields[1].contains(u"|10|")) ||
+                !keep(fields))
+                continue;
+            values::Amount amount;
+            if (values::readAmount(QStringView(fields[6]), &amount) == values::AmountRead::Number)
+                sum.add(amount);
+        }
+        return values::formatAmount(sum.value());
+    }
+
+    // The extended dialog through the context menu's "More Options" on a ledger cell,
+    // answered with a comparison and value, its sort left at "No".
+    bool moreOptions(int row, int col, const QString &comparison, const QString &value)
+    {
+        test::DialogResponder answer([&](QDialog &dialog) {
+            auto *ops = dialog.findChild<QComboBox *>(QStringLiteral("cmbComparisonOps"));
+            auto *value1 = dialog.findChild<QLineEdit *>(QStringLiteral("txtValue1"));
+            auto *neither = dialog.findChild<QRadioButton *>(QStringLiteral("optSortneither"));
+            auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("OKButton"));
+            if (!ops || !value1 || !neither || !ok || !neither->isChecked())
+                return int(QDialog::Rejected);
+            ops->setCurrentText(comparison);
+            value1->setText(value);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return dialog.result();
+        });
+        return choose(row, col, "showSortFilterOptions") && answer.shown == 1;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -306,8 +361,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::newRow("a cent short")
             << false << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
-            << "differs by 0.01: report figure 1,012.50, ledger "
-               "total of Net over 3 lines 1,012.49"
+            << "differs by 0.01 as Net: report figure 1,012.50, ledger "
+               "total of Net over 3 lines 1,012.49; nearest of 4 relations"
             << int(SourceStrip::Verdict::Bad);
         QTest::newRow("ties") << false << "4010" << kJan << "4010 Service income \u203A Jan 2026"
                               << "\u2713 ties out: report figure 2,125.00, ledger total of Net "
@@ -321,8 +376,8 @@ private Q_SLOTS:
         // The group is the one whose line follows the code on Level 1/2.
         QTest::newRow("from Level 1/2")
             << true << "4000" << kJan << "4000 Product sales \u203A Jan 2026"
-            << "differs by 0.01: report figure 1,012.50, ledger total of Net over 3 lines "
-               "1,012.49"
+            << "differs by 0.01 as Net: report figure 1,012.50, ledger total of Net over 3 lines "
+               "1,012.49; nearest of 4 relations"
             << int(SourceStrip::Verdict::Bad);
     }
 
@@ -339,7 +394,10 @@ private Q_SLOTS:
         QVERIFY(drillFigure(code, col, fromLevel12));
         SourceStrip *strip = sources().ledgerStrip();
         QVERIFY(strip->isVisible());
-        QCOMPARE(strip->plainText(), verdict + QLatin1Char('\n') + kTrailStart + trail);
+        // The verdict and the trail; the details that follow are in the tooltip and the
+        // copy only.
+        QCOMPARE(strip->plainText().section(u'\n', 0, 1),
+                 verdict + QLatin1Char('\n') + kTrailStart + trail);
         QCOMPARE(int(strip->verdict()), kind);
         if (kind == int(SourceStrip::Verdict::Bad))
             QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
@@ -373,8 +431,8 @@ private Q_SLOTS:
         m_run->doubleClick(level2(), 3, kJan);
         QCOMPARE(analysis().CurrTab(), 3);
         QCOMPARE(verdictLine(sources().ledgerStrip()),
-                 QStringLiteral("differs by 0.01: report figure 3,137.50, ledger total of Net "
-                                "over 4 lines 3,137.49"));
+                 QStringLiteral("differs by 0.01 as Net: report figure 3,137.50, ledger total of "
+                                "Net over 4 lines 3,137.49; nearest of 4 relations"));
         QCOMPARE(sources().ledgerStrip()->verdict(), SourceStrip::Verdict::Bad);
     }
 
@@ -389,7 +447,8 @@ private Q_SLOTS:
                      QDir::toNativeSeparators(ledgerPath()) +
                      QStringLiteral(" \u203A codes 4000, 4010"));
         QCOMPARE(strip->verdict(), SourceStrip::Verdict::None);
-        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 7 | 0 | 0.00"});
+        QCOMPARE(panelSteps(), QStringList{"1 As loaded (file order) | kept 7, removed 0 | Net "
+                                           "kept 6,769.99, removed 0.00"});
         QVERIFY(sources().stepsPanel()->isVisible());
     }
 
@@ -421,10 +480,15 @@ private Q_SLOTS:
     void filterSteps_thenBackToTheBaseAtOnce()
     {
         QVERIFY(drillJanuaryAndFilter());
-        QCOMPARE(panelSteps(), (QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00",
-                                            "2 Description<>INSTALLATION | 3 | 1 | 2,125.00",
-                                            "3 Sorted on: Net(DESC) | 3 | 0 | 0.00",
-                                            "4 Description=WIDGETS | 1 | 2 | 824.99"}));
+        QCOMPARE(panelSteps(),
+                 (QStringList{"1 As loaded (file order) | kept 4, removed 0 | Net kept 3,137.49, "
+                              "removed 0.00",
+                              "2 Description<>INSTALLATION | kept 3, removed 1 | Net kept "
+                              "1,012.49, removed 2,125.00",
+                              "3 Sorted on: Net(DESC) | kept 3, removed 0 | Net kept 1,012.49, "
+                              "removed 0.00",
+                              "4 Sorted on: Net(DESC), Description=WIDGETS | kept 1, removed 2 | "
+                              "Net kept 187.50, removed 824.99"}));
         // The panel's text can be copied.
         FilterStepsPanel *panel = sources().stepsPanel();
         QVERIFY(panel->isVisible());
@@ -439,7 +503,8 @@ private Q_SLOTS:
         QCOMPARE(m_run->messages.texts(), QStringList());
         const LedgerView clicked = ledgerView();
         QCOMPARE(clicked.entries, 1);
-        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | 4 | 0 | 0.00"});
+        QCOMPARE(panelSteps(), QStringList{"1 Sorted on: Date(ASC) | kept 4, removed 0 | Net "
+                                           "kept 3,137.49, removed 0.00"});
 
         QVERIFY(startReport());
         QVERIFY(drillJanuaryAndFilter());
@@ -447,6 +512,192 @@ private Q_SLOTS:
             m_run->main->tbMain()->button(8)->trigger();
         QCOMPARE(ledgerView(), clicked);
         QCOMPARE(analysis().CurrTab(), 3);
+    }
+
+    // The example's code 7100 in January is Credit less Debit: it ties out as that
+    // relation; a copy of its ledger doctored by a cent names the nearest relation, and
+    // every relation is in the tooltip, the copy and the Source section.
+    void example7100_tiesOutAsCreditLessDebit()
+    {
+        const auto drill7100 = [this] {
+            if (!m_run->startReport() || !m_run->openGroup(QStringLiteral("4")))
+                return false;
+            const int row = codeRow(QStringLiteral("7100"));
+            return row > 0 && m_run->doubleClickFigure(level2(), row, kJan) &&
+                   analysis().CurrTab() == 3;
+        };
+        QVERIFY(drill7100());
+        SourceStrip *strip = sources().ledgerStrip();
+        QCOMPARE(verdictLine(strip),
+                 QStringLiteral("\u2713 ties out as Credit - Debit: report figure -93.60, ledger "
+                                "total of Credit - Debit over 2 lines -93.60"));
+        QCOMPARE(strip->verdict(), SourceStrip::Verdict::Good);
+
+        QFile other(m_run->path(QStringLiteral("ledgers/other.csv")));
+        QVERIFY(other.open(QIODevice::ReadOnly));
+        const QByteArray doctored = other.readAll().replace(",0.00,26.47,", ",0.00,26.48,");
+        other.close();
+        QVERIFY(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(other.write(doctored), doctored.size());
+        other.close();
+        QVERIFY(drill7100());
+        strip = sources().ledgerStrip(); // a window of the new run
+        QCOMPARE(verdictLine(strip),
+                 QStringLiteral("differs by 0.01 as Credit - Debit: report figure -93.60, ledger "
+                                "total of Credit - Debit over 2 lines -93.61; nearest of 4 "
+                                "relations"));
+        QCOMPARE(strip->verdict(), SourceStrip::Verdict::Bad);
+        QVERIFY(strip->text().contains(QStringLiteral("color:#c00000")));
+        QVERIFY(!strip->plainText().contains(QChar(0x2713)));
+        const QStringList relations{
+            "Credit: 0.00, differs by 93.60", "Debit: 93.61, differs by 187.21",
+            "Credit - Debit: -93.61, differs by 0.01", "Debit - Credit: 93.61, differs by 187.21"};
+        for (const QString &relation : relations) {
+            QVERIFY2(strip->toolTip().contains(relation), qPrintable(strip->toolTip()));
+            QVERIFY(strip->plainText().contains(relation));
+            QVERIFY(!strip->text().contains(relation)); // not on the strip's face
+        }
+        const audit::SourceRows rows = sources().rowsFor(3);
+        QVERIFY(rows.contains(QStringList({"Debit - Credit", "93.61", "187.21"})));
+        QVERIFY(rows.contains(QStringList({"Tie-out", "differs by 0.01 as Credit - Debit"})));
+    }
+
+    void ledgerVariants_data()
+    {
+        QTest::addColumn<QByteArrayList>("changes");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<int>("lines"); // of the strip's copy
+        // VAT not marked for totals: one relation, the words as they always were.
+        QTest::newRow("one total column")
+            << QByteArrayList{"\"#|#,##0.00|||T\"\r\nCode", "\"#|#,##0.00|||\"\r\nCode"} << "4000"
+            << "differs by 0.01: report figure 1,012.50, ledger total of Net over 3 lines "
+               "1,012.49"
+            << 2;
+        QTest::newRow("a VAT that is no number")
+            << QByteArrayList{"2125.00,425.00", "2125.00,n/a"} << "4010"
+            << "\u2713 ties out: report figure 2,125.00, ledger total of Net over 1 line "
+               "2,125.00; VAT left out: a ledger line's VAT reads \"n/a\", which is not a number"
+            << 2;
+    }
+
+    // Ledgers with one marked column, and with a text in one of two marked columns.
+    void ledgerVariants()
+    {
+        QFETCH(QByteArrayList, changes);
+        QFETCH(QString, code);
+        QFETCH(QString, verdict);
+        QFETCH(int, lines);
+        QVERIFY(rewriteLedger(changes));
+        QVERIFY(drillFigure(code, kJan));
+        SourceStrip *strip = sources().ledgerStrip();
+        QCOMPARE(verdictLine(strip), verdict);
+        QCOMPARE(int(strip->plainText().count(u'\n')) + 1, lines);
+        QCOMPARE(m_run->messages.texts().filter(QStringLiteral("changed while")), QStringList());
+    }
+
+    // After three steps the view is reconciled under the verdict, against the sums of
+    // the fixture's lines; Back follows, and the Source section says the same.
+    void reconciliation_afterThreeStepsAndBack()
+    {
+        QVERIFY(drillJanuaryAndFilter());
+        const QString all = janNet([](const QStringList &) { return true; });
+        QCOMPARE(all, QStringLiteral("3,137.49"));
+        const auto line = [&](int shown, const QString &kept, int removed, const QString &gone) {
+            return QStringLiteral("shown %1 %2 + removed %3 %4 = %5 (the figure is 3,137.50; "
+                                  "differs by 0.01)")
+                .arg(shown == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(shown),
+                     kept,
+                     removed == 1 ? QStringLiteral("1 line")
+                                  : QStringLiteral("%1 lines").arg(removed),
+                     gone, all);
+        };
+        const auto widgets = [](const QStringList &f) { return f[4] == QLatin1String("Widgets"); };
+        const auto notInstallation = [](const QStringList &f) {
+            return f[4] != QLatin1String("Installation");
+        };
+        const QString afterThree =
+            line(1, janNet(widgets), 3, janNet([&](const QStringList &f) { return !widgets(f); }));
+        QCOMPARE(afterThree, QStringLiteral("shown 1 line 187.50 + removed 3 lines 2,949.99 = "
+                                            "3,137.49 (the figure is 3,137.50; differs by 0.01)"));
+        SourceStrip *strip = sources().ledgerStrip();
+        QCOMPARE(strip->plainText().section(u'\n', 1, 1), afterThree);
+        QVERIFY(strip->text().contains(afterThree.toHtmlEscaped()));
+        QVERIFY(sources().rowsFor(3).contains(QStringList({"Shown and removed, Net", afterThree})));
+
+        m_run->main->tbMain()->button(8)->trigger(); // Back: the sort and the first filter
+        m_run->main->tbMain()->button(8)->trigger();
+        const QString afterOne =
+            line(3, janNet(notInstallation), 1,
+                 janNet([&](const QStringList &f) { return !notInstallation(f); }));
+        QCOMPARE(strip->plainText().section(u'\n', 1, 1), afterOne);
+        m_run->main->tbMain()->button(8)->trigger();      // every line again: no reconciliation
+        QCOMPARE(strip->plainText().count(u'\n'), 1 + 4); // trail, verdict, four relations
+        QVERIFY(!strip->plainText().contains(QStringLiteral("shown ")));
+    }
+
+    // A "More Options" filter with its sort left at "No" keeps the sort in force: each
+    // step reads as the caption row shows it after that step.
+    void moreOptionsWithoutSort_readsAsTheCaption()
+    {
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV1")), kNetCol, "sortdesc"));
+        const QString sorted = ledger().TextMatrix(2, 2);
+        QVERIFY(moreOptions(ledgerRow(QStringLiteral("INV1")), kDescriptionCol,
+                            QStringLiteral("Not Equal"), QStringLiteral("price list")));
+        const QString caption = ledger().TextMatrix(2, 2);
+        QVERIFY(caption.startsWith(QStringLiteral("Sorted on: Net(DESC)")));
+        const std::vector<audit::FilterStep> &steps = sources().ledger().steps().steps();
+        QCOMPARE(int(steps.size()), 3);
+        QCOMPARE(steps[1].words, sorted.trimmed());
+        QCOMPARE(steps[2].words, QStringLiteral("Sorted on: Net(DESC), Description<>PRICE LIST"));
+        // The caption row: the same sort, then the filter's piece.
+        QCOMPARE(caption.simplified(),
+                 QStringLiteral("Sorted on: Net(DESC) Filtered on: Description<>PRICE LIST"));
+        QCOMPARE(panelSteps().last(),
+                 QStringLiteral("3 Sorted on: Net(DESC), Description<>PRICE LIST | kept 2, "
+                                "removed 1 | Net kept 1,012.49, removed 0.00"));
+        QVERIFY(sources().stepsPanel()->toPlainText().contains(
+            QStringLiteral("VAT kept 202.50, removed 0.00")));
+        QVERIFY(!sources().stepsPanel()->toPlainText().contains(QStringLiteral("Not sorted")));
+        const audit::SourceRows rows = sources().rowsFor(3);
+        QCOMPARE(rows.last().value(0),
+                 QStringLiteral("3. Sorted on: Net(DESC), Description<>PRICE LIST"));
+    }
+
+    // A ledger cut short while it is read: what was read is shown, then a box says so.
+    void ledgerCutShortWhileRead()
+    {
+        QByteArray bytes = kLedger;
+        for (int i = 0; i < 60000; ++i)
+            bytes +=
+                "4000,|10|12|,03/01/2026,X" + QByteArray::number(i) + ",Filler,1,0.00,0.00\r\n";
+        QFile file(ledgerPath());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        m_run->main->work().setTurnInterval(std::chrono::nanoseconds(0));
+        int turns = 0;
+        QTimer cut;
+        cut.setInterval(0);
+        connect(&cut, &QTimer::timeout, &cut, [&] {
+            if (++turns == 3)
+                QFile::resize(ledgerPath(), bytes.size() / 2);
+        });
+        cut.start();
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        cut.stop();
+        QCOMPARE(m_run->messages.texts(),
+                 QStringList{QStringLiteral("The ledger file changed while it was read: ") +
+                             ledgerPath() +
+                             QStringLiteral(". The lines shown may be incomplete.")});
+        QCOMPARE(m_run->messages.boxes.value(0).title, kDefaultTitle);
+        const int shown = ExampleWindows::visibleDataRows(ledger());
+        QVERIFY(shown > 3 && shown < 60003);
+        // A ledger that does not change says nothing.
+        m_run->messages.clear();
+        m_run->main->tbMain()->button(8)->trigger();
+        QVERIFY(drillFigure(QStringLiteral("4000"), kJan));
+        QCOMPARE(m_run->messages.texts(), QStringList());
     }
 
     // The panel is shown or hidden from the View menu, and the next run remembers it.
@@ -506,8 +757,26 @@ private Q_SLOTS:
         for (const char *text :
              {"Where this ledger comes from", "differs by 0.01", "Audit test report",
               "4000 Product sales", "Jan 2026", "Ledger total of Net, 3 lines", "1,012.49",
-              "Description<>WIDGETS", "Net removed", "187.50"})
+              "Description<>WIDGETS", "Net removed", "187.50",
+              "shown 2 lines 824.99 + removed 1 line 187.50 = 1,012.49 (the figure is 1,012.50; "
+              "differs by 0.01)"})
             QVERIFY2(last.contains(QLatin1String(text)), qPrintable(last));
+        // The account opens with the lines shown and the totals of the marked columns,
+        // as the totals grid under the ledger shows them.
+        const GridModel &totals = analysis().vsFlexGridL3Total();
+        QCOMPARE(totals.TextMatrix(1, 0), QStringLiteral("2"));
+        static const QRegularExpression opening(QStringLiteral(
+            "2 lines\\s*\\n\\s*Net\\s+824\\.99\\s*\\n\\s*VAT\\s+165\\.00\\s*\\n[\\s\\S]*"
+            "Where this ledger comes from"));
+        QVERIFY2(opening.match(last).hasMatch(), qPrintable(last));
+        // The lines shown and the account's title and table headings print bold.
+        const printing::PrintDefinition &definition = m_run->main->state().printDefinition;
+        const qsizetype title = definition.endNotes.indexOf(
+            QStringList{QStringLiteral("Where this ledger comes from")});
+        QVERIFY(title > 0);
+        QVERIFY(definition.endNoteBold(0) && definition.endNoteBold(int(title)));
+        QCOMPARE(definition.endNotes.value(0), QStringList{QStringLiteral("2 lines")});
+        QVERIFY(!definition.endNoteBold(1)); // Net and its total
         // Under the last line of the table.
         QVERIFY(last.indexOf(QStringLiteral("Where this ledger comes from")) >
                 last.indexOf(QStringLiteral("INV2")));
@@ -527,6 +796,7 @@ private Q_SLOTS:
             QSKIP("soffice is not installed: the workbook cannot be read back");
         qputenv("TABULO_SPREADSHEET", "true");
         QVERIFY(drillFigure(QStringLiteral("4010"), kJan));
+        QVERIFY(choose(ledgerRow(QStringLiteral("INV3")), kDescriptionCol, "exFilter"));
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         analysis().tbrAccountCodes()->button(QStringLiteral("Export"))->trigger();
         qunsetenv("TABULO_SPREADSHEET");
@@ -555,7 +825,10 @@ private Q_SLOTS:
         QVERIFY(csv.contains(QStringLiteral("Codes,4010 Service income")) ||
                 csv.contains(QStringLiteral("Code,4010 Service income")));
         QVERIFY(csv.contains(QStringLiteral("Tie-out,ties out")));
-        QVERIFY(csv.contains(QStringLiteral("Sorted on: Date(ASC)")));
+        QVERIFY(csv.contains(
+            QStringLiteral("\"Shown and removed, Net\",\"shown 0 lines 0.00 + removed 1 "
+                           "line 2,125.00 = 2,125.00 (the figure)\"")));
+        QVERIFY(csv.contains(QStringLiteral("1. As loaded (file order)")));
         QVERIFY(!csv.contains(QStringLiteral("INV3"))); // the grid stays on its own sheet
 
         QProcess names;
@@ -736,11 +1009,18 @@ private Q_SLOTS:
         FilterStepsPanel *panel = sources().stepsPanel();
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(2).center());
         QCOMPARE(ledgerView().entries, 2);
-        QCOMPARE(panelSteps(), originalSteps.mid(0, 2));
+        // Going back replays the base entry: the steps read as the caption rows do now.
+        QStringList replayedSteps = originalSteps;
+        replayedSteps[0].replace(QStringLiteral("As loaded (file order)"),
+                                 QStringLiteral("Sorted on: Date(ASC)"));
+        replayedSteps[1].replace(QStringLiteral("2 Description"),
+                                 QStringLiteral("2 Sorted on: Date(ASC), Description"));
+        QCOMPARE(panelSteps(), replayedSteps.mid(0, 2));
         QCOMPARE(int(sources().keptSteps().steps().size()), 2);
         const QString html = panel->toHtml();
         QVERIFY(panel->toPlainText().contains(QStringLiteral("3. Sorted on: Net(DESC)")));
-        QVERIFY(panel->toPlainText().contains(QStringLiteral("4. Description=WIDGETS")));
+        QVERIFY(panel->toPlainText().contains(
+            QStringLiteral("4. Sorted on: Net(DESC), Description=WIDGETS")));
         QVERIFY(html.contains(QStringLiteral("#808080")));
         QVERIFY(panel->stepRect(2).isEmpty()); // the step shown is no link
         QVERIFY(!panel->stepRect(4).isEmpty());
@@ -748,7 +1028,7 @@ private Q_SLOTS:
         QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(4).center());
         QCOMPARE(m_run->messages.texts(), QStringList());
         QCOMPARE(ledgerView(), original);
-        QCOMPARE(panelSteps(), originalSteps);
+        QCOMPARE(panelSteps(), replayedSteps);
         QVERIFY(sources().keptSteps().empty());
         QVERIFY(!panel->toPlainText().contains(QStringLiteral("Gone back from")));
 

@@ -177,12 +177,11 @@ private:
         const GridModel &totals = analysis().vsFlexGridL3Total();
         for (int c = 0; c < totals.Cols(); ++c)
             shown.totals << totals.TextMatrix(1, c);
-        for (const audit::FilterStep &step : analysis().sources().ledger().steps().steps())
-            shown.panel << QStringLiteral("%1 | %2 | %3 | %4")
-                               .arg(step.words)
-                               .arg(step.kept)
-                               .arg(step.removed)
-                               .arg(audit::LedgerSource::removedText(step));
+        const audit::LedgerSource &source = analysis().sources().ledger();
+        for (const audit::FilterStep &step : source.steps().steps())
+            shown.panel << QStringLiteral("%1 | %2 | %3")
+                               .arg(step.words, audit::LedgerSource::countsText(step),
+                                    source.amountsText(step, 0));
         return shown;
     }
 
@@ -376,7 +375,16 @@ private Q_SLOTS:
         QCOMPARE(again.caption.section(QStringLiteral("Filtered on: "), 1),
                  views[0].caption.section(QStringLiteral("Filtered on: "), 1));
         QVERIFY(again.caption.startsWith(QStringLiteral("Sorted on: Date(ASC)")));
-        QCOMPARE(again.panel, views[0].panel);
+        // The steps as they were, each read as the caption rows show it now that the base
+        // entry sorts.
+        QStringList steps = views[0].panel;
+        steps[0].replace(QStringLiteral("As loaded (file order)"),
+                         QStringLiteral("Sorted on: Date(ASC)"));
+        for (qsizetype i = 1; i < steps.size(); ++i) {
+            if (!steps[i].startsWith(QStringLiteral("Sorted on: ")))
+                steps[i].prepend(QStringLiteral("Sorted on: Date(ASC), "));
+        }
+        QCOMPARE(again.panel, steps);
         checkTotals(again);
     }
 
