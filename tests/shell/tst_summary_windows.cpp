@@ -8,9 +8,11 @@
 #include "printing/printpreview.h"
 #include "reports/reportshost.h"
 #include "shell/frmsummary.h"
+#include "shell/sourceviews.h"
 #include "shell/summarychart.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -252,7 +254,19 @@ private Q_SLOTS:
                  QStringLiteral("Filtered on: Description is one of CAFÉ COUNTER SALES, SPARE "
                                 "PARTS and 1 more  "));
         QCOMPARE(summary->table().Rows(), kFirstDataRow + 3);
-        // The step is an ordinary one: the stack holds it, Remove Last Filter takes it.
+        // The step is an ordinary one: the panel lists it, a click on the step before it
+        // goes back there, and Remove Last Filter takes it off again.
+        analysis().sources().setStepsPanelShown(true);
+        FilterStepsPanel *panel = analysis().sources().stepsPanel();
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(panel->toPlainText().contains(
+            QStringLiteral("Description is one of CAFÉ COUNTER SALES, SPARE PARTS and 1 more")));
+        QCOMPARE(m_run->main->state().filterStack.entryCount(), 2);
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, panel->stepRect(1).center());
+        QCOMPARE(m_run->main->state().filterStack.entryCount(), 1);
+        QCOMPARE(shownFigures(ledger()), all);
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + int(expected.size()));
+        summary->drill(); // the marks went with the summary computed again: the cursor's group
         QCOMPARE(m_run->main->state().filterStack.entryCount(), 2);
         analysis().removeAFilter();
         QCOMPARE(shownFigures(ledger()), all);
@@ -398,6 +412,22 @@ private Q_SLOTS:
         m_run->main->forwardToActiveWindow(QStringLiteral("reduceFontSize"));
         QVERIFY(summary->table().Cell(CellProperty::FontSize, kFirstDataRow, kTable).toDouble() <
                 ledger().Cell(CellProperty::FontSize, kFirstDataRow, kDescription).toDouble());
+
+        // Find searches the summary's table.
+        test::DialogResponder find([](QDialog &dialog) {
+            auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("txtFind"));
+            if (!edit)
+                return int(QDialog::Rejected);
+            dialog.show();
+            QTest::keyClicks(edit, QStringLiteral("trAINing"));
+            QTest::keyClick(edit, Qt::Key_Return);
+            return dialog.result();
+        });
+        summary->table().setCursor(kFirstDataRow, kTable);
+        m_run->main->forwardToActiveWindow(QStringLiteral("findMethod"));
+        QCOMPARE(find.shown, 1);
+        QCOMPARE(summary->table().TextMatrix(summary->table().CursorRow(), kTable),
+                 QStringLiteral("Training day"));
 
         // Another ledger: the summary goes.
         analysis().loadfile(m_run->path(QStringLiteral("ledgers/overheads.csv")),
