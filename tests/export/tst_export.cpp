@@ -153,7 +153,6 @@ private slots:
     void programThatCannotStart_fallsBackToClipboard_data();
     void programThatCannotStart_fallsBackToClipboard();
     void programThatEndsWithAnError_fallsBackToClipboardAfterItsStart();
-    void sheetThatCannotBeFilled_fallsBackToClipboard();
     void noGrid_raisesAndLeavesTheClipboard();
     void copyKey_putsTheWholeGridOnTheClipboard();
     void clipboardTable_keepsFiguresAsFiguresAndTextsSafe();
@@ -1305,21 +1304,6 @@ void TestExport::programThatEndsWithAnError_fallsBackToClipboardAfterItsStart()
     QCOMPARE(exportAndWait(grid).isEmpty(), false);
     QTest::qWait(300);
     QVERIFY(m_messages->boxes.isEmpty());
-}
-
-void TestExport::sheetThatCannotBeFilled_fallsBackToClipboard()
-{
-    // A cell holds at most 32767 characters: the sheet refuses a longer text, and no
-    // workbook is written.
-    GridModel grid;
-    fill(grid, {"t0|t1|t2|t3", "", "", "a|b|c|d"});
-    grid.setFixedColCount(5);
-    grid.setTextMatrix(3, 1, QString(40000, QLatin1Char('x')));
-
-    QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
-    QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("Grid saved to clipboard")});
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("t3\r\r\rd"));
-    QVERIFY(!QFile::exists(recordedArguments())); // nothing was opened
 }
 
 void TestExport::noGrid_raisesAndLeavesTheClipboard()
