@@ -110,6 +110,24 @@ public:
         }
     }
 
+    // The amount of a row in total column k; none for a cell without one.
+    std::optional<values::Amount> amount(int row, std::size_t k) const
+    {
+        const Column &column = m_columns[k];
+        if (const ColumnNumbers *numbers = column.numbers) {
+            const ColumnNumbers::Kind kind = numbers->kind(row);
+            if (kind == ColumnNumbers::Kind::Blank)
+                return std::nullopt;
+            if (kind == ColumnNumbers::Kind::Amount)
+                return numbers->amount(row);
+        }
+        values::Amount amount;
+        if (m_reader.read(m_ledger.textUtf8(row, column.col), &amount) ==
+            values::AmountRead::Number)
+            return amount;
+        return std::nullopt;
+    }
+
     // The exact sum of an accumulator; overflowed when it does not fit.
     values::AmountSum total(std::size_t k, const Accumulator &sum) const
     {

@@ -90,6 +90,26 @@ SummaryTable tableOf(const Summary &summary)
     return table;
 }
 
+SummaryTable tableOf(const Crosstab &cross)
+{
+    SummaryTable table;
+    table.headings << cross.rows.heading << cross.columnLabels << QStringLiteral("Total");
+    table.numeric << false;
+    for (qsizetype c = 0; c <= cross.columnLabels.size(); ++c)
+        table.numeric << true;
+    for (std::size_t r = 0; r < cross.rows.groups.size(); ++r) {
+        QStringList row{cross.rows.groups[r].label};
+        for (qsizetype c = 0; c < cross.columnLabels.size(); ++c)
+            row << sumText(cross.cell(r, std::size_t(c)));
+        table.rows << (row << sumText(cross.rowTotals[r]));
+    }
+    QStringList totals{QStringLiteral("Total")};
+    for (const values::AmountSum &sum : cross.columnTotals)
+        totals << sumText(sum);
+    table.rows << (totals << sumText(cross.total));
+    return table;
+}
+
 void sortGroups(Summary &summary, int tableColumn)
 {
     const std::size_t totals = summary.totalColumns.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/crosstab.h"
 #include "analysis/summary.h"
 
 #include <QList>
@@ -20,6 +21,9 @@ struct SummaryTable
 };
 
 SummaryTable tableOf(const Summary &summary);
+// A crosstab's table: the row groups, a column a crosstab column and "Total", and a last
+// row "Total" with the columns' totals.
+SummaryTable tableOf(const Crosstab &table);
 
 // Orders the groups by a column of the table: the group column by its label (a date's
 // periods and a numeric column's bands in their own order), the others largest first.

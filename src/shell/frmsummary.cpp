@@ -8,6 +8,7 @@
 #include "export/spreadsheetlauncher.h"
 #include "export/summaryworkbook.h"
 #include "export/workbookfolder.h"
+#include "filtering/filterengine.h"
 #include "find/finddialog.h"
 #include "gridview/gridview.h"
 #include "printing/printpreview.h"
@@ -18,8 +19,11 @@
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 #include "shell/summarychart.h"
+#include "widgets/dialogseam.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,15 +65,25 @@ QVariant cellOf(const std::optional<values::Amount> &amount)
     return amount ? QVariant(doubleOf(*amount)) : QVariant();
 }
 
+// A sheet's title, headings and cast line.
+exporting::SummarySheet sheetFor(const QString &title, const QStringList &headings,
+                                 const analysis::CastLine &cast)
+{
+    exporting::SummarySheet sheet;
+    sheet.title = title;
+    sheet.headings = headings;
+    sheet.castLine = cast.text;
+    sheet.castFails = !cast.casts;
+    return sheet;
+}
+
 // The summary as the sheet of its workbook: the table's columns with numbers for
 // numbers, and the chart's bars.
 exporting::SummarySheet sheetOf(const analysis::Summary &summary, const QString &title,
                                 const analysis::CastLine &cast)
 {
     using Kind = exporting::SummarySheet::Kind;
-    exporting::SummarySheet sheet;
-    sheet.title = title;
-    sheet.headings = analysis::tableOf(summary).headings;
+    exporting::SummarySheet sheet = sheetFor(title, analysis::tableOf(summary).headings, cast);
     sheet.kinds << Kind::Text << Kind::Count;
     for (qsizetype k = 0; k < summary.totalHeadings.size(); ++k)
         sheet.kinds << Kind::Amount;
@@ -89,14 +103,37 @@ exporting::SummarySheet sheetOf(const analysis::Summary &summary, const QString 
         }
         sheet.rows << row;
     }
-    sheet.castLine = cast.text;
-    sheet.castFails = !cast.casts;
     for (const analysis::ChartBar &bar : analysis::chartBars(summary)) {
         sheet.barLabels << bar.label;
         sheet.barAmounts << (bar.amount.overflowed() ? 0.0 : doubleOf(bar.amount.value()));
     }
     sheet.barHeading = firstTotal ? summary.totalHeadings[0] : QStringLiteral("Lines");
     sheet.columns = summary.kind == analysis::ColumnKind::Date;
+    return sheet;
+}
+
+// A crosstab as its workbook's sheet: its table with numbers for the amounts.
+exporting::SummarySheet crossSheetOf(const analysis::Crosstab &cross, const QString &title,
+                                     const analysis::CastLine &cast)
+{
+    using Kind = exporting::SummarySheet::Kind;
+    exporting::SummarySheet sheet = sheetFor(title, analysis::tableOf(cross).headings, cast);
+    sheet.kinds << Kind::Text;
+    for (qsizetype c = 1; c < sheet.headings.size(); ++c)
+        sheet.kinds << Kind::Amount;
+    const auto rowOf = [&](const QString &label, const auto &cellAt,
+                           const values::AmountSum &total) {
+        QList<QVariant> row{label};
+        for (qsizetype c = 0; c < cross.columnLabels.size(); ++c)
+            row << cellOf(cellAt(std::size_t(c)));
+        return row << cellOf(total);
+    };
+    for (std::size_t r = 0; r < cross.rows.groups.size(); ++r)
+        sheet.rows << rowOf(
+            cross.rows.groups[r].label, [&](std::size_t c) { return cross.cell(r, c); },
+            cross.rowTotals[r]);
+    sheet.rows << rowOf(
+        QStringLiteral("Total"), [&](std::size_t c) { return cross.columnTotals[c]; }, cross.total);
     return sheet;
 }
 
@@ -107,7 +144,32 @@ QString settingKey(const char *what, const QString &heading)
 
 } // namespace
 
-frmSummary::frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, QWidget *parent)
+int chooseSecondColumn(const GridModel &ledger, int firstColumn, QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgSecondColumn"));
+    dialog.setWindowTitle(QStringLiteral("Summarise by ") +
+                          ledger.TextMatrix(kHeadingRow, firstColumn) + QStringLiteral(" and"));
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Columns of the crosstab:"), &dialog));
+    auto *columns = new QComboBox(&dialog);
+    columns->setObjectName(QStringLiteral("secondColumn"));
+    for (int col = filtering::kFirstDataCol; col < ledger.Cols(); ++col) {
+        if (col != firstColumn && !ledger.ColHidden(col))
+            columns->addItem(ledger.TextMatrix(kHeadingRow, col), col);
+    }
+    layout->addWidget(columns);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (execDialog(dialog) != QDialog::Accepted || columns->currentIndex() < 0)
+        return -1;
+    return columns->currentData().toInt();
+}
+
+frmSummary::frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, int secondColumn,
+                       QWidget *parent)
     : QWidget(parent), m_main(main), m_analysis(analysis)
 {
     setObjectName(QStringLiteral("frmSummary"));
@@ -116,7 +178,16 @@ frmSummary::frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, QW
     m_columnKey = ledger.ColumnKey(ledgerColumn);
     m_columnAtOpen = ledgerColumn;
     m_heading = ledger.TextMatrix(kHeadingRow, ledgerColumn);
-    setWindowTitle(QStringLiteral("Summary of %1 by %2").arg(analysis.ledgerTitle(), m_heading));
+    if (secondColumn >= 0) {
+        m_secondKey = ledger.ColumnKey(secondColumn);
+        m_secondAtOpen = secondColumn;
+        setWindowTitle(QStringLiteral("Summary of %1 by %2 and %3")
+                           .arg(analysis.ledgerTitle(), m_heading,
+                                ledger.TextMatrix(kHeadingRow, secondColumn)));
+    } else {
+        setWindowTitle(
+            QStringLiteral("Summary of %1 by %2").arg(analysis.ledgerTitle(), m_heading));
+    }
 
     auto *layout = new QVBoxLayout(this);
     auto *choices = new QHBoxLayout;
@@ -248,6 +319,14 @@ void frmSummary::closeEvent(QCloseEvent *event)
     QWidget::closeEvent(event);
 }
 
+int frmSummary::secondColumn() const
+{
+    if (m_secondAtOpen < 0)
+        return -1;
+    const GridModel &ledger = m_analysis.VSFlexGridL3();
+    return m_secondKey.isEmpty() ? m_secondAtOpen : ledger.columnOfKey(m_secondKey);
+}
+
 int frmSummary::ledgerColumn() const
 {
     const GridModel &ledger = m_analysis.VSFlexGridL3();
@@ -294,8 +373,18 @@ void frmSummary::recompute()
     m_request.column = ledgerColumn();
     const std::vector<int> totals = m_analysis.ledgerTotalColumns();
     m_request.totalColumns = totals;
-    m_summary = analysis::summarise(ledger, m_request);
-    if (m_sortColumn >= 0)
+    if (m_secondAtOpen >= 0) {
+        analysis::SummaryRequest second;
+        second.column = secondColumn();
+        m_cross = analysis::crosstab(ledger, m_request, second);
+        m_summary = m_cross->rows;
+        if (m_summary.problem.isEmpty())
+            m_summary.problem = m_cross->columns.problem;
+    } else {
+        m_summary = analysis::summarise(ledger, m_request);
+    }
+    m_chart->setVisible(!m_cross);
+    if (m_sortColumn >= 0 && !m_cross)
         analysis::sortGroups(m_summary, m_sortColumn);
     m_marked.clear();
     m_chart->setBars(analysis::chartBars(m_summary),
@@ -312,7 +401,8 @@ void frmSummary::recompute()
 
 void frmSummary::fillTable()
 {
-    const analysis::SummaryTable shown = analysis::tableOf(m_summary);
+    const analysis::SummaryTable shown =
+        m_cross ? analysis::tableOf(*m_cross) : analysis::tableOf(m_summary);
     const int cols = kFirstTableCol + int(shown.headings.size());
     const int rows = kFirstDataRow + int(shown.rows.size());
     const bool drawing = m_table.DrawingEnabled();
@@ -361,6 +451,9 @@ int frmSummary::groupAt(int row) const
 
 void frmSummary::toggleMark()
 {
+    // A crosstab drills by its cells.
+    if (m_cross)
+        return;
     const int row = m_table.CursorRow();
     const int group = groupAt(row);
     if (group < 0)
@@ -378,6 +471,17 @@ void frmSummary::toggleMark()
 
 void frmSummary::drill()
 {
+    if (m_cross) {
+        // The label column and the Total column drill the row alone, the Total row the
+        // column alone.
+        const int col = m_table.CursorCol() - kFirstTableCol - 1;
+        const int row = m_table.CursorRow() - kFirstDataRow;
+        if (row < 0)
+            return;
+        applySteps(analysis::crossDrill(m_analysis.VSFlexGridL3(), *m_cross, std::size_t(row),
+                                        col < 0 ? m_cross->columnGroups.size() : std::size_t(col)));
+        return;
+    }
     std::vector<std::size_t> groups;
     for (std::size_t g = 0; g < m_summary.groups.size(); ++g) {
         if (m_marked.contains(m_summary.groups[g].key))
@@ -394,9 +498,14 @@ void frmSummary::drill()
 
 void frmSummary::drillGroups(const std::vector<std::size_t> &groups)
 {
-    const std::vector<filtering::FilterEntry> entries =
-        analysis::drillEntries(m_analysis.VSFlexGridL3(), m_summary, groups);
-    m_analysis.applyLedgerSteps(entries);
+    applySteps(analysis::drillEntries(m_analysis.VSFlexGridL3(), m_summary, groups));
+}
+
+void frmSummary::applySteps(const std::vector<filtering::FilterEntry> &steps)
+{
+    if (steps.empty())
+        return;
+    m_analysis.applyLedgerSteps(steps);
     // The step enabled Back for the ledger; it stays off while this window is in front.
     if (m_holding) {
         m_heldStates[0] = m_main.mainButton(MainButton::Back)->isEnabled();
@@ -418,7 +527,7 @@ void frmSummary::mousePressed(int button, int shift)
         return;
     const int row = m_table.MouseCellRow();
     const int col = m_table.MouseCellCol();
-    if (row == kHeadingRow && col >= kFirstTableCol) {
+    if (row == kHeadingRow && col >= kFirstTableCol && !m_cross) {
         m_sortColumn = col - kFirstTableCol;
         analysis::sortGroups(m_summary, m_sortColumn);
         m_marked.clear();
@@ -457,7 +566,8 @@ void frmSummary::exportMethod()
         m_summary, analysis::shownTotals(m_analysis.VSFlexGridL3(), m_summary.totalColumns));
     QString path;
     try {
-        path = exporting::writeSummaryWorkbook(sheetOf(m_summary, windowTitle(), cast));
+        path = exporting::writeSummaryWorkbook(m_cross ? crossSheetOf(*m_cross, windowTitle(), cast)
+                                                       : sheetOf(m_summary, windowTitle(), cast));
     } catch (const automation::WorkbookNotWritten &error) {
         exporting::showWorkbookNotWritten(error.folder(), error.reason());
         return;

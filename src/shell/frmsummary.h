@@ -1,10 +1,12 @@
 #pragma once
 
+#include "analysis/crosstab.h"
 #include "analysis/summary.h"
 #include "grid/gridmodel.h"
 
 #include <QWidget>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,12 +31,19 @@ class SummaryChart;
 class MDImain;
 class frmAnalyze;
 
+// The small dialog of "Summarise by … and …": the ledger's other shown columns to
+// choose the crosstab's second from. Returns the column chosen, -1 when cancelled.
+int chooseSecondColumn(const GridModel &ledger, int firstColumn, QWidget *parent);
+
 class frmSummary final : public QWidget
 {
     Q_OBJECT
 
 public:
-    frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, QWidget *parent = nullptr);
+    // With a second column, a crosstab: the first column's groups as rows, the second's
+    // as columns.
+    frmSummary(MDImain &main, frmAnalyze &analysis, int ledgerColumn, int secondColumn = -1,
+               QWidget *parent = nullptr);
     ~frmSummary() override;
     frmSummary(const frmSummary &) = delete;
     frmSummary &operator=(const frmSummary &) = delete;
@@ -43,6 +52,8 @@ public:
     GridView *tableView() const { return m_view; }
     QLabel *castLabel() const { return m_cast; }
     const analysis::Summary &summary() const { return m_summary; }
+    // The crosstab of a window by two columns.
+    const std::optional<analysis::Crosstab> &crosstab() const { return m_cross; }
     // A date column's period; a numeric column's bands (empty texts: automatic).
     QComboBox *periodBox() const { return m_period; }
     QLineEdit *bandField(int k) const { return m_bandFields[k]; }
@@ -59,6 +70,8 @@ public:
     void toggleMark();
     // The step that keeps the lines of these groups (indices into the summary's).
     void drillGroups(const std::vector<std::size_t> &groups);
+    // The steps applied to the ledger.
+    void applySteps(const std::vector<filtering::FilterEntry> &steps);
     SummaryChart *chart() const { return m_chart; }
 
 public Q_SLOTS:
@@ -81,6 +94,8 @@ private:
     void fillTable();
     void applyChoices();
     int ledgerColumn() const;
+    // The crosstab's second column where it stands now; -1 for a summary by one column.
+    int secondColumn() const;
     // The group on a table row; -1 for none.
     int groupAt(int row) const;
     void keyPressed(int keyCode, int shift);
@@ -93,6 +108,9 @@ private:
     QString m_heading;
     analysis::SummaryRequest m_request;
     analysis::Summary m_summary;
+    QString m_secondKey;
+    int m_secondAtOpen = -1;
+    std::optional<analysis::Crosstab> m_cross;
     int m_sortColumn = -1; // the table column last clicked; -1: by the first total
     std::set<std::string> m_marked;
     double m_fontSize = 0;

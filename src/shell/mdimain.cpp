@@ -252,6 +252,8 @@ void MDImain::buildMenus()
     analyse->setObjectName(QStringLiteral("analyse"));
     addItem(analyse, QStringLiteral("Summarise"), QStringLiteral("summarise"), {},
             [this] { openSummary(); });
+    addItem(analyse, QStringLiteral("Summarise by … and …"), QStringLiteral("summariseByTwo"), {},
+            [this] { openSummary(true); });
     connect(analyse, &QMenu::aboutToShow, this, &MDImain::syncAnalyseMenu);
     syncAnalyseMenu();
 
@@ -654,20 +656,28 @@ void MDImain::syncAnalyseMenu()
     QAction *summarise = menuItem(QStringLiteral("summarise"));
     const int col = summaryColumn();
     summarise->setEnabled(col >= 0);
-    summarise->setText(col >= 0 ? QStringLiteral("Summarise by ") +
-                                      m_analysis->VSFlexGridL3().TextMatrix(kHeadingRow, col)
+    const QString heading =
+        col >= 0 ? m_analysis->VSFlexGridL3().TextMatrix(kHeadingRow, col) : QString();
+    summarise->setText(col >= 0 ? QStringLiteral("Summarise by ") + heading
                                 : QStringLiteral("Summarise"));
+    QAction *byTwo = menuItem(QStringLiteral("summariseByTwo"));
+    byTwo->setEnabled(col >= 0);
+    byTwo->setText(
+        QStringLiteral("Summarise by %1 and …").arg(col >= 0 ? heading : QStringLiteral("…")));
 }
 
-void MDImain::openSummary()
+void MDImain::openSummary(bool byTwo)
 {
     const int col = summaryColumn();
     if (col < 0)
         throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    const int second = byTwo ? chooseSecondColumn(m_analysis->VSFlexGridL3(), col, this) : -1;
+    if (byTwo && second < 0)
+        return;
     const LongWork work(*m_work, QStringLiteral("summarising the ledger"));
     if (!work)
         return;
-    addChildWindow(new frmSummary(*this, *m_analysis, col));
+    addChildWindow(new frmSummary(*this, *m_analysis, col, second));
 }
 
 void MDImain::toggleDeveloperSwitch()

@@ -86,9 +86,10 @@ public:
     void cascade();
     void toggleDeveloperSwitch();
     // "Summarise by" and the column of the ledger's cursor cell, enabled on the ledger
-    // page; the command opens the summary window of that column.
+    // page; the command opens the summary window of that column, or with byTwo, after
+    // the second column is chosen, its crosstab.
     void syncAnalyseMenu();
-    void openSummary();
+    void openSummary(bool byTwo = false);
     void previousTab();
     void nextTab();
     void mainDataGrid();

@@ -1,3 +1,4 @@
+#include "analysis/crosstab.h"
 #include "analysis/summary.h"
 #include "analysis/summarychart.h"
 #include "analysis/summarydrill.h"
@@ -460,6 +461,82 @@ private Q_SLOTS:
         const QStringList last{columns[columns.size() - 2].label, columns.back().label};
         QVERIFY(last.contains(QStringLiteral("(not a date)")));
         QVERIFY(last.contains(QStringLiteral("(blank)")));
+    }
+
+    void crosstabCellsAndTotalsAreTheLinesSums()
+    {
+        LedgerState state;
+        const QList<SummaryLine> lines = test::fillSummaryLedger(state.ledger);
+        SummaryRequest byQuarter = request(kDate);
+        byQuarter.period = Period::Quarter;
+        const Crosstab table = crosstab(state.ledger, request(kSupplier), byQuarter);
+        // The test's own sums: supplier (trimmed, upper case) by quarter.
+        std::map<std::pair<QString, QString>, std::int64_t> expected;
+        for (const SummaryLine &line : lines) {
+            if (!line.netCents)
+                continue;
+            const QString quarter = line.dateBlank ? QStringLiteral("(blank)")
+                                    : line.date    ? QStringLiteral("Q%1 %2")
+                                                      .arg((line.date->month() + 2) / 3)
+                                                      .arg(line.date->year())
+                                                : QStringLiteral("(not a date)");
+            const QString supplier = line.supplier.trimmed().toUpper();
+            expected[{supplier.isEmpty() ? QStringLiteral("(BLANK)") : supplier, quarter}] +=
+                *line.netCents;
+        }
+        std::int64_t all = 0;
+        for (std::size_t r = 0; r < table.rows.groups.size(); ++r) {
+            std::int64_t rowSum = 0;
+            for (qsizetype c = 0; c < table.columnLabels.size(); ++c) {
+                const auto key =
+                    std::make_pair(table.rows.groups[r].label.toUpper(), table.columnLabels[c]);
+                const auto found = expected.find(key);
+                QCOMPARE(cents(table.cell(r, std::size_t(c))),
+                         found == expected.end() ? 0 : found->second);
+                rowSum += cents(table.cell(r, std::size_t(c)));
+            }
+            QCOMPARE(cents(table.rowTotals[r]), rowSum);
+            QCOMPARE(cents(table.rowTotals[r]), cents(table.rows.groups[r].sums[0]));
+            all += rowSum;
+        }
+        QCOMPARE(cents(table.total), all);
+        QCOMPARE(cents(table.total), cents(table.rows.firstTotal));
+
+        // A cell drills as two steps that keep exactly its lines.
+        const std::size_t r = 0;
+        const std::size_t c = 1;
+        const auto steps = crossDrill(state.ledger, table, r, c);
+        QCOMPARE(steps.size(), std::size_t(2));
+        applyEntries(state, steps);
+        QCOMPARE(shownFigures(state.ledger).second, cents(table.cell(r, c)));
+    }
+
+    void crosstabPutsTheRestInOthers()
+    {
+        LedgerState state;
+        QList<QStringList> lines;
+        for (int i = 0; i < 55; ++i)
+            lines << QStringList{QStringLiteral("A"), QStringLiteral("C%1").arg(i),
+                                 QString::number(i + 1)};
+        test::fillLedger(
+            state.ledger,
+            {{"Row", DataType::Text}, {"Col", DataType::Text}, {"Net", DataType::Numeric}}, lines);
+        SummaryRequest rows;
+        rows.column = 2;
+        rows.totalColumns = {4};
+        SummaryRequest columns;
+        columns.column = 3;
+        const Crosstab table = crosstab(state.ledger, rows, columns);
+        QCOMPARE(table.columnLabels.size(), qsizetype(51));
+        QCOMPARE(table.columnLabels.first(), QStringLiteral("C54"));
+        QCOMPARE(table.columnLabels.last(), QStringLiteral("others"));
+        // The five smallest: 1 to 5.
+        QCOMPARE(cents(table.cell(0, 50)), std::int64_t(15 * 100));
+        QCOMPARE(table.columnGroups.back().size(), std::size_t(5));
+        applyEntries(state, crossDrill(state.ledger, table, 0, 50));
+        const ShownTotals shown = shownTotals(state.ledger, {4});
+        QCOMPARE(shown.lines, 5);
+        QCOMPARE(cents(shown.sums[0]), std::int64_t(1500));
     }
 
     void castLineSaysWhetherTheGroupsAddUp()

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -337,6 +338,69 @@ private Q_SLOTS:
         QCOMPARE(cells.value(QStringLiteral("I4")).toString(),
                  QStringLiteral("Installation visit"));
         QCOMPARE(cells.value(QStringLiteral("J4")).toDouble(), 9520.0);
+    }
+
+    void aCrosstabByTwoColumnsAndItsCellsDrill()
+    {
+        // The second column chosen in the small dialog.
+        test::DialogResponder choose([](QDialog &dialog) {
+            auto *columns = dialog.findChild<QComboBox *>(QStringLiteral("secondColumn"));
+            if (!columns)
+                return int(QDialog::Rejected);
+            columns->setCurrentText(QStringLiteral("Date"));
+            return int(QDialog::Accepted);
+        });
+        ledger().setCursor(kFirstDataRow, kDescription);
+        Q_EMIT m_run->main->menu(QStringLiteral("analyse"))->aboutToShow();
+        QAction *item = m_run->main->menuItem(QStringLiteral("summariseByTwo"));
+        QCOMPARE(item->text(), QStringLiteral("Summarise by Description and …"));
+        item->trigger();
+        QCOMPARE(choose.shown, 1);
+        frmSummary *summary = summaryWindow();
+        QVERIFY(summary);
+        QCOMPARE(summary->windowTitle(),
+                 QStringLiteral("Summary of Sales ledger Jan-Jun 2026 by Description and Date"));
+        const GridModel &table = summary->table();
+        // Six months in time order, then Total; a row a description, then Total.
+        QCOMPARE(table.Cols(), kTable + 1 + 6 + 1);
+        QCOMPARE(table.TextMatrix(kHeadingRow, kTable + 1), QStringLiteral("Jan 2026"));
+        QCOMPARE(table.TextMatrix(kHeadingRow, kTable + 6), QStringLiteral("Jun 2026"));
+        QCOMPARE(table.TextMatrix(kHeadingRow, table.Cols() - 1), QStringLiteral("Total"));
+        std::map<std::pair<QString, QString>, std::int64_t> expected;
+        std::int64_t net = 0;
+        for (const QStringList &line : m_file.lines) {
+            const QDate date =
+                QDate::fromString(line.value(kDateCol), QStringLiteral("dd/MM/yyyy"));
+            expected[{line.value(kDescription).trimmed().toUpper(),
+                      QLocale::c().toString(date, QStringLiteral("MMM yyyy"))}] +=
+                centsOf(line.value(kNet));
+            net += centsOf(line.value(kNet));
+        }
+        const int totalRow = table.Rows() - 1;
+        QCOMPARE(table.TextMatrix(totalRow, kTable), QStringLiteral("Total"));
+        for (int r = kFirstDataRow; r < totalRow; ++r) {
+            for (int c = kTable + 1; c < table.Cols() - 1; ++c) {
+                const auto found = expected.find(
+                    {table.TextMatrix(r, kTable).toUpper(), table.TextMatrix(kHeadingRow, c)});
+                QCOMPARE(centsOf(table.TextMatrix(r, c)),
+                         found == expected.end() ? 0 : found->second);
+            }
+        }
+        QCOMPARE(centsOf(table.TextMatrix(totalRow, table.Cols() - 1)), net);
+        QVERIFY(summary->castLabel()->text().endsWith(QStringLiteral(": casts")));
+
+        // A cell drills as two steps: the description, then the month.
+        const int row = rowOf(table, QStringLiteral("Installation visit"));
+        int col = kTable + 1;
+        while (col < table.Cols() - 1 && centsOf(table.TextMatrix(row, col)) == 0)
+            ++col;
+        const std::int64_t cell = centsOf(table.TextMatrix(row, col));
+        summary->table().setCursor(row, col);
+        QTest::keyClick(summary->tableView(), Qt::Key_Return);
+        QCOMPARE(m_run->main->state().filterStack.entryCount(), 3);
+        QCOMPARE(shownFigures(ledger()).net, cell);
+        // The crosstab follows: one row and its Total.
+        QCOMPARE(summary->table().Rows(), kFirstDataRow + 2);
     }
 
     void datesByPeriodAndBandsAreRemembered()
