@@ -1,5 +1,6 @@
 #include "filtering/filterengine.h"
 
+#include "filtering/duplicatestep.h"
 #include "filtering/hiderows.h"
 #include "filtering/setcomparisons.h"
 #include "grid/columnnumbers.h"
@@ -114,6 +115,7 @@ enum class Op {
     IsNotNull,
     IsOneOf,
     InBand,
+    PossibleDuplicates,
     Never
 };
 
@@ -141,6 +143,8 @@ Op opOf(const QString &comparison)
         return Op::IsOneOf;
     if (comparison == Comparison::InBand)
         return Op::InBand;
+    if (comparison == Comparison::PossibleDuplicates)
+        return Op::PossibleDuplicates;
     return Op::Never;
 }
 
@@ -179,6 +183,7 @@ bool valuePasses(Op op, const std::optional<T> &cell, const T &v1, const T &v2)
     case Op::NotEqual:
         return !(cell && *cell == v1);
     case Op::IsNull:
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     case Op::IsNotNull:
@@ -201,6 +206,7 @@ template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v
         return cell.empty();
     case Op::IsNotNull:
         return !cell.empty();
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     default:
@@ -337,6 +343,7 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         return listCaption(v1);
     case Op::InBand:
         return bandCaption(v1, v2);
+    case Op::PossibleDuplicates: // its piece names the rule: duplicateRows
     case Op::Never:
         break;
     }
@@ -481,6 +488,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         return -1;
 
     const Op op = opOf(entry.comparison);
+    if (op == Op::PossibleDuplicates)
+        return duplicateRows(context, tally);
     const Kind kind = kindOf(grid.ColDataType(col));
     QString shown1 = value1;
     QString shown2 = value2;

@@ -1,3 +1,5 @@
+#include "filtering/commands.h"
+#include "filtering/duplicatestep.h"
 #include "filtering/filterengine.h"
 #include "filtering/setcomparisons.h"
 #include "ledgerfixture.h"
@@ -707,6 +709,87 @@ private Q_SLOTS:
         QCOMPARE(Comparison::all().size(), 9);
         QVERIFY(!Comparison::all().contains(Comparison::IsOneOf));
         QVERIFY(!Comparison::all().contains(Comparison::InBand));
+    }
+
+    // The Possible Duplicates step keeps the lines of the groups its rule finds among
+    // the lines shown before it, and finds them again when the stack replays.
+    void possibleDuplicates_keepsTheGroupsFoundInTheLinesShownBefore()
+    {
+        const QList<QStringList> lines = {
+            {"01/03/2024", "ACME", "100.00"}, {"05/03/2024", "ACME", "100"},
+            {"02/03/2024", "BETA", "100.00"}, {"09/03/2024", "ACME", "100.00"},
+            {"10/03/2024", "GAMMA", "50.00"}, {"12/03/2024", "GAMMA", "50.00"},
+            {"20/03/2024", "GAMMA", "50.01"}};
+        const QList<test::LedgerColumn> columns = {
+            {"Date", DataType::Date}, {"Supplier", DataType::Text}, {"Amount", DataType::Numeric}};
+        const duplicates::Rule rule{duplicates::RuleKind::WithinDays, {3, 4}, 2, 4, 7};
+        const QString piece = QStringLiteral("Possible duplicates: Supplier, Amount within 7 days");
+        LedgerState s;
+        test::fillLedger(s.ledger, columns, lines);
+        std::vector<StepReport> reports;
+        s.context.tallyColumns = {4};
+        s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
+        // ACME 01/03, 05/03, 09/03 (a chain of 4 days each) and GAMMA 10/03, 12/03.
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"01/03/2024", "05/03/2024", "09/03/2024",
+                                                          "10/03/2024", "12/03/2024"}));
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + piece + "  ");
+        QCOMPARE(s.stack.currentFilter.comparison, Comparison::PossibleDuplicates);
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(reports[0].filterWords, piece);
+        QCOMPARE(reports[0].shownBefore, 7);
+        QCOMPARE(reports[0].removed, 2);
+        QCOMPARE(values::formatAmount(reports[0].removedAmounts[0].sum.value()),
+                 QStringLiteral("150.01"));
+        const FilterEntry step = s.stack.entry(2);
+        QVERIFY(FilterEntry::fromText(step.toText()).value2 == step.value2);
+
+        // Back shows every line again.
+        removeAFilter(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 2).size(), 7);
+
+        // A filter before the step hides 05/03: ACME 01/03 and 09/03 are 8 days apart.
+        LedgerState t;
+        test::fillLedger(t.ledger, columns, lines);
+        t.push(QString(), 2, "05/03/2024", QString(), "Not Equal");
+        t.stack.currentFilter = step;
+        t.stack.pushFilter();
+        for (const std::optional<int> add : {std::optional<int>(3), std::optional<int>()}) {
+            applyFilterSort(t.context, add);
+            QCOMPARE(visibleColumn(t.ledger, 2), (QStringList{"10/03/2024", "12/03/2024"}));
+            QCOMPARE(t.filterCaption, kFilterCaptionLabel + "Date<>05/03/2024  " + piece + "  ");
+        }
+
+        // A step of one group keeps that group alone; its piece names the group.
+        LedgerState u;
+        test::fillLedger(u.ledger, columns, lines);
+        const QString gammaKey = QStringLiteral("GAMMA\x1f"
+                                                "50\x1f"
+                                                "10/03/2024");
+        u.stack.currentFilter = duplicatesEntry(u.ledger, {{rule}, gammaKey, false});
+        u.stack.pushFilter();
+        applyFilterSort(u.context);
+        QCOMPARE(visibleColumn(u.ledger, 2), (QStringList{"10/03/2024", "12/03/2024"}));
+        QCOMPARE(u.filterCaption, kFilterCaptionLabel + piece + ": GAMMA, 50, 10/03/2024  ");
+
+        // A group marked "not a duplicate" is left out, unless the step keeps the marked.
+        const auto gamma = [](const duplicates::Rule &, const duplicates::Group &g) {
+            return g.texts.front() == QStringLiteral("GAMMA");
+        };
+        s.context.host.duplicateMarked = gamma;
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
+        QCOMPARE(visibleColumn(s.ledger, 2),
+                 (QStringList{"01/03/2024", "05/03/2024", "09/03/2024"}));
+        removeAFilter(s.context);
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, true});
+        QCOMPARE(visibleColumn(s.ledger, 2).size(), 5);
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + piece + " (marked groups too)  ");
+
+        // A step whose columns are gone filters nothing.
+        u.ledger.setColumnKey(3, QStringLiteral("moved away"));
+        applyFilterSort(u.context);
+        QCOMPARE(visibleColumn(u.ledger, 2).size(), 7);
+        QCOMPARE(u.filterCaption, kFilterCaptionLabel);
     }
 
     void captionRowText_leavesOutLabelsAlone()
