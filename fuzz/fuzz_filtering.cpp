@@ -5,6 +5,7 @@
 // the grid's columns as well as with arbitrary values.
 #include "filtering/filterengine.h"
 #include "filtering/filterstack.h"
+#include "filtering/setcomparisons.h"
 #include "fuzzsupport.h"
 #include "grid/gridmodel.h"
 
@@ -68,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Arbitrary entry texts read, written and read again give the same entry.
     const FilterEntry read = FilterEntry::fromText(text(in.until('\x01')));
     FUZZ_CHECK(FilterEntry::fromText(read.toText()) == read, read.toText());
+    // Any list of values joined for an "Is One Of" entry splits back into itself.
+    const QStringList list = splitListValues(read.value1);
+    FUZZ_CHECK(splitListValues(joinListValues(list)) == list, read.value1);
 
     GridModel ledger;
     ledger.loadDelimitedBytes(kLedger);
@@ -85,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     context.menuCol = in.byte() % 6;
     applyFilterSort(context);
 
-    const QStringList comparisons = Comparison::all() + QStringList{Comparison::PossibleDuplicates};
+    const QStringList comparisons =
+        Comparison::all() +
+        QStringList{Comparison::PossibleDuplicates, Comparison::IsOneOf, Comparison::InBand};
     static const QString kRules[] = {QStringLiteral("Same values:#3,#4"),
                                      QStringLiteral("Within days:#3,#4"),
                                      QStringLiteral("Reference:#3")};

@@ -2,6 +2,7 @@
 
 #include "filtering/duplicatestep.h"
 #include "filtering/hiderows.h"
+#include "filtering/setcomparisons.h"
 #include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/rowbatches.h"
@@ -112,6 +113,8 @@ enum class Op {
     Between,
     IsNull,
     IsNotNull,
+    IsOneOf,
+    InBand,
     PossibleDuplicates,
     Never
 };
@@ -136,6 +139,10 @@ Op opOf(const QString &comparison)
         return Op::IsNull;
     if (comparison == Comparison::IsNotNull)
         return Op::IsNotNull;
+    if (comparison == Comparison::IsOneOf)
+        return Op::IsOneOf;
+    if (comparison == Comparison::InBand)
+        return Op::InBand;
     if (comparison == Comparison::PossibleDuplicates)
         return Op::PossibleDuplicates;
     return Op::Never;
@@ -362,6 +369,10 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         return QStringLiteral("=Null");
     case Op::IsNotNull:
         return QStringLiteral("<>Null");
+    case Op::IsOneOf:
+        return listCaption(v1);
+    case Op::InBand:
+        return bandCaption(v1, v2);
     case Op::PossibleDuplicates: // its piece names the rule: duplicateRows
     case Op::Never:
         break;
@@ -536,7 +547,24 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     // needs both); otherwise it compares the texts like a text column.
     const bool byDate = date1.has_value() && (op != Op::Between || date2.has_value());
 
-    if (byNumber) {
+    if (op == Op::IsOneOf || op == Op::InBand) {
+        // Every cell is judged by its text, whatever the column's kind.
+        visited = op == Op::IsOneOf
+                      ? hideFailingRows(
+                            grid, col,
+                            [list = ListCells(value1)] {
+                                return [cells = list](QByteArrayView raw) mutable {
+                                    return cells.passes(raw);
+                                };
+                            },
+                            tally)
+                      : hideFailingRows(
+                            grid, col,
+                            [band = BandCells(value1, value2)] {
+                                return [&band](QByteArrayView raw) { return band.passes(raw); };
+                            },
+                            tally);
+    } else if (byNumber) {
         const double n1 = numberOf(QStringView(value1));
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
         // Equal and Not Equal compare by value, so that a cell always equals its own

@@ -30,6 +30,10 @@ inline const QString IsNotNull = QStringLiteral("Is Not Null");
 inline const QString PossibleDuplicates = QStringLiteral("Possible Duplicates");
 // All of them but PossibleDuplicates, in the order the dialog lists them.
 const QStringList &all();
+// The comparisons of the summaries' drills, which the dialog does not offer: the cell is
+// one of value 1's texts (setcomparisons.h), or its amount lies in [value 1, value 2).
+inline const QString IsOneOf = QStringLiteral("Is One Of");
+inline const QString InBand = QStringLiteral("In Band");
 } // namespace Comparison
 
 // One sort and/or filter step.

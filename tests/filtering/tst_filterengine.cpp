@@ -1,6 +1,7 @@
 #include "filtering/commands.h"
 #include "filtering/duplicatestep.h"
 #include "filtering/filterengine.h"
+#include "filtering/setcomparisons.h"
 #include "ledgerfixture.h"
 #include "printable.h"
 
@@ -210,6 +211,39 @@ private Q_SLOTS:
             << date << "Equal"
             << "n/a"
             << "" << QStringList{"N/A", "01/02/2003"} << QStringList{"N/A"} << "=N/A";
+        // A list: each value literal, case ignored, spaces around a cell ignored.
+        const QString list = filtering::joinListValues({"acme", "Beta*", "", "Café", "x\\|y"});
+        QTest::newRow("is one of")
+            << text << "Is One Of" << list << ""
+            << QStringList{"ACME", " acme ", "BETA*", "BETAX", "", "  ", "CAFÉ", "x\\|y", "AC"}
+            << QStringList{"ACME", " acme ", "BETA*", "", "  ", "CAFÉ", "x\\|y"}
+            << " is one of ACME, BETA* and 3 more";
+        QTest::newRow("is one of in a numeric column compares texts")
+            << number << "Is One Of" << filtering::joinListValues({"n/a", "1.50"}) << ""
+            << QStringList{"N/A", "1.50", "1.5", "2"} << QStringList{"N/A", "1.50"}
+            << " is one of N/A and 1.50";
+        QTest::newRow("is one of a date column's texts")
+            << date << "Is One Of" << filtering::joinListValues({"31/02/2024"}) << ""
+            << QStringList{"31/02/2024", "01/02/2024"} << QStringList{"31/02/2024"}
+            << " is one of 31/02/2024";
+        QTest::newRow("in band from inclusive to exclusive")
+            << number << "In Band"
+            << "100.00"
+            << "200.00"
+            << QStringList{"99.99", "100", "100.00", "150", "199.999", "200.00", "", "n/a", "1e2"}
+            << QStringList{"100", "100.00", "150", "199.999"} << " from 100.00 to under 200.00";
+        QTest::newRow("in band open above") << number << "In Band"
+                                            << "1,000.00"
+                                            << "" << QStringList{"999.99", "1000", "5,000.5"}
+                                            << QStringList{"1000", "5,000.5"} << " from 1,000.00";
+        QTest::newRow("in band open below")
+            << number << "In Band"
+            << ""
+            << "-5" << QStringList{"-5.01", "-5", "0"} << QStringList{"-5.01"} << " under -5.00";
+        QTest::newRow("in band with an unreadable bound keeps nothing")
+            << number << "In Band"
+            << "abc"
+            << "10" << QStringList{"1", "20"} << QStringList{} << " from ABC to under 10.00";
     }
 
     void comparisons()
@@ -740,6 +774,19 @@ private Q_SLOTS:
         QCOMPARE(values::formatAmount(reports[0].removedAmounts.at(0).sum.value()),
                  QStringLiteral("10,000.00"));
         QCOMPARE(reports[0].shownBefore - reports[0].removed, visibleColumn(s.ledger, 2).size());
+    }
+
+    void listValues_readBackThroughTheStack()
+    {
+        const QStringList values{"a|b", "c\\d", "line\nfeed", "", "\\"};
+        const QString joined = joinListValues(values);
+        QCOMPARE(splitListValues(joined), values);
+        FilterEntry e = test::entry(" ", 2, joined, "", Comparison::IsOneOf);
+        QCOMPARE(FilterEntry::fromText(e.toText()), e);
+        // The dialog keeps its nine comparisons.
+        QCOMPARE(Comparison::all().size(), 9);
+        QVERIFY(!Comparison::all().contains(Comparison::IsOneOf));
+        QVERIFY(!Comparison::all().contains(Comparison::InBand));
     }
 
     // The Possible Duplicates step keeps the lines of the groups its rule finds among
