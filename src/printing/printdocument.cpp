@@ -369,12 +369,13 @@ int PrintDocument::pageCount(QPaintDevice *device) const
     return int(layoutFor(device).pages.size());
 }
 
-void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text,
-                                    double top, Qt::Alignment align) const
+void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout,
+                                    const QPaintDevice *device, const QString &text, double top,
+                                    Qt::Alignment align) const
 {
     if (text.isEmpty())
         return;
-    const QFontMetricsF fm(m_headerFont, painter.device());
+    const QFontMetricsF fm(m_headerFont, device);
     const QStringList lines = text.split(QLatin1Char('\n'));
     double y = top;
     for (const QString &line : lines) {
@@ -385,7 +386,7 @@ void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout, con
 }
 
 void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
-                                   const Segment &segment) const
+                                   const QPaintDevice *device, const Segment &segment) const
 {
     const PrintTable &table = m_def.tables[std::size_t(segment.table)];
     const TableLayout &tl = layout.tables[std::size_t(segment.table)];
@@ -395,8 +396,8 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     const double right = tl.columns.back().left + tl.columns.back().width;
     const double pad = layout.padding;
 
-    const QFontMetricsF bodyMetrics(m_bodyFont, painter.device());
-    const QFontMetricsF boldMetrics(m_boldFont, painter.device());
+    const QFontMetricsF bodyMetrics(m_bodyFont, device);
+    const QFontMetricsF boldMetrics(m_boldFont, device);
     const auto drawCell = [&](const Column &column, const QString &text, double rowTop,
                               double rowHeight, bool bold) {
         if (text.isEmpty())
@@ -456,9 +457,10 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     }
 }
 
-void PrintDocument::paintPage(QPainter &painter, int page) const
+void PrintDocument::paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const
 {
-    const Layout &layout = layoutFor(painter.device());
+    const QPaintDevice *device = layoutDevice ? layoutDevice : painter.device();
+    const Layout &layout = layoutFor(device);
     if (page < 0 || page >= int(layout.pages.size()))
         return;
     painter.save();
@@ -467,37 +469,37 @@ void PrintDocument::paintPage(QPainter &painter, int page) const
     painter.setFont(m_headerFont);
     QString left, centre, right;
     splitParts(m_def.pageHeader, &left, &centre, &right);
-    paintHeaderPart(painter, layout, left, layout.headerTop, Qt::AlignLeft);
-    paintHeaderPart(painter, layout, centre, layout.headerTop, Qt::AlignHCenter);
-    paintHeaderPart(painter, layout, right, layout.headerTop, Qt::AlignRight);
+    paintHeaderPart(painter, layout, device, left, layout.headerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, device, centre, layout.headerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, device, right, layout.headerTop, Qt::AlignRight);
 
     QString footLeft, footCentre, footRight;
     const QString footer =
         QString(m_footer).replace(QLatin1String("%d"), QString::number(page + 1));
     splitParts(footer, &footLeft, &footCentre, &footRight);
-    const double footerTop =
-        layout.footerTop + QFontMetricsF(m_headerFont, painter.device()).height() / 2;
-    paintHeaderPart(painter, layout, footLeft, footerTop, Qt::AlignLeft);
-    paintHeaderPart(painter, layout, footCentre, footerTop, Qt::AlignHCenter);
-    paintHeaderPart(painter, layout, footRight, footerTop, Qt::AlignRight);
+    const double footerTop = layout.footerTop + QFontMetricsF(m_headerFont, device).height() / 2;
+    paintHeaderPart(painter, layout, device, footLeft, footerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, device, footCentre, footerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, device, footRight, footerTop, Qt::AlignRight);
 
     for (const Segment &segment : layout.pages[std::size_t(page)])
-        paintTableRows(painter, layout, segment);
+        paintTableRows(painter, layout, device, segment);
     for (const NoteLine &note : layout.notes) {
         if (note.page == page)
-            paintNote(painter, layout, note);
+            paintNote(painter, layout, device, note);
     }
     painter.restore();
 }
 
-void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const
+void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                              const NoteLine &note) const
 {
     const QStringList &texts = m_def.endNotes[note.row];
     if (texts.isEmpty())
         return;
     const bool bold = note.row == 0;
     painter.setFont(bold ? m_boldFont : m_bodyFont);
-    const QFontMetricsF fm(painter.font(), painter.device());
+    const QFontMetricsF fm(painter.font(), device);
     if (note.block < 0) {
         const QRectF rect(layout.content.left(), note.top, layout.content.width(), note.height);
         painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, texts[0]);

@@ -57,7 +57,11 @@ public:
     int pageCount(QPaintDevice *device) const;
     // Paints one page (from 0) onto the painter's device, whose origin is the paper's
     // corner.
-    void paintPage(QPainter &painter, int page) const;
+    void paintPage(QPainter &painter, int page) const { paintPage(painter, page, nullptr); }
+    // The same with the page laid out as on layoutDevice (the preview's printer), onto a
+    // painter whose device has the same resolution and whose transform scales the page
+    // to the size it is shown at; nullptr lays it out on the painter's device.
+    void paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const;
 
     // Paints every page onto a printer set up by setUpPrinter; false when the printer
     // could not start. With usePageRange, only the pages chosen in the print dialog.
@@ -113,11 +117,13 @@ private:
     };
 
     const Layout &layoutFor(const QPaintDevice *device) const;
-    void paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text, double top,
-                         Qt::Alignment align) const;
-    void paintTableRows(QPainter &painter, const Layout &layout, const Segment &segment) const;
+    void paintHeaderPart(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                         const QString &text, double top, Qt::Alignment align) const;
+    void paintTableRows(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                        const Segment &segment) const;
     void layOutNotes(Layout &layout, const QPaintDevice *device, double top) const;
-    void paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const;
+    void paintNote(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                   const NoteLine &note) const;
 
     PrintDefinition m_def;
     QString m_footer;
