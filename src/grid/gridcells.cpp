@@ -10,11 +10,13 @@
 // written again with every row packed.
 #include "core/error.h"
 #include "grid/columnnumbers.h"
+#include "grid/gridtexts.h"
 #include "gridmodel.h"
 #include "text/parallel.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace tabulo {
 
@@ -39,6 +41,22 @@ void gatherRow(const char *arena, std::uint32_t at, int count, RowBuilder &cells
 }
 
 } // namespace
+
+GridTexts GridModel::keepTexts(int row1, int row2, const std::vector<int> &cols) const
+{
+    GridTexts kept;
+    row1 = std::max(row1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    kept.m_arena = m_arena.share();
+    kept.m_rowAt.reserve(std::size_t(std::max(0, row2 - row1 + 1)));
+    for (int r = row1; r <= row2; ++r) {
+        if (!(m_rowFlags[std::size_t(r)] & RowInfo::Hidden))
+            kept.m_rowAt.push_back(m_rowAt[std::size_t(r)]);
+    }
+    for (int c : cols)
+        kept.m_cells.push_back(c >= 0 && c < m_cols ? cellOf(c) : -1);
+    return kept;
+}
 
 QString GridModel::TextMatrix(int row, int col) const
 {
@@ -323,7 +341,7 @@ void GridModel::compactArena(int cols)
     const std::size_t rows = m_rowAt.size();
     const std::size_t parts = partsFor(rows, 100'000);
     std::vector<TextArena> pieces(parts);
-    const char *arena = m_arena.data();
+    const char *arena = std::as_const(m_arena).data();
     inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);

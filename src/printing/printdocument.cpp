@@ -3,6 +3,7 @@
 #include "grid/colournumbers.h"
 #include "printing/printdriver.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 #include "text/values.h"
 #include "widgets/twips.h"
 
@@ -72,36 +73,46 @@ void splitParts(const QString &text, QString *left, QString *centre, QString *ri
 }
 
 // The printed width of the widest figure of a body column. Figures are as wide as
-// their characters make them, so only the longest texts are measured: a body of a
-// million rows costs one pass over the text lengths and a few measurements.
+// their characters make them, so only the longest texts are measured: a body of
+// millions of rows costs one pass over the printed lengths, side by side, and a few
+// measurements, of the first texts down the column that are the longest or one
+// character short of it.
 double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plain,
                     const QFontMetricsF &bold)
 {
-    if (column >= body.columnCount())
-        return 0;
-    const auto innerOf = [](QByteArrayView stored, bool *isBold) {
-        QByteArrayView inner;
-        *isBold = isBoldMarked(stored, &inner);
-        return *isBold ? inner : stored;
-    };
-    qsizetype longest = 0;
-    for (int r = 1; r < body.rowCount(); ++r) {
-        bool isBold = false;
-        longest = std::max(longest, innerOf(body.utf8(column, r), &isBold).size());
-    }
-    if (longest == 0)
+    if (column >= body.columnCount() || body.rowCount() <= 1)
         return 0;
     constexpr int kMeasuredAtMost = 64;
+    const auto rows = std::size_t(body.rowCount() - 1); // rows 1 on
+    const std::size_t parts = partsFor(rows, 50'000);
+    std::vector<qsizetype> longestOf(parts, 0);
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        qsizetype longest = 0;
+        for (std::size_t r = begin; r < end; ++r)
+            longest = std::max(longest, body.printedBytes(column, int(r) + 1));
+        longestOf[k] = longest;
+    });
+    const qsizetype longest = *std::max_element(longestOf.begin(), longestOf.end());
+    if (longest == 0)
+        return 0;
+    // The rows worth measuring, the first of each part: taken in part order, they are
+    // the first rows down the column.
+    std::vector<std::vector<int>> chosenOf(parts);
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end && chosenOf[k].size() < kMeasuredAtMost; ++r) {
+            if (body.printedBytes(column, int(r) + 1) + 1 >= longest)
+                chosenOf[k].push_back(int(r) + 1);
+        }
+    });
     int measured = 0;
     double widest = 0;
-    for (int r = 1; r < body.rowCount() && measured < kMeasuredAtMost; ++r) {
-        bool isBold = false;
-        const QByteArrayView text = innerOf(body.utf8(column, r), &isBold);
-        if (text.size() + 1 < longest)
-            continue;
-        ++measured;
-        widest =
-            std::max(widest, (isBold ? bold : plain).horizontalAdvance(QString::fromUtf8(text)));
+    for (const std::vector<int> &chosen : chosenOf) {
+        for (int r : chosen) {
+            if (measured++ >= kMeasuredAtMost)
+                return widest;
+            const PrintedCell cell = body.cell(column, r);
+            widest = std::max(widest, (cell.bold ? bold : plain).horizontalAdvance(cell.text));
+        }
     }
     return widest;
 }
@@ -441,17 +452,14 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     bool boldNow = true;
     for (int r = segment.firstRow; r < segment.endRow; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const QByteArrayView stored = table.body.utf8(c, r);
-            if (stored.isEmpty())
+            const PrintedCell cell = table.body.cell(c, r);
+            if (cell.text.isEmpty())
                 continue;
-            QByteArrayView inner;
-            const bool bold = isBoldMarked(stored, &inner);
-            if (bold != boldNow) {
-                painter.setFont(bold ? m_boldFont : m_bodyFont);
-                boldNow = bold;
+            if (cell.bold != boldNow) {
+                painter.setFont(cell.bold ? m_boldFont : m_bodyFont);
+                boldNow = cell.bold;
             }
-            drawCell(tl.columns[std::size_t(c)], QString::fromUtf8(bold ? inner : stored), y,
-                     layout.rowHeight, bold);
+            drawCell(tl.columns[std::size_t(c)], cell.text, y, layout.rowHeight, cell.bold);
         }
         y += layout.rowHeight;
     }

@@ -22,6 +22,11 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
 // positive number lines it up with the ")" of a negative one in braces), booleans as
 // "Y"/"N", bold and light grey cells enclosed in the bold group "{\b " ... "}".
 QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces);
+// The same for a stored text of a column of the given data type, before any bold mark;
+// the first printed column is never formatted.
+QString printedText(QByteArrayView stored, int dataType, bool firstPrinted, bool braces);
+// Whether a cell prints bold: bold, or on light grey.
+bool printsBold(const GridModel &grid, int row, int col);
 
 // Marks a text as printed bold, and reads such a mark back.
 QString boldMark(const QString &text);
