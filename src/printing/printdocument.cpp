@@ -11,9 +11,12 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -116,6 +119,52 @@ double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plai
     }
     return widest;
 }
+
+// The glyphs of the cells of a table, gathered so that each font's are painted at
+// once: a PDF file then writes a few text objects for a page rather than one for every
+// cell.
+class GlyphBatch final
+{
+public:
+    template <typename Shaped> void add(const Shaped &shaped, QPointF origin)
+    {
+        for (const QGlyphRun &run : shaped.runs) {
+            Glyphs &to = glyphsOf(run.rawFont());
+            to.indexes.append(run.glyphIndexes());
+            for (const QPointF &at : run.positions())
+                to.positions.append(at + origin);
+        }
+    }
+    void paint(QPainter &painter)
+    {
+        for (const Glyphs &glyphs : m_fonts) {
+            QGlyphRun run;
+            run.setRawFont(glyphs.font);
+            run.setGlyphIndexes(glyphs.indexes);
+            run.setPositions(glyphs.positions);
+            painter.drawGlyphRun(QPointF(), run);
+        }
+        m_fonts.clear();
+    }
+
+private:
+    struct Glyphs
+    {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    Glyphs &glyphsOf(const QRawFont &font)
+    {
+        for (Glyphs &glyphs : m_fonts) {
+            if (glyphs.font == font)
+                return glyphs;
+        }
+        m_fonts.push_back(Glyphs{font, {}, {}});
+        return m_fonts.back();
+    }
+    std::vector<Glyphs> m_fonts;
+};
 
 } // namespace
 
@@ -409,6 +458,11 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
 
     const QFontMetricsF bodyMetrics(m_bodyFont, device);
     const QFontMetricsF boldMetrics(m_boldFont, device);
+    // A PDF file writes a text object for every text it is given: it is given the glyphs
+    // of a page's cells a font at a time. Other devices are given the cells' texts.
+    const bool asGlyphs =
+        painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    GlyphBatch glyphs;
     const auto drawCell = [&](const Column &column, const QString &text, double rowTop,
                               double rowHeight, bool bold) {
         if (text.isEmpty())
@@ -421,18 +475,24 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         const double room = std::max(0.0, column.width - 2 * pad);
-        double textWidth = fm.horizontalAdvance(shown);
-        if (textWidth > room) {
-            shown = fm.elidedText(shown, Qt::ElideRight, room);
-            textWidth = fm.horizontalAdvance(shown);
-        }
-        double x = column.left + pad;
-        if (column.align & Qt::AlignRight)
-            x = column.left + column.width - pad - textWidth;
-        else if (column.align & Qt::AlignHCenter)
-            x = column.left + (column.width - textWidth) / 2;
+        const auto leftOf = [&](double textWidth) {
+            if (column.align & Qt::AlignRight)
+                return column.left + column.width - pad - textWidth;
+            if (column.align & Qt::AlignHCenter)
+                return column.left + (column.width - textWidth) / 2;
+            return column.left + pad;
+        };
         const double baseline = rowTop + (rowHeight - fm.height()) / 2 + fm.ascent();
-        painter.drawText(QPointF(x, baseline), shown);
+        const ShapedText &shaped = shape(layout, device, shown, bold);
+        if (shaped.width > room) {
+            shown = fm.elidedText(shown, Qt::ElideRight, room);
+            painter.drawText(QPointF(leftOf(fm.horizontalAdvance(shown)), baseline), shown);
+        } else if (asGlyphs) {
+            // Shaped once, painted as glyphs wherever the text comes again.
+            glyphs.add(shaped, QPointF(leftOf(shaped.width), baseline - shaped.ascent));
+        } else {
+            painter.drawText(QPointF(leftOf(shaped.width), baseline), shown);
+        }
     };
 
     // The heading row, on its background.
@@ -463,6 +523,33 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
         }
         y += layout.rowHeight;
     }
+    glyphs.paint(painter);
+}
+
+const PrintDocument::ShapedText &PrintDocument::shape(const Layout &layout,
+                                                      const QPaintDevice *device,
+                                                      const QString &text, bool bold) const
+{
+    QHash<QString, ShapedText> &shaped = layout.shaped[bold ? 1 : 0];
+    const auto found = shaped.constFind(text);
+    if (found != shaped.constEnd())
+        return *found;
+    // Texts seen once (references, amounts) would fill it: it starts afresh when full.
+    constexpr qsizetype kShapedAtMost = 20000;
+    if (shaped.size() >= kShapedAtMost)
+        shaped.clear();
+    QTextLayout line(text, bold ? m_boldFont : m_bodyFont, const_cast<QPaintDevice *>(device));
+    line.setCacheEnabled(true);
+    line.beginLayout();
+    QTextLine only = line.createLine();
+    line.endLayout();
+    ShapedText result;
+    if (only.isValid()) {
+        result.runs = only.glyphRuns();
+        result.width = only.horizontalAdvance();
+        result.ascent = only.ascent();
+    }
+    return *shaped.insert(text, std::move(result));
 }
 
 void PrintDocument::paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const
