@@ -42,13 +42,17 @@ struct PageSpread
     // scroll y shows.
     int firstPageIn(std::int64_t scrollY) const
     {
-        const std::int64_t row = std::max<std::int64_t>(0, (scrollY - gap) / rowHeight());
+        // The first row whose bottom lies below the band's top.
+        const std::int64_t above = scrollY - gap - page.height();
+        const std::int64_t row = above < 0 ? 0 : above / rowHeight() + 1;
         return int(std::min<std::int64_t>(pages, row * perRow));
     }
     int endPageIn(std::int64_t scrollY, int height) const
     {
-        const std::int64_t row = (scrollY + height) / rowHeight() + 1;
-        return int(std::min<std::int64_t>(pages, row * perRow));
+        // One past the last row whose top lies above the band's bottom.
+        const std::int64_t reach = scrollY + height - gap;
+        const std::int64_t rows = reach <= 0 ? 0 : (reach + rowHeight() - 1) / rowHeight();
+        return int(std::min<std::int64_t>(pages, rows * perRow));
     }
     // The page that a view at scroll y is on: the first of the row that holds the view's
     // top line, the lower half of the gap above a row counted with it.

@@ -134,6 +134,9 @@ void PrintPreviewTest::yes_opensPreviewAtPageWidth()
     QCOMPARE(vp->verticalScrollBar()->value(), vp->verticalScrollBar()->minimum());
     QCOMPARE(vp->currentPage(), 1);
     QCOMPARE(vp->zoomMode(), PageView::FitToWidth);
+    // Only what comes into view is painted: the first page, not the document.
+    QTRY_VERIFY(vp->pagesPainted() >= 1);
+    QVERIFY(vp->pagesPainted() < vp->pageCount());
     QVERIFY(vp->pageCount() >= 2);
     QCOMPARE(vp->pageCount(), window->document().pageCount(&window->printer()));
     QCOMPARE(window->printer().docName(), QStringLiteral(" Ledger,NLDETAIL "));
@@ -272,6 +275,14 @@ void PrintPreviewTest::zoomActions_changeTheView()
     QVERIFY(trigger(QStringLiteral("Page &Width")));
     QCOMPARE(vp->viewMode(), PageView::SinglePageView);
     QCOMPARE(vp->zoomMode(), PageView::FitToWidth);
+    const double pageWidth = vp->zoomFactor();
+    QVERIFY(trigger(QStringLiteral("Zoom &In")));
+    QCOMPARE(vp->zoomMode(), PageView::CustomZoom);
+    QVERIFY(qAbs(vp->zoomFactor() - pageWidth * 1.25) < 1e-9);
+    QVERIFY(trigger(QStringLiteral("Zoom &Out")));
+    QVERIFY(trigger(QStringLiteral("Zoom &Out")));
+    QVERIFY(vp->zoomFactor() < pageWidth);
+    QVERIFY(trigger(QStringLiteral("Page &Width")));
 
     vp->setCurrentPage(1);
     QVERIFY(trigger(QStringLiteral("N&ext Page")));
