@@ -1,7 +1,8 @@
 // Where a view comes from, measured: the tie-out's cost on a drill that brings in
-// 1,000,000 ledger lines (against the drill's own load and totals), and the replay of a
-// five-entry filter stack with the steps panel shown, against the same replay without
-// the steps being counted.
+// 1,000,000 ledger lines (every marked column added up, every relation of them tried),
+// against the drill's own load and totals, and the replay of a five-entry filter stack
+// with the steps panel shown (every marked column tallied), against the same replay
+// without the steps being counted.
 #include "audit/source.h"
 #include "benchsupport.h"
 #include "filtering/commands.h"
@@ -28,19 +29,6 @@
 using namespace tabulo;
 
 namespace {
-
-class BenchHost final : public reports::ReportsHost
-{
-public:
-    void selectPage(int) override {}
-    void processPendingEvents() override {}
-    void setWaitCaption(const QString &) override {}
-    ProgressSink *progress() override { return &bar; }
-    void setRemoveFilterItemsEnabled(bool) override {}
-    void levelGridColoured(GridModel &) override {}
-    void levelGridBuilt(GridModel &) override {}
-    bench::SilentProgress bar;
-};
 
 constexpr std::array<int, 3> kCodes = {4000, 4010, 4020};
 
@@ -111,7 +99,7 @@ void tieOutOnADrill(int lines)
     std::printf("-- a drill on three codes bringing in %d lines (file %.1f MB)\n", lines,
                 double(bytes.size()) / 1e6);
 
-    BenchHost host;
+    reports::NullReportsHost host;
     GridModel grid, totals;
     reports::setupLedgerGrid(grid);
     reports::setupTotalsGrid(totals);
@@ -138,21 +126,23 @@ void tieOutOnADrill(int lines)
         audit::LedgerSource source;
         source.drillStarting(audit::drillOrigin(report, QStringLiteral("1"), input.drillCodes,
                                                 input.ledgerPeriodFilter));
-        source.ledgerLoaded(grid, loaded.totalColumns, path, input.drillCodes,
-                            filtering::FilterEntry::fromText(u"A|2|||"));
+        source.ledgerLoaded(grid, loaded.totalColumns, path, input.drillCodes, loaded.reportType);
         tieMs.push_back(bench::msSince(timer));
         words = source.tieOutLine();
     }
     const double drill = median(drillMs);
     const double tie = median(tieMs);
     bench::report("drill load with its totals (median of 5)", drill, "ms");
-    bench::report("tie-out: trail, exact sum of the lines, base step (median of 5)", tie, "ms");
+    bench::report("tie-out: trail, exact sums of the marked columns, relations, base step "
+                  "(median of 5)",
+                  tie, "ms");
     bench::report("tie-out added to the drill", 100.0 * tie / drill, "%");
     QElapsedTimer sumTimer;
     sumTimer.start();
-    const audit::ColumnSum sum = audit::sumLedgerColumn(grid, 6);
-    std::printf("   of which the exact sum of the Net column: %.1f ms (%d lines)\n",
-                bench::msSince(sumTimer), sum.lines);
+    const std::vector<int> marked{6, 7};
+    const std::vector<filtering::AmountTally> columnSums = filtering::tallyAllRows(grid, marked);
+    std::printf("   of which the exact sums of Net and VAT: %.1f ms (%zu columns)\n",
+                bench::msSince(sumTimer), columnSums.size());
     sumTimer.restart();
     reports::computeLedgerTotals(grid, totals, QStringLiteral("6|7"));
     std::printf("   (the totals' own pass over Net and VAT: %.1f ms)\n", bench::msSince(sumTimer));
@@ -172,7 +162,7 @@ void replayWithThePanel(int lines)
     GridModel grid, totals;
     reports::setupLedgerGrid(grid);
     reports::setupTotalsGrid(totals);
-    BenchHost host;
+    reports::NullReportsHost host;
     const QString path =
         bench::writeTempFile(QStringLiteral("replay.csv"), bench::makeLedger(lines));
     const reports::LedgerLoadResult loaded = reports::loadLedger(path, grid, totals, {}, host);
@@ -184,8 +174,7 @@ void replayWithThePanel(int lines)
     filtering::FilterStack stack;
     stack.resetFilterStack();
     audit::LedgerSource source;
-    source.ledgerLoaded(grid, loaded.totalColumns, path, QString(),
-                        filtering::FilterEntry::fromText(stack.entryText(1)));
+    source.ledgerLoaded(grid, loaded.totalColumns, path, QString(), loaded.reportType);
     FilterStepsPanel panel;
     panel.resize(260, 600);
     panel.show();
@@ -199,7 +188,7 @@ void replayWithThePanel(int lines)
         reports::computeLedgerTotals(grid, totals, loaded.totalColumns);
     };
     const auto counting = [&](bool on) {
-        context.tallyColumn = on ? source.tallyColumn(grid) : -1;
+        context.tallyColumns = on ? source.tallyColumns(grid) : std::vector<int>();
         context.host.stepApplied = nullptr;
         if (on)
             context.host.stepApplied = [&](const filtering::StepReport &report) {
@@ -228,10 +217,13 @@ void replayWithThePanel(int lines)
     bench::report("replay of five entries, steps not counted (median of 5)", median(plain), "ms");
     bench::report("replay of five entries, steps counted and the panel shown (median of 5)",
                   median(shown), "ms");
-    for (const audit::FilterStep &step : source.steps().steps())
-        std::printf("   %d. %s: kept %d, removed %d, %s %s\n", step.index, qPrintable(step.words),
-                    step.kept, step.removed, qPrintable(source.removedHeading()),
-                    qPrintable(audit::LedgerSource::removedText(step)));
+    for (const audit::FilterStep &step : source.steps().steps()) {
+        std::printf("   %d. %s: %s\n", step.index, qPrintable(step.words),
+                    qPrintable(audit::LedgerSource::countsText(step)));
+        for (std::size_t k = 0; k < source.columns().size(); ++k)
+            std::printf("      %s\n", qPrintable(source.amountsText(step, k)));
+    }
+    std::printf("   %s\n", qPrintable(source.reconciliationLine()));
 
     // A click on the base step: Back until only the base entry is left.
     counting(true);

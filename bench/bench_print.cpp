@@ -57,7 +57,7 @@ void measurePreview(const GridModel &grid, WorkState &workState)
     {
         const LongWork work(workState, QStringLiteral("printing"));
         preview.reset(
-            printing::printGrid(grid, QStringLiteral("(B"), {}, programDefinition, false, nullptr));
+            printing::printGrid(grid, QStringLiteral("(B"), {}, {}, programDefinition, false));
     }
     const double commandMs = bench::msSince(timer);
     preview->resize(1280, 900);

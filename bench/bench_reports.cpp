@@ -3,9 +3,9 @@
 // formatting, totals), with the memory it adds and the same work step by step, for each
 // line count on the command line (1,000,000, 5,000,000 and 10,000,000 lines without
 // one); for the first count also the same load with the real progress window shown
-// against a progress sink that does nothing and a drill-down load of a few codes from the
-// same ledger; then a 10,000-row report in 30 groups loaded into Level 1 and Level 1/2
-// followed by one Level 2.
+// against the load with no long work around it (no turns, no window) and a drill-down
+// load of a few codes from the same ledger; then a 10,000-row report in 30 groups loaded into Level
+// 1 and Level 1/2 followed by one Level 2.
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
@@ -38,22 +38,20 @@ public:
     void selectPage(int) override {}
     void processPendingEvents() override {}
     void setWaitCaption(const QString &) override {}
-    ProgressSink *progress() override { return &bar; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &grid) override { sections = hasSectionRows(grid); }
     void levelGridBuilt(GridModel &) override {}
-    bench::SilentProgress bar;
     bool sections = false;
 };
 
-// The analysis window's host as far as the load sees it: the real progress window.
+// The analysis window's host as far as the load sees it, and the real progress window,
+// which the long work shows.
 class WindowHost final : public ReportsHost
 {
 public:
     void selectPage(int) override {}
     void processPendingEvents() override {}
     void setWaitCaption(const QString &) override {}
-    ProgressSink *progress() override { return &window; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
     void levelGridBuilt(GridModel &) override {}
@@ -66,12 +64,12 @@ double median(std::vector<double> runs)
     return runs[runs.size() / 2];
 }
 
-// The whole load with a progress sink that does nothing, and with the real progress
-// window shown (with the turns of the event loop that the window's commands take), in
-// turn, nine times each.
+// The whole load with no long work around it (no turns, no progress window), and with
+// the real progress window shown (with the turns of the event loop that the window's
+// commands take), in turn, nine times each.
 void progressCost(const QString &path, int lines)
 {
-    std::vector<double> silent, shown;
+    std::vector<double> bare, shown;
     // As in the program, one progress window and one record of long work serve every
     // load, the window shown when the work has run long enough and hidden after it.
     WindowHost windowHost;
@@ -85,7 +83,7 @@ void progressCost(const QString &path, int lines)
             QElapsedTimer timer;
             timer.start();
             loadLedger(path, grid, totals, {}, host);
-            silent.push_back(bench::msSince(timer));
+            bare.push_back(bench::msSince(timer));
         }
         {
             GridModel grid, totals;
@@ -107,10 +105,10 @@ void progressCost(const QString &path, int lines)
                 std::printf("   progress window %s\n", watch.summary().constData());
         }
     }
-    const double a = median(silent), b = median(shown);
-    bench::report("ledger load, silent progress sink (median of 9)", a, "ms");
+    const double a = median(bare), b = median(shown);
+    bench::report("ledger load, no progress window (median of 9)", a, "ms");
     bench::report("ledger load, progress window shown (median of 9)", b, "ms");
-    std::printf("ledger load, progress window shown / silent sink: %.3f x\n", b / a);
+    std::printf("ledger load, progress window shown / none: %.3f x\n", b / a);
 }
 
 // The whole load of a ledger of the given number of lines, its memory and its steps;

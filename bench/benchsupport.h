@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/progress.h"
-
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -36,19 +34,6 @@ void resetPeak();
 // Benchmarks run without a display unless a platform is named in the environment;
 // call before the application object is made.
 void useOffscreenUnlessNamed();
-
-// A progress bar that only keeps its value, for figures without the progress window.
-class SilentProgress final : public ProgressSink
-{
-public:
-    void open(int) override {}
-    void setValue(int v) override { m_value = v; }
-    int value() const override { return m_value; }
-    void close() override {}
-
-private:
-    int m_value = 0;
-};
 
 // Prints one figure: "name: value unit".
 void report(const char *name, double value, const char *unit);

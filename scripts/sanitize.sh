@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tabulo with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/
-# (or SANITIZE_BUILD_DIR) and runs the whole test suite under them, leak checking on.
+# (or SANITIZE_BUILD_DIR) and runs the test suite under them, leak checking on, without
+# the tests labelled "long" as in scripts/test.sh.
 # Fails on any test failure or sanitizer report. The arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,4 +16,4 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_strin
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/fuzz/lsan.supp:print_suppressions=0}
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 1200
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "${JOBS:-$(nproc)}" --timeout 1200 -LE long

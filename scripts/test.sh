@@ -19,9 +19,10 @@ fi
 # and every other build of the run.
 bash scripts/build.sh -DTABULO_WERROR=ON -DTABULO_BUILD_TESTS=ON -DTABULO_BUILD_BENCH=ON \
   -DTABULO_BUILD_TOOLS=ON -DTABULO_CSV_SPECTRUM_DIR="$peer/node_modules/csv-spectrum"
-# Every include from another library is declared by a link.
+# Every include from another library is declared by a link. The suite leaves out the
+# tests labelled "long" (ctest -L long runs them).
 python3 scripts/includes.py build
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600 -LE long)
 
 # The program as a packager builds it (Release, from nothing), then the same suite
 # under the address and undefined behaviour sanitizers, then every fuzz target for a

@@ -4,8 +4,6 @@
 #include "grid/gridrows.h"
 #include "reports/reportlayout.h"
 
-#include <QStringList>
-
 namespace tabulo::audit {
 
 namespace {
@@ -30,6 +28,18 @@ QString unread(const QString &subject, const QString &text)
 
 QString Casting::words() const
 {
+    return wordsNaming(nullptr);
+}
+
+std::vector<Casting::NamedColumn> Casting::namedColumns() const
+{
+    std::vector<NamedColumn> named;
+    wordsNaming(&named);
+    return named;
+}
+
+QString Casting::wordsNaming(std::vector<NamedColumn> *named) const
+{
     if (!hasGroupLine)
         return QStringLiteral("cannot cast: the view has no group line");
     if (columns == 0)
@@ -38,16 +48,30 @@ QString Casting::words() const
         return QStringLiteral("casts: the group line equals the sum of its %1 code lines in "
                               "every column")
             .arg(codeLines);
-    QStringList parts;
-    for (const CastColumn &column : differing) {
+    QString text = QStringLiteral("does not cast: ");
+    for (std::size_t i = 0; i < differing.size(); ++i) {
+        const CastColumn &column = differing[i];
+        if (i > 0)
+            text += QStringLiteral(", ");
+        if (named)
+            named->push_back(NamedColumn{text.size(), column.heading.size(), column.column});
+        text += column.heading;
         if (!column.problem.isEmpty())
-            parts << QStringLiteral("%1 cannot be cast (%2)").arg(column.heading, column.problem);
+            text += QStringLiteral(" cannot be cast (%1)").arg(column.problem);
         else
-            parts << QStringLiteral("%1 differs by %2")
-                         .arg(column.heading,
-                              values::formatAmount(values::absolute(column.difference)));
+            text += QStringLiteral(" differs by %1")
+                        .arg(values::formatAmount(values::absolute(column.difference)));
     }
-    return QStringLiteral("does not cast: ") + parts.join(QStringLiteral(", "));
+    return text;
+}
+
+int level2GroupRow(const GridModel &level2)
+{
+    for (int row = level2.Rows() - 1; row >= kFirstDataRow; --row) {
+        if (level2.TextMatrix(row, LevelColumn::Type) == QLatin1String("Group"))
+            return row;
+    }
+    return -1;
 }
 
 Casting castLevel2(const GridModel &level2)

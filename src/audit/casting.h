@@ -36,7 +36,22 @@ struct Casting
     // "casts: ...", "does not cast: Jan 2026 differs by 0.01, ..." or why nothing
     // could be compared.
     QString words() const;
+
+    // Where the words name a column that does not cast.
+    struct NamedColumn
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        int column = -1; // the Level 2 grid's column
+    };
+    std::vector<NamedColumn> namedColumns() const;
+
+private:
+    QString wordsNaming(std::vector<NamedColumn> *named) const;
 };
+
+// The row of the group's own "Group" line on a Level 2 grid; -1 when it has none.
+int level2GroupRow(const GridModel &level2);
 
 // The Level 2 grid as built: data from row 4, the group's own "Group" line last, code
 // lines typed "Code" in column 0, figures in the numeric columns from column 5. Empty

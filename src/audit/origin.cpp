@@ -108,6 +108,46 @@ QString fileTrailText(const QString &path, const QString &drillCodes)
     return joinTrail({QStringLiteral("Ledger file ") + QDir::toNativeSeparators(path), codePart});
 }
 
+Trail Trail::ofDrill(const DrillOrigin &origin)
+{
+    Trail trail(trailText(origin));
+    trail.m_before = QStringList{origin.reportTitle, origin.group};
+    trail.m_codeWords = codesText(origin).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    trail.m_codeCount = qsizetype(origin.codes.size());
+    trail.m_after = QStringList{origin.columnHeading};
+    return trail;
+}
+
+QString Trail::collapsed(qsizetype words) const
+{
+    QString codes =
+        m_codeCount == 1 ? QStringLiteral("1 code") : QStringLiteral("%1 codes").arg(m_codeCount);
+    if (words > 0) {
+        QString list = m_codeWords.mid(0, words).join(QLatin1Char(' '));
+        if (list.endsWith(QLatin1Char(',')))
+            list.chop(1);
+        codes += QStringLiteral(": ") + list + QStringLiteral(" \u2026");
+    }
+    return joinTrail(m_before + QStringList{codes} + m_after);
+}
+
+QString Trail::fitted(const std::function<bool(const QString &)> &fits) const
+{
+    if (m_codeCount == 0 || fits(m_whole))
+        return m_whole;
+    // The longest cut that fits: more words never make a shorter text.
+    qsizetype low = 0;
+    qsizetype high = m_codeWords.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(collapsed(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return collapsed(std::max<qsizetype>(low, 0));
+}
+
 QString level2TrailText(const QString &reportTitle, const QString &groupTitle)
 {
     return joinTrail({reportTitle, groupTitle});

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace tabulo {
@@ -57,5 +58,32 @@ QString trailText(const DrillOrigin &origin);
 QString fileTrailText(const QString &path, const QString &drillCodes);
 // The Level 2 view of a group: "Report › Group".
 QString level2TrailText(const QString &reportTitle, const QString &groupTitle);
+
+// A trail as a strip shows it on one line: its whole text, and for a drill the shorter
+// texts it takes when the whole does not fit, its code list collapsed to
+// "20 codes: A0101 Staffing, A0102 …".
+class Trail final
+{
+public:
+    Trail() = default;
+    // A trail that has no code list to collapse.
+    explicit Trail(QString whole) : m_whole(std::move(whole)) {}
+    static Trail ofDrill(const DrillOrigin &origin);
+
+    const QString &whole() const { return m_whole; }
+    // The whole trail when fits allows it; else, for a drill, the code list cut after
+    // as many of its words as fits allows, behind the count of codes, and the count
+    // alone when no word fits; the whole text when there is no list to collapse.
+    QString fitted(const std::function<bool(const QString &)> &fits) const;
+
+private:
+    QString collapsed(qsizetype words) const;
+
+    QString m_whole;
+    QStringList m_before; // the report and the group
+    QStringList m_codeWords;
+    qsizetype m_codeCount = 0;
+    QStringList m_after; // the report column
+};
 
 } // namespace tabulo::audit

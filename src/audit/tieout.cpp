@@ -2,9 +2,6 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
-#include "text/parallel.h"
-
-#include <vector>
 
 namespace tabulo::audit {
 
@@ -17,28 +14,41 @@ QString quoted(const QString &text)
 
 // Why a text gives no amount, as a phrase after its subject ("reads "12%", which is
 // not a number").
-QString unreadPhrase(values::AmountRead read, const QString &text)
+QString unreadPhrase(const QString &text)
 {
-    if (read == values::AmountRead::TooLong)
+    values::Amount amount;
+    if (values::readAmount(QStringView(text), &amount) == values::AmountRead::TooLong)
         return QStringLiteral("reads %1, which has more digits than can be added exactly")
-            .arg(quoted(text));
-    return QStringLiteral("reads %1, which is not a number").arg(quoted(text));
+            .arg(quoted(text.trimmed()));
+    return QStringLiteral("reads %1, which is not a number").arg(quoted(text.trimmed()));
 }
+
+// Why a column's amounts over every line give no total.
+QString columnProblem(const TieColumn &column, const LinesAmount &amount)
+{
+    if (amount.unread > 0)
+        return QStringLiteral("a ledger line's %1 %2")
+            .arg(column.heading, unreadPhrase(amount.firstUnread));
+    return QStringLiteral("the amounts of %1 are too large to be added exactly")
+        .arg(column.heading);
+}
+
+const QString kTooLarge = QStringLiteral("the amounts are too large to be added exactly");
 
 } // namespace
 
-TieColumn tieColumn(const GridModel &ledger, const QString &totalColumns)
+std::vector<TieColumn> tieColumns(const GridModel &ledger, const QString &totalColumns)
 {
-    TieColumn tie;
-    const QString first = totalColumns.section(QLatin1Char('|'), 0, 0);
-    bool ok = false;
-    const int column = first.toInt(&ok);
-    if (!ok || column < 0 || column >= ledger.Cols())
-        return tie;
-    tie.column = column;
-    tie.key = ledger.ColumnKey(column);
-    tie.heading = ledger.TextMatrix(kHeadingRow, column);
-    return tie;
+    std::vector<TieColumn> columns;
+    for (const QString &part : totalColumns.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int column = part.toInt(&ok);
+        if (!ok || column < 0 || column >= ledger.Cols())
+            continue;
+        columns.push_back(
+            {column, ledger.ColumnKey(column), ledger.TextMatrix(kHeadingRow, column).trimmed()});
+    }
+    return columns;
 }
 
 int currentColumn(const GridModel &ledger, const TieColumn &column)
@@ -54,71 +64,187 @@ int currentColumn(const GridModel &ledger, const TieColumn &column)
     return -1;
 }
 
-ColumnSum sumLedgerColumn(const GridModel &ledger, int column)
+std::vector<int> currentColumns(const GridModel &ledger, const std::vector<TieColumn> &columns)
 {
-    ColumnSum result;
-    const int first = kFirstDataRow;
-    const int rows = ledger.Rows();
-    if (column < 0 || column >= ledger.Cols() || rows <= first)
-        return result;
-    result.lines = rows - first;
-    const std::size_t n = std::size_t(rows - first);
-    struct Part
-    {
-        values::AmountSum sum;
-        int problemRow = -1;
-        values::AmountRead problem = values::AmountRead::Number;
-    };
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
-    std::vector<Part> results(parts);
-    const values::AmountReader reader;
-    // Each part adds its rows up on its own; integer sums are the same in any order.
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        Part &mine = results[part];
-        for (std::size_t i = begin; i < end; ++i) {
-            const int row = first + int(i);
-            values::Amount amount;
-            const values::AmountRead read = reader.read(ledger.textUtf8(row, column), &amount);
-            if (read == values::AmountRead::Number) {
-                mine.sum.add(amount);
-            } else if (read != values::AmountRead::Blank) {
-                mine.problemRow = row;
-                mine.problem = read;
-                return;
-            }
-        }
-    });
-    for (const Part &part : results) {
-        if (part.problemRow >= 0) {
-            result.problem = part.problem;
-            result.problemText = ledger.TextMatrix(part.problemRow, column);
-            return result;
-        }
-        result.sum.add(part.sum);
+    std::vector<int> now;
+    now.reserve(columns.size());
+    for (const TieColumn &column : columns)
+        now.push_back(currentColumn(ledger, column));
+    return now;
+}
+
+// ---- amounts of lines ----
+
+LinesAmount LinesAmount::of(const filtering::AmountTally &tally)
+{
+    LinesAmount amount;
+    if (!tally.sum.overflowed())
+        amount.sum = tally.sum.value();
+    amount.unread = tally.unread;
+    amount.firstUnread = tally.firstUnread;
+    return amount;
+}
+
+LinesAmount LinesAmount::less(const LinesAmount &part) const
+{
+    LinesAmount rest;
+    if (sum && part.sum)
+        rest.sum = values::subtractAmounts(*sum, *part.sum);
+    rest.unread = std::max(0, unread - part.unread);
+    // The first unread cell is still among the rest when the part took none.
+    if (rest.unread > 0 && part.unread == 0)
+        rest.firstUnread = firstUnread;
+    return rest;
+}
+
+LinesAmount LinesAmount::plus(const LinesAmount &other) const
+{
+    LinesAmount both;
+    if (sum && other.sum)
+        both.sum = values::addAmounts(*sum, *other.sum);
+    both.unread = unread + other.unread;
+    both.firstUnread = unread > 0 ? firstUnread : other.firstUnread;
+    return both;
+}
+
+QString LinesAmount::text() const
+{
+    if (unread > 0) {
+        if (!firstUnread.isEmpty())
+            return QStringLiteral("not a number: %1").arg(quoted(firstUnread));
+        return unread == 1 ? QStringLiteral("not a number on 1 line")
+                           : QStringLiteral("not a number on %1 lines").arg(unread);
     }
-    return result;
+    if (!sum)
+        return QStringLiteral("too large to add exactly");
+    return values::formatAmount(*sum);
+}
+
+// ---- relations ----
+
+std::vector<Relation> relationsOf(int columns)
+{
+    std::vector<Relation> relations;
+    for (int a = 0; a < columns; ++a)
+        relations.push_back({a, -1});
+    for (int a = 0; a < columns; ++a) {
+        for (int b = 0; b < columns; ++b) {
+            if (a != b)
+                relations.push_back({a, b});
+        }
+    }
+    return relations;
+}
+
+QString relationName(const std::vector<TieColumn> &columns, const Relation &relation)
+{
+    const auto heading = [&](int k) {
+        return k >= 0 && std::size_t(k) < columns.size() ? columns[std::size_t(k)].heading
+                                                         : QString();
+    };
+    if (!relation.pair())
+        return heading(relation.a);
+    return heading(relation.a) + QStringLiteral(" - ") + heading(relation.b);
+}
+
+std::optional<values::Amount> relationAmount(const Relation &relation, const ColumnAmounts &amounts)
+{
+    const auto exact = [&](int k) -> std::optional<values::Amount> {
+        if (k < 0 || std::size_t(k) >= amounts.size() || !amounts[std::size_t(k)].exact())
+            return std::nullopt;
+        return amounts[std::size_t(k)].sum;
+    };
+    const std::optional<values::Amount> a = exact(relation.a);
+    if (!a || !relation.pair())
+        return a;
+    const std::optional<values::Amount> b = exact(relation.b);
+    if (!b)
+        return std::nullopt;
+    return values::subtractAmounts(*a, *b);
+}
+
+void TiedRelations::remember(const QString &reportType, const std::vector<TieColumn> &columns,
+                             const Relation &relation)
+{
+    const auto key = [&](int k) {
+        return k >= 0 && std::size_t(k) < columns.size() ? columns[std::size_t(k)].key : QString();
+    };
+    if (relation.valid())
+        m_keys.insert(reportType, {key(relation.a), key(relation.b)});
+}
+
+std::optional<Relation> TiedRelations::recall(const QString &reportType,
+                                              const std::vector<TieColumn> &columns) const
+{
+    const auto found = m_keys.constFind(reportType);
+    if (found == m_keys.constEnd())
+        return std::nullopt;
+    const auto indexOf = [&](const QString &key) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (columns[k].key == key)
+                return int(k);
+        }
+        return -1;
+    };
+    Relation relation{indexOf(found->first), -1};
+    if (!found->second.isEmpty()) {
+        relation.b = indexOf(found->second);
+        if (relation.b < 0)
+            return std::nullopt;
+    }
+    if (!relation.valid())
+        return std::nullopt;
+    return relation;
+}
+
+// ---- the tie-out ----
+
+const RelationTotal *TieOut::chosenRelation() const
+{
+    return chosen >= 0 && std::size_t(chosen) < relations.size() ? &relations[std::size_t(chosen)]
+                                                                 : nullptr;
+}
+
+int TieOut::usableRelations() const
+{
+    int usable = 0;
+    for (const RelationTotal &relation : relations)
+        usable += relation.usable ? 1 : 0;
+    return usable;
 }
 
 QString TieOut::words() const
 {
+    const RelationTotal *relation = chosenRelation();
     switch (outcome) {
     case Outcome::TiesOut:
+        // A column on its own ties out as ever; a relation of two is named.
+        if (relation && relation->relation.pair())
+            return QStringLiteral("ties out as ") + relation->name;
         return QStringLiteral("ties out");
-    case Outcome::Differs:
-        return QStringLiteral("differs by ") + values::formatAmount(values::absolute(difference));
+    case Outcome::Differs: {
+        const QString by = QStringLiteral("differs by ") +
+                           values::formatAmount(values::absolute(relation ? relation->difference
+                                                                          : values::Amount{}));
+        if (relation && relations.size() > 1)
+            return by + QStringLiteral(" as ") + relation->name;
+        return by;
+    }
     case Outcome::CannotTieOut:
         break;
     }
     return QStringLiteral("cannot tie out: ") + reason;
 }
 
-TieOut tieOut(const DrillOrigin &origin, const GridModel &ledger, const TieColumn &column)
+TieOut tieOut(const DrillOrigin &origin, const std::vector<TieColumn> &columns,
+              const ColumnAmounts &allLines, int lines, const std::optional<Relation> &remembered)
 {
     TieOut tie;
-    tie.lines = std::max(0, ledger.Rows() - kFirstDataRow);
+    tie.lines = lines;
     const auto cannot = [&tie](const QString &reason) {
         tie.outcome = TieOut::Outcome::CannotTieOut;
         tie.reason = reason;
+        tie.chosen = -1;
         return tie;
     };
 
@@ -134,32 +260,74 @@ TieOut tieOut(const DrillOrigin &origin, const GridModel &ledger, const TieColum
             figure.add(amount);
         else if (read != values::AmountRead::Blank) // a blank figure is nothing drilled
             return cannot(QStringLiteral("the report's figure for %1 in %2 %3")
-                              .arg(code.code, origin.columnHeading,
-                                   unreadPhrase(read, code.figure.trimmed())));
+                              .arg(code.code, origin.columnHeading, unreadPhrase(code.figure)));
     }
     if (origin.codes.empty())
         return cannot(QStringLiteral("the drill named no code"));
-
-    const int col = currentColumn(ledger, column);
-    if (col < 0)
+    if (columns.empty())
         return cannot(QStringLiteral("the ledger has no column marked for totals"));
-    const ColumnSum ledgerSum = sumLedgerColumn(ledger, col);
-    if (ledgerSum.problem != values::AmountRead::Number)
-        return cannot(
-            QStringLiteral("a ledger line's %1 %2")
-                .arg(column.heading, unreadPhrase(ledgerSum.problem, ledgerSum.problemText)));
-    if (figure.overflowed() || ledgerSum.sum.overflowed())
-        return cannot(QStringLiteral("the amounts are too large to be added exactly"));
+    if (figure.overflowed())
+        return cannot(kTooLarge);
     tie.figure = figure.value();
-    tie.ledgerTotal = ledgerSum.sum.value();
-    const std::optional<values::Amount> difference =
-        values::subtractAmounts(tie.ledgerTotal, tie.figure);
-    if (!difference)
-        return cannot(QStringLiteral("the amounts are too large to be added exactly"));
-    tie.difference = *difference;
-    tie.outcome =
-        values::isZero(tie.difference) ? TieOut::Outcome::TiesOut : TieOut::Outcome::Differs;
+
+    QStringList problems;
+    for (std::size_t k = 0; k < columns.size() && k < allLines.size(); ++k) {
+        if (!allLines[k].exact()) {
+            problems << columnProblem(columns[k], allLines[k]);
+            tie.leftOut << columns[k].heading + QStringLiteral(" left out: ") + problems.last();
+        }
+    }
+    int nearest = -1;
+    std::vector<int> tying;
+    for (const Relation &relation : relationsOf(int(columns.size()))) {
+        RelationTotal tried;
+        tried.relation = relation;
+        tried.name = relationName(columns, relation);
+        const std::optional<values::Amount> total = relationAmount(relation, allLines);
+        const std::optional<values::Amount> difference =
+            total ? values::subtractAmounts(*total, tie.figure) : std::nullopt;
+        if (difference) {
+            tried.usable = true;
+            tried.total = *total;
+            tried.difference = *difference;
+        }
+        tie.relations.push_back(tried);
+        if (!tried.usable)
+            continue;
+        const int at = int(tie.relations.size()) - 1;
+        if (values::isZero(tried.difference))
+            tying.push_back(at);
+        if (nearest < 0 ||
+            values::compareAmounts(
+                values::absolute(tried.difference),
+                values::absolute(tie.relations[std::size_t(nearest)].difference)) < 0)
+            nearest = at;
+    }
+    if (nearest < 0) {
+        // No relation could be added up: the columns' own reasons, or the sizes.
+        return cannot(problems.isEmpty() ? kTooLarge : problems.join(QStringLiteral("; ")));
+    }
+    if (tying.empty()) {
+        tie.outcome = TieOut::Outcome::Differs;
+        tie.chosen = nearest;
+        return tie;
+    }
+    tie.outcome = TieOut::Outcome::TiesOut;
+    tie.chosen = tying.front();
+    for (const int at : tying) {
+        if (remembered && tie.relations[std::size_t(at)].relation == *remembered)
+            tie.chosen = at;
+    }
     return tie;
+}
+
+ColumnAmounts sumLedgerColumns(const GridModel &ledger, const std::vector<TieColumn> &columns)
+{
+    const std::vector<int> now = currentColumns(ledger, columns);
+    ColumnAmounts amounts;
+    for (const filtering::AmountTally &tally : filtering::tallyAllRows(ledger, now))
+        amounts.push_back(LinesAmount::of(tally));
+    return amounts;
 }
 
 } // namespace tabulo::audit

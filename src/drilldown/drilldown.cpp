@@ -2,7 +2,9 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "reports/reportlayout.h"
+#include "reports/textutil.h"
 #include "text/values.h"
 
 #include <QDir>
@@ -18,8 +20,10 @@ namespace {
 
 namespace ReportColumn = reports::ReportColumn;
 namespace LevelColumn = reports::LevelColumn;
+using reports::cellText;
 using reports::kColumnShift;
 using reports::kFirstReportRow;
+using reports::wholeNumber;
 
 bool validCell(const GridModel &grid, int row, int col)
 {
@@ -29,20 +33,6 @@ bool validCell(const GridModel &grid, int row, int col)
 bool isFixedCell(const GridModel &grid, int row, int col)
 {
     return row < grid.FixedRowCount() || col < grid.FixedColCount();
-}
-
-QString text(const GridModel &grid, int row, int col)
-{
-    return validCell(grid, row, col) ? grid.TextMatrix(row, col) : QString();
-}
-
-std::optional<int> wholeNumber(const QString &value)
-{
-    bool ok = false;
-    const int number = value.trimmed().toInt(&ok);
-    if (!ok)
-        return std::nullopt;
-    return number;
 }
 
 DrillAction message(const QString &text, const QString &title = kDefaultTitle,
@@ -60,7 +50,7 @@ DrillAction rowNote(const GridModel &grid)
 {
     DrillAction action;
     if (std::optional<MessageBoxRequest> note =
-            showRowNote(text(grid, grid.CursorRow(), LevelColumn::Code))) {
+            showRowNote(cellText(grid, grid.CursorRow(), LevelColumn::Code))) {
         action.kind = DrillAction::Kind::RowNote;
         action.message = *note;
     }
@@ -77,7 +67,7 @@ DrillAction buildLevel2(const GridModel &report, int matchRow, const QString &co
     DrillAction action;
     action.kind = DrillAction::Kind::BuildLevel2;
     action.groupNumber = *number;
-    const QString title = text(report, matchRow, ReportColumn::Title);
+    const QString title = cellText(report, matchRow, ReportColumn::Title);
     action.groupTitle = trimmed ? title.trimmed() : title;
     return action;
 }
@@ -109,7 +99,7 @@ std::vector<std::optional<QString>> ledgerFiles(const ReportContext &context,
     for (int i = 0; i < codes.size(); ++i)
         wanted.insert(codes[i], -1);
     qsizetype open = wanted.size();
-    const QString folder = text(report, 1, 0);
+    const QString folder = cellText(report, 1, 0);
     const bool hasCols = report.Cols() > ReportColumn::LedgerFile;
     for (int row = kFirstReportRow; row < report.Rows() && open > 0 && hasCols; ++row) {
         const auto found = wanted.find(report.TextMatrix(row, ReportColumn::Code));
@@ -160,7 +150,7 @@ DrillAction ledgerFor(const ReportContext &context, const QString &groupKey,
 DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
                          const QString &groupKey, int row, int col)
 {
-    const QString code = text(grid, row, LevelColumn::Code);
+    const QString code = cellText(grid, row, LevelColumn::Code);
     if (code.isEmpty())
         return {};
     DrillAction action = ledgerFor(context, groupKey, {code});
@@ -211,19 +201,6 @@ void colourYellow(GridModel &grid, int row1, int col1, int row2, int col2)
     if (row1 > row2 || col1 > col2)
         return;
     grid.setBackColour(row1, col1, row2, col2, Colour::Yellow);
-}
-
-// The colour the cursor cell had before its highlight, saved in the grid's Tag, back
-// on the cell the cursor leaves.
-void restoreSavedColour(GridModel &grid, int row, int col)
-{
-    const QString saved = grid.Tag();
-    if (saved.isEmpty() || !validCell(grid, row, col))
-        return;
-    bool ok = false;
-    const int colour = saved.toInt(&ok);
-    if (ok)
-        grid.setBackColour(row, col, colour);
 }
 
 // Level 2 in Ctrl or Shift mode: the cursor moves without a highlight. The cell it
@@ -319,18 +296,22 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
                        drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
 }
 
-void highlightLedgerCursorCell(GridModel &ledger, int oldRow, int oldCol, int newRow, int newCol)
+void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
+                         const DrillState &state)
 {
-    restoreSavedColour(ledger, oldRow, oldCol);
-    if (newRow < kFirstDataRow || !validCell(ledger, newRow, newCol))
+    if (levelOf(grid) == QLatin1Char('2') && !state.cursorShown)
         return;
-    ledger.setTag(QString::number(ledger.backColour(newRow, newCol)));
-    ledger.setBackColour(newRow, newCol, Colour::Yellow);
+    highlightCursorCell(grid, oldRow, oldCol, newRow, newCol, state.ctrlSelect, state.shiftSelect);
 }
 
-void clearSelectionColours(GridModel &grid)
+void showLevel2Cursor(GridModel &level2, DrillState &state)
 {
-    grid.replaceBackColours({Colour::LightRed, Colour::Yellow, Colour::Green}, Colour::White);
+    if (state.cursorShown)
+        return;
+    state.cursorShown = true;
+    const int row = level2.CursorRow();
+    const int col = level2.CursorCol();
+    highlightCursorCell(level2, row, col, row, col, state);
 }
 
 void placeCursorOnFirstFigure(GridModel &grid)
@@ -403,14 +384,43 @@ void level2Click(GridModel &level2, const DrillState &state)
         toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
 }
 
+void level2MousePressed(GridModel &level2, DrillState &state, int button)
+{
+    const int row = level2.MouseCellRow();
+    const int col = level2.MouseCellCol();
+    if (button == 1 && validCell(level2, row, col) && !isFixedCell(level2, row, col))
+        showLevel2Cursor(level2, state);
+}
+
 bool isCopyKey(int keyCode, int shiftState)
 {
     return keyCode == kKeyC && shiftState == kCtrlMask;
 }
 
+bool isMenuKey(int keyCode, int shiftState)
+{
+    return (keyCode == kKeyContextMenu && shiftState == 0) ||
+           (keyCode == kKeyF10 && shiftState == kShiftMask);
+}
+
+bool isCursorKey(int keyCode)
+{
+    return keyCode >= kKeyPageUp && keyCode <= kKeyDown;
+}
+
+KeyAction level12KeyDown(int keyCode, int shiftState)
+{
+    if (isMenuKey(keyCode, shiftState))
+        return KeyAction::ContextMenu;
+    if (keyCode == kKeyEnter)
+        return KeyAction::Drill;
+    return KeyAction::None;
+}
+
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
-    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid : KeyAction::None;
+    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid
+                                          : level12KeyDown(keyCode, shiftState);
 }
 
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
@@ -422,7 +432,32 @@ KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
         state.ctrlSelect = false;
         state.shiftSelect = true;
     }
-    return level1KeyDown(keyCode, shiftState);
+    const KeyAction action = level1KeyDown(keyCode, shiftState);
+    if (action == KeyAction::Drill && shiftState == 0) {
+        state.ctrlSelect = state.keySelection == KeySelection::Ctrl;
+        state.shiftSelect = state.keySelection == KeySelection::Shift;
+    }
+    if (action == KeyAction::Drill)
+        state.keySelection = KeySelection::None;
+    return action;
+}
+
+KeyAction level2KeyPressed(GridModel &level2, DrillState &state, int keyCode, int shiftState)
+{
+    const KeyAction action = level2KeyDown(state, keyCode, shiftState);
+    if (isCursorKey(keyCode)) {
+        // Before the view moves the cursor: the cell it leaves is highlighted first, so
+        // that the move gives it its own colour back.
+        showLevel2Cursor(level2, state);
+        if (shiftState == kShiftMask)
+            state.keySelection = KeySelection::Shift;
+        else if (shiftState == 0)
+            state.keySelection = KeySelection::None;
+    } else if (keyCode == kKeySpace && shiftState == kCtrlMask) {
+        toggleCellSelection(level2, level2.CursorRow(), level2.CursorCol());
+        state.keySelection = KeySelection::Ctrl;
+    }
+    return action;
 }
 
 void level2KeyUp(DrillState &state)
@@ -433,9 +468,9 @@ void level2KeyUp(DrillState &state)
 
 KeyAction level3KeyDown(int keyCode, int shiftState)
 {
-    if (keyCode == kKeyContextMenu)
-        return KeyAction::LedgerPopupMenu;
-    return level1KeyDown(keyCode, shiftState);
+    if (isCopyKey(keyCode, shiftState))
+        return KeyAction::CopyGrid;
+    return isMenuKey(keyCode, shiftState) ? KeyAction::ContextMenu : KeyAction::None;
 }
 
 std::optional<MessageBoxRequest> showRowNote(const QString &text)
@@ -561,7 +596,7 @@ DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, D
     }
     if (level2.backColour(mouseRow, mouseCol) == Colour::LightRed)
         return rowNote(level2);
-    const QString key = text(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
+    const QString key = cellText(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
     DrillAction action = drillOneCode(level2, context, key, mouseRow, mouseCol);
     clearSelectionColours(level2);
     return action;
@@ -582,12 +617,12 @@ DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context)
             // code cell may hold a note): its cells do not count.
             if (level2.textUtf8(row, LevelColumn::DrillFlag) != QByteArrayView("Y"))
                 break;
-            const QString marker = text(level2, row, LevelColumn::Text).left(1);
+            const QString marker = cellText(level2, row, LevelColumn::Text).left(1);
             if (!remembered.isEmpty() && marker != remembered) {
                 clearSelectionColours(level2);
                 return message(mixedSelectionMessage(), kKvReportTitle);
             }
-            list += text(level2, row, LevelColumn::Code);
+            list += cellText(level2, row, LevelColumn::Code);
             list += QLatin1Char('|');
             remembered = marker;
             break; // a row gives its code once
@@ -604,7 +639,7 @@ DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const 
     // A code list of empty codes would read as "no codes": every line of the ledger.
     if (list.isEmpty())
         return {};
-    const QString key = text(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
+    const QString key = cellText(level2, level2.Rows() - 1, LevelColumn::Code).trimmed();
     list.removeDuplicates();
     DrillAction action = ledgerFor(context, key, list);
     if (action.kind != DrillAction::Kind::LoadLedger)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,6 +104,17 @@ int integerDigits(double value)
     return digits;
 }
 
+// A number as the file stores it ("-93.6", "1e+21"); none for an empty or other text.
+std::optional<double> storedNumber(QByteArrayView text)
+{
+    double value = 0;
+    const char *end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.isEmpty() || error != std::errc() || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 QByteArray utf8Of(QChar c)
 {
     return QString(c).toUtf8();
@@ -186,9 +198,24 @@ void CellRef::setValue(QByteArrayView utf8)
     m_sheet->setCellText(m_row - 1, m_col - 1, utf8);
 }
 
+void CellRef::setText(QStringView text)
+{
+    m_sheet->setCellText(m_row - 1, m_col - 1, text.toUtf8(), false);
+}
+
 void CellRef::setFormula(const QString &formula, std::optional<double> value)
 {
-    m_sheet->setCellFormula(m_row - 1, m_col - 1, formula.toUtf8(), value);
+    QByteArray stored;
+    if (value && std::isfinite(*value))
+        sheetxml::appendNumber(stored, *value);
+    m_sheet->setCellFormula(m_row - 1, m_col - 1, formula.toUtf8(), stored);
+}
+
+void CellRef::setFormula(const QString &formula, const values::Amount &value)
+{
+    QByteArray stored;
+    sheetxml::appendDecimal(stored, value.units, value.scale);
+    m_sheet->setCellFormula(m_row - 1, m_col - 1, formula.toUtf8(), stored);
 }
 
 void CellRef::setBold(bool bold)
@@ -293,8 +320,18 @@ std::uint16_t Worksheet::internStyle(const OwnStyle &style)
     return std::uint16_t(m_ownStyles.size() - 1);
 }
 
-Worksheet::ColumnStats &Worksheet::stats(int col)
+void Worksheet::setTitleRow(int row)
 {
+    checkCell(row - 1, 0);
+    const auto at = std::lower_bound(m_titleRows.begin(), m_titleRows.end(), row - 1);
+    if (at == m_titleRows.end() || *at != row - 1)
+        m_titleRows.insert(at, row - 1);
+}
+
+Worksheet::ColumnStats &Worksheet::stats(int row, int col)
+{
+    if (!m_titleRows.empty() && std::binary_search(m_titleRows.begin(), m_titleRows.end(), row))
+        return m_titleStats;
     if (std::size_t(col) >= m_stats.size())
         m_stats.resize(std::size_t(col) + 1);
     return m_stats[std::size_t(col)];
@@ -313,7 +350,7 @@ void Worksheet::noteCell(int row, int col, std::uint16_t style)
     }
 }
 
-void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
+void Worksheet::setCellText(int row, int col, QByteArrayView utf8, bool typed)
 {
     checkCell(row, col);
     const SheetCell current = m_spool.get(row, col);
@@ -341,8 +378,8 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
     }
 
     SheetCell cell;
-    ColumnStats &column = stats(col);
-    if (const std::optional<double> number = values::readNumber(utf8);
+    ColumnStats &column = stats(row, col);
+    if (const std::optional<double> number = typed ? values::readNumber(utf8) : std::nullopt;
         number && std::isfinite(*number)) {
         const QByteArrayView trimmed = utf8.trimmed();
         style.typed = TypedFormat::General;
@@ -369,7 +406,7 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
         noteCell(row, col, index);
         return;
     }
-    if (const std::optional<QDate> date = readTypedDate(utf8)) {
+    if (const std::optional<QDate> date = typed ? readTypedDate(utf8) : std::nullopt) {
         style.typed = TypedFormat::Date;
         column.dates = true;
         const std::uint16_t index = internStyle(style);
@@ -386,8 +423,7 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8)
     noteCell(row, col, index);
 }
 
-void Worksheet::setCellFormula(int row, int col, QByteArrayView formula,
-                               std::optional<double> value)
+void Worksheet::setCellFormula(int row, int col, QByteArrayView formula, QByteArrayView value)
 {
     checkCell(row, col);
     if (formula.size() > 8192)
@@ -396,13 +432,13 @@ void Worksheet::setCellFormula(int row, int col, QByteArrayView formula,
     OwnStyle style = m_ownStyles[m_spool.get(row, col).style];
     style.typed = TypedFormat::General;
     const std::uint16_t index = internStyle(style);
-    m_formulas.push_back({formula.toByteArray(), value});
+    m_formulas.push_back({formula.toByteArray(), value.toByteArray()});
     m_spool.put(SheetCell::make(row, col, SheetCell::Formula, index, m_formulas.size() - 1));
     noteCell(row, col, index);
-    if (value && std::isfinite(*value)) {
-        ColumnStats &column = stats(col);
-        column.intDigits = std::max(column.intDigits, integerDigits(*value));
-        column.negative = column.negative || *value < 0;
+    if (const std::optional<double> number = storedNumber(value)) {
+        ColumnStats &column = stats(row, col);
+        column.intDigits = std::max(column.intDigits, integerDigits(*number));
+        column.negative = column.negative || *number < 0;
     }
 }
 
@@ -529,7 +565,7 @@ std::vector<Worksheet::ReadCell> Worksheet::readCells()
                 break;
             case SheetCell::Formula:
                 read.text = m_formulas[std::size_t(cell.payload)].text;
-                read.formulaValue = m_formulas[std::size_t(cell.payload)].value;
+                read.formulaValue = storedNumber(m_formulas[std::size_t(cell.payload)].value);
                 break;
             case SheetCell::Blank:
                 break;

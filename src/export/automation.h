@@ -3,6 +3,7 @@
 #include "export/cellspool.h"
 #include "export/sheetstyles.h"
 #include "export/sheetxml.h"
+#include "text/decimal.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -21,9 +22,10 @@
 // workbooks, each with a collection of sheets whose cells are set one by one, 1-based,
 // as text. The sheet converts each text as typed input would (numbers become number
 // cells, a d-mmm-yyyy date a date cell, the rest text) but never into a formula; a
-// formula is only ever the program's own, set as one. Beside the values a sheet holds
-// formats of cells and ranges, frozen heading rows, an AutoFilter and row outline
-// levels.
+// formula is only ever the program's own, set as one; a value can also be set as a text
+// whatever it reads as. Beside the values a sheet holds formats of cells and ranges,
+// frozen heading rows, an AutoFilter, row outline levels, title rows and the setup of
+// its printed pages.
 //
 // The backend keeps each sheet's cells on disk in the order they are set (see
 // cellspool.h), so that a sheet of a million rows costs no more memory than a small
@@ -61,9 +63,13 @@ public:
     // The value, set as text and converted as typed input.
     void setValue(QStringView text);
     void setValue(QByteArrayView utf8);
+    // The value as a text cell, whatever it reads as.
+    void setText(QStringView text);
     // The program's own formula, without the leading "=", and the value it gives, which
-    // a spreadsheet shows until it calculates the formula itself.
+    // a spreadsheet shows until it calculates the formula itself: a double, or an exact
+    // decimal amount, stored as its shortest decimal text.
     void setFormula(const QString &formula, std::optional<double> value = std::nullopt);
+    void setFormula(const QString &formula, const values::Amount &value);
     void setBold(bool bold);
     // The cell's back colour, 0xRRGGBB.
     void setInteriorColour(std::int32_t rgb);
@@ -107,6 +113,23 @@ private:
     int m_row1, m_col1, m_row2, m_col2; // 0-based, corners included
 };
 
+// How a sheet prints: the orientation, the number of pages its columns and rows are
+// shrunk to (0: as many as they take), the rows printed again at the top of every
+// page, and the footer's three parts in the spreadsheet's header codes ("&A" the
+// sheet's name, "&P" the page's number, "&N" the number of pages).
+struct PageSetup
+{
+    enum class Orientation { Portrait, Landscape };
+    Orientation orientation = Orientation::Portrait;
+    int fitToPagesWide = 0;
+    int fitToPagesTall = 0;
+    int printTitleFirstRow = 0; // 1-based; 0: no rows repeated
+    int printTitleLastRow = 0;
+    QString leftFooter;
+    QString centerFooter;
+    QString rightFooter;
+};
+
 class Worksheet final
 {
 public:
@@ -129,11 +152,18 @@ public:
     void freezeTopRows(int rows);
     // Every number shown in red when it is negative, whatever its format.
     void setNegativeNumbersRed(bool on) { m_negativesRed = on; }
+    // A title row (1-based): its texts may run on over the empty cells beside them, as
+    // titles do, and AutoFit leaves it out. Set before the row's cells.
+    void setTitleRow(int row);
+    PageSetup &pageSetup() { return m_pageSetup; }
+    const PageSetup &pageSetup() const { return m_pageSetup; }
 
     // ---- backend (rows and columns 0-based) ----
-    // Sets a cell from its text as typed input would.
-    void setCellText(int row, int col, QByteArrayView utf8);
-    void setCellFormula(int row, int col, QByteArrayView formula, std::optional<double> value);
+    // Sets a cell from its text as typed input would, or as a text cell.
+    void setCellText(int row, int col, QByteArrayView utf8, bool typed = true);
+    // value: the formula's result as the file stores it, a decimal number's text; empty
+    // for none.
+    void setCellFormula(int row, int col, QByteArrayView formula, QByteArrayView value);
     void setCellBold(int row, int col, bool bold);
     void setCellFill(int row, int col, std::int32_t rgb);
     void addRangeFormat(const RangeFormat &format) { m_rangeFormats.push_back(format); }
@@ -168,7 +198,7 @@ public:
     struct Formula
     {
         QByteArray text;
-        std::optional<double> value;
+        QByteArray value; // the stored result's decimal text; empty for none
     };
     const std::vector<Formula> &formulas() const { return m_formulas; }
     // Outline levels as disjoint runs of rows in ascending order.
@@ -200,7 +230,8 @@ private:
     std::uint16_t internStyle(const OwnStyle &style);
     void noteCell(int row, int col, std::uint16_t style);
     void checkCell(int row, int col) const;
-    ColumnStats &stats(int col);
+    // The statistics a cell of the row adds to: its column's, or none for a title row.
+    ColumnStats &stats(int row, int col);
 
     const WorksheetCollection *m_owner = nullptr; // the sheets whose names must differ
     QString m_name = QStringLiteral("Sheet1");
@@ -211,7 +242,10 @@ private:
     std::vector<Formula> m_formulas;
     std::vector<OutlineRun> m_outline; // as set, later ones over earlier ones
     std::vector<ColumnStats> m_stats;
+    ColumnStats m_titleStats;     // what the cells of title rows add to, never read
+    std::vector<int> m_titleRows; // 0-based, ascending
     std::vector<double> m_widths;
+    PageSetup m_pageSetup;
     std::optional<sheetxml::Rectangle> m_autoFilter;
     int m_frozenRows = 0;
     bool m_negativesRed = false;

@@ -3,11 +3,13 @@
 #include "core/error.h"
 #include "export/automation.h"
 #include "export/workbookfolder.h"
+#include "export/xlsxfile.h"
 
 #include <QDir>
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace tabulo::automation {
@@ -37,17 +39,14 @@ void CellSpool::openFiles()
 {
     if (m_cellFile)
         return;
-    const QString path = workbookFolder();
-    const QDir folder(path);
+    const QString folder = workbookFolder();
     auto make = [&](const char *pattern) {
-        auto file = std::make_unique<QTemporaryFile>(folder.filePath(QLatin1String(pattern)));
-        if (!file->open())
-            spoolError(QStringLiteral("no room for them in %1: %2")
-                           .arg(QDir::toNativeSeparators(path), file->errorString()));
+        auto file = std::make_unique<FolderFile>(folder, QLatin1String(pattern));
+        file->create();
         return file;
     };
-    m_cellFile = make(".tabulo-cells-XXXXXX");
-    m_textFile = make(".tabulo-texts-XXXXXX");
+    m_cellFile = make(kCellsFileTemplate);
+    m_textFile = make(kTextsFileTemplate);
 }
 
 void CellSpool::flush()
@@ -58,12 +57,15 @@ void CellSpool::flush()
     const std::size_t bufferBytes = m_buffer.size() * sizeof(SheetCell);
     const std::size_t flushedBytes = m_flushedRecords * sizeof(SheetCell);
     const qint64 bytes = qint64(bufferBytes);
+    // A failed write says why in the file that failed.
     if (!m_cellFile->seek(qint64(flushedBytes)) ||
-        m_cellFile->write(reinterpret_cast<const char *>(m_buffer.data()), bytes) != bytes ||
-        !m_textFile->seek(qint64(m_flushedText)) ||
-        m_textFile->write(m_textBuffer) != m_textBuffer.size() || !m_cellFile->flush() ||
-        !m_textFile->flush())
-        spoolError(QStringLiteral("they cannot be written: %1").arg(m_cellFile->errorString()));
+        m_cellFile->write(reinterpret_cast<const char *>(m_buffer.data()), bytes) != bytes)
+        m_cellFile->raiseFailure();
+    if (!m_textFile->seek(qint64(m_flushedText)) ||
+        m_textFile->write(m_textBuffer) != m_textBuffer.size())
+        m_textFile->raiseFailure();
+    m_cellFile->flushOrRaise();
+    m_textFile->flushOrRaise();
     m_flushedRecords += m_buffer.size();
     m_flushedText += std::uint64_t(m_textBuffer.size());
     m_buffer.clear();
@@ -152,12 +154,25 @@ QByteArray CellSpool::textAt(std::uint64_t offset, std::uint32_t length) const
     return text;
 }
 
-void CellSpool::readFile(QTemporaryFile &file, std::uint64_t offset, char *out,
+void CellSpool::readFile(FolderFile &file, std::uint64_t offset, char *out,
                          std::uint64_t size) const
 {
     const std::lock_guard lock(m_fileMutex);
     if (!file.seek(qint64(offset)) || file.read(out, qint64(size)) != qint64(size))
         spoolError(QStringLiteral("they cannot be read back: %1").arg(file.errorString()));
+}
+
+void CellSpool::readRun(FolderFile *file, std::uint64_t flushed, const char *buffer,
+                        std::uint64_t begin, std::uint64_t end, char *out) const
+{
+    if (begin >= end)
+        return;
+    if (begin < flushed)
+        readFile(*file, begin, out, std::min(end, flushed) - begin);
+    if (end > flushed) {
+        const std::uint64_t from = std::max(begin, flushed);
+        std::memcpy(out + (from - begin), buffer + (from - flushed), std::size_t(end - from));
+    }
 }
 
 SheetCell CellSpool::get(int row, int col, QByteArray *text) const
@@ -217,57 +232,41 @@ CellSpool::Part CellSpool::readPart(std::size_t index) const
             part.endRow = m_marks[index + 1].row;
     }
     std::vector<SheetCell> records(std::size_t(recordEnd - recordBegin));
-    for (std::uint64_t i = recordBegin; i < recordEnd && i < m_flushedRecords;) {
-        const std::uint64_t n = std::min(recordEnd, m_flushedRecords) - i;
-        readFile(*m_cellFile, i * sizeof(SheetCell),
-                 reinterpret_cast<char *>(records.data() + (i - recordBegin)),
-                 n * sizeof(SheetCell));
-        i += n;
-    }
-    for (std::uint64_t i = std::max(recordBegin, m_flushedRecords); i < recordEnd; ++i)
-        records[std::size_t(i - recordBegin)] = m_buffer[std::size_t(i - m_flushedRecords)];
+    readRun(m_cellFile.get(), m_flushedRecords * sizeof(SheetCell),
+            reinterpret_cast<const char *>(m_buffer.data()), recordBegin * sizeof(SheetCell),
+            recordEnd * sizeof(SheetCell), reinterpret_cast<char *>(records.data()));
     part.texts.resize(qsizetype(textEnd - textBegin));
-    if (textBegin < m_flushedText) {
-        const std::uint64_t n = std::min(textEnd, m_flushedText) - textBegin;
-        readFile(*m_textFile, textBegin, part.texts.data(), n);
-    }
-    for (std::uint64_t i = std::max(textBegin, m_flushedText); i < textEnd; ++i)
-        part.texts[qsizetype(i - textBegin)] = m_textBuffer[qsizetype(i - m_flushedText)];
+    readRun(m_textFile.get(), m_flushedText, m_textBuffer.constData(), textBegin, textEnd,
+            part.texts.data());
 
+    // The records in key order, each later setting in its turn: in place of the record
+    // of its cell, or before the first record behind it.
     auto later = m_later.lower_bound(SheetCell::keyOf(int(part.firstRow), 0));
     const auto laterEnd = part.endRow == std::numeric_limits<std::uint32_t>::max()
                               ? m_later.end()
                               : m_later.lower_bound(SheetCell::keyOf(int(part.endRow), 0));
     part.cells.reserve(records.size());
-    auto keep = [&part](SheetCell cell) {
-        if (cell.kind() != SheetCell::Blank || cell.style != 0)
-            part.cells.push_back(cell);
-    };
-    for (SheetCell cell : records) {
-        while (later != laterEnd && later->first < cell.key()) {
-            SheetCell moved = later->second.cell;
-            if (moved.kind() == SheetCell::Text) {
-                moved.payload =
-                    SheetCell::textPayload(std::uint64_t(part.texts.size()), moved.textLength());
+    auto record = records.cbegin();
+    while (record != records.cend() || later != laterEnd) {
+        SheetCell cell;
+        if (later != laterEnd && (record == records.cend() || later->first <= record->key())) {
+            if (record != records.cend() && later->first == record->key())
+                ++record; // the record the later setting replaces
+            cell = later->second.cell;
+            if (cell.kind() == SheetCell::Text) {
+                cell.payload =
+                    SheetCell::textPayload(std::uint64_t(part.texts.size()), cell.textLength());
                 part.texts.append(later->second.text);
             }
-            keep(moved);
             ++later;
+        } else {
+            cell = *record++;
+            if (cell.kind() == SheetCell::Text)
+                cell.payload =
+                    SheetCell::textPayload(cell.textOffset() - textBegin, cell.textLength());
         }
-        if (later != laterEnd && later->first == cell.key())
-            continue; // replaced by the later setting, taken on its turn
-        if (cell.kind() == SheetCell::Text)
-            cell.payload = SheetCell::textPayload(cell.textOffset() - textBegin, cell.textLength());
-        keep(cell);
-    }
-    for (; later != laterEnd; ++later) {
-        SheetCell moved = later->second.cell;
-        if (moved.kind() == SheetCell::Text) {
-            moved.payload =
-                SheetCell::textPayload(std::uint64_t(part.texts.size()), moved.textLength());
-            part.texts.append(later->second.text);
-        }
-        keep(moved);
+        if (cell.kind() != SheetCell::Blank || cell.style != 0)
+            part.cells.push_back(cell);
     }
     return part;
 }

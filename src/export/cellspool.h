@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <QTemporaryFile>
 
 #include <cstdint>
 #include <map>
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace tabulo::automation {
+
+class FolderFile;
 
 // One cell as a sheet holds it, 16 bytes.
 struct SheetCell
@@ -53,7 +54,8 @@ static_assert(sizeof(SheetCell) == 16);
 // last one is kept in memory and replaces what the file holds for it when the sheet is
 // read. Texts longer than 16 MiB are refused by the caller.
 //
-// The files are made on first need in the workbook folder and removed with the spool.
+// The files are made on first need in the workbook folder and removed with the spool;
+// when they cannot be made or written, WorkbookNotWritten says why.
 // Reading (after seal) may run on several threads at once; writing may not.
 class CellSpool final
 {
@@ -103,10 +105,14 @@ private:
     void openFiles();
     SheetCell recordAt(std::uint64_t index) const;
     QByteArray textAt(std::uint64_t offset, std::uint32_t length) const;
-    void readFile(QTemporaryFile &file, std::uint64_t offset, char *out, std::uint64_t size) const;
+    void readFile(FolderFile &file, std::uint64_t offset, char *out, std::uint64_t size) const;
+    // Copies the bytes [begin, end) of a run written to the file up to flushed and kept
+    // in the buffer after that.
+    void readRun(FolderFile *file, std::uint64_t flushed, const char *buffer, std::uint64_t begin,
+                 std::uint64_t end, char *out) const;
 
-    std::unique_ptr<QTemporaryFile> m_cellFile;
-    std::unique_ptr<QTemporaryFile> m_textFile;
+    std::unique_ptr<FolderFile> m_cellFile;
+    std::unique_ptr<FolderFile> m_textFile;
     mutable std::mutex m_fileMutex;
 
     std::vector<SheetCell> m_buffer; // records not yet in the file; the last record is here

@@ -5,6 +5,8 @@
 #include "export/automation.h"
 #include "export/clipboardtable.h"
 #include "export/spreadsheettext.h"
+#include "export/workbookfolder.h"
+#include "export/xlsxfile.h"
 #include "grid/gridmodel.h"
 #include "text/checkpoint.h"
 
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tabulo::exporting {
 namespace {
@@ -99,7 +102,9 @@ QString rewriteDate(const QString &text)
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 {
     requireGrid(grid);
+    automation::removeWriterLeftovers();
     QStringList written; // workbooks the spreadsheet program did not open
+    std::optional<automation::WorkbookNotWritten> notWritten;
     try {
         const std::unique_ptr<automation::Application> excel =
             automation::createObject(QStringLiteral("Excel.Application"));
@@ -121,6 +126,9 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             throw;
         }
         return ExportOutcome::Spreadsheet;
+    } catch (const automation::WorkbookNotWritten &error) {
+        qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
+        notWritten = error;
     } catch (const TabuloError &error) {
         qCWarning(lcExport).noquote()
             << "export to a spreadsheet failed:" << error.number() << error.description();
@@ -128,9 +136,17 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         qCWarning(lcExport) << "export to a spreadsheet failed:" << error.what();
     }
     copyToClipboardWithNotice(*grid);
+    if (notWritten)
+        showWorkbookNotWritten(notWritten->folder(), notWritten->reason());
     for (const QString &path : std::as_const(written))
         showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
     return ExportOutcome::Clipboard;
+}
+
+void showWorkbookNotWritten(const QString &folder, const QString &reason)
+{
+    showMessage(automation::workbookNotWrittenText(folder, reason), kNoticeTitle,
+                MsgIcon::Information);
 }
 
 void copyToClipboardWithNotice(GridModel &grid)

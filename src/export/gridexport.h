@@ -26,13 +26,19 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // first three cells go out; the caption row (row 2) goes out empty; dd/mm/yyyy dates
 // are written as dd-mmm-yyyy; the formats and structure around them are those of
 // workbookexport.h, and the extras' source rows, when there are any, go to a sheet
-// "Source" after the grid's sheets. When the spreadsheet path fails anywhere, columns
+// "Source" after the grid's sheets. First, what earlier exports cut short left in the
+// workbook folder goes (xlsxfile.h). When the spreadsheet path fails anywhere, columns
 // 3 to last of the grid go to the clipboard instead and the user is told so; when the
-// workbook was written but the spreadsheet program is missing, cannot start or ends
-// with an error soon after its start, a second box names the workbook's path. A null
-// grid (a page without one) raises TabuloError before anything is touched; an error
-// of the clipboard fallback reaches the caller too.
+// workbook could not be written, a second box says where and why; when it was written
+// but the spreadsheet program is missing, cannot start or ends with an error soon
+// after its start, a second box names the workbook's path. A null grid (a page without
+// one) raises TabuloError before anything is touched; an error of the clipboard
+// fallback reaches the caller too.
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras = {});
+
+// The box after the clipboard's when the workbook could not be written: "The workbook
+// could not be written to <folder>: <reason>".
+void showWorkbookNotWritten(const QString &folder, const QString &reason);
 
 // The clipboard fallback on its own: selects rows 0 to last, columns 3 to last, puts
 // the selection's text on the clipboard and shows the notice.

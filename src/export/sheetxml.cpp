@@ -86,6 +86,31 @@ void appendNumber(QByteArray &out, double value)
     out.append(buf, r.ptr - buf);
 }
 
+void appendDecimal(QByteArray &out, std::int64_t units, int scale)
+{
+    // The digits of the magnitude, from the last: an unsigned magnitude holds the most
+    // negative units too.
+    std::uint64_t magnitude = units < 0 ? 0 - std::uint64_t(units) : std::uint64_t(units);
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    while (n <= scale)
+        digits[n++] = '0';
+    int last = 0; // the first digit kept, counted from the end
+    while (last < scale && digits[last] == '0')
+        ++last;
+    if (units < 0)
+        out.append('-');
+    for (int i = n - 1; i >= last; --i) {
+        if (i == scale - 1)
+            out.append('.');
+        out.append(digits[i]);
+    }
+}
+
 void appendEscaped(QByteArray &out, QByteArrayView utf8)
 {
     const char *p = utf8.data();
@@ -141,8 +166,15 @@ QByteArray sheetHead(const SheetFrame &frame)
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
-    if (frame.outlineLevels > 0)
-        out += "<sheetPr><outlinePr summaryBelow=\"1\"/></sheetPr>";
+    const bool fit = frame.fitToWidth > 0 || frame.fitToHeight > 0;
+    if (frame.outlineLevels > 0 || fit) {
+        out += "<sheetPr>";
+        if (frame.outlineLevels > 0)
+            out += "<outlinePr summaryBelow=\"1\"/>";
+        if (fit)
+            out += "<pageSetUpPr fitToPage=\"1\"/>";
+        out += "</sheetPr>";
+    }
     out += "<dimension ref=\"";
     out += frame.used ? rangeName(*frame.used) : QByteArray("A1");
     out += "\"/><sheetViews><sheetView";
@@ -194,7 +226,23 @@ QByteArray sheetTail(const SheetFrame &frame)
     if (frame.autoFilter)
         out += "<autoFilter ref=\"" + rangeName(*frame.autoFilter) + "\"/>";
     out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-           "footer=\"0.3\"/></worksheet>";
+           "footer=\"0.3\"/><pageSetup orientation=\"";
+    out += frame.landscape ? "landscape" : "portrait";
+    out += '"';
+    if (frame.fitToWidth > 0 || frame.fitToHeight > 0) {
+        out += " fitToWidth=\"";
+        appendInt(out, frame.fitToWidth);
+        out += "\" fitToHeight=\"";
+        appendInt(out, frame.fitToHeight);
+        out += '"';
+    }
+    out += "/>";
+    if (!frame.footer.isEmpty()) {
+        out += "<headerFooter><oddFooter>";
+        appendEscaped(out, frame.footer);
+        out += "</oddFooter></headerFooter>";
+    }
+    out += "</worksheet>";
     return out;
 }
 
@@ -255,15 +303,15 @@ void RowWriter::text(int col, int style, QByteArrayView utf8)
     m_out += "</t></is></c>";
 }
 
-void RowWriter::formula(int col, int style, QByteArrayView formula, std::optional<double> value)
+void RowWriter::formula(int col, int style, QByteArrayView formula, QByteArrayView value)
 {
     open(col, style);
     m_out += "><f>";
     appendEscaped(m_out, formula);
     m_out += "</f>";
-    if (value) {
+    if (!value.isEmpty()) {
         m_out += "<v>";
-        appendNumber(m_out, *value);
+        m_out.append(value.data(), value.size());
         m_out += "</v>";
     }
     m_out += "</c>";

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,9 @@ void appendColumnName(QByteArray &out, int col);
 // The shortest decimal text that reads back as exactly this double: every reader that
 // rounds correctly, as strtod does, gets the same number back ("-93.6", "0.1", "1e+21").
 void appendNumber(QByteArray &out, double value);
+// An exact decimal, units of 10^-scale, in its shortest form: no trailing zeros of the
+// decimals, no point without decimals, no "-0" ("12427.25", "0.3", "-100").
+void appendDecimal(QByteArray &out, std::int64_t units, int scale);
 
 // Text for an XML element or attribute: &, <, > and " as entities; characters XML
 // cannot carry (control characters, a carriage return, which XML would turn into a
@@ -43,6 +47,12 @@ struct SheetFrame
     int outlineLevels = 0;            // the deepest outline level of any row
     std::vector<double> columnWidths; // in characters; 0 keeps the default width
     std::optional<Rectangle> autoFilter;
+    // The printed pages: the orientation, the pages the sheet is shrunk to fit (0: as
+    // many as it takes; both 0: no fitting), and the footer in header codes.
+    bool landscape = false;
+    int fitToWidth = 0;
+    int fitToHeight = 0;
+    QByteArray footer;
 };
 
 // From the XML declaration to the opening of the rows.
@@ -61,8 +71,9 @@ public:
     void blank(int col, int style);
     void number(int col, int style, double value);
     void text(int col, int style, QByteArrayView utf8);
-    // The program's own formula, without the leading "=", with the value it gives.
-    void formula(int col, int style, QByteArrayView formula, std::optional<double> value);
+    // The program's own formula, without the leading "=", with the value it gives as
+    // the text of a number (none when empty).
+    void formula(int col, int style, QByteArrayView formula, QByteArrayView value);
 
 private:
     void open(int col, int style);

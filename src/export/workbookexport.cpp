@@ -6,6 +6,7 @@
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "text/checkpoint.h"
+#include "text/decimal.h"
 #include "text/values.h"
 
 #include <QDir>
@@ -20,10 +21,50 @@ constexpr int kRowTypeColumn = 0;
 // The level grids' column holding the level's name ("Level 1", "Level 1/2", ...).
 constexpr int kLevelNameColumn = 3;
 
+// The print's rule: landscape when the columns from grid column 3 on are wider than
+// this, in twips.
+constexpr qint64 kPortraitWidth = 9750;
+
 bool typeIs(const GridModel &grid, int row, QByteArrayView type)
 {
     return grid.textUtf8(row, kRowTypeColumn) == type;
 }
+
+// The colours of the program's selection, not of the data: the cursor cell (yellow),
+// the cells of a cursor that cannot drill (light red) and a layout's marked columns
+// (green).
+bool isSelectionColour(int colour)
+{
+    return colour == Colour::Yellow || colour == Colour::LightRed || colour == Colour::Green;
+}
+
+// Every sheet prints one page wide and as many tall as it takes, its title rows
+// (0: none) on every page, its name and the page's number in the footer.
+void setUpPages(automation::Worksheet &sheet, bool landscape, int titleRows)
+{
+    automation::PageSetup &page = sheet.pageSetup();
+    page.orientation = landscape ? automation::PageSetup::Orientation::Landscape
+                                 : automation::PageSetup::Orientation::Portrait;
+    page.fitToPagesWide = 1;
+    page.fitToPagesTall = 0;
+    if (titleRows > 0) {
+        page.printTitleFirstRow = 1;
+        page.printTitleLastRow = titleRows;
+    }
+    page.leftFooter = QStringLiteral("&A");
+    page.rightFooter = QStringLiteral("Page &P of &N");
+}
+
+// What the export adds up in one marked column: the exact sum of its visible lines, as
+// the totals grid has it, and whether a line's number has more digits than an exact
+// sum keeps.
+struct ColumnTotal
+{
+    int gridCol = 0;
+    int sheetCol = 0; // 1-based
+    values::AmountSum exact;
+    bool tooLong = false;
+};
 
 // Fills one workbook from a grid, sheet after sheet.
 class SheetFiller final
@@ -34,6 +75,8 @@ public:
     {
     }
     void run();
+    // Whether the grid's sheets print in landscape.
+    bool landscape() const { return m_landscape; }
 
 private:
     // What one sheet holds, in its own 1-based rows.
@@ -53,6 +96,9 @@ private:
     void writeTotals();
     void finishSheet(Sheet &part);
     QString baseName() const;
+    // The stored result of a totals cell: the exact sum, or where none can be had the
+    // sum of the lines' doubles, as the totals grid shows it.
+    void setTotal(automation::CellRef cell, const QString &formula, const ColumnTotal &total) const;
 
     const GridModel &m_grid;
     automation::Workbook &m_book;
@@ -61,11 +107,11 @@ private:
     std::vector<int> m_headingRows; // the visible heading rows of the grid
     std::vector<Sheet> m_sheets;
     QList<bool> m_detail;
-    // The totals: for each marked column that is exported, its sheet column (1-based)
-    // and the sum of its visible lines.
-    std::vector<int> m_totalGridCols;
-    std::vector<int> m_totalSheetCols;
-    std::vector<double> m_sums;
+    // The totals of the marked columns that are exported, and the lines they are over.
+    std::vector<ColumnTotal> m_totals;
+    qint64 m_lines = 0;
+    const values::AmountReader m_reader;
+    bool m_landscape = false;
 };
 
 QString SheetFiller::baseName() const
@@ -113,7 +159,10 @@ void SheetFiller::writeRow(int i)
         current.headingRows = outRow;
         if (i == kHeadingRow)
             current.titleRow = outRow;
+        else if (i < kHeadingRow)
+            sheet.setTitleRow(outRow);
     } else {
+        ++m_lines;
         if (current.bodyFirst == 0)
             current.bodyFirst = outRow;
         current.bodyLast = outRow;
@@ -124,10 +173,13 @@ void SheetFiller::writeRow(int i)
             else
                 runs.emplace_back(outRow, outRow);
         }
-        for (std::size_t k = 0; k < m_totalGridCols.size(); ++k) {
-            if (const std::optional<double> value =
-                    values::readNumber(m_grid.textUtf8(i, m_totalGridCols[k])))
-                m_sums[k] += *value;
+        for (ColumnTotal &total : m_totals) {
+            values::Amount amount;
+            const values::AmountRead read =
+                m_reader.read(m_grid.textUtf8(i, total.gridCol), &amount);
+            if (read == values::AmountRead::Number)
+                total.exact.add(amount);
+            total.tooLong = total.tooLong || read == values::AmountRead::TooLong;
         }
     }
     char rewritten[11];
@@ -150,16 +202,34 @@ void SheetFiller::writeRow(int i)
         const CellLook &look = m_grid.look(i, j);
         if (look.bold && !heading)
             cell.setBold(true);
-        if (look.backColour != Colour::None) {
+        if (look.backColour != Colour::None && !isSelectionColour(look.backColour)) {
             if (const std::optional<std::int32_t> rgb = backColourRgb(look.backColour))
                 cell.setInteriorColour(*rgb);
         }
     }
 }
 
+void SheetFiller::setTotal(automation::CellRef cell, const QString &formula,
+                           const ColumnTotal &total) const
+{
+    if (!total.tooLong && !total.exact.overflowed()) {
+        cell.setFormula(formula, total.exact.value());
+        return;
+    }
+    double sum = 0;
+    for (int i = m_grid.FixedRowCount(); i < m_grid.Rows(); ++i) {
+        if (m_grid.RowHidden(i))
+            continue;
+        if (const std::optional<double> value =
+                values::readNumber(m_grid.textUtf8(i, total.gridCol)))
+            sum += *value;
+    }
+    cell.setFormula(formula, sum);
+}
+
 void SheetFiller::writeTotals()
 {
-    if (m_totalSheetCols.empty())
+    if (m_totals.empty())
         return;
     // One empty row, then the totals; a full sheet leaves them to a sheet of their own.
     if (m_sheets.back().lastRow + 2 > automation::kMaxRows)
@@ -169,14 +239,14 @@ void SheetFiller::writeTotals()
     current.lastRow = row;
     automation::Worksheet &sheet = *current.sheet;
     for (int col = 1; col <= int(m_columns.size()); ++col) {
-        if (std::find(m_totalSheetCols.begin(), m_totalSheetCols.end(), col) ==
-            m_totalSheetCols.end()) {
-            sheet.Cells(row, col).setValue(kTotalsLabel);
+        if (std::none_of(m_totals.begin(), m_totals.end(),
+                         [col](const ColumnTotal &total) { return total.sheetCol == col; })) {
+            sheet.Cells(row, col).setText(totalsLabel(m_lines));
             break;
         }
     }
-    for (std::size_t k = 0; k < m_totalSheetCols.size(); ++k) {
-        const int col = m_totalSheetCols[k];
+    for (const ColumnTotal &total : m_totals) {
+        const int col = total.sheetCol;
         QStringList references;
         for (const Sheet &part : m_sheets) {
             if (part.bodyFirst > 0)
@@ -186,7 +256,7 @@ void SheetFiller::writeTotals()
         // No visible line: the empty row above the totals is the range, which sums to 0.
         if (references.isEmpty())
             references << columnReference(sheet.Name(), col, row - 1, row - 1);
-        sheet.Cells(row, col).setFormula(visibleTotalFormula(references), m_sums[k]);
+        setTotal(sheet.Cells(row, col), visibleTotalFormula(references), total);
     }
     sheet.range(row, 1, row, int(m_columns.size())).setBold(true);
 }
@@ -214,14 +284,20 @@ void SheetFiller::finishSheet(Sheet &part)
     for (const auto &[first, last] : part.detailRuns)
         sheet.range(first, 1, last, 1).setOutlineLevel(1);
     sheet.Columns().AutoFit();
+    setUpPages(sheet, m_landscape, part.titleRow > 0 ? part.titleRow : part.headingRows);
 }
 
 void SheetFiller::run()
 {
+    qint64 printedWidth = 0;
     for (int j = 0; j < m_grid.Cols(); ++j) {
-        if (!m_grid.ColHidden(j))
-            m_columns.push_back(j);
+        if (m_grid.ColHidden(j))
+            continue;
+        m_columns.push_back(j);
+        if (j >= 3 && m_grid.colWidthPx(j) > 0)
+            printedWidth += m_grid.ColWidth(j);
     }
+    m_landscape = printedWidth > kPortraitWidth;
     for (int i = 0; i < m_grid.FixedRowCount(); ++i) {
         if (!m_grid.RowHidden(i))
             m_headingRows.push_back(i);
@@ -233,10 +309,11 @@ void SheetFiller::run()
             const auto at = std::find(m_columns.begin(), m_columns.end(), j);
             if (at == m_columns.end())
                 continue; // a hidden column is not exported, nor is its total
-            m_totalGridCols.push_back(j);
-            m_totalSheetCols.push_back(int(at - m_columns.begin()) + 1);
+            ColumnTotal total;
+            total.gridCol = j;
+            total.sheetCol = int(at - m_columns.begin()) + 1;
+            m_totals.push_back(total);
         }
-        m_sums.assign(m_totalGridCols.size(), 0.0);
     }
 
     m_book.setTitle(m_grid.TextMatrix(0, 0).trimmed());
@@ -273,26 +350,62 @@ QString freeSheetName(automation::Workbook &book, const QString &wanted)
     }
 }
 
-// The rows of texts on a sheet of their own after the others, each text as typed input.
-void writeSourceSheet(automation::Workbook &book, const QList<QStringList> &rows)
+// The number format of an amount of the source: two decimals, or all of its own.
+QString amountFormat(const QString &text)
 {
+    const QString decimal = values::separators().decimal;
+    const qsizetype point = text.lastIndexOf(decimal);
+    qsizetype decimals = 0;
+    for (qsizetype i = point < 0 ? text.size() : point + decimal.size();
+         i < text.size() && text[i].isDigit(); ++i)
+        ++decimals;
+    return QStringLiteral("#,##0.") + QString(std::max<qsizetype>(2, decimals), QLatin1Char('0'));
+}
+
+// The source rows on a sheet of their own after the others: amounts as numbers, every
+// other cell as a text, the headings bold, the title lines left out of the fit.
+void writeSourceSheet(automation::Workbook &book, const ExportExtras &extras, bool landscape)
+{
+    const QList<QStringList> &rows = extras.sourceRows;
     const QString name = freeSheetName(book, kSourceSheetName);
     automation::Worksheet &sheet = book.Worksheets().add();
     sheet.setName(name);
     for (qsizetype r = 0; r < rows.size(); ++r) {
-        for (qsizetype c = 0; c < rows[r].size(); ++c)
-            sheet.Cells(int(r) + 1, int(c) + 1).setValue(QStringView(rows[r][c]));
+        const int row = int(r) + 1;
+        if (rows[r].size() == 1)
+            sheet.setTitleRow(row);
+        const QList<int> amounts = extras.sourceAmountColumns.value(r);
+        for (qsizetype c = 0; c < rows[r].size(); ++c) {
+            automation::CellRef cell = sheet.Cells(row, int(c) + 1);
+            if (!amounts.contains(int(c))) {
+                cell.setText(rows[r][c]);
+                continue;
+            }
+            cell.setValue(QStringView(rows[r][c]));
+            sheet.range(row, int(c) + 1, row, int(c) + 1).setNumberFormat(amountFormat(rows[r][c]));
+        }
+        if (extras.sourceHeadingRows.contains(int(r)) && !rows[r].isEmpty())
+            sheet.range(row, 1, row, int(rows[r].size())).setBold(true);
     }
     sheet.Columns().AutoFit();
+    setUpPages(sheet, landscape, 0);
 }
 
 } // namespace
 
 void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
 {
-    SheetFiller(grid, book, extras).run();
+    SheetFiller filler(grid, book, extras);
+    filler.run();
     if (!extras.sourceRows.isEmpty())
-        writeSourceSheet(book, extras.sourceRows);
+        writeSourceSheet(book, extras, filler.landscape());
+}
+
+QString totalsLabel(qint64 lines)
+{
+    const QString count = values::formatAmount(values::Amount{lines, 0}, 0);
+    return lines == 1 ? QStringLiteral("Total (1 line)")
+                      : QStringLiteral("Total (%1 lines)").arg(count);
 }
 
 QString workbookSavedNotice(const QString &path)

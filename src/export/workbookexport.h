@@ -9,12 +9,20 @@
 // its first three cells, the caption row (row 2) empty, dd/mm/yyyy dates rewritten as
 // dd-mmm-yyyy, every value set as typed text. Around them the workbook gets the
 // grid's structure: the column formats as number formats, the heading rows bold and
-// frozen, each cell's own bold and back colour, the sheet's name, the document's title
-// and subject; on the ledger negative figures in red, an AutoFilter on the column
-// titles and a totals row that follows the spreadsheet's filter; on Level 1/2 an
-// outline of each group's code rows. A grid longer than a sheet goes on over further
-// sheets, each with the heading rows again. Where the grid's lines come from, when the
-// export is told, follows on a plain sheet of its own, "Source".
+// frozen, each cell's own bold and back colour (but not the colours of the program's
+// selection: the cursor cells and a layout's marked columns), the sheet's name, the
+// document's title and subject; on the ledger negative figures in red, an AutoFilter
+// on the column titles and a totals row that follows the spreadsheet's filter; on
+// Level 1/2 an outline of each group's code rows. A grid longer than a sheet goes on
+// over further sheets, each with the heading rows again. Where the grid's lines come
+// from, when the export is told, follows on a sheet of its own, "Source".
+//
+// Every column is as wide as its contents, but for the title rows above the column
+// titles (and the title lines of the source), whose texts run on over the cells beside
+// them. Every sheet prints one page wide, in landscape when the grid's visible columns
+// from column 3 on are wider than 9,750 twips (as the print decides), with its rows
+// down to the column titles on every page and a footer of the sheet's name and the
+// page's number.
 namespace tabulo {
 class GridModel;
 }
@@ -34,11 +42,17 @@ struct ExportExtras
     // The ledger's columns marked for totals, as grid column indexes in column order.
     QList<int> totalColumns;
     // Where the grid's lines come from, one row of texts a sheet row; none: no sheet.
+    // A row of one text is a title line; the rows listed in sourceHeadingRows (0-based)
+    // are headings, shown bold; the cells of a row at the columns listed for it in
+    // sourceAmountColumns are amounts, shown as numbers with two decimals or as many
+    // as they have. Every other cell is a text.
     QList<QStringList> sourceRows;
+    QList<int> sourceHeadingRows;
+    QList<QList<int>> sourceAmountColumns;
 };
 
-// The label of the ledger's totals row.
-inline const QString kTotalsLabel = QStringLiteral("Total");
+// The label of the ledger's totals row: "Total (1,234 lines)", over every sheet.
+QString totalsLabel(qint64 lines);
 // The name of the sheet of the source rows.
 inline const QString kSourceSheetName = QStringLiteral("Source");
 

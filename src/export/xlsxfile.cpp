@@ -2,19 +2,23 @@
 
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
+#include "export/librarypackage.h"
 #include "export/sheetxml.h"
 #include "export/workbookfolder.h"
 #include "export/zippackage.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 
-#include <xlsxwriter.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -27,55 +31,56 @@ namespace {
                       QStringLiteral("The workbook cannot be written: ") + what);
 }
 
-[[noreturn]] void libraryError(lxw_error error)
+// An entry is old enough to be a leftover when neither it nor anything in it has
+// changed for an hour.
+constexpr qint64 kLeftoverAgeSeconds = qint64(60) * 60;
+
+bool matchesTemplate(const QString &name, QLatin1StringView nameTemplate)
 {
-    writeError(QString::fromUtf8(lxw_strerror(error)));
+    const QLatin1StringView placeholder("XXXXXX");
+    const qsizetype at = nameTemplate.indexOf(placeholder);
+    if (at < 0 || name.size() != nameTemplate.size() || !name.startsWith(nameTemplate.left(at)) ||
+        !name.endsWith(nameTemplate.mid(at + placeholder.size())))
+        return false;
+    for (qsizetype i = at; i < at + placeholder.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
 }
 
-// The workbook library's formats, one for each look a cell is written with.
-class StyleTable final
+bool unchangedSince(const QFileInfo &entry, const QDateTime &cutoff)
 {
-public:
-    explicit StyleTable(lxw_workbook *book) : m_book(book) {}
-
-    int styleOf(const CellFormat &look)
-    {
-        for (const auto &[known, index] : m_known) {
-            if (known == look)
-                return index;
-        }
-        lxw_format *format = workbook_add_format(m_book);
-        if (!format)
-            writeError(QStringLiteral("no memory for a cell format"));
-        const QByteArray code = look.numberFormat.toUtf8();
-        if (code.size() >= 127) // the library keeps format codes of up to 127 bytes
-            writeError(QStringLiteral("the number format %1 is too long").arg(look.numberFormat));
-        format_set_num_format(format, code.constData());
-        if (look.bold)
-            format_set_bold(format);
-        if (look.fill >= 0) {
-            format_set_pattern(format, LXW_PATTERN_SOLID);
-            format_set_bg_color(format, lxw_color_t(look.fill));
-        }
-        const int index = int(lxw_format_get_xf_index(format));
-        m_known.emplace_back(look, index);
-        return index;
+    if (entry.lastModified() >= cutoff)
+        return false;
+    if (!entry.isDir())
+        return true;
+    QDirIterator inside(entry.absoluteFilePath(),
+                        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (inside.hasNext()) {
+        inside.next();
+        if (inside.fileInfo().lastModified() >= cutoff)
+            return false;
     }
+    return true;
+}
 
-private:
-    lxw_workbook *m_book;
-    std::vector<std::pair<CellFormat, int>> m_known;
-};
-
-// The sheet's number in the name of its part ("xl/worksheets/sheet2.xml" gives 2).
-int sheetNumberOf(const QByteArray &name)
+// Gives the complete file its name, only where nothing has the name yet: 0, or the
+// system's error number (EEXIST for a name taken by anything, a link to nothing too).
+int publish(const QByteArray &from, const QByteArray &to)
 {
-    static const QByteArray prefix = "xl/worksheets/sheet";
-    if (!name.startsWith(prefix) || !name.endsWith(".xml"))
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
-    bool ok = false;
-    const int number = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt(&ok);
-    return ok ? number : 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a second name, which the system
+    // refuses where the name is taken, then the first goes.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
 }
 
 // Appends the rows of one part of a sheet.
@@ -148,6 +153,16 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
     frame.frozenRows = sheet.frozenRows();
     frame.selected = selected;
     frame.autoFilter = sheet.autoFilter();
+    const PageSetup &page = sheet.pageSetup();
+    frame.landscape = page.orientation == PageSetup::Orientation::Landscape;
+    frame.fitToWidth = page.fitToPagesWide;
+    frame.fitToHeight = page.fitToPagesTall;
+    for (const auto &[code, text] :
+         {std::pair{"&L", &page.leftFooter}, std::pair{"&C", &page.centerFooter},
+          std::pair{"&R", &page.rightFooter}}) {
+        if (!text->isEmpty())
+            frame.footer += code + text->toUtf8();
+    }
     const std::vector<Worksheet::OutlineRun> runs = sheet.outlineRuns();
     for (const Worksheet::OutlineRun &run : runs)
         frame.outlineLevels = std::max(frame.outlineLevels, run.level);
@@ -158,9 +173,11 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
     zip.beginEntry(entry.name, sheet.xmlSizeBound(), entry.time, entry.date);
     zip.appendPiece(deflatePiece(sheetxml::sheetHead(frame), false));
     const CellSpool &spool = sheet.spool();
-    const unsigned threads = writerThreads();
-    orderedParallel<DeflatedPiece>(
-        spool.partCount(), threads, std::size_t(threads) * 2,
+    // The parts are written and compressed side by side, a few ahead of the one that
+    // goes into the package next.
+    const std::size_t workers = workerCount(Work::Compression);
+    inOrder<DeflatedPiece>(
+        spool.partCount(), workers, workers * 2,
         [&](std::size_t p) {
             const CellSpool::Part part = spool.readPart(p);
             QByteArray xml;
@@ -182,63 +199,40 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
 
 void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
-    QTemporaryDir work(QDir(QFileInfo(out.fileName()).absolutePath())
-                           .filePath(QStringLiteral(".tabulo-package-XXXXXX")));
+    const QString folder = QFileInfo(out.fileName()).absolutePath();
+    // The library's package, and the library's own temporary files, in a folder of
+    // their own beside the file; minizip writes straight into the file.
+    QTemporaryDir work(QDir(folder).filePath(QLatin1String(kPackageFolderTemplate)));
     if (!work.isValid())
-        writeError(work.errorString());
+        throw WorkbookNotWritten(folder, work.errorString());
     const QString packagePath = work.filePath(QStringLiteral("package.xlsx"));
-    QByteArray tmpdir = QFile::encodeName(work.path());
-    lxw_workbook_options options{};
-    // The library's sheets hold no rows: only the package comes from it.
-    options.constant_memory = LXW_TRUE;
-    options.tmpdir = tmpdir.data();
-    lxw_workbook *lxw = workbook_new_opt(QFile::encodeName(packagePath).constData(), &options);
-    if (!lxw)
-        libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
-    // The library's workbook is closed whatever happens, which frees it.
-    auto closer = [](lxw_workbook *w) { workbook_close(w); };
-    std::unique_ptr<lxw_workbook, decltype(closer)> guard(lxw, closer);
-
+    LibraryPackage library(packagePath, work.path());
     WorksheetCollection &sheets = book.Worksheets();
     for (int i = 1; i <= sheets.Count(); ++i) {
         Worksheet &sheet = sheets.Item(i);
         sheet.seal();
-        const QByteArray name = sheet.Name().toUtf8();
-        lxw_worksheet *ws = workbook_add_worksheet(lxw, name.constData());
-        if (!ws)
-            writeError(QStringLiteral("the sheet name \"%1\" is refused").arg(sheet.Name()));
-        if (const std::optional<sheetxml::Rectangle> filter = sheet.autoFilter()) {
-            const lxw_error error =
-                worksheet_autofilter(ws, lxw_row_t(filter->row1), lxw_col_t(filter->col1),
-                                     lxw_row_t(filter->row2), lxw_col_t(filter->col2));
-            if (error != LXW_NO_ERROR)
-                libraryError(error);
-        }
+        std::optional<LibraryPackage::RowRange> titleRows;
+        if (const PageSetup &page = sheet.pageSetup(); page.printTitleFirstRow > 0)
+            titleRows = LibraryPackage::RowRange{
+                page.printTitleFirstRow - 1,
+                std::max(page.printTitleFirstRow, page.printTitleLastRow) - 1};
+        library.addSheet(sheet.Name(), sheet.autoFilter(), titleRows);
     }
-    QByteArray title = book.Title().toUtf8();
-    QByteArray subject = book.Subject().toUtf8();
-    lxw_doc_properties properties{};
-    properties.title = title.data();
-    properties.subject = subject.data();
-    if (const lxw_error error = workbook_set_properties(lxw, &properties); error != LXW_NO_ERROR)
-        libraryError(error);
-
-    StyleTable styles(lxw);
+    library.setProperties(book.Title(), book.Subject());
     std::vector<std::unique_ptr<StylePlan>> plans;
     for (int i = 1; i <= sheets.Count(); ++i) {
         const Worksheet &sheet = sheets.Item(i);
         plans.push_back(std::make_unique<StylePlan>(
             sheet.ownStyles(), sheet.rangeFormats(), sheet.stylesByColumn(),
             sheet.negativeNumbersRed(),
-            [&](const CellFormat &look) { return styles.styleOf(look); }));
+            [&](const CellFormat &look) { return library.styleOf(look); }));
     }
-    if (const lxw_error error = workbook_close(guard.release()); error != LXW_NO_ERROR)
-        libraryError(error);
+    library.close(folder);
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
     for (const ZipEntry &entry : package.entries()) {
-        const int number = sheetNumberOf(entry.name);
+        const int number = LibraryPackage::sheetOfPart(entry.name);
         if (number >= 1 && number <= sheets.Count())
             writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
                        number == 1,
@@ -253,26 +247,56 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
 {
     const QString folder = workbookFolder();
-    QTemporaryFile file(QDir(folder).filePath(QStringLiteral(".tabulo-workbook-XXXXXX.part")));
-    if (!file.open())
-        writeError(file.errorString());
-    writeXlsxPackage(book, file, progress);
-    if (!file.flush())
-        writeError(file.errorString());
-    // A name no other file has: an earlier workbook is never overwritten.
+    FolderFile file(folder, QLatin1String(kPartFileTemplate));
+    file.create();
+    try {
+        writeXlsxPackage(book, file, progress);
+    } catch (const WorkbookNotWritten &) {
+        throw;
+    } catch (const TabuloError &) {
+        // A write to the file that the system refused: its reason.
+        if (!file.failure().isEmpty())
+            file.raiseFailure();
+        throw;
+    }
+    file.flushOrRaise();
+    file.close();
+    // A name nothing has: an earlier workbook is never overwritten, and a name taken
+    // between a look and the rename is skipped as well.
+    const QByteArray from = QFile::encodeName(file.fileName());
     for (int attempt = 1; attempt < 10000; ++attempt) {
         QString path = QDir(folder).filePath(workbookFileName(title, book.created(), attempt));
-        if (QFileInfo::exists(path))
-            continue;
-        if (file.rename(path)) {
+        const int error = publish(from, QFile::encodeName(path));
+        if (error == 0) {
             file.setAutoRemove(false);
             return path;
         }
-        if (!QFileInfo::exists(path))
-            writeError(
-                QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (error != EEXIST)
+            throw WorkbookNotWritten(folder, qt_error_string(error));
     }
     writeError(QStringLiteral("no free name for it in %1").arg(QDir::toNativeSeparators(folder)));
+}
+
+void removeWriterLeftovers()
+{
+    const QDir folder(workbookFolderPath());
+    const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-kLeftoverAgeSeconds);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        for (const WriterLeftover &leftover : kWriterLeftovers) {
+            if (!matchesTemplate(entry.fileName(), QLatin1StringView(leftover.nameTemplate)) ||
+                (leftover.folder ? !entry.isDir() : !entry.isFile()) ||
+                !unchangedSince(entry, cutoff))
+                continue;
+            if (leftover.folder)
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+    }
 }
 
 } // namespace tabulo::automation

@@ -3,340 +3,367 @@
 #include "core/error.h"
 #include "export/automation.h"
 
+#include <QtEndian>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <zlib.h>
 
-#include <cstring>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace tabulo::automation {
+
+// The file a package is read from or written to, as minizip's file functions reach it.
+struct detail::ZipStream
+{
+    QFileDevice &file;
+    // A writer's stream tells minizip that a failed write or seek was done, so that
+    // minizip keeps its state whole (on its own error paths it loses what it holds),
+    // and the writer raises the failure after the call.
+    bool writing = false;
+    bool failed = false; // a read, write or seek of the file failed
+};
+
 namespace {
 
-constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::uint32_t kCentralSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kEnd64Signature = 0x06064b50;
-constexpr std::uint32_t kEnd64LocatorSignature = 0x07064b50;
-constexpr std::uint32_t kNoRoom32 = 0xFFFFFFFFu; // the field is in the zip64 extra field
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
-constexpr std::uint16_t kVersionDeflate = 20;
-constexpr std::uint16_t kVersionZip64 = 45;
+using detail::ZipStream;
+
+// The largest run handed to minizip at once: its lengths are unsigned int.
+constexpr std::uint64_t kChunk = std::uint64_t(1) << 30;
 
 [[noreturn]] void packageError(const QString &what)
 {
     throw TabuloError(Error::ObjectDefined, QStringLiteral("The workbook package: ") + what);
 }
 
-std::uint16_t u16(const char *p)
-{
-    return std::uint16_t(std::uint8_t(p[0]) | (std::uint8_t(p[1]) << 8));
-}
-std::uint32_t u32(const char *p)
-{
-    return std::uint32_t(u16(p)) | (std::uint32_t(u16(p + 2)) << 16);
-}
-
-void put16(QByteArray &out, std::uint16_t v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char(v >> 8));
-}
-void put32(QByteArray &out, std::uint32_t v)
-{
-    put16(out, std::uint16_t(v & 0xFFFF));
-    put16(out, std::uint16_t(v >> 16));
-}
-void put64(QByteArray &out, std::uint64_t v)
-{
-    put32(out, std::uint32_t(v & 0xFFFFFFFFu));
-    put32(out, std::uint32_t(v >> 32));
-}
-
 bool needs64(std::uint64_t v)
 {
-    return v >= kNoRoom32;
+    return v >= 0xFFFFFFFFu;
 }
 
-QByteArray readAt(QFile &file, std::uint64_t offset, qint64 size)
+ZipStream &streamOf(voidpf stream)
 {
-    if (!file.seek(qint64(offset)))
-        packageError(QStringLiteral("cannot seek in %1").arg(file.fileName()));
-    QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        packageError(QStringLiteral("%1 is cut short").arg(file.fileName()));
-    return bytes;
+    return *static_cast<ZipStream *>(stream);
+}
+
+// minizip opens "a file" by the name it was given: here the stream, over a file that is
+// open already and stays open after minizip closes it.
+voidpf ZCALLBACK openStream(voidpf, const void *stream, int)
+{
+    return const_cast<void *>(stream);
+}
+
+uLong ZCALLBACK readStream(voidpf, voidpf stream, void *buffer, uLong size)
+{
+    ZipStream &s = streamOf(stream);
+    const qint64 read = s.file.read(static_cast<char *>(buffer), qint64(size));
+    if (read < 0) {
+        s.failed = true;
+        return 0;
+    }
+    return uLong(read);
+}
+
+uLong ZCALLBACK writeStream(voidpf, voidpf stream, const void *buffer, uLong size)
+{
+    ZipStream &s = streamOf(stream);
+    // Once a write failed the package is lost: nothing more reaches the file.
+    if (!s.failed && s.file.write(static_cast<const char *>(buffer), qint64(size)) != qint64(size))
+        s.failed = true;
+    return s.failed && !s.writing ? 0 : size;
+}
+
+ZPOS64_T ZCALLBACK tellStream(voidpf, voidpf stream)
+{
+    return ZPOS64_T(streamOf(stream).file.pos());
+}
+
+long ZCALLBACK seekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    ZipStream &s = streamOf(stream);
+    const qint64 base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? s.file.pos()
+                        : origin == ZLIB_FILEFUNC_SEEK_END ? s.file.size()
+                                                           : 0;
+    if (!s.file.seek(base + qint64(offset))) {
+        s.failed = true;
+        return s.writing ? 0 : -1;
+    }
+    return 0;
+}
+
+int ZCALLBACK closeStream(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ZCALLBACK streamError(voidpf, voidpf stream)
+{
+    const ZipStream &s = streamOf(stream);
+    return s.failed && !s.writing ? 1 : 0;
+}
+
+zlib_filefunc64_def streamFunctions()
+{
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = openStream;
+    functions.zread_file = readStream;
+    functions.zwrite_file = writeStream;
+    functions.ztell64_file = tellStream;
+    functions.zseek64_file = seekStream;
+    functions.zclose_file = closeStream;
+    functions.zerror_file = streamError;
+    return functions;
+}
+
+// Whether the directory's record of an entry leaves a size or the place of the entry to
+// its zip64 field, as for an entry whose size or place passes 4 GiB. minizip 1.1 (Debian
+// 12's) reads those fields wrongly on 64-bit systems, where it compares them with a
+// 64-bit (unsigned long)-1, so such an entry is refused rather than read wrong.
+bool leavesFieldsToZip64(const unz_file_info64 &info, QByteArrayView extra)
+{
+    constexpr ZPOS64_T kInZip64 = 0xFFFFFFFFu;
+    if (info.uncompressed_size == kInZip64 || info.compressed_size == kInZip64)
+        return true;
+    // With both sizes in the record, a zip64 field with data holds the entry's place.
+    for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const auto id = qFromLittleEndian<quint16>(extra.data() + at);
+        const auto length = qFromLittleEndian<quint16>(extra.data() + at + 2);
+        if (id == 0x0001 && length > 0)
+            return true;
+        at += 4 + length;
+    }
+    return false;
+}
+
+// The entry minizip's reader stands on.
+ZipEntry currentEntry(unzFile unzip, const QString &path)
+{
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(unzip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
+    ZipEntry entry;
+    entry.name.resize(qsizetype(info.size_filename));
+    QByteArray extra(qsizetype(info.size_file_extra), Qt::Uninitialized);
+    if (unzGetCurrentFileInfo64(unzip, nullptr, entry.name.data(), uLong(entry.name.size()),
+                                extra.data(), uLong(extra.size()), nullptr, 0) != UNZ_OK)
+        packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
+    if (info.flag & 1)
+        packageError(QStringLiteral("%1 holds an encrypted entry").arg(path));
+    if (leavesFieldsToZip64(info, extra))
+        packageError(QStringLiteral("the entry %1 of %2 lies beyond 4 GiB, which minizip 1.1 "
+                                    "cannot read")
+                         .arg(QString::fromUtf8(entry.name), path));
+    entry.method = std::uint16_t(info.compression_method);
+    entry.time = std::uint16_t(info.dosDate & 0xFFFF);
+    entry.date = std::uint16_t(info.dosDate >> 16);
+    entry.crc = std::uint32_t(info.crc);
+    entry.compressedSize = info.compressed_size;
+    entry.size = info.uncompressed_size;
+    entry.directoryPosition = unzGetOffset64(unzip);
+    return entry;
 }
 
 } // namespace
 
 // ---- reading ----
 
-ZipReader::ZipReader(const QString &path) : m_file(path)
+ZipReader::ZipReader(const QString &path)
+    : m_file(path), m_stream(std::make_unique<ZipStream>(ZipStream{m_file}))
 {
     if (!m_file.open(QIODevice::ReadOnly))
         packageError(QStringLiteral("cannot open %1: %2").arg(path, m_file.errorString()));
-    const qint64 size = m_file.size();
-    // The end record is the last 22 bytes, followed by a comment of up to 65535 bytes.
-    const qint64 tail = std::min<qint64>(size, 22 + 65535);
-    const QByteArray end = readAt(m_file, std::uint64_t(size - tail), tail);
-    qsizetype at = -1;
-    for (qsizetype i = end.size() - 22; i >= 0; --i) {
-        if (u32(end.constData() + i) == kEndSignature) {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0)
+    zlib_filefunc64_def functions = streamFunctions();
+    m_unzip = unzOpen2_64(m_stream.get(), &functions);
+    if (!m_unzip) {
+        if (m_stream->failed)
+            packageError(QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString()));
         packageError(QStringLiteral("%1 is not a zip archive").arg(path));
-    const char *e = end.constData() + at;
-    const std::uint16_t count = u16(e + 10);
-    const std::uint32_t directorySize = u32(e + 12);
-    const std::uint32_t directoryOffset = u32(e + 16);
-    if (count == 0xFFFF || directorySize == kNoRoom32 || directoryOffset == kNoRoom32)
-        packageError(QStringLiteral("%1 is a zip64 archive").arg(path));
-    const QByteArray directory = readAt(m_file, directoryOffset, directorySize);
-    qsizetype p = 0;
-    for (int i = 0; i < count; ++i) {
-        if (p + 46 > directory.size() || u32(directory.constData() + p) != kCentralSignature)
-            packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
-        const char *h = directory.constData() + p;
-        ZipEntry entry;
-        entry.method = u16(h + 10);
-        entry.time = u16(h + 12);
-        entry.date = u16(h + 14);
-        entry.crc = u32(h + 16);
-        entry.compressedSize = u32(h + 20);
-        entry.size = u32(h + 24);
-        const std::uint16_t nameLength = u16(h + 28);
-        const std::uint16_t extraLength = u16(h + 30);
-        const std::uint16_t commentLength = u16(h + 32);
-        entry.localHeaderOffset = u32(h + 42);
-        if (p + 46 + nameLength > directory.size())
-            packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
-        entry.name = directory.mid(p + 46, nameLength);
-        m_entries.push_back(entry);
-        p += 46 + nameLength + extraLength + commentLength;
     }
+    try {
+        int result = unzGoToFirstFile(m_unzip);
+        for (; result == UNZ_OK; result = unzGoToNextFile(m_unzip))
+            m_entries.push_back(currentEntry(m_unzip, path));
+        if (result != UNZ_END_OF_LIST_OF_FILE)
+            packageError(QStringLiteral("the directory of %1 is damaged").arg(path));
+    } catch (...) {
+        unzClose(m_unzip);
+        throw;
+    }
+}
+
+ZipReader::~ZipReader()
+{
+    unzClose(m_unzip);
+}
+
+QByteArray ZipReader::read(const ZipEntry &entry, bool raw)
+{
+    const QString path = m_file.fileName();
+    const QString name = QString::fromUtf8(entry.name);
+    auto damaged = [&] {
+        if (m_stream->failed)
+            packageError(QStringLiteral("cannot read %1: %2").arg(path, m_file.errorString()));
+        packageError(QStringLiteral("the entry %1 of %2 is damaged").arg(name, path));
+    };
+    // The entry is one of this package's: its place in the directory names it.
+    if (unzSetOffset64(m_unzip, entry.directoryPosition) != UNZ_OK ||
+        currentEntry(m_unzip, path).name != entry.name)
+        packageError(QStringLiteral("%1 holds no entry %2").arg(path, name));
+    int method = 0;
+    if (unzOpenCurrentFile2(m_unzip, &method, nullptr, raw ? 1 : 0) != UNZ_OK)
+        damaged();
+    const std::uint64_t size = raw ? entry.compressedSize : entry.size;
+    // A damaged directory can claim any size: no entry holds more than the file, nor
+    // more than its stored bytes inflate to (at most 1032 to 1).
+    const std::uint64_t most =
+        entry.method == 0 ? entry.compressedSize : entry.compressedSize * 1032 + 64;
+    if (entry.compressedSize > std::uint64_t(m_file.size()) || size > most ||
+        size > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2)) {
+        unzCloseCurrentFile(m_unzip);
+        damaged();
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    std::uint64_t got = 0;
+    int read = 1;
+    while (got < size && read > 0) {
+        read =
+            unzReadCurrentFile(m_unzip, bytes.data() + got, unsigned(std::min(size - got, kChunk)));
+        if (read > 0)
+            got += std::uint64_t(read);
+    }
+    // Closing the entry after its last byte checks the CRC of its contents.
+    const int closed = unzCloseCurrentFile(m_unzip);
+    if (read < 0 || got < size || closed != UNZ_OK)
+        damaged();
+    return bytes;
 }
 
 QByteArray ZipReader::storedData(const ZipEntry &entry)
 {
-    const QByteArray header = readAt(m_file, entry.localHeaderOffset, 30);
-    if (u32(header.constData()) != kLocalSignature)
-        packageError(QStringLiteral("a local header of %1 is damaged").arg(m_file.fileName()));
-    const std::uint64_t data =
-        entry.localHeaderOffset + 30 + u16(header.constData() + 26) + u16(header.constData() + 28);
-    return readAt(m_file, data, qint64(entry.compressedSize));
+    return read(entry, true);
 }
 
-// ---- compressing ----
-
-namespace {
-
-// The fastest level: a sheet of a million rows compresses in a fraction of the time
-// of the default level, for a file about a third larger.
-constexpr int kLevel = Z_BEST_SPEED;
-
-DeflatedPiece deflateBytes(QByteArrayView bytes, int flush)
+QByteArray ZipReader::contents(const ZipEntry &entry)
 {
-    z_stream stream{};
-    // A raw stream (no zlib header): the zip entry holds the bare deflate data.
-    if (deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        packageError(QStringLiteral("the compressor cannot start"));
-    DeflatedPiece piece;
-    piece.size = std::uint64_t(bytes.size());
-    piece.crc = std::uint32_t(
-        crc32_z(0, reinterpret_cast<const Bytef *>(bytes.data()), z_size_t(bytes.size())));
-    // Room for the worst case plus the few bytes of the closing empty block.
-    piece.data.resize(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 16);
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(piece.data.data());
-    stream.avail_out = uInt(piece.data.size());
-    const int result = deflate(&stream, flush);
-    const bool done =
-        flush == Z_FINISH ? result == Z_STREAM_END : result == Z_OK && stream.avail_in == 0;
-    const qsizetype written = qsizetype(stream.total_out);
-    deflateEnd(&stream);
-    if (!done)
-        packageError(QStringLiteral("the compressor failed"));
-    piece.data.resize(written);
-    return piece;
-}
-
-} // namespace
-
-DeflatedPiece deflatePiece(QByteArrayView bytes, bool last)
-{
-    if (bytes.size() > qsizetype(std::numeric_limits<uInt>::max() / 2))
-        packageError(QStringLiteral("a piece is too large to compress at once"));
-    return deflateBytes(bytes, last ? Z_FINISH : Z_SYNC_FLUSH);
+    return read(entry, false);
 }
 
 // ---- writing ----
 
-void ZipWriter::write(QByteArrayView bytes)
+ZipWriter::ZipWriter(QFile &out)
+    : m_out(out), m_stream(std::make_unique<ZipStream>(ZipStream{out, true}))
 {
-    if (m_out.write(bytes.data(), bytes.size()) != bytes.size())
-        packageError(
-            QStringLiteral("cannot write %1: %2").arg(m_out.fileName(), m_out.errorString()));
-    m_offset += std::uint64_t(bytes.size());
+    zlib_filefunc64_def functions = streamFunctions();
+    m_zip = zipOpen2_64(m_stream.get(), APPEND_STATUS_CREATE, nullptr, &functions);
+    if (!m_zip)
+        fail(ZIP_INTERNALERROR, QStringLiteral("cannot start the package"));
 }
 
-void ZipWriter::writeLocalHeader(const ZipEntry &entry, bool zip64)
+ZipWriter::~ZipWriter()
 {
-    QByteArray header;
-    header.reserve(30 + entry.name.size() + 20);
-    put32(header, kLocalSignature);
-    put16(header, zip64 ? kVersionZip64 : kVersionDeflate);
-    put16(header, 0); // flags
-    put16(header, entry.method);
-    put16(header, entry.time);
-    put16(header, entry.date);
-    put32(header, entry.crc);
-    put32(header, zip64 ? kNoRoom32 : std::uint32_t(entry.compressedSize));
-    put32(header, zip64 ? kNoRoom32 : std::uint32_t(entry.size));
-    put16(header, std::uint16_t(entry.name.size()));
-    put16(header, zip64 ? 20 : 0);
-    header.append(entry.name);
-    if (zip64) {
-        put16(header, kZip64ExtraId);
-        put16(header, 16);
-        put64(header, entry.size);
-        put64(header, entry.compressedSize);
+    // A package left unfinished by a failure: minizip frees what it holds, writing the
+    // directory of what it has into a file that is thrown away.
+    if (m_zip)
+        zipClose(m_zip, nullptr);
+}
+
+void ZipWriter::fail(int result, const QString &what)
+{
+    if (m_stream->failed)
+        packageError(
+            QStringLiteral("cannot write %1: %2").arg(m_out.fileName(), m_out.errorString()));
+    packageError(QStringLiteral("%1 (minizip error %2)").arg(what).arg(result));
+}
+
+void ZipWriter::open(const QByteArray &name, int method, int level, bool zip64, std::uint16_t time,
+                     std::uint16_t date)
+{
+    if (m_open)
+        endEntry();
+    if (name.isEmpty() || name.contains('\0'))
+        packageError(
+            QStringLiteral("an entry cannot be named \"%1\"").arg(QString::fromUtf8(name)));
+    zip_fileinfo info{};
+    info.dosDate = (uLong(date) << 16) | time;
+    if (info.dosDate == 0) // minizip reads a time of nothing as the fields below: 1 January 1980
+        info.tmz_date = tm_zip{0, 0, 0, 1, 0, 1980};
+    // Raw: the bytes given are the entry's data as stored; their CRC and size come at
+    // the close.
+    const int result = zipOpenNewFileInZip4_64(
+        m_zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, method, level, 1,
+        -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, zip64 ? 1 : 0);
+    if (result != ZIP_OK || m_stream->failed)
+        fail(result, QStringLiteral("cannot add %1").arg(QString::fromUtf8(name)));
+    m_name = name;
+    m_open = true;
+    m_zip64 = zip64;
+    m_crc = 0;
+    m_size = 0;
+    m_compressedSize = 0;
+}
+
+void ZipWriter::write(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size();) {
+        const auto n = unsigned(std::min(std::uint64_t(bytes.size() - at), kChunk));
+        const int result = zipWriteInFileInZip(m_zip, bytes.data() + at, n);
+        if (result != ZIP_OK || m_stream->failed)
+            fail(result, QStringLiteral("cannot write %1").arg(QString::fromUtf8(m_name)));
+        at += qsizetype(n);
     }
-    write(header);
+    m_compressedSize += std::uint64_t(bytes.size());
+}
+
+void ZipWriter::close(std::uint64_t size, std::uint32_t crc)
+{
+    m_open = false;
+    const int result = zipCloseFileInZipRaw64(m_zip, size, crc);
+    if (result != ZIP_OK || m_stream->failed)
+        fail(result, QStringLiteral("cannot end %1").arg(QString::fromUtf8(m_name)));
 }
 
 void ZipWriter::addStored(const ZipEntry &stored, QByteArrayView storedData)
 {
-    ZipEntry entry = stored;
-    entry.localHeaderOffset = m_offset;
-    writeLocalHeader(entry, false);
+    open(stored.name, stored.method, Z_DEFAULT_COMPRESSION,
+         needs64(stored.size) || needs64(std::uint64_t(storedData.size())), stored.time,
+         stored.date);
     write(storedData);
-    m_entries.push_back(entry);
-    m_zip64.push_back(false);
+    close(stored.size, stored.crc);
 }
 
 void ZipWriter::beginEntry(const QByteArray &name, std::uint64_t sizeBound, std::uint16_t time,
                            std::uint16_t date)
 {
-    ZipEntry entry;
-    entry.name = name;
-    entry.method = 8;
-    entry.time = time;
-    entry.date = date;
-    entry.localHeaderOffset = m_offset;
     // Deflate never grows data by more than a few bytes in every 16 KiB block.
-    const bool zip64 = needs64(sizeBound + sizeBound / 1000 + 4096);
-    writeLocalHeader(entry, zip64);
-    m_entries.push_back(entry);
-    m_zip64.push_back(zip64);
-    m_open = true;
+    open(name, Z_DEFLATED, kPieceLevel, needs64(sizeBound + sizeBound / 1000 + 4096), time, date);
 }
 
 void ZipWriter::appendPiece(const DeflatedPiece &piece)
 {
-    ZipEntry &entry = m_entries.back();
-    entry.crc = std::uint32_t(crc32_combine(entry.crc, piece.crc, z_off_t(piece.size)));
-    entry.size += piece.size;
-    entry.compressedSize += std::uint64_t(piece.data.size());
+    m_crc = std::uint32_t(crc32_combine(m_crc, piece.crc, z_off_t(piece.size)));
+    m_size += piece.size;
     write(piece.data);
 }
 
 void ZipWriter::endEntry()
 {
-    const ZipEntry &entry = m_entries.back();
-    const bool zip64 = m_zip64.back();
-    if (!zip64 && (needs64(entry.size) || needs64(entry.compressedSize)))
+    if (!m_zip64 && (needs64(m_size) || needs64(m_compressedSize))) {
+        m_open = false;
         packageError(
-            QStringLiteral("%1 outgrew the bound given for it").arg(QString::fromUtf8(entry.name)));
-    const std::uint64_t end = m_offset;
-    if (!m_out.seek(qint64(entry.localHeaderOffset)))
-        packageError(QStringLiteral("cannot seek in %1").arg(m_out.fileName()));
-    m_offset = entry.localHeaderOffset;
-    writeLocalHeader(entry, zip64);
-    if (!m_out.seek(qint64(end)))
-        packageError(QStringLiteral("cannot seek in %1").arg(m_out.fileName()));
-    m_offset = end;
-    m_open = false;
+            QStringLiteral("%1 outgrew the bound given for it").arg(QString::fromUtf8(m_name)));
+    }
+    close(m_size, m_crc);
 }
 
 void ZipWriter::finish()
 {
     if (m_open)
         endEntry();
-    const std::uint64_t directoryOffset = m_offset;
-    for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        const ZipEntry &entry = m_entries[i];
-        const bool sizes64 = m_zip64[i] || needs64(entry.size) || needs64(entry.compressedSize);
-        const bool offset64 = needs64(entry.localHeaderOffset);
-        QByteArray extra;
-        if (sizes64 || offset64) {
-            QByteArray fields;
-            if (sizes64) {
-                put64(fields, entry.size);
-                put64(fields, entry.compressedSize);
-            }
-            if (offset64)
-                put64(fields, entry.localHeaderOffset);
-            put16(extra, kZip64ExtraId);
-            put16(extra, std::uint16_t(fields.size()));
-            extra.append(fields);
-        }
-        const std::uint16_t version = extra.isEmpty() ? kVersionDeflate : kVersionZip64;
-        QByteArray header;
-        header.reserve(46 + entry.name.size() + extra.size());
-        put32(header, kCentralSignature);
-        put16(header, version); // made by: MS-DOS attributes
-        put16(header, version);
-        put16(header, 0);
-        put16(header, entry.method);
-        put16(header, entry.time);
-        put16(header, entry.date);
-        put32(header, entry.crc);
-        put32(header, sizes64 ? kNoRoom32 : std::uint32_t(entry.compressedSize));
-        put32(header, sizes64 ? kNoRoom32 : std::uint32_t(entry.size));
-        put16(header, std::uint16_t(entry.name.size()));
-        put16(header, std::uint16_t(extra.size()));
-        put16(header, 0); // comment
-        put16(header, 0); // disk
-        put16(header, 0); // internal attributes
-        put32(header, 0); // external attributes
-        put32(header, offset64 ? kNoRoom32 : std::uint32_t(entry.localHeaderOffset));
-        header.append(entry.name);
-        header.append(extra);
-        write(header);
-    }
-    const std::uint64_t directorySize = m_offset - directoryOffset;
-    const std::uint64_t count = m_entries.size();
-    const bool end64 = needs64(directoryOffset) || needs64(directorySize) || count >= 0xFFFF;
-    QByteArray end;
-    if (end64) {
-        const std::uint64_t record = m_offset;
-        put32(end, kEnd64Signature);
-        put64(end, 44);
-        put16(end, kVersionZip64);
-        put16(end, kVersionZip64);
-        put32(end, 0);
-        put32(end, 0);
-        put64(end, count);
-        put64(end, count);
-        put64(end, directorySize);
-        put64(end, directoryOffset);
-        put32(end, kEnd64LocatorSignature);
-        put32(end, 0);
-        put64(end, record);
-        put32(end, 1);
-    }
-    put32(end, kEndSignature);
-    put16(end, 0);
-    put16(end, 0);
-    put16(end, std::uint16_t(std::min<std::uint64_t>(count, 0xFFFF)));
-    put16(end, std::uint16_t(std::min<std::uint64_t>(count, 0xFFFF)));
-    put32(end, end64 ? kNoRoom32 : std::uint32_t(directorySize));
-    put32(end, end64 ? kNoRoom32 : std::uint32_t(directoryOffset));
-    put16(end, 0);
-    write(end);
+    const int result = zipClose(std::exchange(m_zip, nullptr), nullptr);
+    if (result != ZIP_OK || m_stream->failed)
+        fail(result, QStringLiteral("cannot write the directory"));
 }
 
 } // namespace tabulo::automation

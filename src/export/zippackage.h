@@ -1,17 +1,23 @@
 #pragma once
 
+#include "export/deflatepiece.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-// The zip container of a workbook. The reader takes apart a package the workbook
-// library wrote (one disk, no encryption, no zip64); the writer puts a package
-// together from entries copied as they are stored and from entries made of pieces of
-// one deflate stream that were compressed side by side. Every failure raises
+// The zip container of a workbook, through minizip. The writer puts a package together
+// from entries copied as they are stored and from entries made of pieces of one deflate
+// stream that were compressed side by side (deflatepiece.h), each written raw with the
+// CRC and size of its pieces, in the zip64 form where an entry's sizes or place pass
+// 4 GiB. The reader takes apart the package that the workbook library wrote, or reads
+// back a written one whose entries lie within its first 4 GiB: it refuses an entry
+// beyond, whose zip64 fields minizip 1.1 reads wrongly. Every failure raises
 // TabuloError.
 namespace tabulo::automation {
 
@@ -25,40 +31,46 @@ struct ZipEntry
     std::uint32_t crc = 0;
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
-    std::uint64_t localHeaderOffset = 0;
+    // Where the reader finds the entry in its package's central directory.
+    std::uint64_t directoryPosition = 0;
 };
+
+namespace detail {
+struct ZipStream;
+}
 
 class ZipReader final
 {
 public:
     explicit ZipReader(const QString &path);
+    ~ZipReader();
+    ZipReader(const ZipReader &) = delete;
+    ZipReader &operator=(const ZipReader &) = delete;
+
     const std::vector<ZipEntry> &entries() const { return m_entries; }
-    // The entry's bytes as stored (compressed when the entry is deflated).
+    // Of an entry of entries() (another raises TabuloError): its bytes as stored
+    // (compressed when the entry is deflated).
     QByteArray storedData(const ZipEntry &entry);
-    // The entry's contents, inflated.
+    // The entry's contents, inflated and checked against its CRC.
     QByteArray contents(const ZipEntry &entry);
 
 private:
+    QByteArray read(const ZipEntry &entry, bool raw);
+
     QFile m_file;
+    std::unique_ptr<detail::ZipStream> m_stream;
+    void *m_unzip = nullptr;
     std::vector<ZipEntry> m_entries;
 };
-
-// A run of bytes compressed as one part of a raw deflate stream: every piece but the
-// last ends on a byte boundary without closing the stream, so pieces compressed apart
-// follow one another as a single stream.
-struct DeflatedPiece
-{
-    QByteArray data;
-    std::uint32_t crc = 0; // of the uncompressed bytes
-    std::uint64_t size = 0;
-};
-DeflatedPiece deflatePiece(QByteArrayView bytes, bool last);
 
 class ZipWriter final
 {
 public:
-    // Writes to the open, seekable file.
-    explicit ZipWriter(QFile &out) : m_out(out) {}
+    // Writes to the open, seekable file, from where it stands.
+    explicit ZipWriter(QFile &out);
+    ~ZipWriter();
+    ZipWriter(const ZipWriter &) = delete;
+    ZipWriter &operator=(const ZipWriter &) = delete;
 
     // Copies an entry of another package as it is stored.
     void addStored(const ZipEntry &stored, QByteArrayView storedData);
@@ -73,14 +85,22 @@ public:
     void finish();
 
 private:
+    void open(const QByteArray &name, int method, int level, bool zip64, std::uint16_t time,
+              std::uint16_t date);
     void write(QByteArrayView bytes);
-    void writeLocalHeader(const ZipEntry &entry, bool zip64);
+    void close(std::uint64_t size, std::uint32_t crc);
+    [[noreturn]] void fail(int result, const QString &what);
 
     QFile &m_out;
-    std::vector<ZipEntry> m_entries;
-    std::vector<bool> m_zip64;
-    std::uint64_t m_offset = 0;
+    std::unique_ptr<detail::ZipStream> m_stream;
+    void *m_zip = nullptr;
+    // The entry being written.
+    QByteArray m_name;
     bool m_open = false;
+    bool m_zip64 = false;
+    std::uint32_t m_crc = 0;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_compressedSize = 0;
 };
 
 } // namespace tabulo::automation

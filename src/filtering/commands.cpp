@@ -1,5 +1,6 @@
 #include "filtering/commands.h"
 
+#include "filtering/keptsteps.h"
 #include "grid/gridmodel.h"
 
 namespace tabulo::filtering {
@@ -106,6 +107,8 @@ void removeAFilter(FilterContext &context)
 {
     if (context.stack.entryCount() <= 1)
         return;
+    if (context.keptSteps)
+        context.keptSteps->keepAfter(context.stack, context.stack.entryCount() - 1);
     context.stack.popFilter();
     applyFilterSort(context);
 }
@@ -126,6 +129,8 @@ void removeAllfilter_Click(FilterContext &context)
 {
     if (context.stack.entryCount() < 1)
         return;
+    if (context.keptSteps)
+        context.keptSteps->keepAfter(context.stack, 1);
     applyFilterSort(context, 1);
     context.stack.truncateToBase();
 }

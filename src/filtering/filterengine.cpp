@@ -602,11 +602,13 @@ void applyEntryReported(FilterContext &context, int index, int &shown)
     report.entry = entry;
     if (validColumn(grid, entry.filterColumn))
         report.heading = grid.TextMatrix(kHeadingRow, entry.filterColumn);
-    report.sortWords = entrySortCaption(grid, entry).trimmed();
     setEntrySort(context);
+    // The caption row shows the sort caption in force, whether this entry set it or not.
+    if (!captionIsEmpty(context.sortCaption))
+        report.sortWords = context.sortCaption.trimmed();
 
     RemovedTally tally;
-    tally.column = context.tallyColumn;
+    tally.columns = context.tallyColumns;
     const qsizetype captionBefore = context.filterCaption.size();
     const int visited =
         filterRowsTallied(context, entry.value1.toUpper(), entry.value2.toUpper(), &tally);
@@ -615,14 +617,14 @@ void applyEntryReported(FilterContext &context, int index, int &shown)
         report.filterWords = context.filterCaption.mid(captionBefore).chopped(2);
         report.shownBefore = visited;
         report.removed = tally.removed;
-        report.removedAmount = tally.amount;
-        report.unreadAmount = tally.unread;
+        report.removedAmounts = std::move(tally.amounts);
         shown = visited - tally.removed;
     } else {
         if (shown < 0)
             shown = shownDataRows(grid);
         report.shownBefore = shown;
     }
+    report.removedAmounts.resize(context.tallyColumns.size());
     context.host.stepApplied(report);
 }
 

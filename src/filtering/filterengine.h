@@ -1,14 +1,15 @@
 #pragma once
 
 #include "filtering/filterstack.h"
+#include "filtering/tally.h"
 #include "grid/gridrows.h"
-#include "text/decimal.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tabulo {
 class GridModel;
@@ -33,20 +34,24 @@ struct StepReport
 {
     int index = 0; // the entry's slot on the stack
     FilterEntry entry;
-    QString heading;     // the heading of the entry's column
-    QString sortWords;   // the sort caption the entry set ("Sorted on: Date(ASC)"), or empty
+    QString heading; // the heading of the entry's column
+    // The sort caption in force once the entry is applied, trimmed ("Sorted on:
+    // Date(ASC)"): the one it set, or the one it left as it was; empty when the caption
+    // row shows no sort.
+    QString sortWords;
     QString filterWords; // what it added to the filter caption ("Description=PIG FEED"), or
                          // empty when it does not filter
     int shownBefore = 0; // data rows shown when the entry was applied
     int removed = 0;     // of those, the rows it hid
-    // The amounts of the removed rows in the context's tally column, and the first
-    // text there that held no amount ("n/a", "12%"), empty when every one read.
-    values::AmountSum removedAmount;
-    QString unreadAmount;
+    // The amounts of the removed rows in each of the context's tally columns, in their
+    // order.
+    std::vector<AmountTally> removedAmounts;
 };
 
 // What an application of the stack asks of the windows around the grid. Each is
 // optional; the shell wires them.
+class KeptSteps;
+
 struct FilterHost
 {
     // Recomputes the totals under the ledger over the rows now visible.
@@ -83,10 +88,14 @@ struct FilterContext
     // The cell of the last right-click on the ledger grid.
     int ledgerMenuRow = 0;
     int ledgerMenuCol = 0;
-    // The column whose amounts a step report adds up over the rows the step removed;
-    // -1 for none.
-    int tallyColumn = -1;
+    // The columns whose amounts a step report adds up over the rows the step removed
+    // (the columns marked for totals, where they stand now); none: only the rows are
+    // counted.
+    std::vector<int> tallyColumns;
     FilterHost host;
+    // Where the going-back commands keep the steps they take off the stack; none when
+    // null.
+    KeptSteps *keptSteps = nullptr;
 };
 
 // With add absent, replays every entry of the stack on a clean grid; with add given,

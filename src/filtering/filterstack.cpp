@@ -96,9 +96,17 @@ void FilterStack::readFilter(int index)
 {
     if (index < 1 || index > entryCount())
         return;
+    currentFilter = entry(index);
+}
+
+FilterEntry FilterStack::entry(int index) const
+{
+    if (index < 1 || index > entryCount())
+        return {};
     const Slot &slot = m_slots[std::size_t(index)];
-    currentFilter = FilterEntry::fromText(slot.text);
-    currentFilter.columnKey = slot.columnKey;
+    FilterEntry read = FilterEntry::fromText(slot.text);
+    read.columnKey = slot.columnKey;
+    return read;
 }
 
 void FilterStack::popFilter()

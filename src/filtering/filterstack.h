@@ -93,6 +93,9 @@ public:
 
     // The text held by a slot (slot 0 is empty).
     QString entryText(int index) const;
+    // The entry in slot index (1 to entryCount()), its column key included; an empty
+    // entry outside the entries.
+    FilterEntry entry(int index) const;
 
 private:
     struct Slot

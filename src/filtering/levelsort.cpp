@@ -1,8 +1,8 @@
 #include "filtering/levelsort.h"
 
 #include "core/messages.h"
-#include "drilldown/drilldown.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "text/values.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ bool isSectionBoundary(const GridModel &grid, int row)
 
 Section findSection(GridModel &grid, int row)
 {
-    drilldown::clearSelectionColours(grid);
+    clearSelectionColours(grid);
     Section section{row, row, true};
     const int lastRow = grid.Rows() - 1;
     for (int r = row; r <= lastRow; ++r) {
@@ -118,7 +118,7 @@ bool sortLevel(QChar sortOrder, GridModel &grid, LevelSortContext &context, bool
     grid.setRowHidden(kCaptionRow, false);
     for (int c = kFirstCaptionCol; c < grid.Cols(); ++c)
         grid.setTextMatrix(kCaptionRow, c, context.levelSortCaption);
-    drilldown::clearSelectionColours(grid);
+    clearSelectionColours(grid);
     grid.setDrawingEnabled(drawing);
     return true;
 }

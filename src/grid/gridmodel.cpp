@@ -89,7 +89,7 @@ void GridModel::setCols(int cols)
     m_cols = cols;
     if (m_cursorCol >= cols)
         m_cursorCol = std::max(cols - 1, 0);
-    touch();
+    touchColumns();
 }
 
 void GridModel::setFixedRowCount(int count)
@@ -101,7 +101,7 @@ void GridModel::setFixedRowCount(int count)
 void GridModel::setFixedColCount(int count)
 {
     m_fixedCols = std::max(count, 0);
-    touch();
+    touchColumns();
 }
 
 // ---------------------------------------------------------------- texts
@@ -264,7 +264,7 @@ void GridModel::setColHidden(int col, bool hidden)
     if (col < 0 || col >= m_cols || m_colInfo[col].hidden == hidden)
         return;
     m_colInfo[col].hidden = hidden;
-    touch();
+    touchColumns();
 }
 
 int GridModel::ColWidth(int col) const
@@ -372,7 +372,7 @@ void GridModel::MoveColumn(int col, int position)
     }
     if (m_cursorCol == col)
         m_cursorCol = position;
-    touch();
+    touchColumns();
 }
 
 // ---------------------------------------------------------------- settings

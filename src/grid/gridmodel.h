@@ -354,6 +354,10 @@ public:
     StorageBytes storageBytes() const;
     // Counts every change; the view repaints when it moves and drawing is on.
     quint64 version() const { return m_version; }
+    // Counts the changes of which rows and columns there are, in which order and which
+    // are hidden (counts, hidden flags, sorts, column moves, loads, heights); what keeps
+    // an index of the rows or columns builds it again when it moves.
+    quint64 shapeVersion() const { return m_shapeVersion; }
 
 Q_SIGNALS:
     // Emitted at most once between two paints of the view while drawing is on, and
@@ -365,6 +369,10 @@ Q_SIGNALS:
     void scrollRequested(int row, int col);
     void topRowRequested(int row);
     void cursorMoved(int row, int col);
+    // The look of one cell changed (a cursor highlight, a toggled selection), while
+    // drawing is on; raised for each such change in place of changed(), so that the view
+    // repaints that cell alone.
+    void cellLookChanged(int row, int col);
 
 public:
     // The view calls this after painting, so that the next change emits changed().
@@ -409,6 +417,8 @@ private:
     void raiseCellChanged(int row, int col);
     void touch();
     void touchGeometry();
+    void touchColumns(); // the columns' count, order or hidden flags changed
+    void touchCellLook(int row, int col);
     void rebuildGeometry() const;
     bool validCell(int row, int col) const
     {
@@ -484,6 +494,7 @@ private:
     CursorChangeHandler m_cursorChange;
 
     quint64 m_version = 0;
+    quint64 m_shapeVersion = 0;
     bool m_changeSignalled = false;
 
     mutable bool m_geometryDirty = true;

@@ -253,6 +253,73 @@ void GridView::paintCell(QPainter &painter, int row, int col, const QRect &rect,
     paintText(painter, rect, utf8, nullptr, look, heading, horizontal);
 }
 
+QString GridView::cutText(int row, int col) const
+{
+    if (!m_model || row < 0 || col < 0 || row >= m_model->Rows() || col >= m_model->Cols() ||
+        m_model->RowHidden(row) || m_model->colWidthPx(col) <= 0)
+        return {};
+    const QByteArrayView utf8 = m_model->textUtf8(row, col);
+    if (utf8.isEmpty())
+        return {};
+    const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
+    const bool heading = row < m_model->FixedRowCount() || col < fixedCols;
+    // The run of equal heading cells drawn as one, within the area the cell is painted in.
+    int first = col;
+    int last = col;
+    if (heading && m_model->MergeHeaderCells() && m_model->MergeRowCells(row)) {
+        const int areaBegin = col < fixedCols ? 0 : fixedCols;
+        const int areaEnd = col < fixedCols ? fixedCols : m_model->Cols();
+        const auto sameText = [&](int c) {
+            return m_model->ColHidden(c) || m_model->textUtf8(row, c) == utf8;
+        };
+        while (first > areaBegin && sameText(first - 1))
+            --first;
+        while (last + 1 < areaEnd && sameText(last + 1))
+            ++last;
+    }
+    int width = 0;
+    for (int c = first; c <= last; ++c)
+        width += m_model->ColHidden(c) ? 0 : m_model->colWidthPx(c);
+    const int room = width - 2 * kTextMargin - 1;
+    const int height = m_model->rowHeightPx(row) - 1;
+
+    QString text = QString::fromUtf8(utf8);
+    if (!heading && first == last) {
+        const int type = m_model->ColDataType(col);
+        const QString format = m_model->ColumnFormat(col);
+        if ((type == DataType::Numeric || type == DataType::Date) && !format.isEmpty())
+            text = values::displayText(text, type, format);
+    }
+    // No glyph is narrower than a pixel: a longer text cannot fit on one line.
+    bool fits = m_model->WrapText() || text.size() <= qsizetype(std::max(room, 0)) + 2;
+    if (fits) {
+        const CellLook &look = m_model->look(row, col);
+        QFont font = m_model->font();
+        if (look.fontSize > 0.f)
+            font.setPointSizeF(look.fontSize);
+        font.setBold(look.bold);
+        const QFontMetrics metrics(font);
+        if (m_model->WrapText()) {
+            // A word longer than the line runs past it as a line too many would.
+            const QRect needed = metrics.boundingRect(QRect(0, 0, std::max(room, 1), 1 << 20),
+                                                      Qt::TextWordWrap, text.left(1 << 16));
+            fits = needed.height() <= height && needed.width() <= room && text.size() <= (1 << 16);
+        } else {
+            fits = metrics.horizontalAdvance(text) <= room && metrics.height() <= height;
+        }
+    }
+    if (fits)
+        return {};
+    constexpr qsizetype kLongestTip = 4000;
+    if (text.size() > kLongestTip) {
+        text.truncate(kLongestTip);
+        if (text.back().isHighSurrogate())
+            text.chop(1);
+        text += QStringLiteral(" \u2026");
+    }
+    return text;
+}
+
 void GridView::paintMergedRow(QPainter &painter, int row, const QRect &area, int col1, int col2)
 {
     // Runs of adjacent shown cells with equal non-empty text are drawn as one cell, the
@@ -352,6 +419,10 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
     for (int row : rows) {
         const int top = rowTop(row);
         const int height = m_model->rowHeightPx(row);
+        if (top > clip.bottom() || top + height <= clip.top()) {
+            closeStretch(); // a row outside a partial repaint
+            continue;
+        }
         if (merging && m_model->MergeRowCells(row)) {
             // Merge across the area's columns, not only the ones reaching the clip, so
             // that a run's text stays centred on the whole run.
@@ -400,15 +471,19 @@ void GridView::paintEvent(QPaintEvent *event)
     const PaintAreas areas = paintAreasFor(area);
     paintWorkspace(painter, area, areas);
 
+    // Only the cells of the part to be painted (a moved cursor repaints two cells).
+    const QRect dirty = event->rect();
     const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
-    paintCells(painter, areas.body, m_bodyRowList, fixedCols, m_model->Cols(), false);
-    paintCells(painter, areas.rowHeads, m_bodyRowList, 0, fixedCols, true);
-    paintCells(painter, areas.colHeads, m_fixedRowList, fixedCols, m_model->Cols(), true);
-    paintCells(painter, areas.corner, m_fixedRowList, 0, fixedCols, true);
+    paintCells(painter, areas.body & dirty, m_bodyRowList, fixedCols, m_model->Cols(), false);
+    paintCells(painter, areas.rowHeads & dirty, m_bodyRowList, 0, fixedCols, true);
+    paintCells(painter, areas.colHeads & dirty, m_fixedRowList, fixedCols, m_model->Cols(), true);
+    paintCells(painter, areas.corner & dirty, m_fixedRowList, 0, fixedCols, true);
 
     paintSelectionWash(painter, areas.body);
     paintCursorFrame(painter, areas.body);
     paintDropMarker(painter, area, areas.gridBottom);
+    m_shownCursorRow = m_model->CursorRow();
+    m_shownCursorCol = m_model->CursorCol();
     m_model->markPainted();
 }
 
@@ -508,20 +583,26 @@ void GridView::paintSelectionWash(QPainter &painter, const QRect &body) const
 
 void GridView::paintCursorFrame(QPainter &painter, const QRect &body) const
 {
+    // The focus frame: round the cursor cell while the grid has the keyboard focus, or
+    // round the scrolled cells when the cursor is on none of them in view (on a heading
+    // cell, scrolled away, or no data rows at all), so that the focus never goes unseen.
+    if (!hasFocus())
+        return;
     const int curRow = m_model->CursorRow();
     const int curCol = m_model->CursorCol();
     const QRect cursor = cellRect(curRow, curCol);
-    if (cursor.isEmpty() || curRow < std::min(m_model->FixedRowCount(), m_model->Rows()) ||
-        curCol < std::min(m_model->FixedColCount(), m_model->Cols()))
-        return;
+    const bool onData =
+        !cursor.isEmpty() && curRow >= std::min(m_model->FixedRowCount(), m_model->Rows()) &&
+        curCol >= std::min(m_model->FixedColCount(), m_model->Cols()) && body.intersects(cursor);
+    const QRect area = body.isEmpty() ? viewport()->rect() : body;
     painter.save();
-    painter.setClipRect(body);
-    QPen pen(hasFocus() ? m_palette.color(QPalette::Text) : m_palette.color(QPalette::Dark));
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
+    painter.setClipRect(area);
+    QPen pen(m_palette.color(QPalette::Highlight));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(cursor.adjusted(1, 1, -3, -3));
+    painter.drawRect(onData ? cursor.adjusted(1, 1, -2, -2) : area.adjusted(1, 1, -1, -1));
     painter.restore();
 }
 

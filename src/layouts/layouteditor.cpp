@@ -1,9 +1,9 @@
 #include "layouts/layouteditor.h"
 
 #include "core/messages.h"
-#include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "grid/selectioncolours.h"
 #include "text/checkpoint.h"
 
 #include <algorithm>
@@ -108,7 +108,7 @@ QString LayoutEditor::currentReportType() const
 void LayoutEditor::defaultL3Layout()
 {
     const ColumnsMoving moving(m_ledger);
-    drilldown::clearSelectionColours(m_ledger);
+    clearSelectionColours(m_ledger);
     const int cols = m_ledger.Cols();
     for (int col = kFirstLayoutCol; col < cols; ++col)
         m_ledger.setColHidden(col, false);
@@ -220,7 +220,7 @@ bool LayoutEditor::replayL3Layout(bool live)
         }
     }
     if (live)
-        drilldown::clearSelectionColours(m_ledger);
+        clearSelectionColours(m_ledger);
     return true;
 }
 
@@ -295,7 +295,7 @@ void LayoutEditor::editExistingLayout(int index)
 void LayoutEditor::highlightLedgerCursorCell(int oldRow, int oldCol, int newRow, int newCol)
 {
     if (m_state.layoutViewMode)
-        drilldown::highlightLedgerCursorCell(m_ledger, oldRow, oldCol, newRow, newCol);
+        tabulo::highlightLedgerCursorCell(m_ledger, oldRow, oldCol, newRow, newCol);
 }
 
 void LayoutEditor::saveMethod()
@@ -319,7 +319,7 @@ void LayoutEditor::saveMethod()
     m_state.layoutViewMode = true;
     m_editing = false;
     replayL3Layout(true);
-    drilldown::clearSelectionColours(m_ledger);
+    clearSelectionColours(m_ledger);
     m_state.editingLayout = false;
     setL3ButtonState();
 }

@@ -127,10 +127,16 @@ struct PrintDefinition
     int rowHeight = 0; // twips; 0: the engine's own row height
 
     // Printed once, under the last table on the last page, the page header as it is:
-    // rows of texts, the first one bold. A row of one text is a line that wraps; a row
+    // rows of texts, the headings bold. A row of one text is a line that wraps; a row
     // of several is a line of a small table whose columns line up with the rows of
     // several texts next to it; an empty row is a blank line.
     QList<QStringList> endNotes;
+    // The end notes printed bold; none given: the first.
+    QList<int> endNoteHeadings;
+    bool endNoteBold(int row) const
+    {
+        return endNoteHeadings.isEmpty() ? row == 0 : endNoteHeadings.contains(row);
+    }
 };
 
 } // namespace tabulo::printing

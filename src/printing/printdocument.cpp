@@ -375,7 +375,7 @@ void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double to
         std::vector<Column> &columns = l.noteBlocks.back();
         std::vector<int> &votes = numberVotes.back();
         blockOf[std::size_t(r)] = int(l.noteBlocks.size()) - 1;
-        const QFontMetricsF &fm = r == 0 ? bold : body;
+        const QFontMetricsF &fm = m_def.endNoteBold(int(r)) ? bold : body;
         if (columns.size() < std::size_t(rows[r].size())) {
             columns.resize(std::size_t(rows[r].size()));
             votes.resize(columns.size(), 0);
@@ -407,7 +407,7 @@ void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double to
         note.block = blockOf[std::size_t(r)];
         note.height = line;
         if (note.block < 0 && !rows[r].isEmpty()) {
-            const QFontMetricsF &fm = r == 0 ? bold : body;
+            const QFontMetricsF &fm = m_def.endNoteBold(int(r)) ? bold : body;
             const QRectF needed = fm.boundingRect(QRectF(0, 0, width, 1e9),
                                                   Qt::TextWordWrap | Qt::AlignLeft, rows[r][0]);
             note.height = std::max(line, std::ceil(needed.height() + (line - fm.height())));
@@ -592,7 +592,7 @@ void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const QPa
     const QStringList &texts = m_def.endNotes[note.row];
     if (texts.isEmpty())
         return;
-    const bool bold = note.row == 0;
+    const bool bold = m_def.endNoteBold(note.row);
     painter.setFont(bold ? m_boldFont : m_bodyFont);
     const QFontMetricsF fm(painter.font(), device);
     if (note.block < 0) {

@@ -4,6 +4,7 @@
 #include "grid/gridrows.h"
 #include "grid/gridtexts.h"
 #include "text/checkpoint.h"
+#include "text/decimal.h"
 #include "text/values.h"
 
 #include <algorithm>
@@ -89,6 +90,25 @@ QString printCellText(const GridModel &grid, int row, int col, int firstPrintedC
     const QString v =
         printedText(grid.textUtf8(row, col), grid.ColDataType(col), col == firstPrintedCol, braces);
     return printsBold(grid, row, col) ? boldMark(v) : v;
+}
+
+QList<QStringList> ledgerTotalRows(const GridModel &ledger, int lines,
+                                   const QList<PrintedTotal> &totals, const QString &printBraces)
+{
+    const bool braces = printBraces == QLatin1String("(B");
+    QList<QStringList> rows;
+    rows << QStringList{lines == 1 ? QStringLiteral("1 line")
+                                   : values::formatAmount(values::Amount{lines, 0}, 0) +
+                                         QStringLiteral(" lines")};
+    for (const PrintedTotal &total : totals) {
+        if (total.column < 2 || total.column >= ledger.Cols() ||
+            printsAsHidden(ledger, total.column))
+            continue;
+        const bool number = values::readNumber(QStringView(total.amount)).has_value();
+        rows << QStringList{total.heading,
+                            number ? formatNumberCell(total.amount, braces) : total.amount};
+    }
+    return rows;
 }
 
 PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &printBraces)

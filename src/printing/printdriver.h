@@ -2,7 +2,9 @@
 
 #include "printing/printdefinition.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tabulo {
 class GridModel;
@@ -27,6 +29,21 @@ QString printCellText(const GridModel &grid, int row, int col, int firstPrintedC
 QString printedText(QByteArrayView stored, int dataType, bool firstPrinted, bool braces);
 // Whether a cell prints bold: bold, or on light grey.
 bool printsBold(const GridModel &grid, int row, int col);
+
+// A column's total as the ledger's view shows it: the ledger column it belongs to now
+// (-1: gone), its heading, and its amount as a plain number (or why there is none).
+struct PrintedTotal
+{
+    int column = -1;
+    QString heading;
+    QString amount;
+};
+
+// The rows that open the account printed under a ledger: the lines shown ("55 lines"),
+// then the heading and total of each of the columns that print, its number formatted
+// as the table formats numbers (in braces with printBraces "(B").
+QList<QStringList> ledgerTotalRows(const GridModel &ledger, int lines,
+                                   const QList<PrintedTotal> &totals, const QString &printBraces);
 
 // Marks a text as printed bold, and reads such a mark back.
 QString boldMark(const QString &text);

@@ -1,7 +1,6 @@
 #include "printing/printpreview.h"
 
 #include "core/messages.h"
-#include "core/progress.h"
 #include "printing/printdriver.h"
 #include "text/checkpoint.h"
 #include "widgets/dialogseam.h"
@@ -36,27 +35,21 @@ void printChosen(const PrintDocument &document, QPrinter &printer)
 
 } // namespace
 
-PrintDocument buildDocument(const PrintDefinition &definition, ProgressSink *progress)
+PrintDocument buildDocument(const PrintDefinition &definition)
 {
     const int maximum = std::max(1, definition.dataRowCount + 1);
-    if (progress) {
-        progress->open(maximum);
-        progress->setValue(0);
-    }
+    ProgressBar bar(maximum);
     PrintDocument document(definition);
-    if (progress) {
-        for (std::size_t t = 1; t < definition.tables.size(); ++t) {
-            const int rows = std::max(0, definition.tables[t].body.lastRow());
-            progress->setValue(int(std::min<qint64>(maximum, qint64(progress->value()) + rows)));
-        }
-        progress->close();
+    for (std::size_t t = 1; t < definition.tables.size(); ++t) {
+        const int rows = std::max(0, definition.tables[t].body.lastRow());
+        bar.setValue(int(std::min<qint64>(maximum, qint64(bar.value()) + rows)));
     }
     return document;
 }
 
 frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool developerMode,
-                                 ProgressSink *progress, QWidget *parent)
-    : QWidget(parent), m_document(buildDocument(definition, progress))
+                                 QWidget *parent)
+    : QWidget(parent), m_document(buildDocument(definition))
 {
     setObjectName(QStringLiteral("frmPrintPreview"));
     setWindowTitle(QStringLiteral("Print Preview"));
@@ -161,7 +154,7 @@ void frmPrintPreview::closeEvent(QCloseEvent *event)
 }
 
 frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool developerMode,
-                                  ProgressSink *progress, QWidget *parent)
+                                  QWidget *parent)
 {
     MessageBoxRequest question;
     question.text = kPreviewQuestion;
@@ -169,7 +162,7 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
     question.buttons = MsgButtons::YesNo;
     question.defaultButton = MsgResult::No;
     if (showMessage(question) == MsgResult::Yes)
-        return new frmPrintPreview(definition, developerMode, progress, parent);
+        return new frmPrintPreview(definition, developerMode, parent);
 
     // Straight to the printer. A cancelled printer dialog prints nothing.
     QPrinter printer(QPrinter::HighResolution);
@@ -181,14 +174,14 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (execDialog(dialog) != QDialog::Accepted)
         return nullptr;
-    const PrintDocument document = buildDocument(definition, progress);
+    const PrintDocument document = buildDocument(definition);
     printChosen(document, printer);
     return nullptr;
 }
 
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
-                           bool developerMode, ProgressSink *progress, QWidget *parent)
+                           const QList<QStringList> &endNotes, const QList<int> &endNoteHeadings,
+                           PrintDefinition &programDefinition, bool developerMode, QWidget *parent)
 {
     // The definition takes a small share of a long print's time, the pages the rest.
     {
@@ -196,8 +189,9 @@ frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
         programDefinition = buildPrintDefinition(grid, printBraces);
     }
     programDefinition.endNotes = endNotes;
+    programDefinition.endNoteHeadings = endNoteHeadings;
     const WorkPart part(0.03, 1.0);
-    return openPrintPreview(programDefinition, developerMode, progress, parent);
+    return openPrintPreview(programDefinition, developerMode, parent);
 }
 
 } // namespace tabulo::printing

@@ -13,7 +13,6 @@ class QToolBar;
 
 namespace tabulo {
 class GridModel;
-class ProgressSink;
 } // namespace tabulo
 
 namespace tabulo::printing {
@@ -27,10 +26,10 @@ class frmPrintPreview final : public QWidget
     Q_OBJECT
 
 public:
-    // Builds the document from the definition (reporting to progress, which may be
-    // nullptr) and shows it at page width. Outside developer mode the tab strip shows
-    // no tab headers.
-    frmPrintPreview(const PrintDefinition &definition, bool developerMode, ProgressSink *progress,
+    // Builds the document from the definition (with the progress window's bar, see
+    // buildDocument) and shows it at page width. Outside developer mode the tab strip
+    // shows no tab headers.
+    frmPrintPreview(const PrintDefinition &definition, bool developerMode,
                     QWidget *parent = nullptr);
     ~frmPrintPreview() override;
     frmPrintPreview(const frmPrintPreview &) = delete;
@@ -67,16 +66,18 @@ private:
 // prints the document straight away when the user confirms it. Returns nullptr when
 // no window remains (printed, or the printer dialog cancelled).
 frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool developerMode,
-                                  ProgressSink *progress, QWidget *parent = nullptr);
+                                  QWidget *parent = nullptr);
 
 // The print driver of the analysis window: the definition of the grid, with the end
-// notes to print under its table, replaces the program-wide one, then openPrintPreview.
+// notes to print under its table (endNoteHeadings: those printed bold, none: the first),
+// replaces the program-wide one, then openPrintPreview.
 frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
-                           const QList<QStringList> &endNotes, PrintDefinition &programDefinition,
-                           bool developerMode, ProgressSink *progress, QWidget *parent = nullptr);
+                           const QList<QStringList> &endNotes, const QList<int> &endNoteHeadings,
+                           PrintDefinition &programDefinition, bool developerMode,
+                           QWidget *parent = nullptr);
 
-// Builds a document from a definition, reporting to the progress window (maximum
-// dataRowCount + 1, advanced by the rows of each table).
-PrintDocument buildDocument(const PrintDefinition &definition, ProgressSink *progress);
+// Builds a document from a definition while the progress window shows a bar of its own
+// (text/checkpoint.h): maximum dataRowCount + 1, advanced by the rows of each table.
+PrintDocument buildDocument(const PrintDefinition &definition);
 
 } // namespace tabulo::printing

@@ -1,5 +1,6 @@
 #include "reports/ledgerload.h"
 
+#include "core/filestamp.h"
 #include "core/messages.h"
 #include "core/programend.h"
 #include "grid/gridmodel.h"
@@ -26,7 +27,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +153,13 @@ QString incompleteLedgerMessage(const QString &path)
         .arg(path);
 }
 
+QString ledgerChangedMessage(const QString &path)
+{
+    return QStringLiteral("The ledger file changed while it was read: %1. The lines shown may be "
+                          "incomplete.")
+        .arg(path);
+}
+
 QString linesLeftOutMessage(const QString &path, int count)
 {
     if (count == 1)
@@ -214,9 +221,9 @@ bool LedgerCopyFile::putInPlace()
 
 namespace {
 
-// Writes the copy's kept runs in a thread of its own, block after block in order, while
-// the pre-filter reads and scans the next block. At most a few blocks wait, so that the
-// memory held stays small however large the ledger.
+// Writes the copy's kept runs beside the pre-filter (Beside, parallel.h), block after
+// block in order, while the pre-filter reads and scans the next block. At most a few
+// blocks wait, so that the memory held stays small however large the ledger.
 class CopyWriter final
 {
 public:
@@ -254,8 +261,7 @@ public:
             m_closing = true;
             m_changed.notify_all();
         }
-        if (m_thread.joinable())
-            m_thread.join();
+        m_thread.wait();
         return !m_failed;
     }
 
@@ -295,7 +301,7 @@ private:
     std::deque<Job> m_queue;
     bool m_closing = false;
     std::atomic<bool> m_failed{false};
-    std::thread m_thread; // last: it starts once the rest is there
+    Beside m_thread; // last: it starts once the rest is there
 };
 
 } // namespace
@@ -309,6 +315,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         result.error = cannotOpenLedgerMessage(ledgerPath, in.errorString());
         return result;
     }
+    const std::optional<FileStamp> opened = fileStamp(in);
     if (!copy.create()) {
         result.error = cannotWriteCopyMessage(copy.copyPath(), copy.errorString());
         return result;
@@ -405,6 +412,11 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
         pending.resize(old + std::max<qint64>(got, 0));
     }
     handOver();
+    // Where the system could not stamp the open file there is nothing to compare.
+    if (opened) {
+        const std::optional<FileStamp> read = fileStamp(localPath(ledgerPath));
+        result.changedWhileRead = !read || *read != *opened;
+    }
     bool writeFailed = !writer.finish();
     if (!out.flush())
         writeFailed = true;
@@ -450,10 +462,10 @@ inline void trimAndColour(GridModel &grid, int row, int col)
 
 } // namespace
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress)
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
 {
-    if (progress && progress->value() != row)
-        progress->setValue(row);
+    if (bar)
+        bar->setValue(row);
     // Row 2 of a loaded ledger is its caption row: the sort and filter description
     // written there keeps its spacing (six spaces stand before the filters). A load
     // trims every cell of the file itself, before this handler is installed.
@@ -462,10 +474,10 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress
     trimAndColour(grid, row, col);
 }
 
-void installLedgerCellHandler(GridModel &grid, ProgressSink *progress)
+void installLedgerCellHandler(GridModel &grid, ProgressBar *bar)
 {
     grid.setCellChangedHandler(
-        [&grid, progress](int row, int col) { ledgerCellChanged(grid, row, col, progress); });
+        [&grid, bar](int row, int col) { ledgerCellChanged(grid, row, col, bar); });
 }
 
 void applyLedgerCellRules(GridModel &grid)
@@ -549,19 +561,17 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     result.reportType = decodeLine(copy.reportTypeLine);
     result.linesKept = copy.linesKept;
     result.linesLeftOut = copy.linesLeftOut;
+    result.fileChanged = copy.changedWhileRead;
     const int keptCols = int(copy.titleLine.count(','));
 
-    ProgressSink *progress = host.progress();
-    if (progress) {
-        progress->open(copy.linesKept);
-        progress->setValue(0);
-    }
+    // The progress window, its bar counting the kept lines, which fill it as they are
+    // read into the grid and their cells' rules run; it closes when drawing is back on.
+    std::optional<ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
     ledger.setDrawingEnabled(false);
     auto finishDrawing = [&] {
         ledger.setDrawingEnabled(true);
         ledger.Refresh();
-        if (progress)
-            progress->close();
+        bar.reset();
     };
 
     // The grid raises the cell-changed notification for every loaded cell once the

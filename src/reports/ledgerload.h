@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/progress.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -13,6 +11,7 @@
 
 namespace tabulo {
 class GridModel;
+class ProgressBar;
 class TableStream;
 } // namespace tabulo
 
@@ -67,6 +66,9 @@ struct LedgerLoadResult
     int linesKept = 0;           // lines written to the copy, the four heading lines included
     int linesLeftOut = 0;        // data lines of fewer than two fields, left out
     QList<int> columnsWithWidth; // columns whose format cell gives their width
+    // The ledger file was cut short, rewritten, replaced or removed while it was read:
+    // what was read is loaded, and the window says so once it is shown.
+    bool fileChanged = false;
 };
 
 // The key the load gives a ledger column from 2 on: its position as loaded. The column
@@ -82,6 +84,7 @@ QString cannotOpenLedgerMessage(const QString &path, const QString &reason);
 QString cannotWriteCopyMessage(const QString &path, const QString &reason);
 QString incompleteLedgerMessage(const QString &path);
 QString linesLeftOutMessage(const QString &path, int count);
+QString ledgerChangedMessage(const QString &path);
 
 // The temporary copy of a ledger while it is written: a new file of its own beside the
 // copy's name, created exclusively (it never opens a file that exists and never follows
@@ -119,13 +122,16 @@ struct PrefilterResult
     QByteArray reportTypeLine;
     int linesKept = 0;
     int linesLeftOut = 0;
+    // The file's size, modification time, device or file number differ after the read
+    // from what they were when it was opened, or the file is gone.
+    bool changedWhileRead = false;
 };
 // Copies lines 1 to 4 of the ledger and every data line the filter keeps, byte for
 // byte, into a newly created copy file, left open. Lines end in CR LF or LF. A data
 // line without a comma (fewer than two fields) is left out and counted; a blank line
-// is dropped. The copy is written in a thread of its own while the ledger is read on;
-// a stream, when given, is handed the copy's bytes as they are written, so that the
-// table is read while the copy is made.
+// is dropped. The file's stamp is taken when it is opened and again once it is read. The copy is
+// written in a thread of its own while the ledger is read on; a stream, when given, is handed the
+// copy's bytes as they are written, so that the table is read while the copy is made.
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
                                 const LedgerLineFilter &filter, TableStream *stream = nullptr);
 
@@ -136,15 +142,15 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
                             const LedgerLoadInput &input, ReportsHost &host);
 
 // Handling of the ledger grid's cell-changed notification: trims the text of spaces,
-// advances the progress bar to the row (when a progress window is open) and shows a
-// text beginning with "-" in red.
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressSink *progress = nullptr);
+// advances the progress window's bar to the row (when one is given) and shows a text
+// beginning with "-" in red.
+void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar = nullptr);
 // Runs the rules of ledgerCellChanged over every cell of the grid: what the notification
 // does for a freshly loaded grid. How far it has come goes to the checkpoints of the
 // work (text/checkpoint.h), a few times a second, not to a progress bar row by row.
 void applyLedgerCellRules(GridModel &grid);
 // Installs ledgerCellChanged as the grid's cell-changed handler.
-void installLedgerCellHandler(GridModel &grid, ProgressSink *progress = nullptr);
+void installLedgerCellHandler(GridModel &grid, ProgressBar *bar = nullptr);
 
 // Parses the column format cells of ledger row 2 (columns 2 to last) into column
 // types, formats, widths and word wrap, empties the cells, and sets up the totals

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/progress.h"
-
 #include <QString>
 
 namespace tabulo {
@@ -31,8 +29,9 @@ inline QString nothingShownCaption(const QString &why)
 }
 
 // What the loaders need from the analysis window: its pages, one round of pending
-// window events, the caption of the waiting label, the progress window and the
-// pop-up menu. The window implements it; tests record it.
+// window events, the caption of the waiting label and the pop-up menu. The window
+// implements it; tests record it. (The progress window is the long work's: the ledger
+// load opens its bar through text/checkpoint.h.)
 class ReportsHost
 {
 public:
@@ -43,9 +42,6 @@ public:
     virtual void processPendingEvents() = 0;
     // Sets the caption of the label `wait` on the waiting page.
     virtual void setWaitCaption(const QString &caption) = 0;
-    // The progress window shown while a ledger loads; nullptr for none. Its
-    // implementation shows the hourglass while it is open.
-    virtual ProgressSink *progress() = 0;
     // Enables or disables the pop-up menu items "Remove All Filters" and
     // "Remove Last Filter".
     virtual void setRemoveFilterItemsEnabled(bool enabled) = 0;
@@ -64,7 +60,6 @@ public:
     void selectPage(int) override {}
     void processPendingEvents() override {}
     void setWaitCaption(const QString &) override {}
-    ProgressSink *progress() override { return nullptr; }
     void setRemoveFilterItemsEnabled(bool) override {}
     void levelGridColoured(GridModel &) override {}
     void levelGridBuilt(GridModel &) override {}

@@ -14,7 +14,11 @@ class GridModel;
 namespace tabulo::reports {
 
 // A whole number written as optional spaces, an optional sign, digits and optional
-// spaces ("12", " -3 "); anything else (empty, "1.5", "2x") is none.
+// spaces ("12", " -3 "); anything else (empty, "1.5", "2x") is none. Only spaces are
+// trimmed, as everywhere the files' fields are trimmed: a tab or a line break around
+// the digits makes the text none ("12\t"). The one reader of the files' levels, group
+// numbers and widths, so that a drill into a group and the Level 2 view of it read a
+// group number alike.
 std::optional<int> wholeNumber(QByteArrayView text);
 std::optional<int> wholeNumber(QStringView text);
 

@@ -1,12 +1,13 @@
 // The analysis window's commands: each hands the work to the subsystem that owns it
 // and brings the window's state fields and controls up to date afterwards.
 #include "audit/steps.h"
-#include "core/progress.h"
+#include "core/messages.h"
 #include "drilldown/drilldown.h"
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
 #include "filtering/filterengine.h"
+#include "filtering/keptsteps.h"
 #include "filtering/levelsort.h"
 #include "find/finddialog.h"
 #include "find/findingrid.h"
@@ -22,7 +23,6 @@
 #include "shell/backnavigation.h"
 #include "shell/buttonbar.h"
 #include "shell/frmanalyze.h"
-#include "shell/frmprogress.h"
 #include "shell/longwork.h"
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
@@ -52,7 +52,6 @@ public:
     void selectPage(int page) override { m_window.selectPage(page); }
     void processPendingEvents() override { QCoreApplication::processEvents(); }
     void setWaitCaption(const QString &caption) override { m_window.waitLabel()->setText(caption); }
-    ProgressSink *progress() override { return &m_window.mainWindow().progress(); }
     void setRemoveFilterItemsEnabled(bool enabled) override
     {
         m_window.setRemoveFilterItemsEnabled(enabled);
@@ -61,7 +60,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
-    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
+    void levelGridBuilt(GridModel &grid) override { m_window.levelGridBuilt(grid); }
 
 private:
     frmAnalyze &m_window;
@@ -106,10 +105,11 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.host.setBackEnabled = [&window](bool enabled) {
         window.mainWindow().mainButton(MainButton::Back)->setEnabled(enabled);
     };
-    context.tallyColumn = window.sources().tallyColumn(window.VSFlexGridL3());
+    context.tallyColumns = window.sources().tallyColumns(window.VSFlexGridL3());
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
     };
+    window.sources().keptSteps().follow(context);
     return context;
 }
 
@@ -156,11 +156,15 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     Q_UNUSED(suppressTabChange);
     showWaitPage();
     if (level == QLatin1String("3")) {
-        if (!loadLedger(fileName))
+        bool fileChanged = false;
+        if (!loadLedger(fileName, &fileChanged))
             return;
         checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
+        // What was read is on show: then the user is told it may not be all.
+        if (fileChanged)
+            showMessage(reports::ledgerChangedMessage(fileName));
     } else if (level == QLatin1String("1")) {
         m_state.reportFileName = fileName;
         AnalysisReportsHost host(*this);
@@ -171,7 +175,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
     // Any other level: the wait page stays.
 }
 
-bool frmAnalyze::loadLedger(const QString &fileName)
+bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
 {
     AnalysisReportsHost host(*this);
     reports::LedgerLoadInput input;
@@ -184,6 +188,8 @@ bool frmAnalyze::loadLedger(const QString &fileName)
         return false;
     if (!result.loaded)
         return true;
+    if (fileChanged)
+        *fileChanged = result.fileChanged;
     m_state.tempFileName = result.tempFileName;
     m_program.reportType = result.reportType;
     m_state.filterCaption = result.filterCaption;
@@ -199,8 +205,7 @@ bool frmAnalyze::loadLedger(const QString &fileName)
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,
-                            m_program.drillCodes,
-                            filtering::FilterEntry::fromText(m_program.filterStack.entryText(1)));
+                            m_program.drillCodes, m_program.reportType, &m_program.tiedRelations);
     return true;
 }
 
@@ -224,9 +229,11 @@ void frmAnalyze::printMethod()
     if (!grid)
         return;
     // The source of the ledger or Level 2 is printed under its table.
+    const audit::SourceAccount source =
+        m_sources->printAccountFor(CurrTab(), *grid, m_program.printBraces);
     printing::frmPrintPreview *preview =
-        printing::printGrid(*grid, m_program.printBraces, m_sources->rowsFor(CurrTab()),
-                            m_program.printDefinition, m_program.developerMode, &m_main.progress());
+        printing::printGrid(*grid, m_program.printBraces, source.rows(), source.headingRows(),
+                            m_program.printDefinition, m_program.developerMode);
     if (preview)
         m_main.addChildWindow(preview)->showMaximized();
 }
@@ -250,7 +257,10 @@ void frmAnalyze::exportMethod()
     } else if (grid == &m_gridL0) {
         extras.kind = exporting::GridKind::Level12;
     }
-    extras.sourceRows = m_sources->rowsFor(CurrTab());
+    const audit::SourceAccount source = m_sources->accountFor(CurrTab());
+    extras.sourceRows = source.rows();
+    extras.sourceHeadingRows = source.headingRows();
+    extras.sourceAmountColumns = source.amountColumns();
     exporting::exportGrid(grid, extras);
 }
 
@@ -281,10 +291,19 @@ void frmAnalyze::backMethod()
 
 void frmAnalyze::backToStep(int index)
 {
-    const LongWork work(m_main.work(), QStringLiteral("going back"));
+    const int entries = m_program.filterStack.entryCount();
+    const LongWork work(m_main.work(), index > entries
+                                           ? QStringLiteral("applying the kept steps again")
+                                           : QStringLiteral("going back"));
     if (!work)
         return;
-    const int presses = audit::backPressesTo(index, m_program.filterStack.entryCount());
+    if (index > entries) {
+        // A step kept from going back: the kept steps up to it are taken again.
+        filtering::FilterContext context = filterContext(*this);
+        filtering::reapplyKeptSteps(context, m_sources->keptSteps(), index - entries);
+        return;
+    }
+    const int presses = audit::backPressesTo(index, entries);
     for (int i = 0; i < presses && CurrTab() == 3; ++i)
         backMethod();
 }

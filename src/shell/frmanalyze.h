@@ -59,6 +59,11 @@ public:
     GridView *view(const GridModel &grid) const;
     // The grid of the current page (pages 1, 2, 3 and 8), nullptr on other pages.
     GridModel *currentGrid();
+    // Gives the keyboard focus to the grid of the current page (F6).
+    void focusCurrentGrid();
+    // The controls of the current page that Tab visits, in its order: the page's grid,
+    // the source strip, the filter steps panel and the totals grid, those shown.
+    QList<QWidget *> tabOrder() const;
 
     // ---- pages ----
     int CurrTab() const;
@@ -79,6 +84,12 @@ public:
     void gridKeyReleased(GridModel &grid, int keyCode, int shift);
     void gridDoubleClicked(GridModel &grid);
     void level2Clicked();
+    void level2MousePressed(int button);
+    // The context-menu key or Shift+F10 on a grid: its menu for the cursor cell, placed at
+    // that cell.
+    void openMenuForCursorCell(GridModel &grid);
+    // A level grid was built anew (the reports' host tells): its cursor is placed.
+    void levelGridBuilt(GridModel &grid);
     void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol);
 
 public Q_SLOTS:
@@ -123,11 +134,16 @@ public:
     void computeLedgerTotals();
     // Builds Level 2 for groupNumber and groupTitle.
     void buildLevel2();
-    // Back, pressed until the ledger's filter stack ends with step index.
+    // Back, pressed until the ledger's filter stack ends with step index; for a step
+    // after the stack's, one kept from going back, the kept steps up to it applied again.
     void backToStep(int index);
+    // Level 2's cursor to the group line's cell of a column its casting names, the
+    // focus to its grid.
+    void goToCastColumn(int column);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildPages();
@@ -146,8 +162,8 @@ private:
     // Closes the window, which ends the program.
     void closeAnalysisWindow();
     // The ledger load with its layout hand-off and filter stack reset; false when the
-    // program was ended.
-    bool loadLedger(const QString &fileName);
+    // program was ended. *fileChanged: the file changed while it was read.
+    bool loadLedger(const QString &fileName, bool *fileChanged = nullptr);
     void resetFilterStack();
     GridModel *levelGridForTag(const QString &tag);
 

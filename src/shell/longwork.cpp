@@ -21,8 +21,9 @@ QString refusedText(const QString &doing)
 
 } // namespace
 
-// While the work runs, every box goes through this seam first: a progress window that
-// the turns opened goes away before the box shows, so that it never stands over it.
+// While the work runs, every box goes through this seam first: the progress window goes
+// away before the box shows, so that it never stands over it (a bar still open shows
+// again at the next turn).
 class WorkState::BoxesHideProgress final : public MessageSeam
 {
 public:
@@ -40,7 +41,7 @@ public:
 
     MsgResult show(const MessageBoxRequest &request) override
     {
-        m_state.closeOwnProgress();
+        m_state.closeProgress();
         setMessageSeam(m_previous);
         const MsgResult result = showMessage(request);
         setMessageSeam(this);
@@ -62,8 +63,9 @@ void WorkState::begin(const QString &doing)
         return;
     m_doing = doing;
     m_withoutProgress.start();
-    m_ownOpening = -1;
-    m_turnsInstalled = std::make_unique<CheckpointTurns>([this] { turn(); }, m_interval);
+    m_barShown = false;
+    m_turnsInstalled = std::make_unique<CheckpointTurns>([this] { turn(); }, m_interval,
+                                                         [this] { showProgress(); });
     m_boxes = std::make_unique<BoxesHideProgress>(*this);
 }
 
@@ -73,7 +75,7 @@ void WorkState::end()
         return;
     m_boxes.reset();
     m_turnsInstalled.reset();
-    closeOwnProgress();
+    closeProgress();
     m_progress.showNotice(QString());
     m_doing.clear();
     // What waited for the work runs from the event loop, after the command has returned.
@@ -96,16 +98,33 @@ void WorkState::turn()
 
 void WorkState::showProgress()
 {
+    if (const std::optional<ShownBar> bar = shownBar()) {
+        // A bar that the work shows: the window opens with the bar's steps (in place of
+        // one of the turns' own, or of the bar that a bar inside stands for) and shows
+        // how many are done.
+        if (!m_barShown || !m_progress.isOpen() || m_progress.maximum() != bar->maximum) {
+            m_progress.open(bar->maximum);
+            m_barShown = true;
+        }
+        m_progress.setValue(bar->value);
+        m_withoutProgress.restart();
+        return;
+    }
+    if (m_barShown) {
+        // The work's bar has closed, and its window with it; work that goes on long
+        // enough after it opens the window of the turns.
+        m_barShown = false;
+        closeProgress();
+        m_withoutProgress.restart();
+        return;
+    }
     if (!m_progress.isOpen()) {
-        // The progress window of work that lasts longer than a moment: from its start or
-        // from when the window was last seen open (the ledger load closes its own before
-        // the totals and the layout are done).
-        m_ownOpening = -1;
+        // The progress window of work that lasts longer than a moment, from its start
+        // or from when the window was last seen open.
         if (m_withoutProgress.elapsed() < kProgressDelay.count() ||
             QApplication::activeModalWidget())
             return;
         m_progress.open(kOwnMaximum);
-        m_ownOpening = m_progress.openings();
     } else {
         m_withoutProgress.restart();
     }
@@ -114,26 +133,18 @@ void WorkState::showProgress()
         m_progress.setValue(int(std::lround(done * m_progress.maximum())));
 }
 
-bool WorkState::ownsProgress() const
+void WorkState::closeProgress()
 {
-    return m_progress.isOpen() && m_progress.openings() == m_ownOpening;
-}
-
-void WorkState::closeOwnProgress()
-{
-    if (ownsProgress())
+    if (m_progress.isOpen())
         m_progress.close();
-    m_ownOpening = -1;
 }
 
 bool WorkState::refuseDuringTurn()
 {
     if (!m_turning)
         return false;
-    if (!m_progress.isOpen()) {
+    if (!m_progress.isOpen())
         m_progress.open(kOwnMaximum);
-        m_ownOpening = m_progress.openings();
-    }
     m_progress.showNotice(refusedText(m_doing));
     return true;
 }

@@ -15,6 +15,10 @@
 // but at the checkpoints of its work (text/checkpoint.h) the event loop turns with the
 // user's input held back: the windows repaint, the progress window shows how far the
 // work has come, and the keys and clicks of the user wait until the command has ended.
+// The work state alone opens, fills and closes the progress window: with a bar of the
+// work's own steps while a part of the work shows one (text/checkpoint.h, ProgressBar),
+// otherwise, once the work has run for a moment, with a bar of the share of the work
+// done.
 // A command that reaches the program during a turn by another path (a timer, a call
 // posted before) would change what the work is changing: it is refused, and the
 // progress window says what is running. A window asked to close during a long command
@@ -62,8 +66,7 @@ private:
     void end();
     void turn();
     void showProgress();
-    bool ownsProgress() const;
-    void closeOwnProgress();
+    void closeProgress();
 
     class BoxesHideProgress;
 
@@ -75,7 +78,7 @@ private:
     std::unique_ptr<CheckpointTurns> m_turnsInstalled;
     std::unique_ptr<BoxesHideProgress> m_boxes;
     QElapsedTimer m_withoutProgress; // since the work began or its progress window closed
-    int m_ownOpening = -1;           // the opening of the progress window made by the turns
+    bool m_barShown = false;         // the window shows a bar that the work opened
     long long m_turns = 0;
     std::vector<std::function<void()>> m_afterwards;
 };

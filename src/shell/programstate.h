@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audit/tieout.h"
+#include "drilldown/drilldown.h"
 #include "filtering/filterstack.h"
 #include "find/findingrid.h"
 #include "layouts/layouteditor.h"
@@ -29,6 +31,9 @@ struct ProgramState
 
     // Ledger load.
     QString reportType; // line 2 of the ledger file last loaded
+    // The relation of the marked columns that tied out last, per report type; never
+    // stored.
+    audit::TiedRelations tiedRelations;
 
     // Layouts: view or edit mode, the layout in force and the last one replayed, the
     // report type last loaded, and whether the layout edited is an existing one.
@@ -57,6 +62,9 @@ struct AnalysisState
     bool canFind = false;
     bool ctrlSelect = false;
     bool shiftSelect = false;
+    // Level 2's selection from the keyboard, and whether its cursor is highlighted yet.
+    drilldown::KeySelection keySelection = drilldown::KeySelection::None;
+    bool level2CursorShown = false;
     std::int32_t menuRow = 0; // the cell under the last press on a level grid
     std::int32_t menuCol = 0;
     QString filterCaption;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 // Long work on the user-interface thread (a load, a sort, a print) stops at checkpoints
@@ -13,6 +15,13 @@
 // so that the windows repaint and the progress window advances). Where nothing is
 // installed (worker threads, tests of the logic alone, a turn in progress) a checkpoint
 // does nothing. The state is the calling thread's own.
+//
+// The progress window is one of the things that show how far the work has come: a part
+// of the work that the window shows with a bar of its own steps (the lines a ledger load
+// keeps, the data rows of a print) says so with a ProgressBar, and reports its progress
+// like any other part, at its checkpoints. Whoever installed the turns is told when such
+// a bar opens, says a step or closes, and reads it with shownBar(); nothing else opens,
+// fills or closes the window.
 namespace tabulo {
 
 namespace detail {
@@ -28,9 +37,31 @@ struct CheckpointState
     double from = 0.0;
     double to = 1.0;
     double done = -1.0;
+    // Told when a bar of the progress window opens, says a step or closes.
+    std::function<void()> barChanged;
+    // The open bar: its steps (negative: none open) and the share of the whole work
+    // over which they fill.
+    int barMaximum = -1;
+    double barFrom = 0.0;
+    double barTo = 1.0;
 };
 
 inline thread_local CheckpointState t_checkpoints;
+
+// Whether anyone follows the work on this thread: only then is its progress kept.
+inline bool followed(const CheckpointState &state)
+{
+    return state.turn || state.barChanged;
+}
+
+// The steps of the open bar that the work has come to.
+inline int barValue(const CheckpointState &state)
+{
+    const double span = state.barTo - state.barFrom;
+    const double share =
+        span > 0 ? (state.done - state.barFrom) / span : (state.done >= state.barTo ? 1.0 : 0.0);
+    return int(std::lround(std::clamp(share, 0.0, 1.0) * state.barMaximum));
+}
 
 inline void takeTurn(CheckpointState &state)
 {
@@ -50,18 +81,21 @@ inline void takeTurn(CheckpointState &state)
 } // namespace detail
 
 // Installs a turn for the long work this thread runs while the object lives, taken at
-// the first checkpoint after each interval; the turn that was installed before comes
-// back afterwards.
+// the first checkpoint after each interval, and what is told of the bars of the
+// progress window that the work opens (either may be empty); what was installed
+// before comes back afterwards.
 class CheckpointTurns final
 {
 public:
-    CheckpointTurns(std::function<void()> turn, std::chrono::steady_clock::duration interval)
+    CheckpointTurns(std::function<void()> turn, std::chrono::steady_clock::duration interval,
+                    std::function<void()> barChanged = {})
         : m_saved(std::exchange(detail::t_checkpoints, detail::CheckpointState{}))
     {
         detail::CheckpointState &state = detail::t_checkpoints;
         state.turn = std::move(turn);
         state.interval = interval;
         state.due = std::chrono::steady_clock::now() + interval;
+        state.barChanged = std::move(barChanged);
     }
     ~CheckpointTurns() { detail::t_checkpoints = std::move(m_saved); }
     CheckpointTurns(const CheckpointTurns &) = delete;
@@ -94,7 +128,7 @@ inline void checkpoint()
 inline void checkpoint(double done)
 {
     detail::CheckpointState &state = detail::t_checkpoints;
-    if (!state.turn)
+    if (!detail::followed(state))
         return;
     // The work never goes back (a file read again in another encoding stands still).
     state.done =
@@ -140,7 +174,7 @@ public:
     ~WorkPart()
     {
         detail::CheckpointState &state = detail::t_checkpoints;
-        if (state.turn)
+        if (detail::followed(state))
             state.done = std::max(state.done, state.to);
         state.from = m_from;
         state.to = m_to;
@@ -151,6 +185,99 @@ public:
 private:
     double m_from;
     double m_to;
+};
+
+// The bar of the progress window as the work shows it now: its steps and how many of
+// them are done.
+struct ShownBar
+{
+    int maximum = 0;
+    int value = 0;
+};
+// None while no ProgressBar is open on this thread.
+inline std::optional<ShownBar> shownBar()
+{
+    const detail::CheckpointState &state = detail::t_checkpoints;
+    if (state.barMaximum < 0)
+        return std::nullopt;
+    return ShownBar{state.barMaximum, detail::barValue(state)};
+}
+
+// The progress window with a bar of maximum steps, shown while the object lives (or
+// until close()), opened at 0. Its steps fill as the work goes through the share
+// [from, to] of the part around it, as its checkpoints say; a step said outright
+// (setValue) is progress like any other, and the bar never goes back. A bar opened
+// inside another stands for it until it closes.
+class ProgressBar final
+{
+public:
+    explicit ProgressBar(int maximum, double from = 0.0, double to = 1.0)
+    {
+        detail::CheckpointState &state = detail::t_checkpoints;
+        m_saved = {state.barMaximum, state.barFrom, state.barTo};
+        const double span = state.to - state.from;
+        state.barMaximum = std::max(maximum, 0);
+        state.barFrom = state.from + span * std::clamp(from, 0.0, 1.0);
+        state.barTo = state.from + span * std::clamp(to, 0.0, 1.0);
+        if (detail::followed(state))
+            state.done = std::max(state.done, state.barFrom);
+        tell(state);
+    }
+    ~ProgressBar() { close(); }
+    ProgressBar(const ProgressBar &) = delete;
+    ProgressBar &operator=(const ProgressBar &) = delete;
+
+    // Says that value steps of the bar are done.
+    void setValue(int value)
+    {
+        if (!m_open)
+            return;
+        detail::CheckpointState &state = detail::t_checkpoints;
+        m_said = std::max(m_said, std::clamp(value, 0, state.barMaximum));
+        if (!detail::followed(state))
+            return;
+        const double span = state.barTo - state.barFrom;
+        state.done =
+            std::max(state.done, state.barFrom + span * m_said / std::max(1, state.barMaximum));
+        if (detail::barValue(state) != m_told)
+            tell(state);
+    }
+    // The steps done: as shown, or as said where nobody follows the work.
+    int value() const
+    {
+        const detail::CheckpointState &state = detail::t_checkpoints;
+        return m_open && detail::followed(state) ? detail::barValue(state) : m_said;
+    }
+    void close()
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        detail::CheckpointState &state = detail::t_checkpoints;
+        state.barMaximum = m_saved.maximum;
+        state.barFrom = m_saved.from;
+        state.barTo = m_saved.to;
+        if (state.barChanged)
+            state.barChanged();
+    }
+
+private:
+    void tell(const detail::CheckpointState &state)
+    {
+        m_told = detail::barValue(state);
+        if (state.barChanged)
+            state.barChanged();
+    }
+
+    struct Saved
+    {
+        int maximum;
+        double from;
+        double to;
+    } m_saved{};
+    bool m_open = true;
+    int m_said = 0;
+    int m_told = 0;
 };
 
 } // namespace tabulo

@@ -380,10 +380,10 @@ private Q_SLOTS:
                           view->cellCenter(second, col));
         QCOMPARE(level2.backColour(first, col), Colour::Yellow);
         QCOMPARE(level2.backColour(second, col), Colour::Yellow);
-        // Level 2 opened with its cursor on the first code's first figure; its yellow
-        // counts as selected too, as in a spreadsheet.
-        QCOMPARE(level2.backColour(first, 5), Colour::Yellow);
-        QCOMPARE(cellsColoured(level2, Colour::Yellow), 3);
+        // Level 2 opened with no cell highlighted: its cursor on the first code's first
+        // figure is no part of the selection.
+        QCOMPARE(level2.backColour(first, 5), Colour::None);
+        QCOMPARE(cellsColoured(level2, Colour::Yellow), 2);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                            view->cellCenter(second, col));
         QTest::keyRelease(view, Qt::Key_Control, Qt::ControlModifier);
@@ -588,7 +588,8 @@ private Q_SLOTS:
         }
         QCOMPARE(sheet[6].join(QString()), QString());
         const GridModel &totals = analysis().vsFlexGridL3Total();
-        QCOMPARE(sheet[7][0], QStringLiteral("Total"));
+        // The totals row counts the lines the filter left, as the totals grid does.
+        QCOMPARE(sheet[7][0], QStringLiteral("Total (%1 lines)").arg(totals.TextMatrix(1, 0)));
         QCOMPARE(number(sheet[7][4]), number(totals.TextMatrix(1, 1)));
         QCOMPARE(number(sheet[7][5]), number(totals.TextMatrix(1, 2)));
     }

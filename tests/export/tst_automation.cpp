@@ -160,13 +160,19 @@ void TestAutomation::laterWrites_reachCellsAlreadyOnDisk()
     sheet.Cells(4, 2).setBold(true);       // a look added to a text on disk
     sheet.Cells(5, 3).setValue(u"beside"); // a cell where there was none
     sheet.Cells(5, 3).setValue(u"beside again");
+    // Behind the last cell of the first part read back (parts of 32768 cells, two to a
+    // row) and before the first of the next.
+    sheet.Cells(16384, 3).setValue(u"end of a part");
     sheet.Cells(rows + 2, 1).setFormula(QStringLiteral("SUM(A1:A%1)").arg(rows), 1.5);
 
     const QStringList seen = describe(sheet);
-    QCOMPARE(seen.size(), 2 * rows - 1 + 1 + 1);
+    QCOMPARE(seen.size(), 2 * rows - 1 + 1 + 1 + 1);
     QCOMPARE(seen.mid(0, 10),
              QStringList({"1,1=1", "1,2=line 1", "2,1=2", "2,2=second", "3,2=line 3", "4,1=4",
                           "4,2=line 4 bold", "5,1=5", "5,2=line 5", "5,3=beside again"}));
+    const qsizetype endOfPart = seen.indexOf(QStringLiteral("16384,3=end of a part"));
+    QCOMPARE(seen.mid(endOfPart - 1, 3),
+             QStringList({"16384,2=line 16384", "16384,3=end of a part", "16385,1=16385"}));
     QCOMPARE(seen.at(seen.size() - 2), QStringLiteral("%1,2=line %1").arg(rows));
     QCOMPARE(seen.back(), QStringLiteral("%1,1==SUM(A1:A%2)").arg(rows + 2).arg(rows));
 }
@@ -246,6 +252,22 @@ void TestAutomation::autoFit_widthsFollowTheValuesAsShown()
     sheet.Cells(1, 5).setValue(QString(400, QLatin1Char('w')));
     sheet.Columns().AutoFit();
     QCOMPARE(sheet.columnWidths(), (std::vector<double>{13, 0, 17, 13, 255}));
+
+    // A title row's texts and numbers run on over their neighbours and widen nothing;
+    // the rows below it count as before, a formula's stored result too.
+    Worksheet titled;
+    titled.setTitleRow(1);
+    titled.Cells(1, 1).setValue(u"Trading and profit and loss account for the year");
+    titled.Cells(1, 2).setValue(u"123456789012");
+    titled.Cells(2, 1).setValue(u"Ref");
+    titled.Cells(2, 2).setFormula(QStringLiteral("SUM(B3:B4)"), values::Amount{-123456, 2});
+    titled.Cells(2, 3).setValue(u"C");
+    titled.range(2, 2, 2, 2).setNumberFormat(QStringLiteral("#,##0.00"));
+    titled.Columns().AutoFit();
+    QCOMPARE(titled.columnWidths(), (std::vector<double>{3, 9, 1}));
+    const std::vector<Worksheet::ReadCell> cells = titled.readCells();
+    QCOMPARE(cells.at(3).kind, SheetCell::Formula);
+    QCOMPARE(cells.at(3).formulaValue, std::optional<double>(-1234.56));
 }
 
 void TestAutomation::unknownClassName_cannotBeCreated()

@@ -4,6 +4,7 @@
 #include "export/clipboardtable.h"
 #include "export/gridexport.h"
 #include "export/workbookexport.h"
+#include "export/workbookfolder.h"
 #include "grid/gridmodel.h"
 #include "printable.h"
 #include "recordinghost.h"
@@ -16,17 +17,24 @@
 #include "workbookreaders.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 using namespace tabulo;
 using test::CsvField;
@@ -131,6 +139,12 @@ private slots:
     void export_sendsVisibleCellsAsTypedInput();
     void export_writesEachWorkbookUnderANameOfItsOwn();
     void export_fitsColumnsToTheirContents();
+    void export_skipsEveryTakenName();
+    void export_thatCannotBeWritten_saysWhyAfterTheClipboard_data();
+    void export_thatCannotBeWritten_saysWhyAfterTheClipboard();
+    void export_removesItsOwnLeftoversOlderThanAnHour();
+    void export_printsEverySheetOnePageWide();
+    void source_amountsAreNumbersAndTheRestTexts();
     void export_writesNumbersWhateverTheNumericLocale();
     void ledger_keepsValuesFormatsAndStructure();
     void ledger_totalsFollowTheSpreadsheetsFilter();
@@ -200,6 +214,7 @@ void TestExport::init()
 
 void TestExport::cleanup()
 {
+    automation::setFileRefusal({});
     m_messages.reset();
 }
 
@@ -417,9 +432,13 @@ void TestExport::export_writesEachWorkbookUnderANameOfItsOwn()
 
 void TestExport::export_fitsColumnsToTheirContents()
 {
+    // The title rows above the column titles run on over the cells beside them, as a
+    // Level 2 report's title in C1 does: they do not widen their columns.
     GridModel grid;
-    fill(grid, {"T|T|T", "", "", "Ref|Description|Amount",
+    fill(grid, {"T|T|Trading and profit and loss account for the year to 31 March 2004",
+                "Level 2|Level 2 of the report, group Sales", "", "Ref|Description|Amount",
                 "A1|Contract hire of the grain dryer, second half|-1,234.50"});
+    grid.setFixedRowCount(4);
 
     const QString xlsx = exportAndWait(grid);
     const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
@@ -441,7 +460,360 @@ void TestExport::export_fitsColumnsToTheirContents()
         const QJsonObject read =
             book[QStringLiteral("sheets")][0][QStringLiteral("widths")].toObject();
         QCOMPARE(read[QStringLiteral("B")].toDouble(), widths[2]);
+        QCOMPARE(read[QStringLiteral("C")].toDouble(), widths[3]);
     }
+}
+
+void TestExport::export_skipsEveryTakenName()
+{
+    GridModel grid;
+    fill(grid, {"Taken names|T|T", "", "", "A|B|C"});
+    QDir(workbookFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(workbookFolder()));
+    const QDir folder(workbookFolder());
+    const QString existing = m_dir.filePath(QStringLiteral("existing.txt"));
+    QFile target(existing);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("kept");
+    target.close();
+    // The names of the seconds around the export taken by everything a name can be:
+    // a link to nothing, a folder, a link to a file, a file.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList links;
+    for (int second = -2; second <= 20; ++second) {
+        const QDateTime when = now.addSecs(second);
+        auto name = [&](int attempt) {
+            return folder.filePath(
+                automation::workbookFileName(QStringLiteral("Taken names"), when, attempt));
+        };
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nothing here")), name(1)));
+        QVERIFY(folder.mkdir(QFileInfo(name(2)).fileName()));
+        QVERIFY(QFile::link(existing, name(3)));
+        QFile file(name(4));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        links << name(1) << name(3);
+    }
+
+    const QString xlsx = exportAndWait(grid);
+    QVERIFY2(xlsx.endsWith(QLatin1String(" (5).xlsx")), qPrintable(xlsx));
+    QVERIFY(QFileInfo(xlsx).isFile() && !QFileInfo(xlsx).isSymLink());
+    QVERIFY(m_messages->boxes.isEmpty());
+    // Every link as it was: the dangling ones dangle, the file behind the other is
+    // untouched.
+    for (const QString &link : std::as_const(links)) {
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(link).symLinkTarget() == m_dir.filePath(QStringLiteral("nothing here")) ||
+                QFileInfo(link).symLinkTarget() == existing);
+    }
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("nothing here"))));
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("kept"));
+    if (m_office->available())
+        QCOMPARE(describe(m_office->sheets(xlsx, true).value(0)).value(0),
+                 QStringLiteral("t:Taken names|t:T|t:T"));
+    // The folder itself may be reached through a link.
+    QVERIFY(QDir(workbookFolder()).removeRecursively());
+    const QString real = m_dir.filePath(QStringLiteral("real workbooks"));
+    QVERIFY(QDir().mkpath(real));
+    QVERIFY(QFile::link(real, workbookFolder()));
+    QFile::remove(recordedArguments());
+    const QString through = exportAndWait(grid);
+    QVERIFY2(QFileInfo(QDir(real).filePath(QFileInfo(through).fileName())).isFile(),
+             qPrintable(through));
+    QVERIFY(QFile::remove(workbookFolder()));
+}
+
+void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder refused")
+        << int(automation::FileStep::Create) << EACCES << QStringLiteral("Permission denied");
+    QTest::newRow("disk full") << int(automation::FileStep::Write) << ENOSPC
+                               << QStringLiteral("No space left on device");
+}
+
+void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard()
+{
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QDir(workbookFolder()).removeRecursively();
+    // The system refuses the step each time it is asked.
+    automation::setFileRefusal(
+        [=](automation::FileStep asked) { return int(asked) == step ? error : 0; });
+    GridModel grid;
+    fill(grid, {"t0|t1|t2|t3", "", "", "a|b|c|d", "e|f|g|h"});
+    grid.setFixedColCount(4);
+
+    QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
+    // The clipboard's box as ever, then where and why.
+    QCOMPARE(m_messages->texts(),
+             QStringList({QStringLiteral("Grid saved to clipboard"),
+                          QStringLiteral("The workbook could not be written to %1: %2")
+                              .arg(workbookFolder(), reason)}));
+    const MessageBoxRequest &why = m_messages->boxes.back();
+    QCOMPARE(why.title, QStringLiteral("KV Report"));
+    QCOMPARE(why.icon, MsgIcon::Information);
+    QCOMPARE(why.buttons, MsgButtons::Ok);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("t3\r\r\rd\rh"));
+    QVERIFY(!QFile::exists(recordedArguments()));
+    // Nothing of the workbook is left behind.
+    QCOMPARE(
+        QDir(workbookFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList());
+}
+
+void TestExport::export_removesItsOwnLeftoversOlderThanAnHour()
+{
+    QDir(workbookFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(workbookFolder()));
+    const QDir folder(workbookFolder());
+    const QString outside = m_dir.filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    QFile(QDir(outside).filePath(QStringLiteral("keep.txt"))).open(QIODevice::WriteOnly);
+    auto make = [&](const QString &name, bool isFolder, qint64 ageSeconds) {
+        const QString path = folder.filePath(name);
+        if (isFolder) {
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+            QFile file(path + QStringLiteral("/inside/workbook.xml"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<x/>");
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("left");
+        }
+        // Every entry, the folder's contents too, as old as asked.
+        const std::time_t when = std::time(nullptr) - ageSeconds;
+        QDirIterator entries(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+        QStringList paths{path};
+        while (entries.hasNext())
+            paths << entries.next();
+        for (const QString &entry : std::as_const(paths)) {
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(entry).constData(), times,
+                                AT_SYMLINK_NOFOLLOW) == 0);
+        }
+    };
+    const qint64 old = 3 * 3600, young = 50 * 60;
+    // The writer's own, old: removed.
+    const QStringList removed{".tabulo-workbook-AbCdEf.part", ".tabulo-cells-QwErTy",
+                              ".tabulo-texts-zzZZ09", ".tabulo-package-Xy12Ab"};
+    make(removed[0], false, old);
+    make(removed[1], false, old);
+    make(removed[2], false, old);
+    make(removed[3], true, old);
+    // The writer's own, younger than an hour (an export still running): kept. So is a
+    // folder of the writer's whose contents changed lately.
+    make(QStringLiteral(".tabulo-workbook-KlMnOp.part"), false, young);
+    make(QStringLiteral(".tabulo-package-Young1"), true, young);
+    make(QStringLiteral(".tabulo-package-OldTop"), true, old);
+    {
+        QFile fresh(folder.filePath(QStringLiteral(".tabulo-package-OldTop/inside/fresh")));
+        QVERIFY(fresh.open(QIODevice::WriteOnly));
+    }
+    // Not the writer's names, or not of their kind: never touched, however old.
+    const QStringList untouched{".tabulo-workbook-AbCdE.part",
+                                ".tabulo-workbook-AbCdEf.partx",
+                                ".tabulo-cells-AbCdEf.bak",
+                                "Sales 2004-03-05 10.00.00.xlsx",
+                                "notes.txt",
+                                ".tabulo-texts-Folder"};
+    for (qsizetype i = 0; i + 1 < untouched.size(); ++i)
+        make(untouched[i], false, old);
+    make(untouched.back(), true, old);
+    // A link by a writer's name to a folder of the user's: neither it nor what it
+    // leads to.
+    QVERIFY(QFile::link(outside, folder.filePath(QStringLiteral(".tabulo-package-Linked"))));
+    QVERIFY(QFile::link(QDir(outside).filePath(QStringLiteral("keep.txt")),
+                        folder.filePath(QStringLiteral(".tabulo-cells-Linked"))));
+
+    GridModel grid;
+    fill(grid, {"Leftovers|T|T", "", "", "A|B|C"});
+    const QString xlsx = exportAndWait(grid);
+    QVERIFY(QFileInfo(xlsx).isFile());
+
+    QStringList left =
+        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    left.removeOne(QFileInfo(xlsx).fileName());
+    QStringList expected = untouched;
+    expected << ".tabulo-workbook-KlMnOp.part"
+             << ".tabulo-package-Young1"
+             << ".tabulo-package-OldTop"
+             << ".tabulo-package-Linked"
+             << ".tabulo-cells-Linked";
+    std::sort(left.begin(), left.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(left, expected);
+    QVERIFY(QFileInfo::exists(
+        folder.filePath(QStringLiteral(".tabulo-package-Young1/inside/workbook.xml"))));
+    QVERIFY(QFileInfo::exists(QDir(outside).filePath(QStringLiteral("keep.txt"))));
+}
+
+void TestExport::export_printsEverySheetOnePageWide()
+{
+    // A ledger of six columns and 55 lines, in the grid's widths: portrait while its
+    // columns from column 3 on are no wider than 9,750 twips, else landscape.
+    QByteArray file = "Page Ledger,,,,,,\r\nNLDETAIL\r\ncode,cols,\"D|dd/mm/yyyy|||\",\"$||||\","
+                      "\"$||||\",\"#|#,##0.00|||T\"\r\nCode,Columns,Date,Reference,Description,"
+                      "Amount\r\n";
+    for (int i = 0; i < 55; ++i)
+        file += "4000,,05/03/2004,INV" + QByteArray::number(i) + ",Diesel for the tractors," +
+                QByteArray::number(i) + ".25\r\n";
+    loadLedger(file);
+    QCOMPARE(m_ledger.Cols(), 6);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    extras.totalColumns = {5};
+    extras.sourceRows = {{"Where this ledger comes from"}, {"Codes", "4000"}};
+    for (const int wide : {0, 1}) {
+        // Just within the rule, and just beyond it.
+        const int columns = m_ledger.Cols() - 3;
+        QVERIFY(columns >= 2);
+        qint64 width = 0;
+        for (int c = 3; c < m_ledger.Cols(); ++c) {
+            m_ledger.setColWidth(c, 9750 / columns + (wide ? 10 : 0));
+            width += m_ledger.ColWidth(c);
+        }
+        QCOMPARE(width > 9750, bool(wide));
+        QFile::remove(recordedArguments());
+        const QString xlsx = exportAndWait(m_ledger, extras);
+        QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
+
+        const QJsonObject book = test::openpyxlRead(xlsx, 5);
+        if (book.isEmpty())
+            QSKIP("openpyxl is not installed: no reader of the page setup");
+        const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+        QCOMPARE(sheets.size(), 2);
+        for (const QJsonValue sheet : sheets) {
+            const QJsonObject page = sheet[QStringLiteral("page")].toObject();
+            const QString name = sheet[QStringLiteral("name")].toString();
+            QCOMPARE(page[QStringLiteral("orientation")].toString(),
+                     wide ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+            QVERIFY(page[QStringLiteral("fitToPage")].toBool());
+            QCOMPARE(page[QStringLiteral("fitToWidth")].toInt(), 1);
+            QCOMPARE(page[QStringLiteral("fitToHeight")].toInt(-1), 0);
+            QCOMPARE(page[QStringLiteral("footer")].toArray(),
+                     QJsonArray({"&A", QJsonValue(), "Page &P of &N"}));
+            // The ledger's rows down to its column titles on every page; the source has
+            // none.
+            if (name == QLatin1String("NLDETAIL"))
+                QCOMPARE(page[QStringLiteral("titleRows")].toString(), QStringLiteral("$1:$3"));
+            else
+                QVERIFY2(page[QStringLiteral("titleRows")].isNull(), qPrintable(name));
+        }
+        // LibreOffice reads the same setup.
+        if (!m_office->available())
+            continue;
+        const test::LibreOffice::Rewritten again = m_office->rewritten(xlsx);
+        QCOMPARE(again.sheets.size(), 2);
+        for (const QString &sheet : again.sheets) {
+            QVERIFY2(
+                sheet.contains(QRegularExpression(
+                    QStringLiteral("<pageSetup[^>]*orientation=\"%1\"")
+                        .arg(wide ? QStringLiteral("landscape") : QStringLiteral("portrait")))),
+                qPrintable(sheet.right(1200)));
+            QVERIFY2(sheet.contains(QRegularExpression(
+                         QStringLiteral("<pageSetup[^>]*fitToWidth=\"1\"[^>]*fitToHeight=\"0\""))),
+                     qPrintable(sheet.right(1200)));
+            QVERIFY2(sheet.contains(QStringLiteral("Page &amp;P of &amp;N")),
+                     qPrintable(sheet.right(1200)));
+        }
+        // Printed: every page of the ledger one page wide, under the title rows and
+        // column titles, and each sheet's name and page in the footer.
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            continue;
+        const QStringList pages = m_office->printedPages(xlsx);
+        QCOMPARE(pages.size(), 3);
+        QStringList printedLines;
+        for (int p = 0; p < 2; ++p) {
+            const QString &page = pages[p];
+            QVERIFY2(page.contains(QStringLiteral("Page Ledger")) &&
+                         page.contains(QRegularExpression(
+                             QStringLiteral("Date +Reference +Description +Amount"))),
+                     qPrintable(page));
+            QVERIFY2(page.contains(
+                         QRegularExpression(QStringLiteral("NLDETAIL +Page %1 of 3").arg(p + 1))),
+                     qPrintable(page));
+            const QRegularExpression line(QStringLiteral("(INV\\d+) +Diesel for the tractors +"
+                                                         "(\\d+\\.25)"));
+            for (const QRegularExpressionMatch &m : line.globalMatch(page))
+                printedLines << m.captured(1) + QLatin1Char('=') + m.captured(2);
+        }
+        QStringList lines;
+        for (int i = 0; i < 55; ++i)
+            lines << QStringLiteral("INV%1=%1.25").arg(i);
+        QCOMPARE(printedLines, lines);
+        QVERIFY2(pages[2].contains(QStringLiteral("Where this ledger comes from")) &&
+                     pages[2].contains(QRegularExpression(QStringLiteral("Source +Page 3 of 3"))),
+                 qPrintable(pages[2]));
+    }
+}
+
+void TestExport::source_amountsAreNumbersAndTheRestTexts()
+{
+    requireLibreOffice();
+    GridModel grid;
+    fill(grid, {"Small Ledger|T|T", "NLDETAIL", "", "Code|Columns|Amount", "4000||12.50"});
+    grid.setFixedRowCount(4);
+    exporting::ExportExtras extras;
+    extras.kind = exporting::GridKind::Ledger;
+    extras.sourceRows = {{"Where this ledger comes from"},
+                         {"Code", "4000"},
+                         {"Figure drilled", "1,100.25"},
+                         {},
+                         {"Filter steps", "Lines kept", "Lines removed", "Net removed"},
+                         {"1. Code = 4000", "3", "0", "0.00"},
+                         {"2. Reference = INV1", "1", "2", "-1,234.125"}};
+    extras.sourceHeadingRows = {0, 4};
+    extras.sourceAmountColumns = {{}, {}, {1}, {}, {}, {3}, {3}};
+    const QString xlsx = exportAndWait(grid, extras);
+    QVERIFY2(QFileInfo(xlsx).isFile(), qPrintable(xlsx));
+
+    // LibreOffice shows the amounts as numbers, in two decimals or all of their own;
+    // the code and the counts stay texts.
+    const QList<CsvLines> shown = m_office->sheets(xlsx, true);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(describe(shown[1]),
+             QStringList({"t:Where this ledger comes from", "t:Code|t:4000",
+                          "t:Figure drilled|n:1,100.25", "",
+                          "t:Filter steps|t:Lines kept|t:Lines removed|t:Net removed",
+                          "t:1. Code = 4000|t:3|t:0|n:0.00",
+                          "t:2. Reference = INV1|t:1|t:2|n:-1,234.125"}));
+
+    const QJsonObject book = test::openpyxlRead(xlsx, 20);
+    if (book.isEmpty())
+        QSKIP("openpyxl is not installed: no second reader of the workbook");
+    const QJsonObject source = book[QStringLiteral("sheets")][1].toObject();
+    QCOMPARE(source[QStringLiteral("name")].toString(), QStringLiteral("Source"));
+    QStringList cells;
+    for (const QJsonValue v : source[QStringLiteral("cells")].toArray()) {
+        const QJsonObject cell = v.toObject();
+        // openpyxl reads a whole number as an int, any other as a float.
+        const QString type = cell[QStringLiteral("type")].toString();
+        const bool number = type == QLatin1String("float") || type == QLatin1String("int");
+        QString text =
+            QStringLiteral("%1%2 %3")
+                .arg(QChar(u'A' + cell[QStringLiteral("col")].toInt() - 1))
+                .arg(cell[QStringLiteral("row")].toInt())
+                .arg(number ? QStringLiteral("number ") + cell[QStringLiteral("format")].toString()
+                            : type);
+        if (cell[QStringLiteral("bold")].toBool())
+            text += QStringLiteral(" bold");
+        cells << text;
+    }
+    QCOMPARE(cells, QStringList({"A1 str bold", "A2 str", "B2 str", "A3 str", "B3 number #,##0.00",
+                                 "A5 str bold", "B5 str bold", "C5 str bold", "D5 str bold",
+                                 "A6 str", "B6 str", "C6 str", "D6 number #,##0.00", "A7 str",
+                                 "B7 str", "C7 str", "D7 number #,##0.000"}));
+    // Each column as wide as its texts but the title line's, which runs on.
+    const QJsonObject widths = source[QStringLiteral("widths")].toObject();
+    QVERIFY2(widths[QStringLiteral("A")].toDouble() < 24,
+             qPrintable(QJsonDocument(widths).toJson()));
+    QVERIFY(widths[QStringLiteral("A")].toDouble() >= 20);
 }
 
 void TestExport::export_writesNumbersWhateverTheNumericLocale()
@@ -485,10 +857,15 @@ void TestExport::ledger_keepsValuesFormatsAndStructure()
 {
     requireLibreOffice();
     loadLedger(kLedgerFile);
-    // As the user may leave it: one line filtered out, a cell marked by the cursor, a
-    // bold cell of its own.
+    // As the user may leave it: one line filtered out, the cursor's cells (yellow, light
+    // red) and a layout's marked column (green), which are the program's selection and
+    // not the data, a cell coloured by the data, a bold cell of its own.
     m_ledger.setRowHidden(9, true);
     m_ledger.setBackColour(5, 4, Colour::Yellow);
+    m_ledger.setBackColour(6, 5, Colour::LightRed);
+    m_ledger.setBackColour(4, 6, m_ledger.Rows() - 1, 6, Colour::Green);
+    m_ledger.setBackColour(7, 4, Colour::LightGrey);
+    m_ledger.setBackColour(8, 5, 0x336699);
     m_ledger.setBold(6, 3, 6, 3, true);
     exporting::ExportExtras extras;
     extras.kind = exporting::GridKind::Ledger;
@@ -592,7 +969,18 @@ void TestExport::ledger_keepsValuesFormatsAndStructure()
     for (int c = 1; c <= 7; ++c)
         QVERIFY(cells.value({3, c})[QStringLiteral("bold")].toBool());
     QVERIFY(cells.value({1, 1})[QStringLiteral("bold")].toBool());
-    QCOMPARE(cells.value({5, 3})[QStringLiteral("fill")].toString(), QStringLiteral("FFFFFF00"));
+    // No fill of the selection's colours anywhere; every other back colour as it is.
+    for (const QJsonValue v : first[QStringLiteral("cells")].toArray()) {
+        const QString fill = v.toObject()[QStringLiteral("fill")].toString();
+        QVERIFY2(fill != QLatin1String("FFFFFF00") && fill != QLatin1String("FFFF8080") &&
+                     fill != QLatin1String("FF00FF00"),
+                 qPrintable(QJsonDocument(v.toObject()).toJson()));
+    }
+    QCOMPARE(cells.value({5, 3})[QStringLiteral("fill")].toString(), QString());
+    QCOMPARE(cells.value({6, 4})[QStringLiteral("fill")].toString(), QString());
+    QCOMPARE(cells.value({4, 5})[QStringLiteral("fill")].toString(), QString());
+    QCOMPARE(cells.value({7, 3})[QStringLiteral("fill")].toString(), QStringLiteral("FFE0E0E0"));
+    QCOMPARE(cells.value({8, 4})[QStringLiteral("fill")].toString(), QStringLiteral("FF996633"));
     QVERIFY(cells.value({6, 2})[QStringLiteral("bold")].toBool());
     QVERIFY(!cells.value({7, 2})[QStringLiteral("bold")].toBool());
     QCOMPARE(cells.value({4, 6})[QStringLiteral("fill")].toString(), QString());
@@ -641,7 +1029,7 @@ void TestExport::ledger_totalsFollowTheSpreadsheetsFilter()
     QCOMPARE(sheet.size(), 3 + visibleLines + 2);
     QCOMPARE(describe(sheet[3 + visibleLines]), QString());
     const QList<CsvField> &totals = sheet.back();
-    QCOMPARE(totals.value(0).text, exporting::kTotalsLabel);
+    QCOMPARE(totals.value(0).text, exporting::totalsLabel(visibleLines));
     for (int k = 1; k < m_totals.Cols(); ++k) {
         const QString figure = values::displayText(
             m_totals.TextMatrix(1, k), m_totals.ColDataType(k), m_totals.ColumnFormat(k));
@@ -663,8 +1051,31 @@ void TestExport::ledger_totalsFollowTheSpreadsheetsFilter()
             cell[QStringLiteral("type")].toString() == QLatin1String("str"))
             formulas << cell[QStringLiteral("value")].toString();
     }
-    QCOMPARE(formulas, QStringList({"Total", "=SUBTOTAL(109,'NLDETAIL'!F4:F9)",
+    QCOMPARE(formulas, QStringList({"Total (6 lines)", "=SUBTOTAL(109,'NLDETAIL'!F4:F9)",
                                     "=SUBTOTAL(109,'NLDETAIL'!G4:G9)"}));
+
+    // The results the file stores with the formulas, which a spreadsheet that does not
+    // calculate on opening shows: the totals grid's exact decimals in their shortest
+    // form, where the sums of the lines' doubles drift (123458023489.23999, and
+    // 0.10999999999999988 for the VAT).
+    const QString xml = test::zipPart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    if (xml.isEmpty())
+        QSKIP("unzip is not installed: the sheet cannot be looked into");
+    for (int k = 1; k < m_totals.Cols(); ++k) {
+        QString exact = m_totals.TextMatrix(1, k);
+        if (exact.contains(QLatin1Char('.'))) {
+            while (exact.endsWith(QLatin1Char('0')))
+                exact.chop(1);
+            if (exact.endsWith(QLatin1Char('.')))
+                exact.chop(1);
+        }
+        const QString cell = QStringLiteral("<c r=\"%1%2\"").arg(QChar(u'E' + k)).arg(totalsRow);
+        const qsizetype at = xml.indexOf(cell);
+        QVERIFY2(at >= 0, qPrintable(cell));
+        const QString stored = xml.mid(at, xml.indexOf(QLatin1String("</c>"), at) - at);
+        QVERIFY2(stored.contains(QStringLiteral("<v>%1</v>").arg(exact)),
+                 qPrintable(stored + QStringLiteral(" for ") + exact));
+    }
 }
 
 void TestExport::level12_outlinesEachGroupsCodeRows()
@@ -773,10 +1184,10 @@ void TestExport::longLedger_goesOnToASecondSheet()
 
     QList<CsvLines> sheets = m_office->sheets(xlsx, true);
     QCOMPARE(sheets.size(), 3);
-    // The source goes last, after the sheet the lines go on to, as typed input.
+    // The source goes last, after the sheet the lines go on to; a count stays a text.
     QCOMPARE(describe(sheets.takeLast()),
              QStringList(
-                 {"t:Where this ledger comes from", "t:Codes|t:4000 Sales", "t:Lines|n:1100000"}));
+                 {"t:Where this ledger comes from", "t:Codes|t:4000 Sales", "t:Lines|t:1100000"}));
     const QString book = test::zipPart(xlsx, QStringLiteral("xl/workbook.xml"));
     if (!book.isEmpty()) {
         const qsizetype second = book.indexOf(QStringLiteral("<sheet name=\"NLDETAIL (2)\""));

@@ -1,16 +1,12 @@
 #include "core/error.h"
 #include "export/automation.h"
-#include "export/orderedparallel.h"
 #include "export/sheetformats.h"
 #include "export/sheetstyles.h"
 #include "export/sheetxml.h"
 #include "export/workbookexport.h"
-#include "export/zippackage.h"
 #include "grid/gridmodel.h"
 #include "text/values.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 #include <random>
@@ -18,9 +14,9 @@
 using namespace tabulo;
 using namespace tabulo::automation;
 
-// The parts a workbook is made of, each on its own: the sheet's XML, the zip container
-// (checked by a second reader of the format), the format codes and the grid's formats,
-// colours and names as the workbook takes them.
+// The parts a workbook is made of, each on its own: the sheet's XML, the format codes
+// and the grid's formats, colours and names as the workbook takes them (the zip
+// container has a test of its own, tst_zippackage).
 class TestWorkbookParts final : public QObject
 {
     Q_OBJECT
@@ -31,9 +27,6 @@ private slots:
     void numbers_goOutAsTheShortestTextThatReadsBackExactly();
     void texts_areEscapedForXml_data();
     void texts_areEscapedForXml();
-    void zip_isReadByAnotherReader_data();
-    void zip_isReadByAnotherReader();
-    void orderedParallel_keepsOrderAndPassesErrorsOn();
     void redNegatives_andDateCodes_data();
     void redNegatives_andDateCodes();
     void gridFormats_becomeFormatCodes_data();
@@ -72,6 +65,27 @@ void TestWorkbookParts::numbers_goOutAsTheShortestTextThatReadsBackExactly()
     xml.clear();
     sheetxml::appendNumber(xml, -0.0);
     QCOMPARE(xml, QByteArray("0"));
+
+    // Exact decimals in their shortest form, whatever their scale, the extremes too.
+    const struct
+    {
+        std::int64_t units;
+        int scale;
+        const char *text;
+    } decimals[] = {{30, 2, "0.3"},
+                    {1242725, 2, "12427.25"},
+                    {-1, 2, "-0.01"},
+                    {-10000, 2, "-100"},
+                    {0, 5, "0"},
+                    {5, 0, "5"},
+                    {12345678901234567, 2, "123456789012345.67"},
+                    {std::numeric_limits<std::int64_t>::min(), 18, "-9.223372036854775808"},
+                    {std::numeric_limits<std::int64_t>::max(), 0, "9223372036854775807"}};
+    for (const auto &d : decimals) {
+        xml.clear();
+        sheetxml::appendDecimal(xml, d.units, d.scale);
+        QCOMPARE(xml, QByteArray(d.text));
+    }
 }
 
 void TestWorkbookParts::texts_areEscapedForXml_data()
@@ -99,90 +113,6 @@ void TestWorkbookParts::texts_areEscapedForXml()
     QByteArray out;
     sheetxml::appendEscaped(out, text);
     QCOMPARE(out, xml);
-}
-
-void TestWorkbookParts::zip_isReadByAnotherReader_data()
-{
-    QTest::addColumn<quint64>("sizeBound");
-    QTest::newRow("plain") << quint64(1);
-    QTest::newRow("zip64, as for an entry that could pass 4 GiB") << (quint64(5) << 30);
-}
-
-void TestWorkbookParts::zip_isReadByAnotherReader()
-{
-    QFETCH(quint64, sizeBound);
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        QSKIP("python3 is not installed: no second reader of zip archives");
-    QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("pieces.zip")));
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray whole;
-    {
-        ZipWriter zip(file);
-        zip.beginEntry("a/first.xml", sizeBound, 0, 0x21);
-        // Pieces compressed apart, one of them empty, make one stream.
-        for (int piece = 0; piece < 5; ++piece) {
-            QByteArray bytes;
-            for (int i = 0; i < piece * 7000; ++i)
-                bytes += QByteArray::number(i * piece) + ',';
-            whole += bytes;
-            zip.appendPiece(deflatePiece(bytes, false));
-        }
-        zip.appendPiece(deflatePiece("<end/>", true));
-        whole += "<end/>";
-        zip.endEntry();
-        zip.beginEntry("second.txt", 10, 0, 0x21);
-        zip.appendPiece(deflatePiece("hello", true));
-        zip.endEntry();
-        zip.finish();
-    }
-    file.close();
-    QFile expected(dir.filePath(QStringLiteral("expected.bin")));
-    QVERIFY(expected.open(QIODevice::WriteOnly));
-    expected.write(whole);
-    expected.close();
-
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(python, {QStringLiteral("-c"),
-                          QStringLiteral("import sys, zipfile\n"
-                                         "z = zipfile.ZipFile(sys.argv[1])\n"
-                                         "assert z.testzip() is None\n"
-                                         "assert z.read('a/first.xml') == open(sys.argv[2], "
-                                         "'rb').read()\n"
-                                         "print(z.namelist(), z.read('second.txt'))\n"),
-                          file.fileName(), expected.fileName()});
-    QVERIFY(reader.waitForFinished(60000));
-    const QByteArray out = reader.readAll();
-    QVERIFY2(reader.exitCode() == 0, out.constData());
-    QCOMPARE(out.trimmed(), QByteArray("['a/first.xml', 'second.txt'] b'hello'"));
-}
-
-void TestWorkbookParts::orderedParallel_keepsOrderAndPassesErrorsOn()
-{
-    std::vector<int> seen;
-    orderedParallel<int>(
-        500, 8, 4, [](std::size_t i) { return int(i) * 3; },
-        [&](std::size_t i, int value) {
-            QCOMPARE(value, int(i) * 3);
-            seen.push_back(value);
-        });
-    QCOMPARE(seen.size(), std::size_t(500));
-
-    int consumed = 0;
-    auto failing = [&] {
-        orderedParallel<int>(
-            500, 8, 4,
-            [](std::size_t i) {
-                if (i == 123)
-                    throw TabuloError(1, QStringLiteral("part 123"));
-                return int(i);
-            },
-            [&](std::size_t, int) { ++consumed; });
-    };
-    QVERIFY_THROWS_EXCEPTION(TabuloError, failing());
-    QVERIFY(consumed <= 123);
 }
 
 void TestWorkbookParts::redNegatives_andDateCodes_data()
@@ -269,6 +199,11 @@ void TestWorkbookParts::sheetNamesAndReferences()
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(0, 0)), QStringLiteral("A1"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(1048575, 16383)), QStringLiteral("XFD1048576"));
     QCOMPARE(QString::fromLatin1(sheetxml::cellName(9, 701)), QStringLiteral("ZZ10"));
+
+    // The totals row counts the lines, with thousands separators.
+    QCOMPARE(exporting::totalsLabel(1234567), QStringLiteral("Total (1,234,567 lines)"));
+    QCOMPARE(exporting::totalsLabel(1), QStringLiteral("Total (1 line)"));
+    QCOMPARE(exporting::totalsLabel(0), QStringLiteral("Total (0 lines)"));
 }
 
 void TestWorkbookParts::groupDetailRows_outlineCodeRowsAboveTheirGroup()
@@ -308,7 +243,16 @@ void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
         grid.setTextMatrix(i / 3, i % 3, cells[i]);
     exporting::ExportExtras extras;
     extras.kind = exporting::GridKind::Ledger;
-    extras.sourceRows = {{"Where this ledger comes from"}, {"Lines", "2"}, {}, {"", "=1+1"}};
+    extras.sourceRows = {{"Where this ledger comes from"},
+                         {"Lines", "2"},
+                         {"Figure drilled", "1,100.25"},
+                         {},
+                         {"Filter steps", "Lines kept", "Net removed"},
+                         {"1. Sorted", "3", "0.00"},
+                         {"2. Code = 4000", "1", "-0.125"},
+                         {"", "=1+1"}};
+    extras.sourceHeadingRows = {0, 4};
+    extras.sourceAmountColumns = {{}, {}, {1}, {}, {}, {2}, {2}, {}};
     Application excel;
     Workbook &book = excel.Workbooks().add();
     exporting::fillWorkbook(grid, book, extras);
@@ -317,19 +261,31 @@ void TestWorkbookParts::sourceRows_followOnASheetOfTheirOwn()
     QCOMPARE(book.Worksheets().Item(1).Name(), QStringLiteral("Source"));
     Worksheet &source = book.Worksheets().Item(2);
     QCOMPARE(source.Name(), QStringLiteral("Source (2)"));
-    // Plain cells, each as typed input, with no format of the export's own.
+    // The amounts are numbers with two decimals or all of their own; codes, counts and
+    // texts that look like formulas stay texts; the headings are bold.
     QStringList seen;
     for (const Worksheet::ReadCell &cell : source.readCells()) {
-        QVERIFY(cell.format == CellFormat{});
-        const QString value = cell.kind == SheetCell::Number
-                                  ? QStringLiteral("n:%1").arg(cell.number)
-                                  : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        QString value =
+            cell.kind == SheetCell::Number
+                ? QStringLiteral("n:%1 %2").arg(cell.number).arg(cell.format.numberFormat)
+                : QStringLiteral("t:") + QString::fromUtf8(cell.text);
+        if (cell.format.bold)
+            value += QStringLiteral(" bold");
         seen << QStringLiteral("%1,%2=%3").arg(cell.row + 1).arg(cell.col + 1).arg(value);
     }
-    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from", "2,1=t:Lines", "2,2=n:2",
-                                "4,2=t:=1+1"}));
+    QCOMPARE(seen, QStringList({"1,1=t:Where this ledger comes from bold", "2,1=t:Lines", "2,2=t:2",
+                                "3,1=t:Figure drilled", "3,2=n:1100.25 #,##0.00",
+                                "5,1=t:Filter steps bold", "5,2=t:Lines kept bold",
+                                "5,3=t:Net removed bold", "6,1=t:1. Sorted", "6,2=t:3",
+                                "6,3=n:0 #,##0.00", "7,1=t:2. Code = 4000", "7,2=t:1",
+                                "7,3=n:-0.125 #,##0.000", "8,2=t:=1+1"}));
     QCOMPARE(source.frozenRows(), 0);
     QVERIFY(!source.autoFilter());
+    // The title line runs on over the cells beside it: the first column is as wide as
+    // its other texts.
+    QCOMPARE(source.columnWidths().at(0), double(QStringLiteral("2. Code = 4000").size()));
+    QCOMPARE(source.pageSetup().fitToPagesWide, 1);
+    QCOMPARE(source.pageSetup().printTitleFirstRow, 0);
 
     // Without source rows, no sheet for them.
     Workbook &plain = excel.Workbooks().add();

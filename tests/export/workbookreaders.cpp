@@ -174,6 +174,25 @@ LibreOffice::Rewritten LibreOffice::rewritten(const QString &xlsx)
     return out;
 }
 
+QStringList LibreOffice::printedPages(const QString &xlsx)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return {};
+    const QString folder =
+        convert(xlsx, QStringLiteral("pdf"), {}).section(QLatin1Char('\n'), 0, 0);
+    const QString pdf =
+        QDir(folder).filePath(QFileInfo(xlsx).completeBaseName() + QStringLiteral(".pdf"));
+    QProcess reader;
+    reader.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!reader.waitForFinished(120000) || reader.exitCode() != 0)
+        return {};
+    QStringList pages = QString::fromUtf8(reader.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 namespace {
 
 // The first python3 that has openpyxl: the one on the PATH, else the system's own.
@@ -221,6 +240,14 @@ for ws in book.worksheets:
              "outline": {str(r): d.outline_level for r, d in ws.row_dimensions.items()
                          if d.outline_level},
              "widths": {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth},
+             "page": {"orientation": ws.page_setup.orientation,
+                      "fitToWidth": ws.page_setup.fitToWidth,
+                      "fitToHeight": ws.page_setup.fitToHeight,
+                      "fitToPage": ws.sheet_properties.pageSetUpPr.fitToPage
+                      if ws.sheet_properties.pageSetUpPr is not None else None,
+                      "titleRows": ws.print_title_rows,
+                      "footer": [ws.oddFooter.left.text, ws.oddFooter.center.text,
+                                 ws.oddFooter.right.text]},
              "cells": []}
     for row in ws.iter_rows(max_row=min(ws.max_row, limit)):
         for c in row:

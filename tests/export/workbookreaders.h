@@ -43,6 +43,9 @@ public:
         QString styles;
     };
     Rewritten rewritten(const QString &xlsx);
+    // The workbook printed to PDF, as the text of its pages (pdftotext), one string a
+    // page; empty when it cannot be printed or pdftotext is missing.
+    QStringList printedPages(const QString &xlsx);
 
 private:
     QString convert(const QString &file, const QString &filter, const QString &inputFilter);
@@ -57,9 +60,10 @@ private:
 QString zipPart(const QString &archive, const QString &part);
 
 // openpyxl's reading of a workbook: its title and subject, and for every sheet its
-// name, frozen panes, AutoFilter range, outline levels and the cells of its first
-// maxRows rows (value, type, number format, bold, back colour), with its last rows
-// given as a count. An empty object when python3 or openpyxl is missing.
+// name, frozen panes, AutoFilter range, outline levels, column widths, page setup
+// (orientation, fitting, rows repeated on every page, the footer's three parts) and the
+// cells of its first maxRows rows (value, type, number format, bold, back colour), with
+// its last rows given as a count. An empty object when python3 or openpyxl is missing.
 QJsonObject openpyxlRead(const QString &xlsx, int maxRows);
 
 } // namespace tabulo::test

@@ -42,6 +42,18 @@ inline void fillLedger(GridModel &grid, const QList<LedgerColumn> &columns,
     grid.setRowHidden(2, true);
 }
 
+// Date, Name, Amount; loaded in an order that no sort gives.
+inline void fillSampleLedger(GridModel &grid)
+{
+    fillLedger(grid,
+               {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+               {{"05/01/2020", "Diesel", "30.00"},
+                {"01/01/2020", "Pig feed", "10.5"},
+                {"04/01/2020", "Diesel", "-7"},
+                {"02/01/2020", "Pig feeder", "100"},
+                {"03/01/2020", "Seed", "10.50"}});
+}
+
 // The texts of a column in the data rows that are shown, top to bottom.
 inline QStringList visibleColumn(const GridModel &grid, int col)
 {

@@ -14,17 +14,9 @@ Q_DECLARE_METATYPE(tabulo::filtering::PopupAction)
 
 namespace {
 
-// Date, Name, Amount; loaded in an order that no sort gives.
 void loadSample(LedgerState &s)
 {
-    test::fillLedger(
-        s.ledger,
-        {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
-        {{"05/01/2020", "Diesel", "30.00"},
-         {"01/01/2020", "Pig feed", "10.5"},
-         {"04/01/2020", "Diesel", "-7"},
-         {"02/01/2020", "Pig feeder", "100"},
-         {"03/01/2020", "Seed", "10.50"}});
+    test::fillSampleLedger(s.ledger);
 }
 
 } // namespace

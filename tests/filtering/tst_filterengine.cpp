@@ -529,7 +529,9 @@ private Q_SLOTS:
         QCOMPARE(visibleColumn(s.ledger, columnOf("3")), (QStringList{"Brown", "Jones"}));
         QCOMPARE(s.ledger.TextMatrix(2, 2),
                  QStringLiteral("Sorted on: Amount(DESC)       Filtered on: Name<>SMITH  "));
-        QCOMPARE(reports, (QStringList{"1 Date|Sorted on: Date(ASC)|", "2 Name||Name<>SMITH",
+        // Each report carries the sort caption in force after its entry.
+        QCOMPARE(reports, (QStringList{"1 Date|Sorted on: Date(ASC)|",
+                                       "2 Name|Sorted on: Date(ASC)|Name<>SMITH",
                                        "3 Amount|Sorted on: Amount(DESC)|"}));
         QCOMPARE(s.stack.entryText(2), QStringLiteral(" |3|Smith||Not Equal"));
         QCOMPARE(s.stack.entryText(3), QStringLiteral("D|4|||"));
@@ -553,74 +555,79 @@ private Q_SLOTS:
                  QStringLiteral("Sorted on: Name(ASC)       Filtered on: Name  "));
     }
 
-    // Each applied entry is reported with the rows it kept and removed and the amounts
-    // it removed from the tally column; a replay reports every entry again, in order,
-    // with the same counts, and leaves the grid as an unreported replay does.
+    // Each applied entry is reported with the rows it kept and removed, the sort caption
+    // in force and the amounts it removed from every tally column; a replay reports
+    // every entry again, in order, with the same counts, and leaves the grid as an
+    // unreported replay does. A sort of "No" leaves the caption's sort in force.
     void stepReports_countWhatEachEntryRemoved()
     {
+        const QList<QStringList> lines = {
+            {"PIG FEED", "100.10", "20.02"}, {"Diesel", "-20.05", "x"},
+            {"Pig feed", "1,000.00", "200"}, {"Seed", "", "1"},
+            {"Diesel", "n/a", "-4.01"},      {"Seed", "5", ""}};
+        const QList<test::LedgerColumn> columns = {
+            {"Name", DataType::Text}, {"Net", DataType::Numeric}, {"VAT", DataType::Numeric}};
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}},
-                         {{"PIG FEED", "100.10"},
-                          {"Diesel", "-20.05"},
-                          {"Pig feed", "1,000.00"},
-                          {"Seed", ""},
-                          {"Diesel", "n/a"},
-                          {"Seed", "5"}});
+        test::fillLedger(s.ledger, columns, lines);
+        s.ledger.readNumbers();
         std::vector<StepReport> reports;
-        s.context.tallyColumn = 3;
+        s.context.tallyColumns = {3, 4};
         s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
 
         s.push(QStringLiteral("D"), 3, QString(), QString(), QString());
         s.push(QString(), 2, QStringLiteral("pig feed"), QString(), QStringLiteral("Not Equal"));
-        s.push(QString(), 2, QStringLiteral("Diesel"), QString(), QStringLiteral("Not Equal"));
+        s.push(QStringLiteral("N"), 2, QStringLiteral("Diesel"), QString(),
+               QStringLiteral("Not Equal"));
+        // By the kept values: the empty Net fails.
+        s.push(QString(), 3, QStringLiteral("0"), QString(), QStringLiteral("Greater Than"));
         struct Expected
         {
             int index;
-            QString words;
+            QString sort;
+            QString filter;
             int shownBefore;
             int removed;
-            QString amount;
-            QString unread;
+            QStringList amounts; // sum, unread cells and the first of them, a column each
         };
         const QList<Expected> expected = {
-            {2, QStringLiteral("Sorted on: Net(DESC)"), 6, 0, QStringLiteral("0.00"), {}},
-            {3, QStringLiteral("Name<>PIG FEED"), 6, 2, QStringLiteral("1,100.10"), {}},
-            {4, QStringLiteral("Name<>DIESEL"), 4, 2, QStringLiteral("-20.05"),
-             QStringLiteral("n/a")},
+            {2, "Sorted on: Net(DESC)", "", 6, 0, {"0.00 0 ", "0.00 0 "}},
+            {3, "Sorted on: Net(DESC)", "Name<>PIG FEED", 6, 2, {"1,100.10 0 ", "220.02 0 "}},
+            {4, "Sorted on: Net(DESC)", "Name<>DIESEL", 4, 2, {"-20.05 1 n/a", "-4.01 1 x"}},
+            {5, "Sorted on: Net(DESC)", "Net>0", 2, 1, {"0.00 0 ", "1.00 0 "}},
         };
         const auto check = [&](const StepReport &r, const Expected &e) {
             QCOMPARE(r.index, e.index);
-            QCOMPARE(r.sortWords.isEmpty() ? r.filterWords : r.sortWords, e.words);
+            QCOMPARE(r.sortWords, e.sort);
+            QCOMPARE(r.filterWords, e.filter);
             QCOMPARE(r.shownBefore, e.shownBefore);
             QCOMPARE(r.removed, e.removed);
-            QVERIFY(!r.removedAmount.overflowed());
-            QCOMPARE(values::formatAmount(r.removedAmount.value()), e.amount);
-            QCOMPARE(r.unreadAmount, e.unread);
+            QStringList amounts;
+            for (const AmountTally &tally : r.removedAmounts)
+                amounts << QStringLiteral("%1 %2 %3")
+                               .arg(values::formatAmount(tally.sum.value()))
+                               .arg(tally.unread)
+                               .arg(tally.firstUnread);
+            QCOMPARE(amounts, e.amounts);
         };
-        QCOMPARE(int(reports.size()), 3);
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(int(reports.size()), 4);
+        for (int i = 0; i < 4; ++i)
             check(reports[std::size_t(i)], expected[i]);
-        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"Seed", "Seed"}));
+        QCOMPARE(visibleColumn(s.ledger, 3), (QStringList{"5"}));
 
         reports.clear();
         applyFilterSort(s.context);
-        QCOMPARE(int(reports.size()), 4);
+        QCOMPARE(int(reports.size()), 5);
         QCOMPARE(reports[0].index, 1);
         QCOMPARE(reports[0].sortWords, QStringLiteral("Sorted on: Name(ASC)"));
         QCOMPARE(reports[0].shownBefore, 6);
         QCOMPARE(reports[0].removed, 0);
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             check(reports[std::size_t(i) + 1], expected[i]);
+        QVERIFY(s.ledger.TextMatrix(2, 2).startsWith(QStringLiteral("Sorted on: Net(DESC)")));
 
         // Without a host that listens, the same replay leaves the same grid.
         LedgerState quiet;
-        test::fillLedger(quiet.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}},
-                         {{"PIG FEED", "100.10"},
-                          {"Diesel", "-20.05"},
-                          {"Pig feed", "1,000.00"},
-                          {"Seed", ""},
-                          {"Diesel", "n/a"},
-                          {"Seed", "5"}});
+        test::fillLedger(quiet.ledger, columns, lines);
         for (int i = 2; i <= s.stack.entryCount(); ++i) {
             s.stack.readFilter(i);
             quiet.stack.currentFilter = s.stack.currentFilter;
@@ -645,12 +652,12 @@ private Q_SLOTS:
                           i % 3 ? QStringLiteral("7") : QStringLiteral("0.10")});
         test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}}, lines);
         std::vector<StepReport> reports;
-        s.context.tallyColumn = 3;
+        s.context.tallyColumns = {3};
         s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
         s.push(QString(), 2, QStringLiteral("drop"), QString(), QStringLiteral("Not Equal"));
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(reports[0].removed, kLines / 3);
-        QCOMPARE(values::formatAmount(reports[0].removedAmount.value()),
+        QCOMPARE(values::formatAmount(reports[0].removedAmounts.at(0).sum.value()),
                  QStringLiteral("10,000.00"));
         QCOMPARE(reports[0].shownBefore - reports[0].removed, visibleColumn(s.ledger, 2).size());
     }

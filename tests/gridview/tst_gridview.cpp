@@ -72,6 +72,7 @@ private Q_SLOTS:
     void hiddenRows_takeNoRoom();
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
+    void paint_focusFrameShowsOnlyWithTheFocus();
     void paint_wrapsTextOnlyWithWordWrap();
     void paint_longTextLooksAsItsShownPart_data();
     void paint_longTextLooksAsItsShownPart();
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void topRow_putsTheRowFirstBelowTheHeadings();
     void emptyGridAndLostModel_stayQuiet();
     void drawingDisabled_holdsRepaintsUntilOn();
+    void cutText_isTheWholeTextOfACellThatDoesNotFit();
+    void toolTip_givesTheWholeTextThenTheCellsTip();
 
 private:
     QImage renderView() const;
@@ -453,6 +456,38 @@ void GridViewTest::paint_keepsYellowCellsYellow()
     QCOMPARE(QColor(image.pixel(outside.right() - 6, outside.top() + 3)), QColor(255, 255, 255));
 }
 
+// The focus frame goes round the cursor cell while the grid has the focus, round the
+// scrolled cells when the cursor is on a heading cell, and nowhere without the focus.
+void GridViewTest::paint_focusFrameShowsOnlyWithTheFocus()
+{
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    const QRgb highlight = m_view->palette().color(QPalette::Highlight).rgb();
+    m_grid->setCursor(5, 2);
+    const QRect cursor = m_view->cellRect(5, 2);
+    const QPoint edge(cursor.left() + 1, cursor.center().y());
+    const QPoint inside(cursor.center().x(), cursor.center().y());
+    const QRect body = m_view->cellRect(kFixedRows, kFixedCols);
+    const QPoint bodyEdge(body.left() + 1, body.bottom() + 20);
+
+    m_view->setFocus();
+    QVERIFY(m_view->hasFocus());
+    QImage image = renderView();
+    QCOMPARE(image.pixel(edge), highlight);
+    QVERIFY(image.pixel(inside) != highlight);
+    QVERIFY(image.pixel(bodyEdge) != highlight);
+
+    m_grid->setCursor(0, 2);
+    image = renderView();
+    QCOMPARE(image.pixel(bodyEdge), highlight);
+
+    m_grid->setCursor(5, 2);
+    m_view->clearFocus();
+    QVERIFY(!m_view->hasFocus());
+    image = renderView();
+    QVERIFY(image.pixel(edge) != highlight);
+}
+
 void GridViewTest::paint_drawsMergedHeadingAsOneCell()
 {
     for (int c = 1; c < kCols; ++c)
@@ -714,6 +749,85 @@ void GridViewTest::drawingDisabled_holdsRepaintsUntilOn()
     const int before = counter.paints;
     m_grid->Refresh();
     QCOMPARE(counter.paints, before + 1);
+}
+
+// A text that does not fit where it is painted (its cell, its run of merged heading
+// cells, its column's display format) is given whole; one that fits is not, and nothing
+// of the painting changes for it.
+void GridViewTest::cutText_isTheWholeTextOfACellThatDoesNotFit()
+{
+    const auto setWidth = [this](int col, int pixels) {
+        m_grid->setColWidth(col, int(pixels * m_grid->twipsPerPixel()));
+    };
+    const QString longText = QStringLiteral("A description far longer than its column");
+    m_grid->setTextMatrix(3, 2, longText);
+    QCOMPARE(m_view->cutText(3, 2), longText);
+    QCOMPARE(m_view->cutText(3, 3), QString()); // "r3c3" fits
+    setWidth(2, 400);                           // wide enough now
+    QCOMPARE(m_view->cutText(3, 2), QString());
+    setWidth(3, 12); // 12 pixels: "r3c3" no longer fits
+    QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
+    QCOMPARE(m_view->cutText(-1, 2), QString());
+    QCOMPARE(m_view->cutText(3, kCols), QString());
+
+    // Wrapped, a word longer than the line does not fit however tall the row, and a
+    // text of several lines fits a row as tall as they are.
+    m_grid->setWrapText(true);
+    m_grid->setRowheight(3, int(200 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 3), QStringLiteral("r3c3"));
+    setWidth(2, 120);
+    QCOMPARE(m_view->cutText(3, 2), QString());
+    m_grid->setRowheight(3, int(20 * m_grid->twipsPerPixel()));
+    QCOMPARE(m_view->cutText(3, 2), longText);
+    m_grid->setWrapText(false);
+    m_grid->setColHidden(3, true);
+    QCOMPARE(m_view->cutText(3, 3), QString()); // not shown
+
+    // A number is measured as its format shows it.
+    m_grid->setColDataType(4, DataType::Numeric);
+    m_grid->setColumnFormat(4, QStringLiteral("#,##0.00"));
+    m_grid->setTextMatrix(4, 4, QStringLiteral("1234567.5"));
+    const int shown =
+        QFontMetrics(m_grid->font()).horizontalAdvance(QStringLiteral("1,234,567.50"));
+    setWidth(4, shown + 2);
+    QCOMPARE(m_view->cutText(4, 4), QStringLiteral("1,234,567.50"));
+    setWidth(4, shown + 20);
+    QCOMPARE(m_view->cutText(4, 4), QString());
+
+    // A heading merged across columns is measured across its whole run.
+    const QString title = QStringLiteral("A title as wide as two columns or so");
+    for (int c = 1; c < kCols; ++c)
+        m_grid->setTextMatrix(0, c, title);
+    m_grid->setMergeRowCells(0, true);
+    m_grid->setMergeHeaderCells(true);
+    QCOMPARE(m_view->cutText(0, 1), QString());
+    m_grid->setMergeHeaderCells(false);
+    QCOMPARE(m_view->cutText(0, 1), title);
+
+    // A text of millions of characters is given cut, at once.
+    m_grid->setTextMatrix(5, 2, QString(3'000'000, QLatin1Char('x')));
+    const QString tip = m_view->cutText(5, 2);
+    QVERIFY(tip.size() < 5000);
+    QVERIFY(tip.endsWith(QStringLiteral(" \u2026")));
+
+    // Measuring paints nothing differently.
+    const QImage before = renderView();
+    (void)m_view->toolTipAt(3, 2);
+    QCOMPARE(renderView(), before);
+}
+
+void GridViewTest::toolTip_givesTheWholeTextThenTheCellsTip()
+{
+    m_grid->setColWidth(2, int(12 * m_grid->twipsPerPixel()));
+    m_view->setCellToolTip([](int row, int col) {
+        return row == 3 && (col == 2 || col == 4) ? QStringLiteral("Double-click") : QString();
+    });
+    QCOMPARE(m_view->toolTipAt(3, 2), QStringLiteral("r3c2\nDouble-click")); // cut, with a tip
+    QCOMPARE(m_view->toolTipAt(3, 4), QStringLiteral("Double-click"));       // fits
+    QCOMPARE(m_view->toolTipAt(4, 2), QStringLiteral("r4c2"));               // cut, no tip
+    QCOMPARE(m_view->toolTipAt(4, 4), QString());
+    m_view->setCellToolTip(nullptr);
+    QCOMPARE(m_view->toolTipAt(3, 2), QStringLiteral("r3c2"));
 }
 
 QTEST_MAIN(GridViewTest)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/progress.h"
 #include "grid/gridmodel.h"
 #include "printing/printdefinition.h"
 
@@ -38,24 +37,6 @@ QString pdfText(const QString &path, int page = 0);
 int pdfPageCount(const QString &path);
 QSizeF pdfPageSize(const QString &path); // points
 QStringList pdfFonts(const QString &path);
-
-// A progress bar that records what it is told.
-class RecordingProgress final : public ProgressSink
-{
-public:
-    void open(int maximum) override
-    {
-        ++opened;
-        this->maximum = maximum;
-    }
-    void setValue(int value) override { current = value; }
-    int value() const override { return current; }
-    void close() override { ++closed; }
-    int opened = 0;
-    int closed = 0;
-    int maximum = -1;
-    int current = -1;
-};
 
 // A paint device of one A4 page at 1200 dpi that records the texts painted on it.
 struct DrawnText

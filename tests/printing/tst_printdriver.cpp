@@ -28,6 +28,7 @@ private Q_SLOTS:
     void gridWithoutDataRows_hasNoRowHeight();
     void documentName_data();
     void documentName();
+    void ledgerTotalRows_formatAsTheTable();
 };
 
 // One ledger row: column 2 (the first printed column) and column 3, whose type and
@@ -273,3 +274,25 @@ void PrintDriverTest::documentName()
 
 QTEST_MAIN(PrintDriverTest)
 #include "tst_printdriver.moc"
+
+// The rows that open the printed account: the lines shown, then each marked column that
+// prints with its total as the table prints numbers; a hidden column is left out.
+void PrintDriverTest::ledgerTotalRows_formatAsTheTable()
+{
+    GridModel grid;
+    fillLedger(grid, {{"Date", "Net", "VAT", "Memo"},
+                      {DataType::Date, DataType::Numeric, DataType::Numeric, DataType::Text},
+                      {1100, 1300, 1500, 900},
+                      {{"01/02/2026", "10", "2", "a"}}});
+    grid.setColHidden(4, true); // VAT
+    const QList<PrintedTotal> totals{{3, QStringLiteral("Net"), QStringLiteral("-1234.5")},
+                                     {4, QStringLiteral("VAT"), QStringLiteral("2")},
+                                     {-1, QStringLiteral("Gone"), QStringLiteral("1")},
+                                     {5, QStringLiteral("Memo"), QStringLiteral("n/a")}};
+    QCOMPARE(ledgerTotalRows(grid, 55, totals, QStringLiteral("(B")),
+             (QList<QStringList>{{"55 lines"}, {"Net", "(1,234.50)"}, {"Memo", "n/a"}}));
+    QCOMPARE(ledgerTotalRows(grid, 1234, totals.mid(0, 1), QString()),
+             (QList<QStringList>{{"1,234 lines"}, {"Net", "-1,234.50"}}));
+    QCOMPARE(ledgerTotalRows(grid, 1, {{3, QStringLiteral("Net"), QStringLiteral("5")}}, QString()),
+             (QList<QStringList>{{"1 line"}, {"Net", "5.00 "}}));
+}

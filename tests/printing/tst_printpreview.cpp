@@ -101,10 +101,10 @@ void PrintPreviewTest::yes_opensPreviewAtPageWidth()
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes};
     tabulo::test::DialogResponder dialogs([](QDialog &) { return int(QDialog::Rejected); });
-    RecordingProgress progress;
+    tabulo::test::RecordingBars progress;
     const PrintDefinition def = ledgerDefinition(QStringLiteral("Ledger"), 120);
 
-    std::unique_ptr<frmPrintPreview> window(openPrintPreview(def, developerMode, &progress));
+    std::unique_ptr<frmPrintPreview> window(openPrintPreview(def, developerMode));
     QVERIFY(window);
     QCOMPARE(messages.boxes.size(), 1);
     const MessageBoxRequest &box = messages.boxes[0];
@@ -149,10 +149,10 @@ void PrintPreviewTest::no_printsAtOnceAndLeavesNoWindow()
     messages.answers = {MsgResult::No};
     const QString path = m_dir.filePath(QStringLiteral("direct.pdf"));
     tabulo::test::DialogResponder dialogs(printTo(path, QDialog::Accepted));
-    RecordingProgress progress;
+    tabulo::test::RecordingBars progress;
     const PrintDefinition def = ledgerDefinition(QStringLiteral("Direct Café"), 10);
 
-    QCOMPARE(openPrintPreview(def, false, &progress), nullptr);
+    QCOMPARE(openPrintPreview(def, false), nullptr);
     QCOMPARE(dialogs.shown, 1);
     QCOMPARE(previewWindows(), 0);
     QCOMPARE(progress.opened, 1);
@@ -175,9 +175,9 @@ void PrintPreviewTest::no_cancelledDialogPrintsNothing()
     messages.answers = {MsgResult::No};
     const QString path = m_dir.filePath(QStringLiteral("cancelled.pdf"));
     tabulo::test::DialogResponder dialogs(printTo(path, QDialog::Rejected));
-    RecordingProgress progress;
+    tabulo::test::RecordingBars progress;
 
-    QCOMPARE(openPrintPreview(ledgerDefinition(QStringLiteral("X"), 5), false, &progress), nullptr);
+    QCOMPARE(openPrintPreview(ledgerDefinition(QStringLiteral("X"), 5), false), nullptr);
     QCOMPARE(dialogs.shown, 1);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(previewWindows(), 0);
@@ -189,7 +189,7 @@ void PrintPreviewTest::printMethod_printsOnConfirmOnly()
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes};
     std::unique_ptr<frmPrintPreview> window(
-        openPrintPreview(ledgerDefinition(QStringLiteral("Previewed"), 150), false, nullptr));
+        openPrintPreview(ledgerDefinition(QStringLiteral("Previewed"), 150), false));
     QVERIFY(window);
 
     const QString cancelled = m_dir.filePath(QStringLiteral("method-cancelled.pdf"));
@@ -228,9 +228,9 @@ void PrintPreviewTest::twoPreviews_keepTheirOwnDefinitions()
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes, MsgResult::Yes};
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("First"), 3);
-    std::unique_ptr<frmPrintPreview> first(openPrintPreview(programWide, false, nullptr));
+    std::unique_ptr<frmPrintPreview> first(openPrintPreview(programWide, false));
     programWide = ledgerDefinition(QStringLiteral("Second"), 200);
-    std::unique_ptr<frmPrintPreview> second(openPrintPreview(programWide, false, nullptr));
+    std::unique_ptr<frmPrintPreview> second(openPrintPreview(programWide, false));
     QVERIFY(first && second);
     QCOMPARE(previewWindows(), 2);
     programWide = PrintDefinition{};
@@ -251,7 +251,7 @@ void PrintPreviewTest::zoomActions_changeTheView()
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes};
     std::unique_ptr<frmPrintPreview> window(
-        openPrintPreview(ledgerDefinition(QStringLiteral("Zoom"), 300), false, nullptr));
+        openPrintPreview(ledgerDefinition(QStringLiteral("Zoom"), 300), false));
     QVERIFY(window);
     window->resize(900, 700);
     window->show();
@@ -303,7 +303,7 @@ void PrintPreviewTest::printGrid_replacesProgramDefinition()
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("Old"), 1);
     const QList<QStringList> notes{{QStringLiteral("Where this ledger comes from")}};
     std::unique_ptr<frmPrintPreview> window(
-        printGrid(grid, QStringLiteral("(B"), notes, programWide, false, nullptr));
+        printGrid(grid, QStringLiteral("(B"), notes, {}, programWide, false));
     QVERIFY(window);
     QCOMPARE(programWide.tables[1].body.text(1, 1), QStringLiteral("(5.00)"));
     QCOMPARE(window->document().definition().tables[1].body.text(1, 1), QStringLiteral("(5.00)"));

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -130,6 +132,7 @@ class TestLedgerLoad final : public QObject
     GridModel m_ledger;
     GridModel m_totals;
     test::RecordingHost m_host;
+    test::RecordingBars m_bars;
 
     QString copyFixture(const QString &name)
     {
@@ -155,6 +158,7 @@ private Q_SLOTS:
     {
         setupGrids(m_ledger, m_totals);
         m_host = test::RecordingHost();
+        m_bars.clear();
     }
 
     void tempFileName_data()
@@ -339,7 +343,7 @@ private Q_SLOTS:
         LedgerLoadResult r;
         {
             const CheckpointTurns turns([&] { done.push_back(workDone()); },
-                                        std::chrono::nanoseconds(0));
+                                        std::chrono::nanoseconds(0), [&] { m_bars.record(); });
             r = load(path);
         }
         QVERIFY(r.loaded);
@@ -400,8 +404,8 @@ private Q_SLOTS:
 
         // The progress window over the kept lines, closed at the end; on the way the load
         // said at its checkpoints how far it had come, never going back. Drawing back on.
-        QCOMPARE(m_host.bar.max, 7);
-        QVERIFY(!m_host.bar.isOpen);
+        QCOMPARE(m_bars.maximum, 7);
+        QVERIFY(!m_bars.isOpen);
         QVERIFY(done.size() >= 3);
         QVERIFY(std::is_sorted(done.begin(), done.end()));
         QVERIFY(done.front() >= 0.0 && done.back() > 0.5 && done.back() <= 1.0);
@@ -539,7 +543,7 @@ private Q_SLOTS:
         QCOMPARE(messages.boxes.first().title, kDefaultTitle);
         QCOMPARE(end.calls, 1);
         QVERIFY(m_ledger.DrawingEnabled());
-        QVERIFY(!m_host.bar.isOpen);
+        QVERIFY(!m_bars.isOpen);
     }
 
     void badInputLeavesGridAlone_data()
@@ -733,6 +737,73 @@ private Q_SLOTS:
                                 "columns)."));
     }
 
+    void fileChangedWhileRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unchanged") << "none" << false;
+        QTest::newRow("cut short") << "cut" << true;
+        QTest::newRow("rewritten, same size") << "rewrite" << true;
+        QTest::newRow("replaced") << "replace" << true;
+        QTest::newRow("removed") << "remove" << true;
+    }
+
+    // A ledger changed while it is read (at the third checkpoint of its load, once a
+    // part of it is read): what was read is loaded, and the load says the file changed.
+    void fileChangedWhileRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, changed);
+        const QString path = m_dir.filePath("changing.csv");
+        const QByteArray bytes = ledgerOf("A", 90000);
+        writeFile(path, bytes);
+        {
+            // Long before the read, so that a rewrite now gives another time.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                     QFileDevice::FileModificationTime));
+        }
+        int turns = 0;
+        const auto changeFile = [&] {
+            if (++turns != 3)
+                return;
+            if (change == QLatin1String("cut")) {
+                QFile::resize(path, bytes.size() / 3);
+            } else if (change == QLatin1String("rewrite")) {
+                QFile file(path);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(QByteArray(bytes).replace("line", "LINE"));
+            } else if (change == QLatin1String("replace")) {
+                const QString other = m_dir.filePath("other.csv");
+                writeFile(other, bytes);
+                std::filesystem::rename(QFile(other).filesystemFileName(),
+                                        QFile(path).filesystemFileName());
+            } else if (change == QLatin1String("remove")) {
+                QFile::remove(path);
+            }
+        };
+        test::RecordingMessages messages;
+        LedgerLoadResult r;
+        {
+            const CheckpointTurns everyCheckpoint(changeFile, std::chrono::milliseconds(0));
+            r = load(path);
+        }
+        QVERIFY(turns >= 3);
+        QVERIFY(r.loaded);
+        QCOMPARE(r.fileChanged, changed);
+        QCOMPARE(messages.texts(), QStringList()); // the window tells, once it shows the lines
+        if (change == QLatin1String("cut")) {
+            QVERIFY(m_ledger.Rows() > 4);
+            QVERIFY(m_ledger.Rows() < 90000 + 4);
+        } else {
+            QCOMPARE(m_ledger.Rows(), 90000 + 4);
+        }
+        QCOMPARE(ledgerChangedMessage(QStringLiteral("/l/sales.csv")),
+                 QStringLiteral("The ledger file changed while it was read: /l/sales.csv. The "
+                                "lines shown may be incomplete."));
+    }
+
     void cellChangedHandler_data()
     {
         QTest::addColumn<QString>("text");
@@ -766,12 +837,11 @@ private Q_SLOTS:
     void progressFollowsRows()
     {
         GridModel grid;
-        test::RecordingProgress bar;
-        bar.open(100);
+        ProgressBar bar(100);
         installLedgerCellHandler(grid, &bar);
         grid.loadDelimitedBytes("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
-        QCOMPARE(bar.current, 2);
-        QCOMPARE(bar.updates, 2); // rows 1 and 2; row 0 is where the bar starts
+        QCOMPARE(m_bars.current, 2);
+        QCOMPARE(m_bars.updates, 2); // rows 1 and 2; row 0 is where the bar starts
     }
 };
 

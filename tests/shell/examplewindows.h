@@ -10,13 +10,17 @@
 #include "testsupport.h"
 #include "text/values.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 namespace tabulo::test {
@@ -96,6 +100,16 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
                                 totals.ColumnFormat(k + 1)),
             values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
+}
+
+// The tool tip of a cell, as the pointer resting over it asks for it; empty for none.
+inline QString toolTipAt(GridView *view, int row, int col)
+{
+    view->ensureCellVisible(row, col);
+    const QPoint at = view->cellCenter(row, col);
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::text();
 }
 
 // A stored layout of the sales ledger's columns that moves Net to the front and hides
@@ -198,6 +212,28 @@ public:
     }
 
     frmAnalyze &analysis() { return *main->analysisWindow(); }
+
+    // A report of the folder made from the example report, each of its lines (without
+    // its line break) turned into the lines written for it; the file's path, or an
+    // empty text when it could not be written.
+    QString writeReport(const QString &name,
+                        const std::function<QByteArray(const QByteArray &line)> &lines)
+    {
+        QFile example(path(QStringLiteral("report.csv")));
+        if (!example.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray report;
+        for (const QByteArray &line : example.readAll().split('\n')) {
+            if (!line.isEmpty())
+                report += lines(line);
+        }
+        example.close();
+        QFile written(path(name));
+        if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            written.write(report) != report.size())
+            return {};
+        return written.fileName();
+    }
 
     GridView *shownView(GridModel &grid)
     {

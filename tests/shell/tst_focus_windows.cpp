@@ -17,6 +17,7 @@
 
 using namespace tabulo;
 using test::ExampleWindows;
+using test::toolTipAt;
 
 namespace {
 
@@ -32,16 +33,6 @@ void clickButton(ButtonBar *bar, QAction *button)
     QTRY_VERIFY(widget->isVisible());
     QVERIFY(widget->isEnabled());
     QTest::mouseClick(widget, Qt::LeftButton);
-}
-
-// The tool tip of a cell, as the pointer resting over it asks for it; empty for none.
-QString toolTipAt(GridView *view, int row, int col)
-{
-    view->ensureCellVisible(row, col);
-    const QPoint at = view->cellCenter(row, col);
-    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &help);
-    return QToolTip::text();
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include <QCryptographicHash>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 using namespace tabulo;
 using test::ScratchProgram;
@@ -142,15 +144,27 @@ private Q_SLOTS:
         QVERIFY(start());
         bool loading = false;
         int firedDuringLoad = 0;
+        // What the progress window shows at the turns while its bar counts the kept lines
+        // (the four heading lines included).
+        const frmProgress &progress = m_run->main->progress();
+        std::vector<int> lineValues;
         QTimer timer;
         timer.setInterval(0);
-        connect(&timer, &QTimer::timeout, this, [&] { firedDuringLoad += loading ? 1 : 0; });
+        connect(&timer, &QTimer::timeout, this, [&] {
+            firedDuringLoad += loading ? 1 : 0;
+            if (loading && progress.isOpen() && progress.maximum() == 30004)
+                lineValues.push_back(progress.value());
+        });
         timer.start();
         const long long turnsBefore = m_run->main->work().turnsTaken();
         loading = true;
         analysis().loadfile(m_ledger, QStringLiteral("3"), false);
         loading = false;
         QVERIFY(firedDuringLoad > 0);
+        QVERIFY(lineValues.size() >= 2);
+        QVERIFY(std::is_sorted(lineValues.begin(), lineValues.end()));
+        QVERIFY(lineValues.front() < lineValues.back());
+        QCOMPARE(lineValues.back(), 30004);
         QVERIFY(m_run->main->work().turnsTaken() > turnsBefore);
         QVERIFY(!m_run->main->work().busy());
         QVERIFY(!m_run->main->progress().isOpen());

@@ -177,12 +177,11 @@ private:
         const GridModel &totals = analysis().vsFlexGridL3Total();
         for (int c = 0; c < totals.Cols(); ++c)
             shown.totals << totals.TextMatrix(1, c);
-        for (const audit::FilterStep &step : analysis().sources().ledger().steps().steps())
-            shown.panel << QStringLiteral("%1 | %2 | %3 | %4")
-                               .arg(step.words)
-                               .arg(step.kept)
-                               .arg(step.removed)
-                               .arg(audit::LedgerSource::removedText(step));
+        const audit::LedgerSource &source = analysis().sources().ledger();
+        for (const audit::FilterStep &step : source.steps().steps())
+            shown.panel << QStringLiteral("%1 | %2 | %3")
+                               .arg(step.words, audit::LedgerSource::countsText(step),
+                                    source.amountsText(step, 0));
         return shown;
     }
 
@@ -351,6 +350,42 @@ private Q_SLOTS:
         const QList<StepView> asLoaded =
             run(item.constData(), heading.constData(), Columns::AsLoaded, Columns::AsLoaded, how);
         QCOMPARE(changed, asLoaded);
+    }
+
+    // Steps gone back from by clicks on the panel, then a layout that moves the
+    // columns: a click on the last kept step applies both again on their columns, giving
+    // the lines, filters and steps they gave.
+    void keptSteps_appliedAgainAfterALayoutMovedTheColumns()
+    {
+        const QList<StepView> views =
+            run("exFilter", "Name", Columns::AsLoaded, Columns::AsLoaded, Undo::PanelClick);
+        QCOMPARE(views.size(), 3);
+        QVERIFY(arrange(Columns::Moved));
+        SourceViews &sources = analysis().sources();
+        QCOMPARE(int(sources.keptSteps().steps().size()), 2);
+        FilterStepsPanel *panel = sources.stepsPanel();
+        const QRect last = panel->stepRect(3);
+        QVERIFY(!last.isEmpty());
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(m_run->messages.texts().join(u'\n'), QString());
+        QVERIFY(sources.keptSteps().empty());
+        const StepView again = view();
+        QCOMPARE(again.lines, views[0].lines);
+        // The filters as they were; the base entry, which going back applied, sorts.
+        QCOMPARE(again.caption.section(QStringLiteral("Filtered on: "), 1),
+                 views[0].caption.section(QStringLiteral("Filtered on: "), 1));
+        QVERIFY(again.caption.startsWith(QStringLiteral("Sorted on: Date(ASC)")));
+        // The steps as they were, each read as the caption rows show it now that the base
+        // entry sorts.
+        QStringList steps = views[0].panel;
+        steps[0].replace(QStringLiteral("As loaded (file order)"),
+                         QStringLiteral("Sorted on: Date(ASC)"));
+        for (qsizetype i = 1; i < steps.size(); ++i) {
+            if (!steps[i].startsWith(QStringLiteral("Sorted on: ")))
+                steps[i].prepend(QStringLiteral("Sorted on: Date(ASC), "));
+        }
+        QCOMPARE(again.panel, steps);
+        checkTotals(again);
     }
 
     // A layout in force as a drilled ledger comes up (the second ledger of the report

@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "text/checkpoint.h"
+
 namespace tabulo::test {
 
 QStringList splitCsvLine(const QString &line, QChar separator)
@@ -87,6 +89,48 @@ int DialogResponder::exec(QDialog &dialog)
 {
     ++shown;
     return m_answer(dialog);
+}
+
+RecordingBars::RecordingBars()
+{
+    clear();
+}
+
+RecordingBars::~RecordingBars() = default;
+
+void RecordingBars::record()
+{
+    const std::optional<ShownBar> bar = shownBar();
+    if (!bar) {
+        if (isOpen)
+            ++closed;
+        isOpen = false;
+        return;
+    }
+    if (!isOpen || bar->maximum != maximum) {
+        ++opened;
+        isOpen = true;
+        maximum = bar->maximum;
+        current = bar->value;
+        return;
+    }
+    if (bar->value != current)
+        ++updates;
+    current = bar->value;
+}
+
+void RecordingBars::clear()
+{
+    // Fresh turns: the work recorded next starts from nothing done.
+    m_turns.reset();
+    m_turns = std::make_unique<CheckpointTurns>(
+        std::function<void()>(), std::chrono::steady_clock::duration::zero(), [this] { record(); });
+    opened = 0;
+    closed = 0;
+    isOpen = false;
+    maximum = -1;
+    current = -1;
+    updates = 0;
 }
 
 } // namespace tabulo::test

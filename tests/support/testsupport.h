@@ -9,6 +9,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+namespace tabulo {
+class CheckpointTurns;
+}
 
 // Helpers shared by the test programs: a message responder that records every box,
 // a recorder for the end of the program, and a dialog responder.
@@ -61,6 +66,32 @@ public:
 
 private:
     std::function<int(QDialog &)> m_answer;
+};
+
+// Installed for its lifetime with checkpoint turns that turn nothing: records the bars of
+// the progress window that the work on this thread opens (text/checkpoint.h), as the
+// window would show them (a bar of other steps is a new opening). A test
+// that installs turns of its own hands them record() as what is told of the bars.
+class RecordingBars final
+{
+public:
+    RecordingBars();
+    ~RecordingBars();
+    RecordingBars(const RecordingBars &) = delete;
+    RecordingBars &operator=(const RecordingBars &) = delete;
+    void record();
+    // Forgets what was recorded, and the progress of the work before.
+    void clear();
+
+    int opened = 0;
+    int closed = 0;
+    bool isOpen = false;
+    int maximum = -1;
+    int current = -1;
+    int updates = 0; // changes of the value of an open bar
+
+private:
+    std::unique_ptr<CheckpointTurns> m_turns;
 };
 
 } // namespace tabulo::test

@@ -1,4 +1,5 @@
 #include "widgets/captionfit.h"
+#include "widgets/tooltiptext.h"
 #include "widgets/twips.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QPaintDevice>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -111,6 +113,24 @@ private slots:
         control->setFont(start);
         fitCaptionFont(control.get(), kLongCaption, 20);
         QCOMPARE(control->font().pointSizeF(), 6.0);
+    }
+
+    // A tip stays plain while each of its lines is short; a long line makes it rich
+    // text, which the tip wraps, with every word and line break kept and markup
+    // characters shown as they are.
+    void wrappedToolTip_wrapsOnlyLongLines()
+    {
+        const QString shortLines =
+            QString(150, QLatin1Char('a')) + QLatin1Char('\n') + QString(150, QLatin1Char('b'));
+        QCOMPARE(wrappedToolTip(shortLines), shortLines);
+        QCOMPARE(wrappedToolTip(QString()), QString());
+        const QString longLine = QStringLiteral("<b>not bold</b> & ") +
+                                 QString(200, QLatin1Char('c')) + QStringLiteral("\nsecond line");
+        const QString tip = wrappedToolTip(longLine);
+        QVERIFY(Qt::mightBeRichText(tip));
+        QTextDocument document;
+        document.setHtml(tip);
+        QCOMPARE(document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')), longLine);
     }
 };
 
