@@ -2,6 +2,7 @@
 
 #include "grid/colournumbers.h"
 #include "printing/printdriver.h"
+#include "printing/textshaper.h"
 #include "text/checkpoint.h"
 #include "text/parallel.h"
 #include "text/values.h"
@@ -14,9 +15,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
-#include <QRawFont>
 #include <QRegularExpression>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -119,52 +118,6 @@ double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plai
     }
     return widest;
 }
-
-// The glyphs of the cells of a table, gathered so that each font's are painted at
-// once: a PDF file then writes a few text objects for a page rather than one for every
-// cell.
-class GlyphBatch final
-{
-public:
-    template <typename Shaped> void add(const Shaped &shaped, QPointF origin)
-    {
-        for (const QGlyphRun &run : shaped.runs) {
-            Glyphs &to = glyphsOf(run.rawFont());
-            to.indexes.append(run.glyphIndexes());
-            for (const QPointF &at : run.positions())
-                to.positions.append(at + origin);
-        }
-    }
-    void paint(QPainter &painter)
-    {
-        for (const Glyphs &glyphs : m_fonts) {
-            QGlyphRun run;
-            run.setRawFont(glyphs.font);
-            run.setGlyphIndexes(glyphs.indexes);
-            run.setPositions(glyphs.positions);
-            painter.drawGlyphRun(QPointF(), run);
-        }
-        m_fonts.clear();
-    }
-
-private:
-    struct Glyphs
-    {
-        QRawFont font;
-        QList<quint32> indexes;
-        QList<QPointF> positions;
-    };
-    Glyphs &glyphsOf(const QRawFont &font)
-    {
-        for (Glyphs &glyphs : m_fonts) {
-            if (glyphs.font == font)
-                return glyphs;
-        }
-        m_fonts.push_back(Glyphs{font, {}, {}});
-        return m_fonts.back();
-    }
-    std::vector<Glyphs> m_fonts;
-};
 
 } // namespace
 
@@ -483,7 +436,7 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
             return column.left + pad;
         };
         const double baseline = rowTop + (rowHeight - fm.height()) / 2 + fm.ascent();
-        const ShapedText &shaped = shape(layout, device, shown, bold);
+        const ShapedText &shaped = shaper(layout, device, bold).shape(shown);
         if (shaped.width > room) {
             shown = fm.elidedText(shown, Qt::ElideRight, room);
             painter.drawText(QPointF(leftOf(fm.horizontalAdvance(shown)), baseline), shown);
@@ -526,30 +479,12 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     glyphs.paint(painter);
 }
 
-const PrintDocument::ShapedText &PrintDocument::shape(const Layout &layout,
-                                                      const QPaintDevice *device,
-                                                      const QString &text, bool bold) const
+TextShaper &PrintDocument::shaper(const Layout &layout, const QPaintDevice *device, bool bold) const
 {
-    QHash<QString, ShapedText> &shaped = layout.shaped[bold ? 1 : 0];
-    const auto found = shaped.constFind(text);
-    if (found != shaped.constEnd())
-        return *found;
-    // Texts seen once (references, amounts) would fill it: it starts afresh when full.
-    constexpr qsizetype kShapedAtMost = 20000;
-    if (shaped.size() >= kShapedAtMost)
-        shaped.clear();
-    QTextLayout line(text, bold ? m_boldFont : m_bodyFont, const_cast<QPaintDevice *>(device));
-    line.setCacheEnabled(true);
-    line.beginLayout();
-    QTextLine only = line.createLine();
-    line.endLayout();
-    ShapedText result;
-    if (only.isValid()) {
-        result.runs = only.glyphRuns();
-        result.width = only.horizontalAdvance();
-        result.ascent = only.ascent();
-    }
-    return *shaped.insert(text, std::move(result));
+    std::unique_ptr<TextShaper> &shaper = layout.shapers[bold ? 1 : 0];
+    if (!shaper)
+        shaper = std::make_unique<TextShaper>(bold ? m_boldFont : m_bodyFont, device);
+    return *shaper;
 }
 
 void PrintDocument::paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const

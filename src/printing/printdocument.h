@@ -1,16 +1,16 @@
 #pragma once
 
 #include "printing/printdefinition.h"
+#include "printing/textshaper.h"
 
 #include <QDateTime>
 #include <QFont>
-#include <QGlyphRun>
-#include <QHash>
 #include <QPageLayout>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -100,14 +100,6 @@ private:
         double top = 0;
         double height = 0;
     };
-    // A text shaped once for the device the document is laid out on: its glyphs, from
-    // the text's left end and the line's top, and its width.
-    struct ShapedText
-    {
-        QList<QGlyphRun> runs;
-        double width = 0;
-        double ascent = 0;
-    };
     struct Layout
     {
         int width = 0;
@@ -124,9 +116,8 @@ private:
         std::vector<std::vector<Segment>> pages;
         std::vector<NoteLine> notes;
         std::vector<std::vector<Column>> noteBlocks; // the columns of each table block
-        // The texts of the cells painted lately, plain and bold: a ledger repeats its
-        // dates, descriptions and codes page after page.
-        mutable QHash<QString, ShapedText> shaped[2];
+        // The texts of the cells painted, shaped for this device, plain and bold.
+        mutable std::unique_ptr<TextShaper> shapers[2];
     };
 
     const Layout &layoutFor(const QPaintDevice *device) const;
@@ -135,8 +126,7 @@ private:
     void paintTableRows(QPainter &painter, const Layout &layout, const QPaintDevice *device,
                         const Segment &segment) const;
     void layOutNotes(Layout &layout, const QPaintDevice *device, double top) const;
-    const ShapedText &shape(const Layout &layout, const QPaintDevice *device, const QString &text,
-                            bool bold) const;
+    TextShaper &shaper(const Layout &layout, const QPaintDevice *device, bool bold) const;
     void paintNote(QPainter &painter, const Layout &layout, const QPaintDevice *device,
                    const NoteLine &note) const;
 
