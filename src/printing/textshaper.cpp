@@ -63,13 +63,14 @@ void TextShaper::learnSimpleCharacters()
         if (!isSimple(text))
             continue;
         const ShapedText byLayout = shapeByLayout(text);
-        const ShapedText together = putTogether(text);
+        ShapedText together;
+        putTogether(text, together);
         bool same = byLayout.runs.size() == 1 &&
-                    byLayout.runs[0].glyphIndexes() == together.runs[0].glyphIndexes() &&
+                    byLayout.runs[0].glyphIndexes() == together.glyphs &&
                     std::abs(byLayout.width - together.width) < kSamePosition;
         for (qsizetype k = 0; same && k < text.size(); ++k)
-            same = std::abs(byLayout.runs[0].positions()[k].x() -
-                            together.runs[0].positions()[k].x()) < kSamePosition;
+            same = std::abs(byLayout.runs[0].positions()[k].x() - together.positions[k].x()) <
+                   kSamePosition;
         if (!same) {
             m_character.fill(NotSimple);
             return;
@@ -136,34 +137,31 @@ bool TextShaper::isSimple(const QString &text)
     return true;
 }
 
-ShapedText TextShaper::putTogether(const QString &text) const
+void TextShaper::putTogether(const QString &text, ShapedText &together) const
 {
-    QList<quint32> glyphs;
-    QList<QPointF> positions;
-    glyphs.reserve(text.size());
-    positions.reserve(text.size());
+    together.runs.clear();
+    together.font = &m_raw;
+    together.glyphs.clear();
+    together.positions.clear();
     double x = 0;
     for (qsizetype k = 0; k < text.size(); ++k) {
         const char16_t c = text[k].unicode();
-        glyphs.append(m_glyph[c]);
-        positions.append(QPointF(x, m_ascent));
+        together.glyphs.append(m_glyph[c]);
+        together.positions.append(QPointF(x, m_ascent));
         x += m_advance[c];
         if (k + 1 < text.size())
             x += m_kerning[c][text[k + 1].unicode()];
     }
-    ShapedText shaped;
-    QGlyphRun run;
-    run.setRawFont(m_raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    shaped.runs.append(run);
-    shaped.width = x;
-    shaped.ascent = m_ascent;
-    return shaped;
+    together.width = x;
+    together.ascent = m_ascent;
 }
 
 const ShapedText &TextShaper::shape(const QString &text)
 {
+    if (isSimple(text)) {
+        putTogether(text, m_together);
+        return m_together;
+    }
     const auto found = m_shaped.constFind(text);
     if (found != m_shaped.constEnd())
         return *found;
@@ -172,25 +170,31 @@ const ShapedText &TextShaper::shape(const QString &text)
     const auto older = m_older.constFind(text);
     if (older != m_older.constEnd())
         return *m_shaped.insert(text, *older);
-    return *m_shaped.insert(text, isSimple(text) ? putTogether(text) : shapeByLayout(text));
+    return *m_shaped.insert(text, shapeByLayout(text));
+}
+
+GlyphBatch::Glyphs &GlyphBatch::glyphsOf(const QRawFont &font)
+{
+    for (Glyphs &glyphs : m_fonts) {
+        if (glyphs.font == font)
+            return glyphs;
+    }
+    return m_fonts.emplace_back(Glyphs{font, {}, {}});
 }
 
 void GlyphBatch::add(const ShapedText &shaped, QPointF origin)
 {
+    if (shaped.font) {
+        Glyphs &to = glyphsOf(*shaped.font);
+        to.indexes.append(shaped.glyphs);
+        for (const QPointF &at : shaped.positions)
+            to.positions.append(at + origin);
+    }
     for (const QGlyphRun &run : shaped.runs) {
-        const QRawFont font = run.rawFont();
-        Glyphs *to = nullptr;
-        for (Glyphs &glyphs : m_fonts) {
-            if (glyphs.font == font) {
-                to = &glyphs;
-                break;
-            }
-        }
-        if (!to)
-            to = &m_fonts.emplace_back(Glyphs{font, {}, {}});
-        to->indexes.append(run.glyphIndexes());
+        Glyphs &to = glyphsOf(run.rawFont());
+        to.indexes.append(run.glyphIndexes());
         for (const QPointF &at : run.positions())
-            to->positions.append(at + origin);
+            to.positions.append(at + origin);
     }
 }
 

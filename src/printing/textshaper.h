@@ -22,10 +22,13 @@ class QPainter;
 namespace tabulo::printing {
 
 // A text's glyphs, from the text's left end and the line's top, and its width with
-// any spaces at its end.
+// any spaces at its end: the shaper's runs, or glyphs of one font put together.
 struct ShapedText
 {
     QList<QGlyphRun> runs;
+    const QRawFont *font = nullptr; // of the glyphs put together
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
     double width = 0;
     double ascent = 0;
 };
@@ -35,7 +38,8 @@ class TextShaper final
 public:
     TextShaper(const QFont &font, const QPaintDevice *device);
 
-    // The text shaped; the result stays valid until the next call.
+    // The text shaped; the result stays valid until the next call. The texts the shaper
+    // shapes are kept; those put together are put together again when they come back.
     const ShapedText &shape(const QString &text);
 
 private:
@@ -48,7 +52,8 @@ private:
     bool simpleCharacter(char16_t c);
     bool simplePair(char16_t a, char16_t b);
     bool isSimple(const QString &text);
-    ShapedText putTogether(const QString &text) const;
+    // Into together, whose lists keep their room from one text to the next.
+    void putTogether(const QString &text, ShapedText &together) const;
 
     enum : std::uint8_t { NotSimple, Unknown, Simple };
 
@@ -56,6 +61,7 @@ private:
     QPaintDevice *m_device;
     QHash<QString, ShapedText> m_shaped;
     QHash<QString, ShapedText> m_older;
+    ShapedText m_together;
     QRawFont m_raw;
     std::array<std::uint8_t, 128> m_character{}; // NotSimple until a candidate
     std::array<std::array<std::uint8_t, 128>, 128> m_pair{};
@@ -81,6 +87,7 @@ private:
         QList<quint32> indexes;
         QList<QPointF> positions;
     };
+    Glyphs &glyphsOf(const QRawFont &font);
     std::vector<Glyphs> m_fonts;
 };
 

@@ -65,8 +65,8 @@ void TextShaperTest::shapesAsTheShaper()
         const ShapedText &shaped = shaper.shape(text);
         QVERIFY2(qAbs(shaped.width - line.horizontalAdvance()) < 0.05, qPrintable(text));
         QCOMPARE(shaped.ascent, line.ascent());
-        QList<quint32> glyphs, wanted;
-        QList<QPointF> at, wantedAt;
+        QList<quint32> glyphs = shaped.glyphs, wanted;
+        QList<QPointF> at = shaped.positions, wantedAt;
         for (const QGlyphRun &run : shaped.runs) {
             glyphs << run.glyphIndexes();
             at << run.positions();
