@@ -1,11 +1,9 @@
 #include "printing/printdefinition.h"
 
-#include "core/error.h"
 #include "grid/gridtexts.h"
 #include "printing/printdriver.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tabulo::printing {
 
@@ -29,9 +27,6 @@ void PrintBody::takeGridTexts(std::shared_ptr<const GridTexts> texts,
                               std::vector<PrintedColumn> columns, bool braces,
                               std::vector<bool> bold)
 {
-    m_arena.clear();
-    m_ends.clear();
-    m_filled = 0;
     m_rows = texts ? texts->rowCount() + 1 : 1;
     m_columns = std::max(m_columns, int(columns.size()));
     m_grid = std::move(texts);
@@ -42,13 +37,7 @@ void PrintBody::takeGridTexts(std::shared_ptr<const GridTexts> texts,
 
 PrintedCell PrintBody::cell(int column, int row) const
 {
-    if (!m_grid) {
-        const QByteArrayView stored = utf8(column, row);
-        QByteArrayView inner;
-        const bool bold = isBoldMarked(stored, &inner);
-        return {QString::fromUtf8(bold ? inner : stored), bold};
-    }
-    if (row < 1 || row >= m_rows || column < 0 || column >= int(m_rules.size()))
+    if (!m_grid || row < 1 || row >= m_rows || column < 0 || column >= int(m_rules.size()))
         return {};
     const PrintedColumn &rule = m_rules[std::size_t(column)];
     PrintedCell printed;
@@ -60,67 +49,13 @@ PrintedCell PrintBody::cell(int column, int row) const
 
 QString PrintBody::text(int column, int row) const
 {
-    if (!m_grid)
-        return QString::fromUtf8(utf8(column, row));
     PrintedCell printed = cell(column, row);
     return printed.bold ? boldMark(printed.text) : std::move(printed.text);
 }
 
 qsizetype PrintBody::printedBytes(int column, int row) const
 {
-    if (!m_grid) {
-        const QByteArrayView stored = utf8(column, row);
-        QByteArrayView inner;
-        return isBoldMarked(stored, &inner) ? inner.size() : stored.size();
-    }
     return utf8Bytes(cell(column, row).text);
-}
-
-QByteArrayView PrintBody::utf8(int column, int row) const
-{
-    if (column < 0 || column >= m_columns || row < 0 || row >= m_rows)
-        return {};
-    const qsizetype index = qsizetype(row) * m_columns + column;
-    // Slots of the last row that were not given yet are empty.
-    if (index >= m_ends.size())
-        return {};
-    const std::uint32_t begin = index == 0 ? 0 : m_ends[index - 1];
-    return QByteArrayView(m_arena.constData() + begin, qsizetype(m_ends[index] - begin));
-}
-
-void PrintBody::appendRow()
-{
-    if (m_grid)
-        return;
-    if (m_rows > 0 && m_columns > 0) {
-        const auto end = std::uint32_t(m_arena.size());
-        for (; m_filled < m_columns; ++m_filled)
-            m_ends.append(end);
-    }
-    ++m_rows;
-    m_filled = 0;
-}
-
-void PrintBody::appendCell(QStringView text)
-{
-    appendCell(QByteArrayView(text.toUtf8()));
-}
-
-void PrintBody::appendCell(QByteArrayView utf8)
-{
-    if (m_grid || m_rows == 0 || m_filled >= m_columns)
-        return;
-    if (quint64(m_arena.size()) + quint64(utf8.size()) > std::numeric_limits<std::uint32_t>::max())
-        throw TabuloError(ErrorNumber::OutOfMemory, QStringLiteral("Out of memory"));
-    m_arena.append(utf8.data(), utf8.size());
-    m_ends.append(std::uint32_t(m_arena.size()));
-    ++m_filled;
-}
-
-void PrintBody::reserve(int rows, qsizetype bytes)
-{
-    m_ends.reserve(qsizetype(rows) * m_columns);
-    m_arena.reserve(bytes);
 }
 
 } // namespace tabulo::printing

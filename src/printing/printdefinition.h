@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,13 +35,10 @@ struct PrintedColumn
 // The body of a printed table: texts indexed [column, row]. Row 0 is the empty row in
 // front of the data rows; every row has the same number of column slots.
 //
-// The texts come in one of two forms. Given cell by cell (appendRow, appendCell), they
-// live in one UTF-8 buffer, so that a body of a million rows costs a few bytes per
-// cell. Taken from a grid (takeGridTexts), the body keeps the grid's texts as they were
-// (gridtexts.h) with the rule of each column and the cells that print bold, and each
-// cell's text is made when it is asked for, as its page is painted: a body of ten
-// million rows then costs a few bytes a row. Copies share the buffers until one of
-// them changes.
+// The body keeps the grid's texts as they were when it was taken (gridtexts.h), with
+// the rule of each column and which cells print bold, and makes each cell's text when
+// it is asked for, as its page is painted: a body of ten million rows costs a few
+// bytes a row, and copies share all of it.
 class PrintBody final
 {
 public:
@@ -69,23 +62,9 @@ public:
     void takeGridTexts(std::shared_ptr<const GridTexts> texts, std::vector<PrintedColumn> columns,
                        bool braces, std::vector<bool> bold);
 
-    // Appends an empty row; cells are then filled from column 0 on with appendCell.
-    void appendRow();
-    // Stores the next cell of the last row; slots not filled stay empty.
-    void appendCell(QStringView text);
-    void appendCell(QByteArrayView utf8);
-    void reserve(int rows, qsizetype bytes);
-
 private:
-    QByteArrayView utf8(int column, int row) const;
-
     int m_columns = 0;
     int m_rows = 0;
-    int m_filled = 0;            // cells of the last row given so far
-    QByteArray m_arena;          // every cell text, one after the other
-    QList<std::uint32_t> m_ends; // end offset of each given cell in m_arena, row by row
-
-    // Taken from a grid.
     std::shared_ptr<const GridTexts> m_grid;
     std::vector<PrintedColumn> m_rules;
     bool m_braces = false;
