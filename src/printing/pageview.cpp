@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -21,6 +22,7 @@ constexpr double kMaxZoom = 8.0;
 constexpr double kThumbnailZoom = 0.2;
 constexpr int kGap = 10;
 constexpr double kMetresPerInch = 0.0254;
+constexpr int kLayoutWaitMs = 50;
 
 } // namespace
 
@@ -191,6 +193,12 @@ const QImage &PageView::pageImage(int page)
 
 void PageView::paintEvent(QPaintEvent *event)
 {
+    if (m_document.layingOut()) {
+        // A print to other paper lays the document out again: the pages come once it
+        // has done.
+        QTimer::singleShot(kLayoutWaitMs, viewport(), qOverload<>(&QWidget::update));
+        return;
+    }
     QPainter painter(viewport());
     const std::int64_t y = verticalScrollBar()->value();
     const int x = horizontalScrollBar()->value();

@@ -191,6 +191,14 @@ const PrintDocument::Layout &PrintDocument::layoutFor(const QPaintDevice *device
         l.dpiY == dpiY)
         return l;
 
+    // The widest figures are found side by side, while the event loop turns: a view of
+    // this document that repaints meanwhile must wait for the layout (layingOut()).
+    struct LayingOut
+    {
+        bool &flag;
+        explicit LayingOut(bool &f) : flag(f) { flag = true; }
+        ~LayingOut() { flag = false; }
+    } layingOut(m_layingOut);
     l = Layout{};
     l.width = width;
     l.height = height;
@@ -489,6 +497,8 @@ TextShaper &PrintDocument::shaper(const Layout &layout, const QPaintDevice *devi
 
 void PrintDocument::paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const
 {
+    if (m_layingOut)
+        return;
     const QPaintDevice *device = layoutDevice ? layoutDevice : painter.device();
     const Layout &layout = layoutFor(device);
     if (page < 0 || page >= int(layout.pages.size()))

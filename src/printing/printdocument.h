@@ -57,6 +57,9 @@ public:
 
     // Pages the document takes on the device (one page of it, full page).
     int pageCount(QPaintDevice *device) const;
+    // The document is being laid out for a device, turns of the event loop among it:
+    // nothing is painted meanwhile.
+    bool layingOut() const { return m_layingOut; }
     // Paints one page (from 0) onto the painter's device, whose origin is the paper's
     // corner.
     void paintPage(QPainter &painter, int page) const { paintPage(painter, page, nullptr); }
@@ -136,6 +139,7 @@ private:
     QFont m_bodyFont;
     QFont m_boldFont;
     mutable Layout m_layout;
+    mutable bool m_layingOut = false;
 };
 
 } // namespace tabulo::printing
