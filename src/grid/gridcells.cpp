@@ -14,12 +14,14 @@
 // column back to the rows, which are written again with it.
 #include "core/error.h"
 #include "grid/columnnumbers.h"
+#include "grid/gridtexts.h"
 #include "gridmodel.h"
 #include "text/parallel.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace tabulo {
 
@@ -44,6 +46,49 @@ void gatherRow(const char *arena, std::uint32_t at, int count, RowBuilder &cells
 }
 
 } // namespace
+
+GridTexts GridModel::keepTexts(int row1, int row2, const std::vector<int> &cols) const
+{
+    GridTexts kept;
+    row1 = std::max(row1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    kept.m_arena = m_arena.share();
+    kept.m_rowAt.reserve(std::size_t(std::max(0, row2 - row1 + 1)));
+    for (int r = row1; r <= row2; ++r) {
+        if (!(m_rowFlags[std::size_t(r)] & RowInfo::Hidden))
+            kept.m_rowAt.push_back(m_rowAt[std::size_t(r)]);
+    }
+    for (int c : cols) {
+        kept.m_cells.push_back(c >= 0 && c < m_cols ? cellOf(c) : -1);
+        const ColumnDictionary *words = dictionary(c);
+        if (!words) {
+            kept.m_dictionaries.emplace_back();
+            continue;
+        }
+        // The column's texts are not in the rows: its distinct texts are copied, and the
+        // number of each kept row's text.
+        auto copy = std::make_shared<GridTexts::KeptDictionary>();
+        copy->entries.reserve(words->entries());
+        for (std::uint32_t e = 0; e < words->entries(); ++e)
+            copy->entries.emplace_back(words->entryText(e).toByteArray());
+        const bool wide = words->entries() > 256;
+        if (wide)
+            copy->codes16.reserve(kept.m_rowAt.size());
+        else
+            copy->codes8.reserve(kept.m_rowAt.size());
+        for (int r = row1; r <= row2; ++r) {
+            if (m_rowFlags[std::size_t(r)] & RowInfo::Hidden)
+                continue;
+            const std::uint32_t code = words->code(std::size_t(r));
+            if (wide)
+                copy->codes16.push_back(std::uint16_t(code));
+            else
+                copy->codes8.push_back(std::uint8_t(code));
+        }
+        kept.m_dictionaries.push_back(std::move(copy));
+    }
+    return kept;
+}
 
 QString GridModel::TextMatrix(int row, int col) const
 {
@@ -406,7 +451,7 @@ void GridModel::compactArena(int cols, int joining)
     }
     const std::size_t parts = partsFor(rows, 100'000);
     std::vector<TextArena> pieces(parts);
-    const char *arena = m_arena.data();
+    const char *arena = std::as_const(m_arena).data();
     inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);

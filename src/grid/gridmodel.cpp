@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tabulo {
 
@@ -41,7 +42,7 @@ void GridModel::setRows(int rows)
         return;
     for (std::size_t r = std::size_t(rows); r < m_rowAt.size(); ++r) {
         if (m_rowAt[r])
-            m_garbage += rowBytesWithTexts(m_arena.data(), m_rowAt[r]);
+            m_garbage += rowBytesWithTexts(std::as_const(m_arena).data(), m_rowAt[r]);
     }
     m_rowAt.resize(std::size_t(rows), 0);
     for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {

@@ -56,6 +56,7 @@ class QFileDevice;
 namespace tabulo {
 
 class ColumnNumbers;
+class GridTexts;
 struct LoadedTable;
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
@@ -187,6 +188,9 @@ public:
         __builtin_prefetch(texts);
         __builtin_prefetch(texts + 64);
     }
+    // The texts of the rows from row1 to row2 that are not hidden and of the given
+    // columns, kept as they are now (gridtexts.h).
+    GridTexts keepTexts(int row1, int row2, const std::vector<int> &cols) const;
     // Where the row's texts lie in the grid's storage, as a number that orders rows by
     // their place in memory, without reading them: a scan free to visit rows in any order
     // visits them by this, so that it reads memory from start to end even after a sort

@@ -1,13 +1,17 @@
 // The grid's rows of texts at their edges: each case changes a grid and a plain copy of
 // its cells the same way, then every cell of the grid must read as the copy's.
 #include "grid/gridmodel.h"
+#include "grid/gridtexts.h"
 #include "text/columntype.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 using namespace tabulo;
 
@@ -141,6 +145,10 @@ private Q_SLOTS:
     void changesReadBack();
     void compactionKeepsEveryText();
     void dictionarySortsGiveTheOrderOfTexts();
+    void keptTexts_stayAsTheyWere_data() { changesReadBack_data(); }
+    void keptTexts_stayAsTheyWere();
+    void keptTexts_leaveOutHiddenRows();
+    void sharedArena_copiesOnlyWhileShared();
 };
 
 using Scenario = std::function<void(Mirror &)>;
@@ -377,6 +385,84 @@ void TestGridTexts::dictionarySortsGiveTheOrderOfTexts()
             }
         }
     }
+}
+
+// The texts kept after a scenario read the same after the scenario runs again on the
+// same grid (loads, sorts, cells written longer, shorter and in place, moves, cuts,
+// clears), and the grid itself reads as its copy.
+void TestGridTexts::keptTexts_stayAsTheyWere()
+{
+    QFETCH(Scenario, scenario);
+    Mirror mirror;
+    scenario(mirror);
+    if (QTest::currentTestFailed())
+        return;
+    std::vector<int> cols;
+    for (int c = mirror.grid.Cols(); c-- > 0;) // in an order of their own
+        cols.push_back(c);
+    const GridTexts kept = mirror.grid.keepTexts(0, mirror.grid.Rows() - 1, cols);
+    const QList<QList<QByteArray>> expected = mirror.cells;
+
+    scenario(mirror);
+    if (QTest::currentTestFailed())
+        return;
+    mirror.check();
+    QCOMPARE(kept.rowCount(), int(expected.size()));
+    for (int r = 0; r < kept.rowCount(); ++r) {
+        for (int i = 0; i < kept.columnCount(); ++i) {
+            if (kept.utf8(r, i) != QByteArrayView(expected[r][cols[std::size_t(i)]]))
+                QFAIL(qPrintable(QStringLiteral("kept cell %1,%2 reads \"%3\"")
+                                     .arg(r)
+                                     .arg(cols[std::size_t(i)])
+                                     .arg(QString::fromUtf8(kept.utf8(r, i)))));
+        }
+    }
+}
+
+void TestGridTexts::keptTexts_leaveOutHiddenRows()
+{
+    GridModel grid;
+    grid.loadDelimitedBytes("a,1\nb,2\nc,3\nd,4\n");
+    grid.setRowHidden(1, true);
+    grid.setRowHidden(3, true);
+    const GridTexts kept = grid.keepTexts(1, 10, {1, 7, -1});
+    grid.setRowHidden(1, false);
+    QCOMPARE(kept.rowCount(), 2); // rows 2 and 4, the empty row after the last line
+    QCOMPARE(kept.columnCount(), 3);
+    QCOMPARE(kept.utf8(0, 0), QByteArrayView("3"));
+    QCOMPARE(kept.utf8(1, 0), QByteArrayView());
+    QCOMPARE(kept.utf8(0, 1), QByteArrayView()); // no such column
+    QCOMPARE(kept.utf8(0, 2), QByteArrayView());
+    QCOMPARE(kept.utf8(2, 0), QByteArrayView()); // no such kept row
+}
+
+// An arena writes to a copy of its own only while a reader holds its bytes; once the
+// reader lets go, the bytes are its own again, where they are.
+void TestGridTexts::sharedArena_copiesOnlyWhileShared()
+{
+    TextArena arena;
+    arena.appendEntry("first");
+    const char *own = std::as_const(arena).data();
+    {
+        const std::shared_ptr<const char> reader = arena.share();
+        arena.appendEntry("second");
+        QVERIFY(std::as_const(arena).data() != reader.get());
+        QCOMPARE(std::memcmp(reader.get(), std::as_const(arena).data(), 7), 0);
+        own = std::as_const(arena).data();
+    }
+    arena.share().reset(); // a reader that lets go at once
+    QCOMPARE(static_cast<const char *>(arena.data()), own);
+    std::shared_ptr<const char> kept = arena.share();
+    arena.reset(); // emptied: the readers keep the bytes, nothing is copied
+    QVERIFY(std::as_const(arena).data() != own);
+    QCOMPARE(arena.size(), std::size_t(1));
+    int header = 0;
+    QCOMPARE(readVarint(kept.get() + 1, &header), 5u);
+    QCOMPARE(QByteArrayView(kept.get() + 1 + header, 5), QByteArrayView("first"));
+    TextArena other;
+    other.swap(arena); // swapped: the bytes go with the arena, still shared
+    kept.reset();
+    QCOMPARE(other.size(), std::size_t(1));
 }
 
 QTEST_MAIN(TestGridTexts)
