@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -241,6 +242,12 @@ public:
         std::vector<values::Amount> values;
         std::vector<QByteArray> texts;
 
+        void reserve(std::size_t columns)
+        {
+            reads.reserve(columns);
+            values.reserve(columns);
+            texts.reserve(columns);
+        }
         void addTo(Tally &tally, std::size_t k) const
         {
             if (reads[k] == values::AmountRead::Number)
@@ -373,7 +380,7 @@ LedgerRead readLedger(const QString &path, const std::vector<QString> &codes,
 
     // A block never holds much more than the file: the memory the check takes stays
     // within the size of its largest ledger.
-    constexpr qint64 kBlock = qint64(4) << 20;
+    constexpr qint64 kBlock = qint64(1) << 20;
     QByteArray pending;
     bool atEnd = false;
     while (!atEnd) {
@@ -420,7 +427,10 @@ LedgerRead readLedger(const QString &path, const std::vector<QString> &codes,
             const std::size_t count = block.size() >= (qsizetype(1) << 18) ? workerCount() : 1;
             while (parts.size() < count)
                 parts.emplace_back(codes.size(), reportColumns.size(), read.head.columns.size());
+            // The room for the cells is made here: the parts allocate nothing as they go.
             cells.resize(std::max(cells.size(), count));
+            for (LedgerReader::Amounts &room : cells)
+                room.reserve(read.head.columns.size());
             // Each part begins after a line break.
             std::vector<qsizetype> bounds{0};
             for (std::size_t k = 1; k < count; ++k) {
@@ -470,44 +480,89 @@ RelationKeys keysOf(const std::vector<TieColumn> &columns, const Relation &relat
     return {key(relation.a), key(relation.b)};
 }
 
+// A ledger file as the check read it.
+struct Ledger
+{
+    QString path;
+    QString reason; // why none of its figures can tie out; empty when it was read
+    QString reportType;
+    std::vector<TieColumn> columns;
+};
+
+// One relation as the tie-out tried it for one figure, kept small: a report of thousands
+// of figures keeps one of these for each relation of each.
+struct Tried
+{
+    values::Amount total;
+    std::int16_t a = -1;
+    std::int16_t b = -1;
+    bool usable = false;
+    bool ties = false;
+
+    Relation relation() const { return {a, b}; }
+};
+
 // A figure as the tie-out answered it, before its report type's relation is known.
 struct Answer
 {
-    FigureCheck check;
-    TieOut tie;
-    std::vector<TieColumn> columns;
-    bool read = false; // its ledger was read
+    int ledger = -1; // the ledger read for it; -1: none
+    TieOut::Outcome outcome = TieOut::Outcome::CannotTieOut;
+    values::Amount figure;
+    int lines = 0;
+    int firstTie = -1;       // the first relation that ties, -1 none
+    std::uint32_t tried = 0; // its relations, from there in the list of them all
+    std::uint16_t relations = 0;
 };
 
-const RelationTotal *relationByKeys(const Answer &answer, const RelationKeys &keys)
+// What every figure's tie-out gave.
+struct Answers
 {
-    for (const RelationTotal &relation : answer.tie.relations) {
-        if (keysOf(answer.columns, relation.relation) == keys)
-            return &relation;
+    std::vector<Answer> of;           // one a figure: code by code, column by column
+    std::vector<Tried> tried;         // the relations of every figure, one after the other
+    QHash<std::size_t, QString> why;  // a figure's reason, where it has one
+    QHash<std::size_t, QString> left; // the columns a figure's tie-out left out, and why
+
+    std::span<const Tried> triedOf(const Answer &answer) const
+    {
+        return std::span<const Tried>(tried).subspan(answer.tried, answer.relations);
+    }
+};
+
+const Tried *triedByKeys(const Answers &answers, const Answer &answer,
+                         const std::vector<TieColumn> &columns, const RelationKeys &keys)
+{
+    for (const Tried &tried : answers.triedOf(answer)) {
+        if (keysOf(columns, tried.relation()) == keys)
+            return &tried;
     }
     return nullptr;
 }
 
 // The relation that stands for a report type: the remembered one, otherwise the one
 // that ties the most of its figures (the first tried of those that tie as many).
-std::optional<RelationKeys> typeRelation(const std::vector<const Answer *> &answers,
+std::optional<RelationKeys> typeRelation(const Answers &answers, const std::vector<Ledger> &ledgers,
                                          const QString &reportType, const TiedRelations &remembered)
 {
-    for (const Answer *answer : answers) {
-        if (const std::optional<Relation> relation = remembered.recall(reportType, answer->columns))
-            return keysOf(answer->columns, *relation);
-    }
     std::vector<RelationKeys> order;
     std::map<RelationKeys, int> ties;
-    for (const Answer *answer : answers) {
-        for (const RelationTotal &relation : answer->tie.relations) {
-            const RelationKeys keys = keysOf(answer->columns, relation.relation);
-            if (!ties.count(keys)) {
-                ties[keys] = 0;
+    for (const Ledger &ledger : ledgers) {
+        if (!ledger.reason.isEmpty() || ledger.reportType != reportType)
+            continue;
+        if (const std::optional<Relation> relation = remembered.recall(reportType, ledger.columns))
+            return keysOf(ledger.columns, *relation);
+    }
+    for (const Answer &answer : answers.of) {
+        if (answer.ledger < 0)
+            continue;
+        const Ledger &ledger = ledgers[std::size_t(answer.ledger)];
+        if (ledger.reportType != reportType)
+            continue;
+        for (const Tried &tried : answers.triedOf(answer)) {
+            const RelationKeys keys = keysOf(ledger.columns, tried.relation());
+            const auto [at, added] = ties.try_emplace(keys, 0);
+            if (added)
                 order.push_back(keys);
-            }
-            if (relation.usable && values::isZero(relation.difference))
-                ++ties[keys];
+            at->second += tried.ties ? 1 : 0;
         }
     }
     if (order.empty())
@@ -520,41 +575,72 @@ std::optional<RelationKeys> typeRelation(const std::vector<const Answer *> &answ
     return best;
 }
 
-// The verdict of a figure in its report type's relation.
-void judge(Answer &answer, const std::optional<RelationKeys> &keys)
+// The verdict of a figure in its report type's relation (keys).
+void judge(const Answers &answers, std::size_t at, const std::vector<TieColumn> &columns,
+           const std::optional<RelationKeys> &keys, FigureCheck &check)
 {
-    FigureCheck &check = answer.check;
-    const TieOut &tie = answer.tie;
-    check.figure = tie.figure;
-    if (tie.outcome == TieOut::Outcome::CannotTieOut) {
+    const Answer &answer = answers.of[at];
+    check.figure = answer.figure;
+    check.lines = answer.lines;
+    if (answer.outcome == TieOut::Outcome::CannotTieOut) {
         check.verdict = FigureCheck::Verdict::CannotTieOut;
-        check.reason = tie.reason;
+        check.reason = answers.why.value(at);
         return;
     }
-    const RelationTotal *relation = keys ? relationByKeys(answer, *keys) : nullptr;
-    if (relation && relation->usable && values::isZero(relation->difference)) {
+    const Tried *tried = keys ? triedByKeys(answers, answer, columns, *keys) : nullptr;
+    if (tried)
+        check.relation = relationName(columns, tried->relation());
+    if (tried && tried->ties) {
         check.verdict = FigureCheck::Verdict::Ties;
-        check.relation = relation->name;
         return;
     }
-    if (tie.outcome == TieOut::Outcome::TiesOut) {
+    if (answer.firstTie >= 0) {
         check.verdict = FigureCheck::Verdict::TiesOnlyAs;
-        check.relation = tie.chosenRelation()->name;
+        check.relation = relationName(
+            columns, answers.tried[answer.tried + std::uint32_t(answer.firstTie)].relation());
         return;
     }
-    if (relation && relation->usable) {
+    if (tried && tried->usable) {
         check.verdict = FigureCheck::Verdict::Differs;
-        check.relation = relation->name;
-        check.total = relation->total;
-        check.difference = relation->difference;
+        check.total = tried->total;
+        check.difference =
+            values::subtractAmounts(tried->total, answer.figure).value_or(values::Amount{});
         return;
     }
     check.verdict = FigureCheck::Verdict::CannotTieOut;
-    if (relation)
-        check.reason = tie.leftOut.join(QStringLiteral("; "));
+    if (tried)
+        check.reason = answers.left.value(at);
     else
-        check.reason = QStringLiteral("the ledger does not mark the columns of the report type's "
-                                      "relation for totals");
+        check.reason = QStringLiteral("the ledger does not mark the columns of its report "
+                                      "type's relation for totals");
+}
+
+// The room the relations of the figures still to come are likely to need: as many a
+// figure as the ledger read last gave, so that the list of them grows once a ledger.
+std::size_t remainingRelations(const std::vector<std::vector<std::size_t>> &codesOf,
+                               std::size_t from, std::size_t columns, std::size_t relations)
+{
+    std::size_t figures = 0;
+    for (std::size_t l = from; l < codesOf.size(); ++l)
+        figures += codesOf[l].size() * columns;
+    return figures * relations;
+}
+
+// The amounts of a figure's lines in each marked column, as the tie-out takes them.
+ColumnAmounts amountsOf(const LedgerTallies &tallies, std::size_t code, std::size_t column,
+                        std::size_t marked)
+{
+    ColumnAmounts amounts;
+    for (std::size_t k = 0; k < marked; ++k) {
+        const Tally &tally = tallies.tally(code, column, k);
+        LinesAmount amount;
+        if (!tally.sum.overflowed())
+            amount.sum = tally.sum.value();
+        amount.unread = tally.unread;
+        amount.firstUnread = textcodec::decode(tally.firstUnread);
+        amounts.push_back(amount);
+    }
+    return amounts;
 }
 
 } // namespace
@@ -606,97 +692,104 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
     ReportTieOut result;
     const std::vector<CodeLine> codes = drillingCodes(report);
     const std::vector<int> columns = figureColumns(report);
-    const QHash<QString, QString> titles = groupTitles(report);
     const QString reportTitle = cellText(report, 0, 0).trimmed();
+    const QHash<QString, QString> titles = groupTitles(report);
     result.codes = int(codes.size());
     result.figures = int(codes.size() * columns.size());
     if (result.figures == 0)
         return result;
+    const auto figureAt = [&](std::size_t code, std::size_t column) {
+        return code * columns.size() + column;
+    };
 
-    std::vector<Answer> answers(codes.size() * columns.size());
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            FigureCheck &check = answers[i * columns.size() + j].check;
-            check.reportRow = codes[i].row;
-            check.groupKey = codes[i].groupKey;
-            check.groupTitle = titles.value(codes[i].groupKey, codes[i].groupKey);
-            check.code = codes[i].code;
-            check.description = codes[i].description;
-            check.reportColumn = columns[j];
-            check.columnHeading = cellText(report, 2, columns[j]).trimmed();
-            check.figureText = cellText(report, codes[i].row, columns[j]);
-        }
-    }
-
-    // The ledger file of each code, as a drill finds it; the codes of each file.
-    std::vector<QString> files;
-    QHash<QString, std::vector<std::size_t>> codesOfFile;
+    // The ledger file of each code, as a drill finds it, and the codes of each file.
+    std::vector<Ledger> ledgers;
+    std::vector<std::vector<std::size_t>> codesOf;
+    std::vector<int> ledgerOf(codes.size(), -1);
+    std::vector<QString> codeReasons(codes.size());
+    QHash<QString, int> byPath;
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const std::optional<QString> file =
             drilldown::findLedgerFile(report, codes[i].groupKey, codes[i].code, reportFolder);
-        QString reason;
-        if (!file)
-            reason = drilldown::noLedgerFileMessage(codes[i].code);
-        else if (!QFileInfo(*file).isFile())
-            reason =
-                drilldown::ledgerFileMissingMessage(codes[i].code, QDir::toNativeSeparators(*file));
-        for (std::size_t j = 0; j < columns.size(); ++j) {
-            FigureCheck &check = answers[i * columns.size() + j].check;
-            check.ledgerFile = file.value_or(QString());
-            check.reason = reason;
-        }
-        if (!reason.isEmpty())
+        if (!file) {
+            codeReasons[i] = drilldown::noLedgerFileMessage(codes[i].code);
             continue;
-        if (!codesOfFile.contains(*file))
-            files.push_back(*file);
-        codesOfFile[*file].push_back(i);
+        }
+        if (!QFileInfo(*file).isFile()) {
+            codeReasons[i] =
+                drilldown::ledgerFileMissingMessage(codes[i].code, QDir::toNativeSeparators(*file));
+            continue;
+        }
+        if (!byPath.contains(*file)) {
+            byPath.insert(*file, int(ledgers.size()));
+            ledgers.push_back({*file, {}, {}, {}});
+            codesOf.emplace_back();
+        }
+        ledgerOf[i] = byPath.value(*file);
+        codesOf[std::size_t(ledgerOf[i])].push_back(i);
     }
 
+    Answers answers;
+    answers.of.resize(std::size_t(result.figures));
     ProgressBar bar(result.figures);
     int done = result.figures;
-    for (const QString &file : files)
-        done -= int(codesOfFile[file].size() * columns.size());
+    for (const std::vector<std::size_t> &fileCodes : codesOf)
+        done -= int(fileCodes.size() * columns.size());
     bar.setValue(done);
 
-    for (const QString &file : files) {
-        const std::vector<std::size_t> &fileCodes = codesOfFile[file];
+    for (std::size_t l = 0; l < ledgers.size(); ++l) {
+        Ledger &ledger = ledgers[l];
+        const std::vector<std::size_t> &fileCodes = codesOf[l];
         std::vector<QString> codeTexts;
         for (const std::size_t i : fileCodes)
             codeTexts.push_back(codes[i].code);
         const int figures = int(fileCodes.size() * columns.size());
-        const LedgerRead read = readLedger(file, codeTexts, columns, [&](double share) {
+        const LedgerRead read = readLedger(ledger.path, codeTexts, columns, [&](double share) {
             bar.setValue(done + int(figures * share));
             checkpoint();
         });
-        for (std::size_t n = 0; n < fileCodes.size(); ++n) {
+        ledger.reason = read.head.reason;
+        ledger.reportType = read.head.reportType;
+        ledger.columns = read.head.columns;
+        for (std::size_t n = 0; n < fileCodes.size() && read.tallies; ++n) {
+            const CodeLine &line = codes[fileCodes[n]];
             for (std::size_t j = 0; j < columns.size(); ++j) {
-                Answer &answer = answers[fileCodes[n] * columns.size() + j];
-                answer.check.reportType = read.head.reportType;
-                if (!read.tallies) {
-                    answer.check.reason = read.head.reason;
-                    continue;
-                }
-                answer.read = true;
-                answer.columns = read.head.columns;
-                ColumnAmounts amounts;
-                for (std::size_t k = 0; k < answer.columns.size(); ++k) {
-                    const Tally &tally = read.tallies->tally(n, j, k);
-                    LinesAmount amount;
-                    if (!tally.sum.overflowed())
-                        amount.sum = tally.sum.value();
-                    amount.unread = tally.unread;
-                    amount.firstUnread = textcodec::decode(tally.firstUnread);
-                    amounts.push_back(amount);
-                }
-                answer.check.lines = read.tallies->lines(n, j);
+                const std::size_t at = figureAt(fileCodes[n], j);
+                Answer &answer = answers.of[at];
+                answer.ledger = int(l);
+                answer.lines = read.tallies->lines(n, j);
                 DrillOrigin origin;
                 origin.reportTitle = reportTitle;
-                origin.group = answer.check.groupTitle;
+                origin.group = titles.value(line.groupKey, line.groupKey);
                 origin.codes.push_back(
-                    {answer.check.code, answer.check.description, answer.check.figureText, true});
-                origin.reportColumn = answer.check.reportColumn;
-                origin.columnHeading = answer.check.columnHeading;
-                answer.tie = tieOut(origin, answer.columns, amounts, answer.check.lines);
+                    {line.code, line.description, cellText(report, line.row, columns[j]), true});
+                origin.reportColumn = columns[j];
+                origin.columnHeading = cellText(report, 2, columns[j]).trimmed();
+                const TieOut tie =
+                    tieOut(origin, ledger.columns,
+                           amountsOf(*read.tallies, n, j, ledger.columns.size()), answer.lines);
+                if (answers.tried.capacity() == answers.tried.size())
+                    answers.tried.reserve(
+                        answers.tried.size() +
+                        (fileCodes.size() * columns.size() - n * columns.size() - j) *
+                            tie.relations.size() +
+                        remainingRelations(codesOf, l + 1, columns.size(), tie.relations.size()));
+                answer.outcome = tie.outcome;
+                answer.figure = tie.figure;
+                answer.tried = std::uint32_t(answers.tried.size());
+                answer.relations = std::uint16_t(tie.relations.size());
+                for (const RelationTotal &relation : tie.relations) {
+                    const bool ties = relation.usable && values::isZero(relation.difference);
+                    if (ties && answer.firstTie < 0)
+                        answer.firstTie = int(answers.tried.size() - answer.tried);
+                    answers.tried.push_back({relation.total, std::int16_t(relation.relation.a),
+                                             std::int16_t(relation.relation.b), relation.usable,
+                                             ties});
+                }
+                if (!tie.reason.isEmpty())
+                    answers.why.insert(at, tie.reason);
+                if (!tie.leftOut.isEmpty())
+                    answers.left.insert(at, tie.leftOut.join(QStringLiteral("; ")));
             }
         }
         done += figures;
@@ -704,36 +797,60 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
         checkpoint();
     }
 
-    // One relation for each report type.
-    QHash<QString, std::vector<const Answer *>> byType;
-    std::vector<QString> types;
-    for (const Answer &answer : answers) {
-        if (!answer.read)
-            continue;
-        if (!byType.contains(answer.check.reportType))
-            types.push_back(answer.check.reportType);
-        byType[answer.check.reportType].push_back(&answer);
-    }
+    // One relation for each report type, then each figure judged in its type's.
     QHash<QString, std::optional<RelationKeys>> chosen;
-    for (const QString &type : types) {
-        const std::vector<const Answer *> &typed = byType[type];
-        chosen.insert(type, typeRelation(typed, type, remembered));
-        if (const std::optional<RelationKeys> &keys = chosen[type]) {
-            for (const Answer *answer : typed) {
-                if (const RelationTotal *relation = relationByKeys(*answer, *keys)) {
-                    result.relations.insert(type, relation->name);
-                    break;
-                }
+    for (const Ledger &ledger : ledgers) {
+        if (!ledger.reason.isEmpty() || chosen.contains(ledger.reportType))
+            continue;
+        const std::optional<RelationKeys> keys =
+            typeRelation(answers, ledgers, ledger.reportType, remembered);
+        chosen.insert(ledger.reportType, keys);
+        if (!keys)
+            continue;
+        for (const Ledger &typed : ledgers) {
+            if (typed.reportType != ledger.reportType)
+                continue;
+            const std::vector<Relation> relations = relationsOf(int(typed.columns.size()));
+            const auto named =
+                std::find_if(relations.begin(), relations.end(),
+                             [&](const Relation &r) { return keysOf(typed.columns, r) == *keys; });
+            if (named != relations.end()) {
+                result.relations.insert(ledger.reportType, relationName(typed.columns, *named));
+                break;
             }
         }
     }
-    for (Answer &answer : answers) {
-        if (answer.read)
-            judge(answer, chosen.value(answer.check.reportType));
-        if (answer.check.verdict == FigureCheck::Verdict::Ties)
-            ++result.tied;
-        else
-            result.notTied.push_back(std::move(answer.check));
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int l = ledgerOf[i];
+        for (std::size_t j = 0; j < columns.size(); ++j) {
+            const std::size_t at = figureAt(i, j);
+            FigureCheck check;
+            if (l >= 0 && ledgers[std::size_t(l)].reason.isEmpty()) {
+                const Ledger &ledger = ledgers[std::size_t(l)];
+                judge(answers, at, ledger.columns, chosen.value(ledger.reportType), check);
+                if (check.verdict == FigureCheck::Verdict::Ties) {
+                    ++result.tied;
+                    continue;
+                }
+            } else {
+                check.verdict = FigureCheck::Verdict::CannotTieOut;
+                check.reason = l >= 0 ? ledgers[std::size_t(l)].reason : codeReasons[i];
+            }
+            const CodeLine &line = codes[i];
+            check.reportRow = line.row;
+            check.groupKey = line.groupKey;
+            check.groupTitle = titles.value(line.groupKey, line.groupKey);
+            check.code = line.code;
+            check.description = line.description;
+            check.reportColumn = columns[j];
+            check.columnHeading = cellText(report, 2, columns[j]).trimmed();
+            check.figureText = cellText(report, line.row, columns[j]);
+            if (l >= 0) {
+                check.ledgerFile = ledgers[std::size_t(l)].path;
+                check.reportType = ledgers[std::size_t(l)].reportType;
+            }
+            result.notTied.push_back(std::move(check));
+        }
     }
     return result;
 }
