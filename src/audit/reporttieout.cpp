@@ -3,6 +3,7 @@
 #include "audit/ledgerscan.h"
 #include "drilldown/drilldown.h"
 #include "grid/gridmodel.h"
+#include "grid/gridrows.h"
 #include "reports/reportlayout.h"
 #include "reports/textutil.h"
 #include "text/checkpoint.h"
@@ -285,6 +286,67 @@ QString ReportTieOut::summary() const
             .arg(countText(figures), countText(codes), codeWord);
     return QStringLiteral("%1 of %2 figures of %3 %4 do not tie out")
         .arg(countText(qint64(notTied.size())), countText(figures), countText(codes), codeWord);
+}
+
+QString tieOutTitle()
+{
+    return QStringLiteral("Tie out of the whole report");
+}
+
+QString relationsText(const ReportTieOut &result)
+{
+    QStringList types = result.relations.keys();
+    types.sort();
+    QStringList parts;
+    for (const QString &type : types)
+        parts << type + QStringLiteral(": ") + result.relations.value(type);
+    return parts.join(QStringLiteral("; "));
+}
+
+void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, GridModel &grid)
+{
+    namespace C = TieOutColumn;
+    grid.ClearCells();
+    grid.setCols(C::Count);
+    grid.setRows(kFirstDataRow + int(result.notTied.size()));
+    grid.setFixedRowCount(kFirstDataRow);
+    grid.setFixedColCount(C::Group);
+    for (int c = 0; c < C::Group; ++c)
+        grid.setColHidden(c, true);
+    grid.setTextMatrix(0, C::Group, reportTitle);
+    grid.setTextMatrix(1, C::Group, tieOutTitle());
+    grid.setTextMatrix(kCaptionRow, C::Group, result.summary());
+    const QStringList headings{QStringLiteral("Group"),       QStringLiteral("Code"),
+                               QStringLiteral("Description"), QStringLiteral("Column"),
+                               QStringLiteral("Figure"),      QStringLiteral("Ledger total"),
+                               QStringLiteral("Difference"),  QStringLiteral("Why")};
+    for (int c = C::Group; c < C::Count; ++c) {
+        grid.setTextMatrix(kHeadingRow, c, headings[c - C::Group]);
+        grid.setColDataType(c, DataType::Text);
+    }
+    for (const int c : {C::Figure, C::Total, C::Difference}) {
+        grid.setColDataType(c, DataType::Numeric);
+        grid.setColumnFormat(c, QStringLiteral("#,##0.00"));
+    }
+    int row = kFirstDataRow;
+    for (const FigureCheck &check : result.notTied) {
+        grid.setTextMatrix(row, C::Group, check.groupTitle);
+        grid.setTextMatrix(row, C::Code, check.code);
+        grid.setTextMatrix(row, C::Description, check.description);
+        grid.setTextMatrix(row, C::Column, check.columnHeading);
+        values::Amount figure;
+        const values::AmountRead read = values::readAmount(QStringView(check.figureText), &figure);
+        grid.setTextMatrix(row, C::Figure,
+                           read == values::AmountRead::Number  ? values::plainAmount(figure)
+                           : read == values::AmountRead::Blank ? QString()
+                                                               : check.figureText);
+        if (check.verdict == FigureCheck::Verdict::Differs) {
+            grid.setTextMatrix(row, C::Total, values::plainAmount(check.total));
+            grid.setTextMatrix(row, C::Difference, values::plainAmount(check.difference));
+        }
+        grid.setTextMatrix(row, C::Why, check.words());
+        ++row;
+    }
 }
 
 std::vector<int> figureColumns(const GridModel &report)

@@ -73,6 +73,28 @@ struct ReportTieOut
 ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
                           const TiedRelations &remembered);
 
+// The figures that do not tie out as a grid laid out as the level grids are, for the
+// screen, the print and the workbook: the report's title, "Tie out of the whole report"
+// and the summary in rows 0 to 2, the headings in row 3 and one figure a row from row 4,
+// in the columns below (columns 0 to 2 hidden). The figure, the ledger total and the
+// difference are numeric columns; a figure that is no amount keeps its text.
+namespace TieOutColumn {
+constexpr int Group = 3;
+constexpr int Code = 4;
+constexpr int Description = 5;
+constexpr int Column = 6;
+constexpr int Figure = 7;
+constexpr int Total = 8;
+constexpr int Difference = 9;
+constexpr int Why = 10;
+constexpr int Count = 11;
+} // namespace TieOutColumn
+void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, GridModel &grid);
+// "Tie out of the whole report".
+QString tieOutTitle();
+// The relation that stood for each report type: "NLDETAIL: Net; NLSUMMARY: Credit - Debit".
+QString relationsText(const ReportTieOut &result);
+
 // The report columns whose figures are checked: from the first value column on, those
 // whose format cell makes them numeric.
 std::vector<int> figureColumns(const GridModel &report);

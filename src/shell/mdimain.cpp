@@ -244,6 +244,8 @@ void MDImain::buildMenus()
             SourceViews::setStepsPanelSetting(shown);
     });
 
+    buildAnalyseMenu(bar);
+
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
     addItem(m_windowMenu, QStringLiteral("Tile Horizontally"), QStringLiteral("htile"), {},
@@ -288,6 +290,22 @@ void MDImain::buildMenus()
             runCommand([analysis, name] { analysis().popMenuCommand(name); });
         });
     }
+}
+
+void MDImain::buildAnalyseMenu(QMenuBar *bar)
+{
+    QMenu *analyse = bar->addMenu(QStringLiteral("&Analyse"));
+    analyse->setObjectName(QStringLiteral("analyse"));
+    QAction *tieOut = addItem(analyse, QStringLiteral("Tie Out the Whole Report"),
+                              QStringLiteral("tieOutReport"), {}, [this] {
+                                  if (m_analysis)
+                                      m_analysis->tieOutWholeReport();
+                              });
+    // The report's figures are on Level 1 and Level 1/2.
+    tieOut->setEnabled(false);
+    connect(analyse, &QMenu::aboutToShow, this, [this, tieOut] {
+        tieOut->setEnabled(m_analysis && m_analysis->canTieOutWholeReport());
+    });
 }
 
 QMenu *MDImain::menu(const QString &name) const
