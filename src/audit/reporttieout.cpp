@@ -344,7 +344,8 @@ void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, Grid
             grid.setTextMatrix(row, C::Total, values::plainAmount(check.total));
             grid.setTextMatrix(row, C::Difference, values::plainAmount(check.difference));
         }
-        grid.setTextMatrix(row, C::Why, check.words());
+        // On one line: the drill's own message for a missing file has two.
+        grid.setTextMatrix(row, C::Why, check.words().replace(QLatin1Char('\n'), QLatin1Char(' ')));
         ++row;
     }
 }

@@ -69,6 +69,8 @@ TieOutWindow::TieOutWindow(audit::ReportTieOut result, const QString &reportTitl
             if (amount)
                 item->setTextAlignment(c - Column::Group, Qt::AlignRight | Qt::AlignVCenter);
         }
+        // The reason may be longer than its column shows.
+        item->setToolTip(Column::Why - Column::Group, m_grid.TextMatrix(row, Column::Why));
         item->setData(0, Qt::UserRole, row - kFirstDataRow);
         items << item;
     }

@@ -293,6 +293,34 @@ private Q_SLOTS:
         QCOMPARE(onlyAsCreditDebit, 12 * kColumns - 1 - zero);
     }
 
+    // A text that is no amount in a marked column leaves out the relations that use it:
+    // the figure that the report type's relation cannot add up is listed with the reason,
+    // the other column of the same ledger still ties.
+    void aTextInAMarkedColumnIsListedWithItsReason()
+    {
+        QTemporaryDir dir;
+        QFile ledger(dir.filePath(QStringLiteral("cd.csv")));
+        QVERIFY(ledger.open(QIODevice::WriteOnly));
+        ledger.write("CD,,,,\r\nNLSUMMARY\r\ncode,cols,\"#|#,##0.00|||T\",\"#|#,##0.00|||T\"\r\n"
+                     "Code,Columns,Credit,Debit\r\n"
+                     "7100,|10|,5.00,n/a\r\n7100,|10|,1.00,2.00\r\n"
+                     "7100,|11|,9.00,1.50\r\n7100,|11|,0.00,0.25\r\n");
+        ledger.close();
+        GridModel report;
+        report.loadDelimitedBytes(
+            "R,,,,,,,,,,,\r\n,,,,,,,,$|||,$|||,\"#|#,##0.00||\",\"#|#,##0.00||\"\r\n"
+            ",,,,,,,,A,D,Jan,Feb\r\n"
+            "1,2,Code,Y,7100,cd.csv,,,7100,Exchange,4.00,7.25\r\n"
+            "1,1,Group,Y,1,,,,,Other,,\r\n");
+        report.setRows(report.Rows() - 1);
+        const ReportTieOut result = tieOutReport(report, dir.path(), TiedRelations{});
+        QCOMPARE(result.summary(), QStringLiteral("1 of 2 figures of 1 code do not tie out"));
+        QCOMPARE(result.notTied.front().columnHeading, QStringLiteral("Jan"));
+        QCOMPARE(result.notTied.front().words(),
+                 QStringLiteral("cannot tie out: Debit left out: a ledger line's Debit reads "
+                                "\"n/a\", which is not a number"));
+    }
+
     // A report whose every figure ties says so in one line, with counts grouped in
     // thousands; a report without a drilling code says that.
     void summaries_data()

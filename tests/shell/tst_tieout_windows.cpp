@@ -150,8 +150,10 @@ private Q_SLOTS:
 
         QTreeWidgetItem *missing = itemOf(list, QStringLiteral("5000"), QStringLiteral("Mar 2026"));
         QVERIFY(missing);
-        QCOMPARE(missing->text(7).left(49),
-                 QStringLiteral("cannot tie out: The ledger file for code 5000 was"));
+        QCOMPARE(
+            missing->text(7),
+            QStringLiteral("cannot tie out: The ledger file for code 5000 was not found: ") +
+                QDir::toNativeSeparators(m_run->path(QStringLiteral("ledgers/costofsales.csv"))));
         m_run->main->mdiArea()->setActiveSubWindow(
             qobject_cast<QMdiSubWindow *>(window->parentWidget()));
         list->scrollToItem(missing);
