@@ -314,8 +314,10 @@ void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, Grid
     for (int c = 0; c < C::Group; ++c)
         grid.setColHidden(c, true);
     grid.setTextMatrix(0, C::Group, reportTitle);
-    grid.setTextMatrix(1, C::Group, tieOutTitle());
-    grid.setTextMatrix(kCaptionRow, C::Group, result.summary());
+    grid.setTextMatrix(1, C::Group, tieOutTitle() + QStringLiteral(": ") + result.summary());
+    if (const QString relations = relationsText(result); !relations.isEmpty())
+        grid.setTextMatrix(kCaptionRow, C::Group,
+                           QStringLiteral("Relations compared: ") + relations);
     const QStringList headings{QStringLiteral("Group"),       QStringLiteral("Code"),
                                QStringLiteral("Description"), QStringLiteral("Column"),
                                QStringLiteral("Figure"),      QStringLiteral("Ledger total"),

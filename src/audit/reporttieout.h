@@ -74,8 +74,9 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
                           const TiedRelations &remembered);
 
 // The figures that do not tie out as a grid laid out as the level grids are, for the
-// screen, the print and the workbook: the report's title, "Tie out of the whole report"
-// and the summary in rows 0 to 2, the headings in row 3 and one figure a row from row 4,
+// screen, the print and the workbook: the report's title in row 0, "Tie out of the whole
+// report: " and the summary in row 1, the relations compared in row 2 (the caption row,
+// which the workbook leaves empty), the headings in row 3 and one figure a row from row 4,
 // in the columns below (columns 0 to 2 hidden). The figure, the ledger total and the
 // difference are numeric columns; a figure that is no amount keeps its text.
 namespace TieOutColumn {

@@ -2,15 +2,21 @@
 // report: "Analyse > Tie Out the Whole Report" on Level 1 and Level 1/2, its result
 // window, and a listed figure opened by Enter and by a double-click as its drill.
 #include "examplewindows.h"
+#include "export/workbookfolder.h"
 #include "printing/printpreview.h"
 #include "reports/reportshost.h"
+#include "shell/buttonbar.h"
 #include "shell/tieoutwindow.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 using namespace tabulo;
@@ -185,6 +191,37 @@ private Q_SLOTS:
         const GridModel &grid = window->listGrid();
         QCOMPARE(grid.Rows(), 5);
         QCOMPARE(grid.TextMatrix(4, audit::TieOutColumn::Code), QStringLiteral("4010"));
+    }
+
+    // The list exports as a workbook sheet: the toolbar's Excel on the result window.
+    void theListExports()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("unzip is not installed: the workbook cannot be read back");
+        QVERIFY(replaceInFile(m_run->path(QStringLiteral("report.csv")), ",2125.00,3145.00,",
+                              ",2125.00,3145.01,"));
+        QVERIFY(m_run->startReport());
+        QVERIFY(tieOut());
+        qputenv("TABULO_SPREADSHEET", "true");
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        m_run->main->tbMain()->button(9)->trigger();
+        qunsetenv("TABULO_SPREADSHEET");
+        QCOMPARE(m_run->messages.texts(), QStringList());
+        QString xlsx;
+        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
+             it.hasNext();) {
+            const QString path = it.next();
+            if (QFileInfo(path).lastModified() >= before)
+                xlsx = path;
+        }
+        QVERIFY(!xlsx.isEmpty());
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/*")});
+        QVERIFY(unzip.waitForFinished(30000));
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        QVERIFY(xml.contains(QStringLiteral("differs by 0.01 as Net")));
+        QVERIFY(xml.contains(QStringLiteral("1 of 70 figures of 10 codes do not tie out")));
+        QVERIFY(xml.contains(QStringLiteral("Service income")));
     }
 };
 
