@@ -2,6 +2,7 @@
 
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
+#include "export/workbookfolder.h"
 #include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
@@ -11,7 +12,9 @@
 #include "text/values.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -99,6 +102,18 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
                                 totals.ColumnFormat(k + 1)),
             values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
+}
+
+// The workbook the program wrote last, no earlier than before; empty for none.
+inline QString workbookWrittenSince(const QDateTime &before)
+{
+    QString xlsx;
+    for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")}); it.hasNext();) {
+        const QString path = it.next();
+        if (QFileInfo(path).lastModified() >= before)
+            xlsx = path;
+    }
+    return xlsx;
 }
 
 // The tool tip of a cell, as the pointer resting over it asks for it; empty for none.

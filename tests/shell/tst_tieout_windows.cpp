@@ -207,13 +207,7 @@ private Q_SLOTS:
         m_run->main->tbMain()->button(9)->trigger();
         qunsetenv("TABULO_SPREADSHEET");
         QCOMPARE(m_run->messages.texts(), QStringList());
-        QString xlsx;
-        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
-             it.hasNext();) {
-            const QString path = it.next();
-            if (QFileInfo(path).lastModified() >= before)
-                xlsx = path;
-        }
+        const QString xlsx = test::workbookWrittenSince(before);
         QVERIFY(!xlsx.isEmpty());
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/*")});
