@@ -15,6 +15,7 @@ if [ "${1:-}" = "--tests" ]; then
     clang libclang-rt-14-dev clang-format clang-tidy python3
     poppler-utils libreoffice-calc-nogui python3-openpyxl unzip
     xvfb xauth xdotool imagemagick
+    at-spi2-core python3-pyatspi dbus
   )
   command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 fi

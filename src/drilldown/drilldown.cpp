@@ -288,6 +288,24 @@ void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, in
                        drillableFigure(grid, newRow, newCol) ? Colour::Yellow : Colour::LightRed);
 }
 
+void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
+                         const DrillState &state)
+{
+    if (levelOf(grid) == QLatin1Char('2') && !state.cursorShown)
+        return;
+    highlightCursorCell(grid, oldRow, oldCol, newRow, newCol, state.ctrlSelect, state.shiftSelect);
+}
+
+void showLevel2Cursor(GridModel &level2, DrillState &state)
+{
+    if (state.cursorShown)
+        return;
+    state.cursorShown = true;
+    const int row = level2.CursorRow();
+    const int col = level2.CursorCol();
+    highlightCursorCell(level2, row, col, row, col, state);
+}
+
 void placeCursorOnFirstFigure(GridModel &grid)
 {
     grid.setTag(QString());
@@ -358,14 +376,43 @@ void level2Click(GridModel &level2, const DrillState &state)
         toggleCellSelection(level2, level2.MouseCellRow(), level2.MouseCellCol());
 }
 
+void level2MousePressed(GridModel &level2, DrillState &state, int button)
+{
+    const int row = level2.MouseCellRow();
+    const int col = level2.MouseCellCol();
+    if (button == 1 && validCell(level2, row, col) && !isFixedCell(level2, row, col))
+        showLevel2Cursor(level2, state);
+}
+
 bool isCopyKey(int keyCode, int shiftState)
 {
     return keyCode == kKeyC && shiftState == kCtrlMask;
 }
 
+bool isMenuKey(int keyCode, int shiftState)
+{
+    return (keyCode == kKeyContextMenu && shiftState == 0) ||
+           (keyCode == kKeyF10 && shiftState == kShiftMask);
+}
+
+bool isCursorKey(int keyCode)
+{
+    return keyCode >= kKeyPageUp && keyCode <= kKeyDown;
+}
+
+KeyAction level12KeyDown(int keyCode, int shiftState)
+{
+    if (isMenuKey(keyCode, shiftState))
+        return KeyAction::ContextMenu;
+    if (keyCode == kKeyEnter)
+        return KeyAction::Drill;
+    return KeyAction::None;
+}
+
 KeyAction level1KeyDown(int keyCode, int shiftState)
 {
-    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid : KeyAction::None;
+    return isCopyKey(keyCode, shiftState) ? KeyAction::CopyGrid
+                                          : level12KeyDown(keyCode, shiftState);
 }
 
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
@@ -377,7 +424,32 @@ KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState)
         state.ctrlSelect = false;
         state.shiftSelect = true;
     }
-    return level1KeyDown(keyCode, shiftState);
+    const KeyAction action = level1KeyDown(keyCode, shiftState);
+    if (action == KeyAction::Drill && shiftState == 0) {
+        state.ctrlSelect = state.keySelection == KeySelection::Ctrl;
+        state.shiftSelect = state.keySelection == KeySelection::Shift;
+    }
+    if (action == KeyAction::Drill)
+        state.keySelection = KeySelection::None;
+    return action;
+}
+
+KeyAction level2KeyPressed(GridModel &level2, DrillState &state, int keyCode, int shiftState)
+{
+    const KeyAction action = level2KeyDown(state, keyCode, shiftState);
+    if (isCursorKey(keyCode)) {
+        // Before the view moves the cursor: the cell it leaves is highlighted first, so
+        // that the move gives it its own colour back.
+        showLevel2Cursor(level2, state);
+        if (shiftState == kShiftMask)
+            state.keySelection = KeySelection::Shift;
+        else if (shiftState == 0)
+            state.keySelection = KeySelection::None;
+    } else if (keyCode == kKeySpace && shiftState == kCtrlMask) {
+        toggleCellSelection(level2, level2.CursorRow(), level2.CursorCol());
+        state.keySelection = KeySelection::Ctrl;
+    }
+    return action;
 }
 
 void level2KeyUp(DrillState &state)
@@ -388,9 +460,9 @@ void level2KeyUp(DrillState &state)
 
 KeyAction level3KeyDown(int keyCode, int shiftState)
 {
-    if (keyCode == kKeyContextMenu)
-        return KeyAction::LedgerPopupMenu;
-    return level1KeyDown(keyCode, shiftState);
+    if (isCopyKey(keyCode, shiftState))
+        return KeyAction::CopyGrid;
+    return isMenuKey(keyCode, shiftState) ? KeyAction::ContextMenu : KeyAction::None;
 }
 
 std::optional<MessageBoxRequest> showRowNote(const QString &text)

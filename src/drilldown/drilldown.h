@@ -26,11 +26,20 @@ class GridModel;
 // where the behaviour says so and return what the analysis window is to do next.
 namespace tabulo::drilldown {
 
+// How the last selection of Level 2 was made from the keyboard, which decides how Enter
+// drills once the modifier is let go: the cells toggled with Ctrl+Space drill as a Ctrl
+// double-click does, the range extended with Shift and an arrow as a Shift double-click.
+enum class KeySelection { None, Ctrl, Shift };
+
 // Selection modes of Level 2 and the drill values.
 struct DrillState
 {
     bool ctrlSelect = false;
     bool shiftSelect = false;
+    KeySelection keySelection = KeySelection::None;
+    // On Level 2 yellow means selected, so a new Level 2 opens with no cell highlighted;
+    // its cursor highlight starts with the user's first move of the cursor.
+    bool cursorShown = false;
 };
 
 // What a double-click asks of the analysis window.
@@ -78,6 +87,13 @@ inline const QString kKvReportTitle = QStringLiteral("KV Report");
 // other cells, the old cell's colour put back.
 void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
                          bool ctrlSelect, bool shiftSelect);
+// The same with the modes of the state; on Level 2 nothing is highlighted until the
+// cursor is shown.
+void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol,
+                         const DrillState &state);
+// The user moves Level 2's cursor for the first time (a click on a cell, a key that moves
+// the cursor): from now on its cell is highlighted, this one first.
+void showLevel2Cursor(GridModel &level2, DrillState &state);
 // A level grid whose lines were built anew: its cursor goes to the first figure that
 // drills (the first shown value cell when none does), so that the highlight shows at
 // once where a double-click leads and follows the first click. The colour saved for the
@@ -92,12 +108,19 @@ QString drillToolTip(const GridModel &grid, int row, int col);
 void toggleCellSelection(GridModel &grid, int row, int col);
 // A single click on Level 2.
 void level2Click(GridModel &level2, const DrillState &state);
+// A mouse press on Level 2 (button 1 left): a left press on a data cell shows the cursor.
+void level2MousePressed(GridModel &level2, DrillState &state, int button);
 
 // ---- keys ----
 
 // Key codes and the shift state bits of the key notifications.
+constexpr int kKeyEnter = 13;
+constexpr int kKeySpace = 32;
+constexpr int kKeyPageUp = 33; // 33 to 40: Page Up, Page Down, End, Home and the arrows
+constexpr int kKeyDown = 40;
 constexpr int kKeyC = 67;
 constexpr int kKeyContextMenu = 93;
+constexpr int kKeyF10 = 121;
 constexpr int kShiftMask = 1;
 constexpr int kCtrlMask = 2;
 constexpr int kAltMask = 4;
@@ -106,10 +129,30 @@ constexpr int kAltMask = 4;
 // copy themselves on it (exporting::copyGridToClipboard); Level 1/2 has no copy key.
 bool isCopyKey(int keyCode, int shiftState);
 
-enum class KeyAction { None, CopyGrid, LedgerPopupMenu };
+// The context menu's keys: the context-menu key and Shift+F10, which open the grid's
+// menu for its cursor cell.
+bool isMenuKey(int keyCode, int shiftState);
+// A key that moves the cursor (the arrows, Home, End, Page Up, Page Down).
+bool isCursorKey(int keyCode);
+
+// What a key asks of the analysis window: Drill is a double-click on the cursor cell,
+// which stands in for the mouse cell; ContextMenu opens the grid's menu for the cursor
+// cell.
+enum class KeyAction { None, CopyGrid, ContextMenu, Drill };
+// Level 1: the copy key, Enter, the menu keys. Level 1/2 the same without the copy key.
 KeyAction level1KeyDown(int keyCode, int shiftState);
+KeyAction level12KeyDown(int keyCode, int shiftState);
+// Level 2: the keys of Level 1 and the modifier tracking. Enter with no modifier drills
+// in the mode of the last selection made from the keyboard (KeySelection): it sets the
+// Ctrl or Shift mode for the drill and ends the keyboard selection.
 KeyAction level2KeyDown(DrillState &state, int keyCode, int shiftState);
+// The same on the grid: a key that moves the cursor shows it (Ctrl+arrow moves it
+// without a highlight, as a held Ctrl does for clicks); Ctrl+Space toggles the cursor
+// cell in or out of the selection as a Ctrl-click does; Shift and a cursor key extend
+// the range, a plain cursor key ends the keyboard selection.
+KeyAction level2KeyPressed(GridModel &level2, DrillState &state, int keyCode, int shiftState);
 void level2KeyUp(DrillState &state);
+// The ledger: the copy key and the menu keys; Enter does nothing there.
 KeyAction level3KeyDown(int keyCode, int shiftState);
 
 // ---- look-ups ----

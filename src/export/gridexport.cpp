@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -104,6 +105,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     requireGrid(grid);
     automation::removeWriterLeftovers();
     QStringList written; // workbooks the spreadsheet program did not open
+    QString cutNotice;   // texts longer than a cell holds
     std::optional<automation::WorkbookNotWritten> notWritten;
     try {
         const std::unique_ptr<automation::Application> excel =
@@ -118,6 +120,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             const WorkPart part(0.0, 0.35);
             fillWorkbook(*grid, book, extras);
         }
+        cutNotice = cutCellsNotice(*grid, book, extras);
         const WorkPart part(0.35, 1.0);
         try {
             excel->release(showLateLaunchFailure(grid));
@@ -125,6 +128,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             written = excel->workbookPaths();
             throw;
         }
+        if (!cutNotice.isEmpty())
+            showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;
     } catch (const automation::WorkbookNotWritten &error) {
         qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
@@ -140,6 +145,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         showWorkbookNotWritten(notWritten->folder(), notWritten->reason());
     for (const QString &path : std::as_const(written))
         showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
+    if (!written.isEmpty() && !cutNotice.isEmpty())
+        showMessage(cutNotice);
     return ExportOutcome::Clipboard;
 }
 

@@ -25,7 +25,10 @@ inline const QString GreaterThanOrEqual = QStringLiteral("Greater Than or Equal"
 inline const QString Between = QStringLiteral("Between 2 Values");
 inline const QString IsNull = QStringLiteral("Is Null");
 inline const QString IsNotNull = QStringLiteral("Is Not Null");
-// All of them, in the order the dialog lists them.
+// Keeps the lines of the groups a duplicate rule finds (duplicatestep.h); the dialog
+// does not offer it.
+inline const QString PossibleDuplicates = QStringLiteral("Possible Duplicates");
+// All of them but PossibleDuplicates, in the order the dialog lists them.
 const QStringList &all();
 } // namespace Comparison
 

@@ -20,8 +20,10 @@ bool GridModel::setCursor(int row, int col)
     }
     m_cursorRow = row;
     m_cursorCol = col;
+    // The view repaints the cells the cursor left and reached on cursorMoved; nothing
+    // else shows the cursor.
+    ++m_version;
     Q_EMIT cursorMoved(row, col);
-    touch();
     return true;
 }
 
@@ -35,9 +37,15 @@ void GridModel::SelectRange(int row1, int col1, int row2, int col2)
 
 void GridModel::setSelectionOnly(const CellRange &range)
 {
+    const auto single = [](const CellRange &r) { return r.row1 == r.row2 && r.col1 == r.col2; };
+    const bool wasSingle = single(m_selection);
     m_selection = CellRange{std::min(range.row1, range.row2), std::min(range.col1, range.col2),
                             std::max(range.row1, range.row2), std::max(range.col1, range.col2)};
-    touch();
+    // A selection of one cell shows no wash: from one such to another nothing is painted.
+    if (wasSingle && single(m_selection))
+        ++m_version;
+    else
+        touch();
 }
 
 void GridModel::setMouseCell(int row, int col)

@@ -19,6 +19,20 @@ void GridModel::touch()
 void GridModel::touchGeometry()
 {
     m_geometryDirty = true;
+    ++m_shapeVersion;
+    touch();
+}
+
+void GridModel::touchCellLook(int row, int col)
+{
+    ++m_version;
+    if (m_drawingEnabled)
+        Q_EMIT cellLookChanged(row, col);
+}
+
+void GridModel::touchColumns()
+{
+    ++m_shapeVersion;
     touch();
 }
 

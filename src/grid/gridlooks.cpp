@@ -86,7 +86,7 @@ template <typename F> void GridModel::changeLooks(int row1, int col1, int row2, 
         CellLook look = m_lookTable[lookIndex(row1, col1)];
         change(look);
         setLookIndex(row1, col1, internLook(look));
-        touch();
+        touchCellLook(row1, col1);
         return;
     }
     std::vector<int> mapped(m_lookTable.size(), -1);

@@ -44,6 +44,10 @@ void GridModel::setRows(int rows)
             m_garbage += rowBytesWithTexts(m_arena.data(), m_rowAt[r]);
     }
     m_rowAt.resize(std::size_t(rows), 0);
+    for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
+        if (dictionary)
+            dictionary->resizeRows(std::size_t(rows));
+    }
     for (std::vector<std::uint16_t> &column : m_looks) {
         if (column.size() > std::size_t(rows))
             column.resize(std::size_t(rows));
@@ -82,13 +86,15 @@ void GridModel::setCols(int cols)
             m_cellOf.push_back(c);
         m_cellOf.resize(std::size_t(cols));
     }
+    if (!m_dictionaries.empty())
+        m_dictionaries.resize(std::size_t(cols));
     m_colInfo.resize(cols);
     if (m_numbers.size() > std::size_t(cols))
         m_numbers.resize(std::size_t(cols));
     m_cols = cols;
     if (m_cursorCol >= cols)
         m_cursorCol = std::max(cols - 1, 0);
-    touch();
+    touchColumns();
 }
 
 void GridModel::setFixedRowCount(int count)
@@ -100,7 +106,7 @@ void GridModel::setFixedRowCount(int count)
 void GridModel::setFixedColCount(int count)
 {
     m_fixedCols = std::max(count, 0);
-    touch();
+    touchColumns();
 }
 
 // ---------------------------------------------------------------- texts
@@ -263,7 +269,7 @@ void GridModel::setColHidden(int col, bool hidden)
     if (col < 0 || col >= m_cols || m_colInfo[col].hidden == hidden)
         return;
     m_colInfo[col].hidden = hidden;
-    touch();
+    touchColumns();
 }
 
 int GridModel::ColWidth(int col) const
@@ -359,6 +365,8 @@ void GridModel::MoveColumn(int col, int position)
             m_cellOf[std::size_t(c)] = c;
     }
     rotateRow(m_cellOf.begin());
+    if (!m_dictionaries.empty())
+        rotateRow(m_dictionaries.begin());
     if (!m_looks.empty()) {
         if (m_looks.size() <= std::size_t(std::max(col, position)))
             m_looks.resize(std::size_t(std::max(col, position)) + 1);
@@ -371,7 +379,7 @@ void GridModel::MoveColumn(int col, int position)
     }
     if (m_cursorCol == col)
         m_cursorCol = position;
-    touch();
+    touchColumns();
 }
 
 // ---------------------------------------------------------------- settings
@@ -478,6 +486,7 @@ void GridModel::installLoaded(LoadedTable &table)
     m_cellOf.clear();
     m_rows = rows;
     m_cols = cols;
+    makeDictionaries();
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
     m_rowFlags.assign(std::size_t(rows), 0);
@@ -505,6 +514,7 @@ void GridModel::ClearCells()
     m_garbage = 0;
     m_widestRow = 0;
     m_cellOf.clear();
+    m_dictionaries.clear();
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
     m_numbers.clear();

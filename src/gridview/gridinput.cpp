@@ -35,9 +35,15 @@ bool GridView::moveCursorTo(int row, int col)
         return false;
     if (m_model->CursorRow() != row || m_model->CursorCol() != col)
         return false;
+    // A selection of several cells loses its wash: all is painted again. A single cell's
+    // frame moved with the cursor, which repainted both cells.
+    const CellRange was = m_model->ReadSelection();
     m_model->setSelectionOnly(CellRange{row, col, row, col});
     ensureCellVisible(row, col);
-    viewport()->update();
+    if (was.row1 != was.row2 || was.col1 != was.col2)
+        viewport()->update();
+    else
+        updateCell(row, col);
     return true;
 }
 
@@ -372,6 +378,21 @@ void GridView::keyPressEvent(QKeyEvent *event)
         if (ctrl)
             row = lastVisibleRow();
         break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Menu:
+        // Keys that the grid's owner acts on through the key notification (a drill, a
+        // selection, the context menu): they end here and move nothing.
+        event->accept();
+        return;
+    case Qt::Key_F10:
+        if (event->modifiers() == Qt::ShiftModifier) {
+            event->accept();
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     default:
         QAbstractScrollArea::keyPressEvent(event);
         return;

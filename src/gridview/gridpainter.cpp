@@ -419,6 +419,10 @@ void GridView::paintCells(QPainter &painter, const QRect &clip, const std::vecto
     for (int row : rows) {
         const int top = rowTop(row);
         const int height = m_model->rowHeightPx(row);
+        if (top > clip.bottom() || top + height <= clip.top()) {
+            closeStretch(); // a row outside a partial repaint
+            continue;
+        }
         if (merging && m_model->MergeRowCells(row)) {
             // Merge across the area's columns, not only the ones reaching the clip, so
             // that a run's text stays centred on the whole run.
@@ -467,15 +471,19 @@ void GridView::paintEvent(QPaintEvent *event)
     const PaintAreas areas = paintAreasFor(area);
     paintWorkspace(painter, area, areas);
 
+    // Only the cells of the part to be painted (a moved cursor repaints two cells).
+    const QRect dirty = event->rect();
     const int fixedCols = std::min(m_model->FixedColCount(), m_model->Cols());
-    paintCells(painter, areas.body, m_bodyRowList, fixedCols, m_model->Cols(), false);
-    paintCells(painter, areas.rowHeads, m_bodyRowList, 0, fixedCols, true);
-    paintCells(painter, areas.colHeads, m_fixedRowList, fixedCols, m_model->Cols(), true);
-    paintCells(painter, areas.corner, m_fixedRowList, 0, fixedCols, true);
+    paintCells(painter, areas.body & dirty, m_bodyRowList, fixedCols, m_model->Cols(), false);
+    paintCells(painter, areas.rowHeads & dirty, m_bodyRowList, 0, fixedCols, true);
+    paintCells(painter, areas.colHeads & dirty, m_fixedRowList, fixedCols, m_model->Cols(), true);
+    paintCells(painter, areas.corner & dirty, m_fixedRowList, 0, fixedCols, true);
 
     paintSelectionWash(painter, areas.body);
     paintCursorFrame(painter, areas.body);
     paintDropMarker(painter, area, areas.gridBottom);
+    m_shownCursorRow = m_model->CursorRow();
+    m_shownCursorCol = m_model->CursorCol();
     m_model->markPainted();
 }
 
@@ -575,20 +583,26 @@ void GridView::paintSelectionWash(QPainter &painter, const QRect &body) const
 
 void GridView::paintCursorFrame(QPainter &painter, const QRect &body) const
 {
+    // The focus frame: round the cursor cell while the grid has the keyboard focus, or
+    // round the scrolled cells when the cursor is on none of them in view (on a heading
+    // cell, scrolled away, or no data rows at all), so that the focus never goes unseen.
+    if (!hasFocus())
+        return;
     const int curRow = m_model->CursorRow();
     const int curCol = m_model->CursorCol();
     const QRect cursor = cellRect(curRow, curCol);
-    if (cursor.isEmpty() || curRow < std::min(m_model->FixedRowCount(), m_model->Rows()) ||
-        curCol < std::min(m_model->FixedColCount(), m_model->Cols()))
-        return;
+    const bool onData =
+        !cursor.isEmpty() && curRow >= std::min(m_model->FixedRowCount(), m_model->Rows()) &&
+        curCol >= std::min(m_model->FixedColCount(), m_model->Cols()) && body.intersects(cursor);
+    const QRect area = body.isEmpty() ? viewport()->rect() : body;
     painter.save();
-    painter.setClipRect(body);
-    QPen pen(hasFocus() ? m_palette.color(QPalette::Text) : m_palette.color(QPalette::Dark));
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
+    painter.setClipRect(area);
+    QPen pen(m_palette.color(QPalette::Highlight));
+    pen.setWidth(2);
+    pen.setJoinStyle(Qt::MiterJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(cursor.adjusted(1, 1, -3, -3));
+    painter.drawRect(onData ? cursor.adjusted(1, 1, -2, -2) : area.adjusted(1, 1, -1, -1));
     painter.restore();
 }
 

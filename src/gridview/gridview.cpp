@@ -1,8 +1,10 @@
 #include "gridview/gridview.h"
 
+#include "gridview/gridaccessible.h"
 #include "widgets/tooltiptext.h"
 #include "widgets/twips.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QHelpEvent>
 #include <QScrollBar>
@@ -14,8 +16,33 @@
 
 namespace tabulo {
 
-GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(parent), m_model(model)
+namespace {
+
+// The table interface of every grid, made by the accessibility layer when a screen
+// reader (or a test) asks for it.
+void installAccessibleFactory()
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(&GridViewAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// A model that the view outlives still needs a table to answer from.
+GridModel &emptyModel()
+{
+    static GridModel empty;
+    return empty;
+}
+
+} // namespace
+
+GridView::GridView(GridModel *model, QWidget *parent)
+    : QAbstractScrollArea(parent), m_model(model),
+      m_table(std::make_unique<GridTable>(model ? *model : emptyModel()))
+{
+    installAccessibleFactory();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -34,11 +61,73 @@ GridView::GridView(GridModel *model, QWidget *parent) : QAbstractScrollArea(pare
     connect(m_model, &GridModel::scrollRequested, this, &GridView::onScrollRequested);
     connect(m_model, &GridModel::topRowRequested, this, &GridView::onTopRowRequested);
     connect(m_model, &GridModel::cursorMoved, this, &GridView::onCursorMoved);
+    connect(m_model, &GridModel::cellLookChanged, this, [this](int row, int col) {
+        updateCell(row, col);
+        notifyCellSelection(row, col);
+    });
+    m_notifiedShape = m_model->shapeVersion();
     syncTwipsPerPixel();
     updateScrollBars();
 }
 
 GridView::~GridView() = default;
+
+void GridView::setTableShape(GridTable::Shape shape)
+{
+    m_table->setShape(std::move(shape));
+}
+
+void GridView::setCellSelected(GridTable::SelectedCell selected)
+{
+    m_table->setSelectedCell(std::move(selected));
+}
+
+QString GridView::cellDescription(int row, int col) const
+{
+    return m_cellDescription && m_model ? m_cellDescription(row, col) : QString();
+}
+
+void GridView::notifyCursorFocus()
+{
+    if (!m_model || !hasFocus() || !QAccessible::isActive())
+        return;
+    const auto [row, col] = m_table->cursorCell();
+    auto *table = static_cast<GridViewAccessible *>(QAccessible::queryAccessibleInterface(this));
+    const int index = table ? table->indexOf(row, col) : -1;
+    if (index < 0)
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridView::notifyCellSelection(int row, int col)
+{
+    // Where the owner's rule says which cells are selected (by their colour), a cell's
+    // new look may have put it in or out of the selection.
+    if (!m_model || !m_table->hasSelectionRule() || !QAccessible::isActive())
+        return;
+    auto *table = static_cast<GridViewAccessible *>(QAccessible::queryAccessibleInterface(this));
+    const int index = table ? table->indexOf(m_table->tableRow(row), m_table->tableCol(col)) : -1;
+    if (index < 0)
+        return;
+    const bool selected = m_table->isSelected(m_table->tableRow(row), m_table->tableCol(col));
+    QAccessibleEvent event(this,
+                           selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    event.setChild(index);
+    QAccessible::updateAccessibility(&event);
+}
+
+void GridView::notifyShapeChange()
+{
+    if (!m_model || m_model->shapeVersion() == m_notifiedShape)
+        return;
+    m_notifiedShape = m_model->shapeVersion();
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
 
 // ---- model reactions ----
 
@@ -55,6 +144,7 @@ void GridView::onModelChanged()
         m_pendingScroll = false;
         ensureCellVisible(m_pendingRow, m_pendingCol);
     }
+    notifyShapeChange();
     viewport()->update();
 }
 
@@ -96,11 +186,37 @@ void GridView::scrollToTopRow(int row)
     v->setValue(int(std::clamp<qint64>(top, 0, v->maximum())));
 }
 
+void GridView::updateCell(int row, int col)
+{
+    if (!m_model || !m_model->DrawingEnabled())
+        return;
+    QRect rect = cellRect(row, col);
+    if (row >= 0 && row < m_model->FixedRowCount())
+        rect = QRect(0, rect.top(), viewport()->width(), rect.height());
+    if (!rect.isEmpty())
+        viewport()->update(rect);
+}
+
 void GridView::onCursorMoved(int row, int col)
 {
     onScrollRequested(m_keepRowsInPlace ? -1 : row, col);
-    if (m_model && m_model->DrawingEnabled())
-        viewport()->update();
+    if (m_model && m_model->DrawingEnabled()) {
+        // The frame leaves the old cell and goes round the new one; from or to a heading
+        // cell it goes from or to round the whole body.
+        const auto onData = [this](int r, int c) {
+            return r >= m_model->FixedRowCount() && c >= m_model->FixedColCount();
+        };
+        if (onData(m_shownCursorRow, m_shownCursorCol) && onData(row, col)) {
+            updateCell(m_shownCursorRow, m_shownCursorCol);
+            updateCell(row, col);
+        } else {
+            viewport()->update();
+        }
+        m_shownCursorRow = row;
+        m_shownCursorCol = col;
+        notifyShapeChange();
+        notifyCursorFocus();
+    }
 }
 
 void GridView::syncTwipsPerPixel()
@@ -160,6 +276,13 @@ void GridView::scrollContentsBy(int, int)
 void GridView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    notifyCursorFocus();
+}
+
+void GridView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }
 

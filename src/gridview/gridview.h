@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/gridmodel.h"
+#include "grid/gridtable.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -62,6 +64,14 @@ public:
     // The tip shown over a cell: its cut text, then the cell's tool tip.
     QString toolTipAt(int row, int col) const;
 
+    // The grid as the accessibility layer reads it (a screen reader): which columns count
+    // and name the rows, which cells are selected, and what a cell's description says.
+    const GridTable &table() const { return *m_table; }
+    void setTableShape(GridTable::Shape shape);
+    void setCellSelected(GridTable::SelectedCell selected);
+    void setCellDescription(CellToolTip description) { m_cellDescription = std::move(description); }
+    QString cellDescription(int row, int col) const;
+
     // The key code that the grid's key notifications carry for a Qt key: the
     // codes of the Windows keyboard (65 for A, 13 for Enter, 93 for the menu key).
     static int virtualKeyCode(int qtKey, Qt::KeyboardModifiers modifiers = {});
@@ -97,6 +107,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
@@ -107,6 +118,13 @@ private:
     void onTopRowRequested(int row);
     void scrollToTopRow(int row);
     void onCursorMoved(int row, int col);
+    // Tells the accessibility layer that the cursor cell has the focus (while the grid
+    // has it), and that the rows and columns changed when they did.
+    void notifyCursorFocus();
+    // Repaints one cell (a heading cell with its whole row, which may be drawn merged).
+    void updateCell(int row, int col);
+    void notifyShapeChange();
+    void notifyCellSelection(int row, int col);
     void syncTwipsPerPixel();
     void updateScrollBars();
 
@@ -184,6 +202,11 @@ private:
 
     QPointer<GridModel> m_model;
     CellToolTip m_cellToolTip;
+    CellToolTip m_cellDescription;
+    std::unique_ptr<GridTable> m_table;
+    quint64 m_notifiedShape = 0;
+    int m_shownCursorRow = -1; // the cursor cell the view last framed
+    int m_shownCursorCol = -1;
 
     Drag m_drag = Drag::None;
     QPoint m_pressPos;

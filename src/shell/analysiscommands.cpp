@@ -64,7 +64,7 @@ public:
     {
         chooseSortItems(*m_window.mainWindow().popmenu(), grid, m_window.program());
     }
-    void levelGridBuilt(GridModel &grid) override { drilldown::placeCursorOnFirstFigure(grid); }
+    void levelGridBuilt(GridModel &grid) override { m_window.levelGridBuilt(grid); }
 
 private:
     frmAnalyze &m_window;

@@ -21,6 +21,8 @@ drilldown::DrillState drillStateOf(const AnalysisState &state)
     drilldown::DrillState drill;
     drill.ctrlSelect = state.ctrlSelect;
     drill.shiftSelect = state.shiftSelect;
+    drill.keySelection = state.keySelection;
+    drill.cursorShown = state.level2CursorShown;
     return drill;
 }
 
@@ -28,6 +30,8 @@ void storeDrillState(AnalysisState &state, const drilldown::DrillState &drill)
 {
     state.ctrlSelect = drill.ctrlSelect;
     state.shiftSelect = drill.shiftSelect;
+    state.keySelection = drill.keySelection;
+    state.level2CursorShown = drill.cursorShown;
 }
 
 } // namespace
@@ -35,8 +39,16 @@ void storeDrillState(AnalysisState &state, const drilldown::DrillState &drill)
 void frmAnalyze::highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow,
                                      int newCol)
 {
-    drilldown::highlightCursorCell(grid, oldRow, oldCol, newRow, newCol, m_state.ctrlSelect,
-                                   m_state.shiftSelect);
+    drilldown::highlightCursorCell(grid, oldRow, oldCol, newRow, newCol, drillStateOf(m_state));
+}
+
+void frmAnalyze::levelGridBuilt(GridModel &grid)
+{
+    if (&grid == &m_gridL2) {
+        m_state.level2CursorShown = false;
+        m_state.keySelection = drilldown::KeySelection::None;
+    }
+    drilldown::placeCursorOnFirstFigure(grid);
 }
 
 void frmAnalyze::gridKeyPressed(GridModel &grid, int keyCode, int shift)
@@ -44,9 +56,11 @@ void frmAnalyze::gridKeyPressed(GridModel &grid, int keyCode, int shift)
     drilldown::KeyAction action = drilldown::KeyAction::None;
     if (&grid == &m_gridL1) {
         action = drilldown::level1KeyDown(keyCode, shift);
+    } else if (&grid == &m_gridL0) {
+        action = drilldown::level12KeyDown(keyCode, shift);
     } else if (&grid == &m_gridL2) {
         drilldown::DrillState drill = drillStateOf(m_state);
-        action = drilldown::level2KeyDown(drill, keyCode, shift);
+        action = drilldown::level2KeyPressed(m_gridL2, drill, keyCode, shift);
         storeDrillState(m_state, drill);
     } else if (&grid == &m_gridL3) {
         action = drilldown::level3KeyDown(keyCode, shift);
@@ -57,10 +71,23 @@ void frmAnalyze::gridKeyPressed(GridModel &grid, int keyCode, int shift)
     case drilldown::KeyAction::CopyGrid:
         exporting::copyGridToClipboard(grid);
         break;
-    case drilldown::KeyAction::LedgerPopupMenu:
-        // As a right-button press without a position: the menu for the cursor cell.
-        gridMousePressed(m_gridL3, kRightButton, 0, 0, 0);
+    case drilldown::KeyAction::ContextMenu:
+        openMenuForCursorCell(grid);
         break;
+    case drilldown::KeyAction::Drill: {
+        // Enter: a double-click on the cursor cell, through the same routine; the mouse
+        // cell is the pointer's again afterwards, whatever the drill ends in.
+        struct PointerCell
+        {
+            GridModel &grid;
+            int row = grid.MouseCellRow();
+            int col = grid.MouseCellCol();
+            ~PointerCell() { grid.setMouseCell(row, col); }
+        } const pointer{grid};
+        grid.setMouseCell(grid.CursorRow(), grid.CursorCol());
+        gridDoubleClicked(grid);
+        break;
+    }
     }
 }
 
@@ -72,6 +99,13 @@ void frmAnalyze::gridKeyReleased(GridModel &grid, int keyCode, int shift)
         return;
     drilldown::DrillState drill = drillStateOf(m_state);
     drilldown::level2KeyUp(drill);
+    storeDrillState(m_state, drill);
+}
+
+void frmAnalyze::level2MousePressed(int button)
+{
+    drilldown::DrillState drill = drillStateOf(m_state);
+    drilldown::level2MousePressed(m_gridL2, drill, button);
     storeDrillState(m_state, drill);
 }
 

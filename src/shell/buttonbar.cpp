@@ -24,9 +24,13 @@ QAction *ButtonBar::addButton(const QString &caption, const QString &key, const 
     // An empty tool tip keeps the bar from showing the caption as one.
     action->setToolTip(toolTip);
     m_buttons.append(action);
-    // A click on a button leaves the keyboard focus with the control that has it.
-    if (QWidget *widget = widgetForAction(action))
+    // A click on a button leaves the keyboard focus with the control that has it. A
+    // screen reader names the button by its caption without the mnemonic mark.
+    if (QWidget *widget = widgetForAction(action)) {
         widget->setFocusPolicy(Qt::NoFocus);
+        widget->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        widget->setAccessibleDescription(toolTip);
+    }
     connect(action, &QAction::triggered, this, [this, action] { Q_EMIT buttonClick(action); });
     return action;
 }

@@ -92,6 +92,20 @@ void frmAnalyze::buildPages()
     m_gridL3Total.setUserCanResize(false);
     GridView *report = addView(m_gridReport, QStringLiteral("VSFlexGridReport"), 3, 0);
     m_gridReport.setUserCanResize(false);
+    // As a screen reader reads them: the level grids from their account column on, each
+    // row named by its account and description; the ledger from its first data column.
+    for (GridView *level : {l1, l2, l0})
+        level->setTableShape({3, {3, 4}});
+    l3->setTableShape({2, {}});
+    l1->setAccessibleName(QStringLiteral("Level 1"));
+    l2->setAccessibleName(QStringLiteral("Level 2"));
+    l0->setAccessibleName(QStringLiteral("Level 1/2"));
+    l3->setAccessibleName(QStringLiteral("Ledger"));
+    total->setAccessibleName(QStringLiteral("Ledger totals"));
+    report->setAccessibleName(QStringLiteral("Report data"));
+    // On Level 2 a yellow cell is a selected one.
+    l2->setCellSelected(
+        [this](int row, int col) { return m_gridL2.backColour(row, col) == Colour::Yellow; });
 
     auto *ledgerPage = new QWidget;
     auto *ledgerLayout = new QVBoxLayout(ledgerPage);
@@ -154,6 +168,8 @@ void frmAnalyze::setupGridEvents(GridModel &grid, GridView *view)
     if (&grid != &m_gridL3) {
         view->setCellToolTip(
             [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
+        view->setCellDescription(
+            [&grid](int row, int col) { return drilldown::drillToolTip(grid, row, col); });
         grid.setCursorChangeHandler([this, &grid](int oldRow, int oldCol, int newRow, int newCol,
                                                   bool *) {
             m_main.runCommand([&] { highlightCursorCell(grid, oldRow, oldCol, newRow, newCol); });
@@ -204,6 +220,7 @@ void frmAnalyze::closeAnalysisWindow()
 void frmAnalyze::buildToolbar()
 {
     m_toolbar = new ButtonBar(QStringLiteral("tbrAccountCodes"), this);
+    m_toolbar->setAccessibleName(QStringLiteral("Analysis toolbar"));
     m_toolbar->addButton(QStringLiteral("Level 1"), QStringLiteral("L1"), QStringLiteral("l1"));
     m_toolbar->addButton(QStringLiteral("Level 2"), QStringLiteral("l2"), QStringLiteral("l2"));
     m_toolbar->addButton(QStringLiteral("Level 3"), QStringLiteral("l3"), QStringLiteral("l3"));
@@ -317,6 +334,58 @@ GridModel *frmAnalyze::currentGrid()
     }
 }
 
+void frmAnalyze::focusCurrentGrid()
+{
+    if (GridModel *grid = currentGrid()) {
+        if (GridView *shown = view(*grid); shown && shown->isVisible())
+            shown->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+QList<QWidget *> frmAnalyze::tabOrder() const
+{
+    QList<QWidget *> order;
+    const auto add = [&order](QWidget *widget) {
+        if (widget && widget->isVisible() && widget->isEnabled())
+            order.append(widget);
+    };
+    switch (CurrTab()) {
+    case Page::Level1:
+        add(view(m_gridL1));
+        break;
+    case Page::Level12:
+        add(view(m_gridL0));
+        break;
+    case Page::Level2:
+        add(view(m_gridL2));
+        add(m_sources->level2Strip());
+        break;
+    case Page::Ledger:
+        add(view(m_gridL3));
+        add(m_sources->ledgerStrip());
+        add(m_sources->stepsPanel());
+        add(view(m_gridL3Total));
+        break;
+    default:
+        break;
+    }
+    return order;
+}
+
+bool frmAnalyze::focusNextPrevChild(bool next)
+{
+    // Tab and Shift+Tab go round the controls of the page, from whichever control of the
+    // window has the focus; from a control outside the round, to the page's grid.
+    const QList<QWidget *> order = tabOrder();
+    if (order.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    const qsizetype at = order.indexOf(QApplication::focusWidget());
+    const qsizetype to = at < 0 ? 0 : (at + (next ? 1 : count - 1)) % count;
+    order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 // ---- pages ----
 
 int frmAnalyze::CurrTab() const
@@ -333,6 +402,7 @@ void frmAnalyze::pageSwitch(int index, bool *refuse)
 {
     m_state.ctrlSelect = false;
     m_state.shiftSelect = false;
+    m_state.keySelection = drilldown::KeySelection::None;
     if (index == Page::LineLevel && !m_program.developerMode)
         *refuse = true;
     syncMenu();
@@ -456,6 +526,8 @@ void frmAnalyze::gridFocus(GridModel &grid)
     }
 
     clearSelectionColours(grid);
+    if (&grid == &m_gridL2)
+        m_state.keySelection = drilldown::KeySelection::None;
     // Painting the cursor cell again, as a move from the cursor cell to itself.
     const int row = grid.CursorRow();
     const int col = grid.CursorCol();
@@ -469,6 +541,8 @@ void frmAnalyze::gridFocus(GridModel &grid)
 void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x, int y)
 {
     Q_UNUSED(shift);
+    if (&grid == &m_gridL2)
+        level2MousePressed(button);
     PopMenu &menu = *m_main.popmenu();
     bool open = false;
     if (&grid == &m_gridL3)
@@ -481,6 +555,33 @@ void frmAnalyze::gridMousePressed(GridModel &grid, int button, int shift, int x,
         open = prepareLevelMenu(menu, grid, GridLevel::Level2, button, m_state, m_program);
     if (open)
         menu.popup(QCursor::pos());
+}
+
+void frmAnalyze::openMenuForCursorCell(GridModel &grid)
+{
+    PopMenu &menu = *m_main.popmenu();
+    bool open = false;
+    if (&grid == &m_gridL3)
+        open =
+            prepareLedgerMenu(menu, grid, kRightButton, 0, 0, m_state, m_program, MenuCell::Cursor);
+    else if (&grid == &m_gridL0)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level12, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    else if (&grid == &m_gridL1)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level1, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    else if (&grid == &m_gridL2)
+        open = prepareLevelMenu(menu, grid, GridLevel::Level2, kRightButton, m_state, m_program,
+                                MenuCell::Cursor);
+    GridView *shown = view(grid);
+    if (!open || !shown)
+        return;
+    // At the cursor cell's lower left corner, the cell brought into view first.
+    shown->ensureCellVisible(grid.CursorRow(), grid.CursorCol());
+    const QRect cell =
+        shown->cellRect(grid.CursorRow(), grid.CursorCol()).intersected(shown->viewport()->rect());
+    const QPoint at = cell.isEmpty() ? shown->viewport()->rect().center() : cell.bottomLeft();
+    menu.popup(shown->viewport()->mapToGlobal(at));
 }
 
 void frmAnalyze::reduceFontSize()

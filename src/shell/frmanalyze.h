@@ -62,6 +62,11 @@ public:
     GridView *view(const GridModel &grid) const;
     // The grid of the current page (pages 1, 2, 3 and 8), nullptr on other pages.
     GridModel *currentGrid();
+    // Gives the keyboard focus to the grid of the current page (F6).
+    void focusCurrentGrid();
+    // The controls of the current page that Tab visits, in its order: the page's grid,
+    // the source strip, the filter steps panel and the totals grid, those shown.
+    QList<QWidget *> tabOrder() const;
 
     // ---- pages ----
     int CurrTab() const;
@@ -82,6 +87,12 @@ public:
     void gridKeyReleased(GridModel &grid, int keyCode, int shift);
     void gridDoubleClicked(GridModel &grid);
     void level2Clicked();
+    void level2MousePressed(int button);
+    // The context-menu key or Shift+F10 on a grid: its menu for the cursor cell, placed at
+    // that cell.
+    void openMenuForCursorCell(GridModel &grid);
+    // A level grid was built anew (the reports' host tells): its cursor is placed.
+    void levelGridBuilt(GridModel &grid);
     void highlightCursorCell(GridModel &grid, int oldRow, int oldCol, int newRow, int newCol);
 
 public Q_SLOTS:
@@ -143,6 +154,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buildPages();

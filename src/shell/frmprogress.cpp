@@ -26,6 +26,9 @@ frmProgress::frmProgress(QWidget *parent)
     m_bar = new QProgressBar(this);
     m_bar->setObjectName(QStringLiteral("bar"));
     m_bar->setTextVisible(false);
+    // A screen reader names the window and its bar and reads the bar's value.
+    setAccessibleName(QStringLiteral("Progress"));
+    m_bar->setAccessibleName(QStringLiteral("Progress"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_bar);
@@ -59,6 +62,7 @@ void frmProgress::showNotice(const QString &text)
 {
     m_bar->setFormat(text);
     m_bar->setTextVisible(!text.isEmpty());
+    m_bar->setAccessibleDescription(text);
 }
 
 QString frmProgress::notice() const

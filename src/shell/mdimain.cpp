@@ -138,6 +138,7 @@ frmAnalyze *MDImain::analysisWindow() const
 void MDImain::buildToolbar()
 {
     m_tbMain = new ButtonBar(QStringLiteral("tbMain"), this);
+    m_tbMain->setAccessibleName(QStringLiteral("Main toolbar"));
     addToolBar(Qt::TopToolBarArea, m_tbMain);
     m_tbMain->addButton(QStringLiteral("Level 1"), QStringLiteral("Level1"))->setEnabled(false);
     m_tbMain->addButton(QStringLiteral("Level 2"), QStringLiteral("Level2"))->setEnabled(false);
@@ -160,7 +161,8 @@ void MDImain::buildToolbar()
 QAction *MDImain::addItem(QMenu *menu, const QString &caption, const QString &name,
                           const QKeySequence &shortcut, std::function<void()> command)
 {
-    QAction *action = menu->addAction(caption);
+    // Without a menu, an action of the window alone (its shortcut is what counts).
+    QAction *action = menu ? menu->addAction(caption) : new QAction(caption, this);
     action->setObjectName(name);
     if (!shortcut.isEmpty())
         action->setShortcut(shortcut);
@@ -279,6 +281,19 @@ void MDImain::buildMenus()
     addItem(devtools, QStringLiteral("main Data Grid"), QStringLiteral("datagrid"), {},
             [this] { mainDataGrid(); });
     addItem(devtools, QStringLiteral("reload"), QStringLiteral("reload"), {}, {});
+
+    // Keys of the whole window: F6 takes the focus to the grid of the page shown (the next
+    // pane, as desktop programs have it); Ctrl+B and Alt+Left go Back.
+    QAction *toGrid =
+        addItem(nullptr, QStringLiteral("Go to the Grid"), QStringLiteral("focusGrid"),
+                QKeySequence(Qt::Key_F6), [analysis] { analysis().focusCurrentGrid(); });
+    QAction *back = addItem(nullptr, QStringLiteral("Back"), QStringLiteral("backKeys"), {},
+                            forward("backMethod"));
+    back->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_B), QKeySequence(Qt::ALT | Qt::Key_Left)});
+    for (QAction *action : {toGrid, back}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
 
     m_popmenu = new PopMenu(this);
     bar->addMenu(m_popmenu);

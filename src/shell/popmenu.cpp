@@ -81,10 +81,11 @@ bool gridHasSections(const GridModel &grid)
 }
 
 bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int button,
-                      AnalysisState &analysis, ProgramState &program)
+                      AnalysisState &analysis, ProgramState &program, MenuCell cell)
 {
-    analysis.menuCol = grid.MouseCellCol();
-    analysis.menuRow = grid.MouseCellRow();
+    const bool cursor = cell == MenuCell::Cursor;
+    analysis.menuCol = cursor ? grid.CursorCol() : grid.MouseCellCol();
+    analysis.menuRow = cursor ? grid.CursorRow() : grid.MouseCellRow();
     if (analysis.menuRow == -1 || analysis.menuCol == -1)
         return false;
 
@@ -116,11 +117,12 @@ void chooseSortItems(PopMenu &menu, const GridModel &grid, ProgramState &program
 }
 
 bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,
-                       AnalysisState &analysis, ProgramState &program)
+                       AnalysisState &analysis, ProgramState &program, MenuCell cell)
 {
-    if (grid.MouseCellRow() == -1 || grid.MouseCellCol() == -1)
+    const bool cursor = cell == MenuCell::Cursor;
+    if (!cursor && (grid.MouseCellRow() == -1 || grid.MouseCellCol() == -1))
         return false;
-    if (x + y == 0) {
+    if (cursor || x + y == 0) {
         analysis.menuCol = grid.CursorCol();
         analysis.menuRow = grid.CursorRow();
     } else {

@@ -40,16 +40,23 @@ enum class GridLevel { Level12 = 0, Level1 = 1, Level2 = 2, Ledger = 3 };
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 
+// The cell a menu is prepared for: the mouse cell of a press, or the cursor cell for the
+// menu keys (the context-menu key, Shift+F10), wherever the pointer is.
+enum class MenuCell { Mouse, Cursor };
+
 // Prepares the menu for a press on a report-level grid (Level 1/2, 1 or 2) and returns
 // whether the menu is to be opened (a right-click on a data row).
 bool prepareLevelMenu(PopMenu &menu, GridModel &grid, GridLevel level, int button,
-                      AnalysisState &analysis, ProgramState &program);
+                      AnalysisState &analysis, ProgramState &program,
+                      MenuCell cell = MenuCell::Mouse);
 
-// Prepares the menu for a press on the ledger grid; x + y = 0 (the context-menu key)
-// prepares it for the cursor cell. Moves the ledger's cursor to the cell. Returns
+// Prepares the menu for a press on the ledger grid; x + y = 0 (a press without a
+// position) prepares it for the cursor cell, as MenuCell::Cursor does; a mouse press
+// outside the cells prepares nothing. Moves the ledger's cursor to the cell. Returns
 // whether the menu is to be opened.
 bool prepareLedgerMenu(PopMenu &menu, GridModel &grid, int button, int x, int y,
-                       AnalysisState &analysis, ProgramState &program);
+                       AnalysisState &analysis, ProgramState &program,
+                       MenuCell cell = MenuCell::Mouse);
 
 // Chooses the sort items for a Level 1/2 or Level 1 grid: the section and report items
 // when it has section rows (hasSections), the plain pair otherwise.

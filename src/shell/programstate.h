@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audit/tieout.h"
+#include "drilldown/drilldown.h"
 #include "filtering/filterstack.h"
 #include "find/findingrid.h"
 #include "layouts/layouteditor.h"
@@ -61,6 +62,9 @@ struct AnalysisState
     bool canFind = false;
     bool ctrlSelect = false;
     bool shiftSelect = false;
+    // Level 2's selection from the keyboard, and whether its cursor is highlighted yet.
+    drilldown::KeySelection keySelection = drilldown::KeySelection::None;
+    bool level2CursorShown = false;
     std::int32_t menuRow = 0; // the cell under the last press on a level grid
     std::int32_t menuCol = 0;
     QString filterCaption;

@@ -5,11 +5,15 @@
 #include "text/decimal.h"
 #include "widgets/tooltiptext.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
@@ -20,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
 namespace tabulo {
@@ -71,12 +76,102 @@ QString verdictMark(SourceStrip::Verdict verdict)
     return verdict == SourceStrip::Verdict::Good ? QStringLiteral("\u2713 ") : QString();
 }
 
+// The strip as a screen reader reads it: a status bar named by its verdict, whose one
+// child names the trail, so that a new verdict is announced as the bar's name changes.
+class SourceStripAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SourceStripAccessible(SourceStrip *strip)
+        : QAccessibleWidget(strip, QAccessible::StatusBar),
+          m_trail(QAccessible::registerAccessibleInterface(new TrailLine(strip)))
+    {
+    }
+    ~SourceStripAccessible() override { QAccessible::deleteAccessibleInterface(m_trail); }
+    SourceStripAccessible(const SourceStripAccessible &) = delete;
+    SourceStripAccessible &operator=(const SourceStripAccessible &) = delete;
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        if (className == QLatin1String("tabulo::SourceStrip") && object && object->isWidgetType())
+            return new SourceStripAccessible(static_cast<SourceStrip *>(object));
+        return nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *strip = static_cast<const SourceStrip *>(widget());
+        if (t == QAccessible::Name)
+            return strip->verdictText();
+        if (t == QAccessible::Description)
+            return strip->trailText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? QAccessible::accessibleInterface(m_trail) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child && child == QAccessible::accessibleInterface(m_trail) ? 0 : -1;
+    }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+
+private:
+    class TrailLine final : public QAccessibleInterface
+    {
+    public:
+        explicit TrailLine(SourceStrip *strip) : m_strip(strip) {}
+        bool isValid() const override { return bool(m_strip); }
+        QObject *object() const override { return nullptr; }
+        QWindow *window() const override
+        {
+            return m_strip ? m_strip->window()->windowHandle() : nullptr;
+        }
+        QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+        QAccessibleInterface *parent() const override
+        {
+            return m_strip ? QAccessible::queryAccessibleInterface(m_strip.data()) : nullptr;
+        }
+        QAccessibleInterface *child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+        QString text(QAccessible::Text t) const override
+        {
+            return t == QAccessible::Name && m_strip ? m_strip->trailText() : QString();
+        }
+        void setText(QAccessible::Text, const QString &) override {}
+        QRect rect() const override
+        {
+            return m_strip ? QRect(m_strip->mapToGlobal(QPoint()), m_strip->size()) : QRect();
+        }
+        QAccessible::Role role() const override { return QAccessible::StaticText; }
+        QAccessible::State state() const override
+        {
+            QAccessible::State state;
+            state.readOnly = true;
+            state.invisible = !m_strip || !m_strip->isVisible();
+            return state;
+        }
+
+    private:
+        QPointer<SourceStrip> m_strip;
+    };
+
+    QAccessible::Id m_trail;
+};
+
 } // namespace
 
 // ---- the strip ----
 
 SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&SourceStripAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(name);
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
@@ -93,13 +188,42 @@ SourceStrip::SourceStrip(const QString &name, QWidget *parent) : QLabel(parent)
         if (ok)
             Q_EMIT linkChosen(target);
     });
+    // Reached with Tab, so that its words can be read and copied from the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
     hide();
+}
+
+namespace {
+
+// The focus shown as a frame in the highlight colour round the widget's inside.
+void paintFocusFrame(QWidget &widget)
+{
+    QPainter painter(&widget);
+    QPen pen(widget.palette().color(QPalette::Highlight));
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(widget.rect().adjusted(1, 1, -1, -1));
+}
+
+} // namespace
+
+void SourceStrip::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (hasFocus())
+        paintFocusFrame(*this);
+}
+
+QString SourceStrip::verdictText() const
+{
+    return verdictMark(m_verdict) + m_verdictLine;
 }
 
 void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLine, Verdict verdict,
                              std::vector<Link> links, const QString &reconciliation,
                              const QStringList &details)
 {
+    const bool newVerdict = verdictMark(verdict) + verdictLine != verdictText();
     m_trail = trail;
     m_verdictLine = verdictLine;
     m_reconciliation = reconciliation;
@@ -114,6 +238,11 @@ void SourceStrip::showSource(const audit::Trail &trail, const QString &verdictLi
     setToolTip(wrappedToolTip(m_plain));
     render();
     show();
+    // Read out by a screen reader as the status bar's new name.
+    if (newVerdict && QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SourceStrip::render()
@@ -272,6 +401,8 @@ FilterStepsPanel::FilterStepsPanel(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    setAccessibleName(QStringLiteral("Filter steps"));
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl &url) {
         const QString link = url.toString();
         if (!link.startsWith(kStepLink))
@@ -289,6 +420,8 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source,
     // One paragraph a step, its counts on a line of their own, so that the panel reads
     // well however narrow it is.
     const std::vector<audit::FilterStep> &steps = source.steps().steps();
+    m_choosable.clear();
+    m_current = -1;
     const auto paragraph = [&](const audit::FilterStep &step, bool link, const QString &colour) {
         const QString words = step.words.toHtmlEscaped();
         QString html = colour.isEmpty() ? QStringLiteral("<p>")
@@ -309,16 +442,23 @@ void FilterStepsPanel::showSteps(const audit::LedgerSource &source,
     };
     QString html = QStringLiteral("<p><b>Filter steps</b></p>");
     // Every step but the one shown can be gone back to.
-    for (std::size_t i = 0; i < steps.size(); ++i)
+    for (std::size_t i = 0; i < steps.size(); ++i) {
         html += paragraph(steps[i], i + 1 < steps.size(), QString());
+        if (i + 1 < steps.size())
+            m_choosable.push_back(steps[i].index);
+    }
     if (!kept.empty()) {
         html += QStringLiteral("<p style=\"color:%1\"><i>Gone back from; a click applies the "
                                "steps up to it again:</i></p>")
                     .arg(kKeptColour);
-        for (const audit::FilterStep &step : kept)
+        for (const audit::FilterStep &step : kept) {
             html += paragraph(step, true, kKeptColour);
+            m_choosable.push_back(step.index);
+        }
     }
     setHtml(html);
+    // The steps in words, for a screen reader that names the panel.
+    setAccessibleDescription(document()->toPlainText());
 }
 
 int FilterStepsPanel::fittingWidth() const
@@ -329,20 +469,105 @@ int FilterStepsPanel::fittingWidth() const
            verticalScrollBar()->sizeHint().width() + 2;
 }
 
-QRect FilterStepsPanel::stepRect(int index) const
+namespace {
+
+// The words of a step that can be chosen, as a fragment of the panel's document; an
+// invalid fragment when the step has none.
+QTextFragment stepFragment(const QTextDocument &document, int index)
 {
     const QString href = kStepLink + QString::number(index);
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || fragment.charFormat().anchorHref() != href)
-                continue;
-            QTextCursor cursor(document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            return cursorRect(cursor);
+            if (fragment.isValid() && fragment.charFormat().anchorHref() == href)
+                return fragment;
         }
     }
     return {};
+}
+
+} // namespace
+
+QRect FilterStepsPanel::stepRect(int index) const
+{
+    const QTextFragment fragment = stepFragment(*document(), index);
+    if (!fragment.isValid())
+        return {};
+    QTextCursor cursor(document());
+    cursor.setPosition(fragment.position() + fragment.length() / 2);
+    return cursorRect(cursor);
+}
+
+void FilterStepsPanel::markStep(int index)
+{
+    const QTextFragment fragment = stepFragment(*document(), index);
+    if (!fragment.isValid())
+        return;
+    m_current = index;
+    // The step's words selected, which shows the choice and lets a screen reader read it.
+    QTextCursor cursor(document());
+    cursor.setPosition(fragment.position());
+    cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void FilterStepsPanel::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain =
+        event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const auto at = std::find(m_choosable.begin(), m_choosable.end(), m_current);
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (m_choosable.empty())
+            break;
+        const bool down = event->key() == Qt::Key_Down;
+        if (at == m_choosable.end())
+            markStep(down ? m_choosable.front() : m_choosable.back());
+        else if (down && at + 1 != m_choosable.end())
+            markStep(*(at + 1));
+        else if (!down && at != m_choosable.begin())
+            markStep(*(at - 1));
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (at != m_choosable.end()) {
+            event->accept();
+            Q_EMIT stepChosen(m_current);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+bool FilterStepsPanel::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}
+
+void FilterStepsPanel::paintEvent(QPaintEvent *event)
+{
+    QTextBrowser::paintEvent(event);
+    if (hasFocus())
+        paintFocusFrame(*viewport());
+}
+
+void FilterStepsPanel::focusInEvent(QFocusEvent *event)
+{
+    QTextBrowser::focusInEvent(event);
+    viewport()->update();
+}
+
+void FilterStepsPanel::focusOutEvent(QFocusEvent *event)
+{
+    QTextBrowser::focusOutEvent(event);
+    viewport()->update();
 }
 
 // ---- the views ----

@@ -50,6 +50,9 @@ public:
     // The verdict, the reconciliation, the whole trail and the details as plain text, as
     // the copy gives them.
     QString plainText() const { return m_plain; }
+    // The verdict with its mark, and the whole trail, as a screen reader reads them.
+    QString verdictText() const;
+    QString trailText() const { return m_trail.whole(); }
     // The lines as the strip shows them now, as plain text.
     QStringList shownLines() const { return m_shown; }
     // Copies the plain text to the clipboard.
@@ -63,6 +66,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -99,12 +103,30 @@ public:
     // Where the words of a step that can be chosen are shown, in viewport coordinates;
     // an empty rectangle for the last step shown and for a step not listed.
     QRect stepRect(int index) const;
+    // The step chosen with the arrow keys, which Enter goes back to; -1 for none.
+    int currentStep() const { return m_current; }
     // The width that shows the longest line of the steps unwrapped, frame and scroll
     // bar included.
     int fittingWidth() const;
 
 Q_SIGNALS:
     void stepChosen(int index);
+
+protected:
+    // Up and Down go from one step that can be chosen to the next, Enter chooses it.
+    void keyPressEvent(QKeyEvent *event) override;
+    // Tab leaves the panel rather than stepping through its links.
+    bool focusNextPrevChild(bool next) override;
+    // The focus shows as a frame, as on the strips.
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void markStep(int index);
+
+    std::vector<int> m_choosable; // the steps that can be gone back to, in order
+    int m_current = -1;
 };
 
 // What the analysis window shows of where its ledger and Level 2 pages come from: the

@@ -59,6 +59,16 @@ std::size_t TextArena::extend(std::size_t n)
     return at;
 }
 
+void TextArena::shrinkToFit()
+{
+    if (m_size == m_capacity)
+        return;
+    if (auto *shrunk = static_cast<char *>(std::realloc(m_data, m_size))) {
+        m_data = shrunk;
+        m_capacity = m_size;
+    }
+}
+
 void TextArena::swap(TextArena &other) noexcept
 {
     std::swap(m_data, other.m_data);

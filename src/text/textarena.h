@@ -33,6 +33,8 @@ public:
     // Grows by n bytes, by half again at least when it needs more room, and returns the
     // offset of the new bytes, which are left for the caller to fill.
     std::size_t extend(std::size_t n);
+    // Gives back the room past the texts.
+    void shrinkToFit();
     void swap(TextArena &other) noexcept;
     void reset();
 

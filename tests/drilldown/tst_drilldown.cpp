@@ -241,15 +241,114 @@ private Q_SLOTS:
         QCOMPARE(level1KeyDown(key, shift) == KeyAction::CopyGrid, copies);
     }
 
-    void keys_ofLevels1And3()
+    void keys_ofEachLevel_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<int>("level1");
+        QTest::addColumn<int>("level12");
+        QTest::addColumn<int>("ledger");
+        const int none = int(KeyAction::None);
+        const int copy = int(KeyAction::CopyGrid);
+        const int menu = int(KeyAction::ContextMenu);
+        const int drill = int(KeyAction::Drill);
+        QTest::newRow("Ctrl+C") << kKeyC << kCtrlMask << copy << none << copy;
+        QTest::newRow("Shift+C") << kKeyC << kShiftMask << none << none << none;
+        QTest::newRow("context-menu key") << kKeyContextMenu << 0 << menu << menu << menu;
+        QTest::newRow("Shift+F10") << kKeyF10 << kShiftMask << menu << menu << menu;
+        QTest::newRow("F10 alone") << kKeyF10 << 0 << none << none << none;
+        QTest::newRow("Ctrl+context-menu key")
+            << kKeyContextMenu << kCtrlMask << none << none << none;
+        QTest::newRow("Enter") << kKeyEnter << 0 << drill << drill << none;
+        QTest::newRow("Ctrl+Enter") << kKeyEnter << kCtrlMask << drill << drill << none;
+    }
+    void keys_ofEachLevel()
+    {
+        QFETCH(int, key);
+        QFETCH(int, shift);
+        QFETCH(int, level1);
+        QCOMPARE(int(level1KeyDown(key, shift)), level1);
+        QTEST(int(level12KeyDown(key, shift)), "level12");
+        QTEST(int(level3KeyDown(key, shift)), "ledger");
         DrillState state;
-        level2KeyDown(state, kKeyC, kShiftMask);
-        level2KeyDown(state, 0, kShiftMask | kCtrlMask);
-        QVERIFY(state.shiftSelect);
-        QCOMPARE(level3KeyDown(kKeyContextMenu, 0), KeyAction::LedgerPopupMenu);
-        QCOMPARE(level3KeyDown(kKeyC, kCtrlMask), KeyAction::CopyGrid);
-        QCOMPARE(level3KeyDown(kKeyC, kShiftMask), KeyAction::None);
+        QCOMPARE(int(level2KeyDown(state, key, shift)), level1);
+    }
+
+    // Level 2 from the keyboard: no cell highlighted until the cursor moves; Ctrl+arrow
+    // moves without a highlight, Ctrl+Space toggles the cursor cell as a Ctrl-click does;
+    // Enter then drills in the mode of the last keyboard selection.
+    void level2Keys_selectAsTheMouseDoes()
+    {
+        buildLevelGrid(*m_level, *m_report, 2, 1);
+        placeCursorOnFirstFigure(*m_level);
+        DrillState state;
+        const int first = m_level->CursorRow();
+        const int col = m_level->CursorCol();
+        highlightCursorCell(*m_level, first, col, first, col, state);
+        QVERIFY(!test::anySelectionColour(*m_level));
+
+        // Ctrl+Space on the unhighlighted first figure selects it.
+        QCOMPARE(level2KeyPressed(*m_level, state, kKeySpace, kCtrlMask), KeyAction::None);
+        QVERIFY(state.ctrlSelect);
+        QCOMPARE(m_level->backColour(first, col), Colour::Yellow);
+        QCOMPARE(state.keySelection, KeySelection::Ctrl);
+        // Ctrl+Down: the cursor shows, but in Ctrl mode the move paints nothing.
+        QCOMPARE(level2KeyPressed(*m_level, state, kKeyDown, kCtrlMask), KeyAction::None);
+        QVERIFY(state.cursorShown);
+        highlightCursorCell(*m_level, first, col, first + 1, col, state);
+        m_level->setCursor(first + 1, col);
+        QCOMPARE(m_level->backColour(first + 1, col), Colour::None);
+        QCOMPARE(m_level->backColour(first, col), Colour::Yellow);
+        level2KeyUp(state);
+        // Enter with the modifier let go drills as a Ctrl double-click, once.
+        QCOMPARE(level2KeyPressed(*m_level, state, kKeyEnter, 0), KeyAction::Drill);
+        QVERIFY(state.ctrlSelect && !state.shiftSelect);
+        QCOMPARE(state.keySelection, KeySelection::None);
+        level2KeyUp(state);
+
+        // Shift and an arrow extend a range: Enter drills it as a Shift double-click. A
+        // plain arrow ends the keyboard selection: Enter then drills the cursor cell.
+        level2KeyPressed(*m_level, state, kKeyDown, kShiftMask);
+        QCOMPARE(state.keySelection, KeySelection::Shift);
+        level2KeyUp(state);
+        level2KeyPressed(*m_level, state, kKeyEnter, 0);
+        QVERIFY(state.shiftSelect && !state.ctrlSelect);
+        level2KeyUp(state);
+        level2KeyPressed(*m_level, state, kKeyDown, kShiftMask);
+        level2KeyUp(state);
+        level2KeyPressed(*m_level, state, kKeyDown, 0);
+        QCOMPARE(state.keySelection, KeySelection::None);
+        level2KeyPressed(*m_level, state, kKeyEnter, 0);
+        QVERIFY(!state.shiftSelect && !state.ctrlSelect);
+
+        // Ctrl+Space never selects the light red cursor cell or a grey row.
+        const int group = m_level->Rows() - 1;
+        m_level->setBackColour(group, 6, Colour::LightGrey);
+        m_level->setCursor(group, 6);
+        level2KeyPressed(*m_level, state, kKeySpace, kCtrlMask);
+        QCOMPARE(m_level->backColour(group, 6), Colour::LightGrey);
+        m_level->setBackColour(4, 7, Colour::LightRed);
+        m_level->setCursor(4, 7);
+        level2KeyPressed(*m_level, state, kKeySpace, kCtrlMask);
+        QCOMPARE(m_level->backColour(4, 7), Colour::LightRed);
+    }
+
+    // A left press on a data cell shows Level 2's cursor; a press on a heading does not,
+    // so that a heading's double-click drills only its column.
+    void level2Press_showsTheCursorOnDataCellsOnly()
+    {
+        buildLevelGrid(*m_level, *m_report, 2, 1);
+        placeCursorOnFirstFigure(*m_level);
+        DrillState state;
+        m_level->setMouseCell(3, 6);
+        level2MousePressed(*m_level, state, 1);
+        QVERIFY(!state.cursorShown);
+        m_level->setMouseCell(5, 6);
+        level2MousePressed(*m_level, state, 2);
+        QVERIFY(!state.cursorShown);
+        level2MousePressed(*m_level, state, 1);
+        QVERIFY(state.cursorShown);
+        QCOMPARE(m_level->backColour(m_level->CursorRow(), m_level->CursorCol()), Colour::Yellow);
     }
 
     void rowNotes_data()

@@ -381,10 +381,10 @@ private Q_SLOTS:
                           view->cellCenter(second, col));
         QCOMPARE(level2.backColour(first, col), Colour::Yellow);
         QCOMPARE(level2.backColour(second, col), Colour::Yellow);
-        // Level 2 opened with its cursor on the first code's first figure; its yellow
-        // counts as selected too, as in a spreadsheet.
-        QCOMPARE(level2.backColour(first, 5), Colour::Yellow);
-        QCOMPARE(cellsColoured(level2, Colour::Yellow), 3);
+        // Level 2 opened with no cell highlighted: its cursor on the first code's first
+        // figure is no part of the selection.
+        QCOMPARE(level2.backColour(first, 5), Colour::None);
+        QCOMPARE(cellsColoured(level2, Colour::Yellow), 2);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
                            view->cellCenter(second, col));
         QTest::keyRelease(view, Qt::Key_Control, Qt::ControlModifier);

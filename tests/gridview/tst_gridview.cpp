@@ -72,6 +72,7 @@ private Q_SLOTS:
     void hiddenRows_takeNoRoom();
     void paint_keepsYellowCellsYellow();
     void paint_drawsMergedHeadingAsOneCell();
+    void paint_focusFrameShowsOnlyWithTheFocus();
     void paint_wrapsTextOnlyWithWordWrap();
     void paint_longTextLooksAsItsShownPart_data();
     void paint_longTextLooksAsItsShownPart();
@@ -453,6 +454,38 @@ void GridViewTest::paint_keepsYellowCellsYellow()
     QVERIFY(image.pixel(plain.right() - 6, plain.top() + 3) != qRgb(255, 255, 255));
     const QRect outside = m_view->cellRect(12, 2);
     QCOMPARE(QColor(image.pixel(outside.right() - 6, outside.top() + 3)), QColor(255, 255, 255));
+}
+
+// The focus frame goes round the cursor cell while the grid has the focus, round the
+// scrolled cells when the cursor is on a heading cell, and nowhere without the focus.
+void GridViewTest::paint_focusFrameShowsOnlyWithTheFocus()
+{
+    m_view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    const QRgb highlight = m_view->palette().color(QPalette::Highlight).rgb();
+    m_grid->setCursor(5, 2);
+    const QRect cursor = m_view->cellRect(5, 2);
+    const QPoint edge(cursor.left() + 1, cursor.center().y());
+    const QPoint inside(cursor.center().x(), cursor.center().y());
+    const QRect body = m_view->cellRect(kFixedRows, kFixedCols);
+    const QPoint bodyEdge(body.left() + 1, body.bottom() + 20);
+
+    m_view->setFocus();
+    QVERIFY(m_view->hasFocus());
+    QImage image = renderView();
+    QCOMPARE(image.pixel(edge), highlight);
+    QVERIFY(image.pixel(inside) != highlight);
+    QVERIFY(image.pixel(bodyEdge) != highlight);
+
+    m_grid->setCursor(0, 2);
+    image = renderView();
+    QCOMPARE(image.pixel(bodyEdge), highlight);
+
+    m_grid->setCursor(5, 2);
+    m_view->clearFocus();
+    QVERIFY(!m_view->hasFocus());
+    image = renderView();
+    QVERIFY(image.pixel(edge) != highlight);
 }
 
 void GridViewTest::paint_drawsMergedHeadingAsOneCell()

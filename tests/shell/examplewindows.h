@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
 #include <memory>
 
 namespace tabulo::test {
@@ -226,6 +227,28 @@ public:
     }
 
     frmAnalyze &analysis() { return *main->analysisWindow(); }
+
+    // A report of the folder made from the example report, each of its lines (without
+    // its line break) turned into the lines written for it; the file's path, or an
+    // empty text when it could not be written.
+    QString writeReport(const QString &name,
+                        const std::function<QByteArray(const QByteArray &line)> &lines)
+    {
+        QFile example(path(QStringLiteral("report.csv")));
+        if (!example.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray report;
+        for (const QByteArray &line : example.readAll().split('\n')) {
+            if (!line.isEmpty())
+                report += lines(line);
+        }
+        example.close();
+        QFile written(path(name));
+        if (!written.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            written.write(report) != report.size())
+            return {};
+        return written.fileName();
+    }
 
     GridView *shownView(GridModel &grid)
     {

@@ -216,8 +216,8 @@ private Q_SLOTS:
                  QStringLiteral("Filter on 'r8c1'"));
     }
 
-    // The context-menu key opens the ledger's menu for the cursor cell, but only while
-    // the mouse pointer lies over a cell.
+    // The context-menu key opens the ledger's menu for the cursor cell, wherever the
+    // mouse pointer is, placed at that cell.
     void ledgerContextMenuKey()
     {
         GridModel &ledger = grid(QStringLiteral("VSFlexGridL3"));
@@ -228,11 +228,8 @@ private Q_SLOTS:
         ledger.setCursor(6, 4);
         ledger.setMouseCell(-1, -1);
         QTest::keyClick(view, Qt::Key_Menu);
-        QVERIFY(!menu().isVisible());
-
-        ledger.setMouseCell(8, 2);
-        QTest::keyClick(view, Qt::Key_Menu);
         QTRY_VERIFY(menu().isVisible());
+        QCOMPARE(menu().pos(), view->viewport()->mapToGlobal(view->cellRect(6, 4).bottomLeft()));
         QCOMPARE(analysis().state().menuRow, 6);
         QCOMPARE(analysis().state().menuCol, 4);
         QCOMPARE(m_run->main->state().ledgerMenuRow, 6);

@@ -401,28 +401,21 @@ private Q_SLOTS:
     // groups 1 and 3 made long enough to scroll, group 3 the longer.
     void newGroupOpensAtItsTop()
     {
-        QFile example(m_run->path(QStringLiteral("report.csv")));
-        QVERIFY(example.open(QIODevice::ReadOnly));
-        QByteArray report;
-        for (const QByteArray &line : example.readAll().split('\n')) {
-            if (line.isEmpty())
-                continue;
-            report += line + '\n';
-            const QByteArray code = line.startsWith("1,2,Code,Y,4000,")   ? "4000"
-                                    : line.startsWith("3,2,Code,Y,6000,") ? "6000"
-                                                                          : "";
-            for (int i = 0; !code.isEmpty() && i < (code == "4000" ? 50 : 60); ++i) {
-                QByteArray copy = line;
-                report +=
-                    copy.replace("," + code + ",", "," + QByteArray::number(90000 + i) + ",") +
-                    '\n';
-            }
-        }
-        const QString file = m_run->path(QStringLiteral("long.csv"));
-        QFile written(file);
-        QVERIFY(written.open(QIODevice::WriteOnly));
-        written.write(report);
-        written.close();
+        const QString file =
+            m_run->writeReport(QStringLiteral("long.csv"), [](const QByteArray &line) {
+                QByteArray lines = line + '\n';
+                const QByteArray code = line.startsWith("1,2,Code,Y,4000,")   ? "4000"
+                                        : line.startsWith("3,2,Code,Y,6000,") ? "6000"
+                                                                              : "";
+                for (int i = 0; !code.isEmpty() && i < (code == "4000" ? 50 : 60); ++i) {
+                    QByteArray copy = line;
+                    lines +=
+                        copy.replace("," + code + ",", "," + QByteArray::number(90000 + i) + ",") +
+                        '\n';
+                }
+                return lines;
+            });
+        QVERIFY(!file.isEmpty());
         QVERIFY(m_run->start({file, QStringLiteral("1")}));
 
         QVERIFY(m_run->openGroup(QStringLiteral("1")));
