@@ -34,15 +34,6 @@ namespace tabulo::reports {
 
 namespace {
 
-std::string_view trimSpaces(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view view(QByteArrayView bytes)
 {
     return std::string_view(bytes.data(), std::size_t(bytes.size()));
@@ -82,22 +73,41 @@ QString tempFileNameFor(const QString &path)
     return path.mid(dot) + QLatin1String("tmpcsv");
 }
 
+std::vector<std::string> ledgerCodeForms(const QString &code)
+{
+    std::vector<std::string> forms;
+    const QByteArray utf8 = code.toUtf8();
+    const std::string_view trimmed = trimSpaces(std::string_view(utf8.constData()));
+    if (trimmed.empty())
+        return forms;
+    forms.emplace_back(trimmed);
+    const QByteArray latin1 = code.trimmed().toLatin1();
+    if (latin1 != utf8)
+        forms.emplace_back(latin1.constData(), std::size_t(latin1.size()));
+    return forms;
+}
+
+bool inReportColumn(QByteArrayView reportColumns, QByteArrayView columnNeedle)
+{
+    return reportColumns.isEmpty() ||
+           view(reportColumns).find(view(columnNeedle)) != std::string_view::npos;
+}
+
+QByteArray reportColumnNeedle(const QString &reportColumn)
+{
+    return '|' + reportColumn.toUtf8() + '|';
+}
+
 LedgerLineFilter::LedgerLineFilter(const QString &drillCodes, const QString &ledgerPeriodFilter)
 {
     for (const QString &code : drillCodes.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const QByteArray utf8 = code.toUtf8();
-        const std::string_view trimmed = trimSpaces(std::string_view(utf8.constData()));
-        if (trimmed.empty())
-            continue;
-        m_codes.emplace_back(trimmed);
-        const QByteArray latin1 = code.trimmed().toLatin1();
-        if (latin1 != utf8)
-            m_codes.emplace_back(latin1.constData(), std::size_t(latin1.size()));
+        for (std::string &form : ledgerCodeForms(code))
+            m_codes.push_back(std::move(form));
     }
     std::sort(m_codes.begin(), m_codes.end());
     m_codes.erase(std::unique(m_codes.begin(), m_codes.end()), m_codes.end());
     if (!ledgerPeriodFilter.isEmpty())
-        m_columnNeedle = '|' + ledgerPeriodFilter.toUtf8() + '|';
+        m_columnNeedle = reportColumnNeedle(ledgerPeriodFilter);
 }
 
 bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) const
@@ -113,8 +123,7 @@ bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) 
     // Without a report column every line of a wanted code belongs to the drill.
     if (m_columnNeedle.isEmpty())
         return true;
-    return reportColumns.isEmpty() ||
-           view(reportColumns).find(view(m_columnNeedle)) != std::string_view::npos;
+    return inReportColumn(reportColumns, m_columnNeedle);
 }
 
 QString ledgerColumnKey(int loadedColumn)

@@ -25,6 +25,15 @@ class ReportsHost;
 // name does not count, so the copy always lies in the ledger's own folder).
 QString tempFileNameFor(const QString &path);
 
+// The forms in which a ledger line's code (its spaces trimmed) may give a wanted code:
+// the code's UTF-8 and, where it differs, its Windows-1252 bytes, both trimmed.
+std::vector<std::string> ledgerCodeForms(const QString &code);
+// Whether a line's report-column list puts it in the report column whose needle is
+// "|10|": an empty list belongs to every column.
+bool inReportColumn(QByteArrayView reportColumns, QByteArrayView columnNeedle);
+// The needle of a report column: "|10|".
+QByteArray reportColumnNeedle(const QString &reportColumn);
+
 // Decides which ledger lines the temporary copy keeps.
 class LedgerLineFilter final
 {

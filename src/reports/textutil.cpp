@@ -6,6 +6,15 @@
 
 namespace tabulo::reports {
 
+std::string_view trimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 namespace {
 
 template <typename Char> std::optional<int> parseWhole(const Char *p, qsizetype n)
