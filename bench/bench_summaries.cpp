@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     // A drill from the largest supplier group beside the quick filter on the same text.
     filtering::FilterStack stack;
     stack.resetFilterStack();
-    QString filterCaption = filtering::kFilterCaptionLabel;
-    QString sortCaption = filtering::kSortCaptionLabel;
+    QString filterCaption = kFilterCaptionLabel;
+    QString sortCaption = kSortCaptionLabel;
     filtering::FilterContext context(grid, stack, filterCaption, sortCaption);
     filtering::applyFilterSort(context);
     const auto timeSteps = [&](const std::vector<filtering::FilterEntry> &entries) {

@@ -1,6 +1,7 @@
 #include "analysis/summarydrill.h"
 
 #include "filtering/setcomparisons.h"
+#include "filtering/wildcards.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "text/values.h"
@@ -13,12 +14,6 @@
 namespace tabulo::analysis {
 
 namespace {
-
-bool hasWildcard(QStringView text)
-{
-    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('#')) ||
-           text.contains(QLatin1Char('?'));
-}
 
 filtering::FilterEntry entryOn(const GridModel &ledger, const Summary &summary,
                                const QString &comparison, const QString &value1,
@@ -104,7 +99,7 @@ std::vector<filtering::FilterEntry> drillEntries(const GridModel &ledger, const 
     }
     switch (summary.kind) {
     case ColumnKind::Text:
-        if (group.untrimmed || hasWildcard(group.label))
+        if (group.untrimmed || filtering::hasWildcard(group.label))
             return {entryOn(ledger, summary, Comparison::IsOneOf,
                             joinListValues({QString::fromStdString(group.key.substr(1))}))};
         return {entryOn(ledger, summary, Comparison::Equal, group.label)};

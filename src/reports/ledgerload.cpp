@@ -554,8 +554,8 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 {
     LedgerLoadResult result;
     host.setRemoveFilterItemsEnabled(false);
-    result.filterCaption = QStringLiteral("Filtered on: ");
-    result.sortCaption = QStringLiteral("Sorted on: ");
+    result.filterCaption = kFilterCaptionLabel;
+    result.sortCaption = kSortCaptionLabel;
     result.layoutViewMode = true;
     result.tempFileName = tempFileNameFor(path);
     result.tempFilePath = folderOf(path) + result.tempFileName;

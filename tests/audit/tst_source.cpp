@@ -327,8 +327,8 @@ private Q_SLOTS:
                                  {"0.00", "3.00"}});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
         // The same ledger drilled from a figure that ties, from one a cent off, and
         // opened on its own.
@@ -502,8 +502,8 @@ private Q_SLOTS:
                             QStringLiteral("400"), QStringLiteral("n/a"), QStringLiteral("1")});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
 
         LedgerSource source;
@@ -596,8 +596,8 @@ private Q_SLOTS:
                             QStringLiteral("7"), QStringLiteral("3")});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
         LedgerSource source;
         source.ledgerLoaded(ledger, QStringLiteral("3"), QStringLiteral("/l/sales.csv"),

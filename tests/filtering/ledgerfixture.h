@@ -90,8 +90,8 @@ struct LedgerState
 {
     GridModel ledger;
     filtering::FilterStack stack;
-    QString filterCaption = filtering::kFilterCaptionLabel;
-    QString sortCaption = filtering::kSortCaptionLabel;
+    QString filterCaption = kFilterCaptionLabel;
+    QString sortCaption = kSortCaptionLabel;
     int totalsComputed = 0;
     int pointerRestored = 0;
     std::optional<bool> removeItemsEnabled;
