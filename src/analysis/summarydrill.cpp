@@ -55,9 +55,9 @@ QStringList textsOf(const GridModel &ledger, const Summary &summary,
     return out;
 }
 
-QString bound(const std::optional<values::Amount> &edge)
+QString bound(const std::optional<text::Amount> &edge)
 {
-    return edge ? values::plainAmount(*edge) : QString();
+    return edge ? text::plainAmount(*edge) : QString();
 }
 
 } // namespace
@@ -105,8 +105,8 @@ std::vector<filtering::FilterEntry> drillEntries(const GridModel &ledger, const 
         return {entryOn(ledger, summary, Comparison::Equal, group.label)};
     case ColumnKind::Date:
         return {entryOn(ledger, summary, Comparison::Between,
-                        values::formatDate(group.first, u"dd/mm/yyyy"),
-                        values::formatDate(group.last, u"dd/mm/yyyy"))};
+                        text::formatDate(group.first, u"dd/mm/yyyy"),
+                        text::formatDate(group.last, u"dd/mm/yyyy"))};
     case ColumnKind::Number:
         return {entryOn(ledger, summary, Comparison::InBand, bound(group.low), bound(group.high))};
     }

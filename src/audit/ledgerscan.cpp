@@ -26,7 +26,7 @@ QByteArrayView trimmedView(QByteArrayView text)
 }
 
 // The fields of one line, as the table reader splits it.
-class FieldList final : public DelimitedSink
+class FieldList final : public text::DelimitedSink
 {
 public:
     void field(QByteArrayView text) override { fields.push_back(text.toByteArray()); }
@@ -37,7 +37,7 @@ public:
 std::vector<QByteArray> splitFields(QByteArrayView line)
 {
     FieldList list;
-    DelimitedParser parser(list, false);
+    text::DelimitedParser parser(list, false);
     parser.feed(line);
     parser.finish();
     return std::move(list.fields);
@@ -47,7 +47,7 @@ QString decodedField(const std::vector<QByteArray> &fields, int col)
 {
     if (col < 0 || std::size_t(col) >= fields.size())
         return {};
-    return textcodec::decode(trimmedView(fields[std::size_t(col)]));
+    return text::decode(trimmedView(fields[std::size_t(col)]));
 }
 
 LedgerHead readHead(const QString &path, const std::vector<QByteArray> &lines)
@@ -57,7 +57,7 @@ LedgerHead readHead(const QString &path, const std::vector<QByteArray> &lines)
         head.reason = reports::incompleteLedgerMessage(path);
         return head;
     }
-    head.reportType = textcodec::decode(lines[1]);
+    head.reportType = text::decode(lines[1]);
     const int keptCols = int(lines[0].count(','));
     const std::vector<QByteArray> formats = splitFields(lines[kCaptionRow]);
     const std::vector<QByteArray> headings = splitFields(lines[kHeadingRow]);
@@ -102,8 +102,8 @@ public:
     // The marked columns' cells of one line, read as amounts.
     struct Amounts
     {
-        std::vector<values::AmountRead> reads;
-        std::vector<values::Amount> values;
+        std::vector<text::AmountRead> reads;
+        std::vector<text::Amount> values;
         std::vector<QByteArray> texts;
 
         void reserve(std::size_t columns)
@@ -114,9 +114,9 @@ public:
         }
         void addTo(Tally &tally, std::size_t k) const
         {
-            if (reads[k] == values::AmountRead::Number)
+            if (reads[k] == text::AmountRead::Number)
                 tally.sum.add(values[k]);
-            else if (reads[k] != values::AmountRead::Blank && tally.unread++ == 0)
+            else if (reads[k] != text::AmountRead::Blank && tally.unread++ == 0)
                 tally.firstUnread = texts[k];
         }
     };
@@ -160,10 +160,10 @@ public:
     }
 
 private:
-    class Cells final : public DelimitedSink
+    class Cells final : public text::DelimitedSink
     {
     public:
-        Cells(const std::vector<int> &columns, const values::AmountReader &reader, Amounts &out)
+        Cells(const std::vector<int> &columns, const text::AmountReader &reader, Amounts &out)
             : m_columns(columns), m_reader(reader), m_out(out)
         {
         }
@@ -174,8 +174,8 @@ private:
                     continue;
                 const QByteArrayView cell = trimmedView(text);
                 m_out.reads[k] = m_reader.read(cell, &m_out.values[k]);
-                if (m_out.reads[k] != values::AmountRead::Number &&
-                    m_out.reads[k] != values::AmountRead::Blank)
+                if (m_out.reads[k] != text::AmountRead::Number &&
+                    m_out.reads[k] != text::AmountRead::Blank)
                     m_out.texts[k] = cell.toByteArray();
             }
             ++m_field;
@@ -184,7 +184,7 @@ private:
 
     private:
         const std::vector<int> &m_columns;
-        const values::AmountReader &m_reader;
+        const text::AmountReader &m_reader;
         Amounts &m_out;
         int m_field = 0;
     };
@@ -192,11 +192,11 @@ private:
     void readAmounts(QByteArrayView content, Amounts &amounts) const
     {
         // A field the line does not reach is an empty cell.
-        amounts.reads.assign(m_columns.size(), values::AmountRead::Blank);
+        amounts.reads.assign(m_columns.size(), text::AmountRead::Blank);
         amounts.values.resize(m_columns.size());
         amounts.texts.resize(m_columns.size());
         Cells cells(m_columns, m_reader, amounts);
-        DelimitedParser parser(cells, false);
+        text::DelimitedParser parser(cells, false);
         parser.feed(content);
         parser.finish();
     }
@@ -204,7 +204,7 @@ private:
     std::vector<std::pair<std::string, int>> m_forms; // sorted; the code's index
     std::vector<QByteArray> m_needles;                // one a report column
     std::vector<int> m_columns;                       // the marked columns
-    values::AmountReader m_reader;
+    text::AmountReader m_reader;
 };
 
 QByteArrayView lineContent(QByteArrayView line)
@@ -281,7 +281,8 @@ LedgerRead readLedger(const QString &path, const std::vector<QString> &codes,
             end = pending.size();
         if (end > start) {
             const QByteArrayView block = QByteArrayView(pending).sliced(start, end - start);
-            const std::size_t count = block.size() >= (qsizetype(1) << 18) ? workerCount() : 1;
+            const std::size_t count =
+                block.size() >= (qsizetype(1) << 18) ? text::workerCount() : 1;
             while (parts.size() < count)
                 parts.emplace_back(codes.size(), reportColumns.size(), read.head.columns.size());
             // The room for the cells is made here: the parts allocate nothing as they go.
@@ -298,7 +299,7 @@ LedgerRead readLedger(const QString &path, const std::vector<QString> &codes,
                 bounds.push_back(at);
             }
             bounds.push_back(block.size());
-            inThreads(count, [&](std::size_t k) {
+            text::inThreads(count, [&](std::size_t k) {
                 qsizetype at = bounds[k];
                 while (at < bounds[k + 1]) {
                     const qsizetype newline = block.indexOf('\n', at);

@@ -27,7 +27,7 @@ struct LedgerHead
 // The amounts of one code's lines in one report column, in one marked column.
 struct Tally
 {
-    values::AmountSum sum;
+    text::AmountSum sum;
     int unread = 0;
     QByteArray firstUnread;
 

@@ -27,7 +27,7 @@ using reports::kFirstReportRow;
 
 QString countText(qint64 count)
 {
-    return values::formatAmount(values::Amount{count, 0}, 0);
+    return text::formatAmount(text::Amount{count, 0}, 0);
 }
 
 // A code line of the report that drills: its group, its code and where it stands.
@@ -107,7 +107,7 @@ struct Ledger
 // of figures keeps one of these for each relation of each.
 struct Tried
 {
-    values::Amount total;
+    text::Amount total;
     std::int16_t a = -1;
     std::int16_t b = -1;
     bool usable = false;
@@ -121,7 +121,7 @@ struct Answer
 {
     int ledger = -1; // the ledger read for it; -1: none
     TieOut::Outcome outcome = TieOut::Outcome::CannotTieOut;
-    values::Amount figure;
+    text::Amount figure;
     int lines = 0;
     int firstTie = -1;       // the first relation that ties, -1 none
     std::uint32_t tried = 0; // its relations, from there in the list of them all
@@ -218,7 +218,7 @@ void judge(const Answers &answers, std::size_t at, const std::vector<TieColumn> 
         check.verdict = FigureCheck::Verdict::Differs;
         check.total = tried->total;
         check.difference =
-            values::subtractAmounts(tried->total, answer.figure).value_or(values::Amount{});
+            text::subtractAmounts(tried->total, answer.figure).value_or(text::Amount{});
         return;
     }
     check.verdict = FigureCheck::Verdict::CannotTieOut;
@@ -251,7 +251,7 @@ ColumnAmounts amountsOf(const LedgerTallies &tallies, std::size_t code, std::siz
         if (!tally.sum.overflowed())
             amount.sum = tally.sum.value();
         amount.unread = tally.unread;
-        amount.firstUnread = textcodec::decode(tally.firstUnread);
+        amount.firstUnread = text::decode(tally.firstUnread);
         amounts.push_back(amount);
     }
     return amounts;
@@ -269,7 +269,7 @@ QString FigureCheck::words() const
         return QStringLiteral("ties only as ") + relation;
     case Verdict::Differs:
         return QStringLiteral("differs by %1 as %2")
-            .arg(values::formatAmount(values::absolute(difference)), relation);
+            .arg(text::formatAmount(text::absolute(difference)), relation);
     case Verdict::CannotTieOut:
         break;
     }
@@ -324,10 +324,10 @@ void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, Grid
                                QStringLiteral("Difference"),  QStringLiteral("Why")};
     for (int c = C::Group; c < C::Count; ++c) {
         grid.setTextMatrix(kHeadingRow, c, headings[c - C::Group]);
-        grid.setColDataType(c, DataType::Text);
+        grid.setColDataType(c, text::DataType::Text);
     }
     for (const int c : {C::Figure, C::Total, C::Difference}) {
-        grid.setColDataType(c, DataType::Numeric);
+        grid.setColDataType(c, text::DataType::Numeric);
         grid.setColumnFormat(c, QStringLiteral("#,##0.00"));
     }
     int row = kFirstDataRow;
@@ -336,15 +336,15 @@ void fillTieOutGrid(const ReportTieOut &result, const QString &reportTitle, Grid
         grid.setTextMatrix(row, C::Code, check.code);
         grid.setTextMatrix(row, C::Description, check.description);
         grid.setTextMatrix(row, C::Column, check.columnHeading);
-        values::Amount figure;
-        const values::AmountRead read = values::readAmount(QStringView(check.figureText), &figure);
+        text::Amount figure;
+        const text::AmountRead read = text::readAmount(QStringView(check.figureText), &figure);
         grid.setTextMatrix(row, C::Figure,
-                           read == values::AmountRead::Number  ? values::plainAmount(figure)
-                           : read == values::AmountRead::Blank ? QString()
-                                                               : check.figureText);
+                           read == text::AmountRead::Number  ? text::plainAmount(figure)
+                           : read == text::AmountRead::Blank ? QString()
+                                                             : check.figureText);
         if (check.verdict == FigureCheck::Verdict::Differs) {
-            grid.setTextMatrix(row, C::Total, values::plainAmount(check.total));
-            grid.setTextMatrix(row, C::Difference, values::plainAmount(check.difference));
+            grid.setTextMatrix(row, C::Total, text::plainAmount(check.total));
+            grid.setTextMatrix(row, C::Difference, text::plainAmount(check.difference));
         }
         // On one line: the drill's own message for a missing file has two.
         grid.setTextMatrix(row, C::Why, check.words().replace(QLatin1Char('\n'), QLatin1Char(' ')));
@@ -358,7 +358,7 @@ std::vector<int> figureColumns(const GridModel &report)
     for (int c = ReportColumn::Title + 1; c < report.Cols(); ++c) {
         const std::optional<int> type =
             reports::dataTypeOf(reports::parseColumnFormatCell(cellText(report, 1, c)).type);
-        if (type == DataType::Numeric)
+        if (type == text::DataType::Numeric)
             columns.push_back(c);
     }
     return columns;
@@ -409,7 +409,7 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
 
     Answers answers;
     answers.of.resize(std::size_t(result.figures));
-    ProgressBar bar(result.figures);
+    text::ProgressBar bar(result.figures);
     int done = result.figures;
     for (const std::vector<std::size_t> &fileCodes : codesOf)
         done -= int(fileCodes.size() * columns.size());
@@ -424,7 +424,7 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
         const int figures = int(fileCodes.size() * columns.size());
         const LedgerRead read = readLedger(ledger.path, codeTexts, columns, [&](double share) {
             bar.setValue(done + int(figures * share));
-            checkpoint();
+            text::checkpoint();
         });
         ledger.reason = read.head.reason;
         ledger.reportType = read.head.reportType;
@@ -457,7 +457,7 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
                 answer.tried = std::uint32_t(answers.tried.size());
                 answer.relations = std::uint16_t(tie.relations.size());
                 for (const RelationTotal &relation : tie.relations) {
-                    const bool ties = relation.usable && values::isZero(relation.difference);
+                    const bool ties = relation.usable && text::isZero(relation.difference);
                     if (ties && answer.firstTie < 0)
                         answer.firstTie = int(answers.tried.size() - answer.tried);
                     answers.tried.push_back({relation.total, std::int16_t(relation.relation.a),
@@ -472,7 +472,7 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
         }
         done += figures;
         bar.setValue(done);
-        checkpoint();
+        text::checkpoint();
     }
 
     // One relation for each report type, then each figure judged in its type's.

@@ -38,12 +38,12 @@ struct FigureCheck
     QString description;
     int reportColumn = -1;
     QString columnHeading;
-    QString figureText;        // the report's cell, as stored
-    values::Amount figure;     // a blank figure is zero
-    values::Amount total;      // Differs: the ledger's total in the relation
-    values::Amount difference; // Differs: the total less the figure
-    QString relation;          // the relation compared; TiesOnlyAs: the one that ties
-    QString reason;            // CannotTieOut
+    QString figureText;      // the report's cell, as stored
+    text::Amount figure;     // a blank figure is zero
+    text::Amount total;      // Differs: the ledger's total in the relation
+    text::Amount difference; // Differs: the total less the figure
+    QString relation;        // the relation compared; TiesOnlyAs: the one that ties
+    QString reason;          // CannotTieOut
     QString ledgerFile;
     QString reportType;
     int lines = 0; // the ledger lines a drill on the figure brings in

@@ -158,7 +158,7 @@ DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
 bool drillableFigure(const GridModel &grid, int row, int col)
 {
     return grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
-           values::readNumber(grid.textUtf8(row, col)).has_value();
+           text::readNumber(grid.textUtf8(row, col)).has_value();
 }
 
 // The "Group" row of Level 1/2 that a code row belongs to: the first one from the row

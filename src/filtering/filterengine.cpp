@@ -112,25 +112,25 @@ bool emptyCellPasses(Op op)
 
 double numberOf(QByteArrayView text)
 {
-    if (const auto number = values::readNumber(text))
+    if (const auto number = text::readNumber(text))
         return *number;
-    return values::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 double numberOf(QStringView text)
 {
-    if (const auto number = values::readNumber(text))
+    if (const auto number = text::readNumber(text))
         return *number;
-    return values::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 enum class Kind { Text, Numeric, Date };
 
 Kind kindOf(int dataType)
 {
-    if (dataType == DataType::Numeric || dataType == DataType::Currency)
+    if (dataType == text::DataType::Numeric || dataType == text::DataType::Currency)
         return Kind::Numeric;
-    if (dataType == DataType::Date)
+    if (dataType == text::DataType::Date)
         return Kind::Date;
     return Kind::Text;
 }
@@ -140,7 +140,7 @@ class TextCells final
 {
 public:
     TextCells(const QString &value1, const QString &value2)
-        : m_v1(value1), m_v2(value2), m_asciiValues(isAscii(value1) && isAscii(value2)),
+        : m_v1(value1), m_v2(value2), m_asciiValues(text::isAscii(value1) && text::isAscii(value2)),
           m_v1Star(value1.contains(QLatin1Char('*'))), m_v1Bytes(value1.toStdString()),
           m_v2Bytes(value2.toStdString())
     {
@@ -148,7 +148,7 @@ public:
 
     bool passes(Op op, QByteArrayView raw, bool wholeCell)
     {
-        if (m_asciiValues && isAscii(raw)) {
+        if (m_asciiValues && text::isAscii(raw)) {
             // Without a star, texts of different lengths are never equal.
             if ((op == Op::Equal || op == Op::NotEqual) && !m_v1Star &&
                 std::size_t(raw.size()) != m_v1Bytes.size())
@@ -182,7 +182,7 @@ public:
         const std::string_view key(text.data(), std::size_t(text.size()));
         if (const auto found = m_known.find(key); found != m_known.end())
             return found->second;
-        const std::optional<QDate> date = values::readDate(text);
+        const std::optional<QDate> date = text::readDate(text);
         if (m_known.size() < kLimit)
             m_known.emplace(key, date);
         return date;
@@ -249,7 +249,7 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
     // the last row of the part before.
     const ColumnNumbers *numbers = grid.numbers(col);
     std::atomic<bool> outOfOrder{false};
-    inParallel(
+    text::inParallel(
         std::size_t(rows - kFirstDataRow - 1),
         [&](std::size_t begin, std::size_t end) {
             constexpr int kBlock = 64;
@@ -351,9 +351,9 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     std::optional<QDate> date1;
     std::optional<QDate> date2;
     if (kind == Kind::Date && !value1.isEmpty()) {
-        date1 = values::readDate(QStringView(value1));
+        date1 = text::readDate(QStringView(value1));
         if (!value2.isEmpty())
-            date2 = values::readDate(QStringView(value2));
+            date2 = text::readDate(QStringView(value2));
     }
     // A date column compares by date when the values read as dates ("Between 2 Values"
     // needs both); otherwise it compares the texts like a text column.
@@ -383,7 +383,7 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         // text whatever its formatting; a value with wildcards is a pattern, and a
         // value that is not a number is compared as text.
         const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
-                               (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
+                               (hasWildcard(value1) || !text::readNumber(QStringView(value1)));
         const ColumnNumbers *numbers = textEqual ? nullptr : grid.numbers(col);
         if (numbers) {
             visited = hideFailingNumbers(
@@ -415,8 +415,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
                 !textEqual);
         }
         if (compared.load()) {
-            shown1 = values::shortestNumber(n1);
-            shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);
+            shown1 = text::shortestNumber(n1);
+            shown2 = value2.isEmpty() ? QString() : text::shortestNumber(n2);
         }
     } else if (byDate) {
         const QDate d1 = *date1;
@@ -432,8 +432,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
             },
             true);
         if (compared.load()) {
-            shown1 = values::formatDate(d1, u"dd/mm/yyyy");
-            shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
+            shown1 = text::formatDate(d1, u"dd/mm/yyyy");
+            shown2 = d2.isValid() ? text::formatDate(d2, u"dd/mm/yyyy") : QString();
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
@@ -546,7 +546,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
             applyEntry(context);
     };
     // The entries' filters take the first half of the work's progress, the sort the rest.
-    std::optional<WorkPart> part(std::in_place, 0.0, 0.5);
+    std::optional<text::WorkPart> part(std::in_place, 0.0, 0.5);
     if (!add) {
         context.filterCaption = kFilterCaptionLabel;
         context.sortCaption = kSortCaptionLabel;
@@ -554,7 +554,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
         shown = std::max(0, lastRow - kFirstDataRow + 1);
         clearSortKeys();
         for (int index = 1; index <= stack.entryCount(); ++index) {
-            checkpoint(double(index - 1) / stack.entryCount());
+            text::checkpoint(double(index - 1) / stack.entryCount());
             apply(index);
         }
     } else {

@@ -255,7 +255,7 @@ public:
                                    [this] { return m_queue.size() < kWaiting; }))
                 break;
             lock.unlock();
-            checkpoint();
+            text::checkpoint();
             lock.lock();
         }
         m_queue.push_back({block, std::move(runs)});
@@ -310,13 +310,13 @@ private:
     std::deque<Job> m_queue;
     bool m_closing = false;
     std::atomic<bool> m_failed{false};
-    Beside m_thread; // last: it starts once the rest is there
+    text::Beside m_thread; // last: it starts once the rest is there
 };
 
 } // namespace
 
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
-                                const LedgerLineFilter &filter, TableStream *stream)
+                                const LedgerLineFilter &filter, text::TableStream *stream)
 {
     PrefilterResult result;
     QFile in(localPath(ledgerPath));
@@ -397,8 +397,8 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             handleLine(start, end);
             start = end;
             if (lineNumber % 8192 == 0)
-                checkpoint(double(in.pos() - (pending.size() - end)) /
-                           double(std::max<qint64>(in.size(), 1)));
+                text::checkpoint(double(in.pos() - (pending.size() - end)) /
+                                 double(std::max<qint64>(in.size(), 1)));
             continue;
         }
         if (atEnd) {
@@ -407,7 +407,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             break;
         }
         handOver();
-        checkpoint(double(in.pos()) / double(std::max<qint64>(in.size(), 1)));
+        text::checkpoint(double(in.pos()) / double(std::max<qint64>(in.size(), 1)));
         // The writer holds the block: the part line left at its end starts a new one.
         pending = pending.sliced(start);
         start = 0;
@@ -471,7 +471,7 @@ inline void trimAndColour(GridModel &grid, int row, int col)
 
 } // namespace
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
+void ledgerCellChanged(GridModel &grid, int row, int col, text::ProgressBar *bar)
 {
     if (bar)
         bar->setValue(row);
@@ -483,7 +483,7 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
     trimAndColour(grid, row, col);
 }
 
-void installLedgerCellHandler(GridModel &grid, ProgressBar *bar)
+void installLedgerCellHandler(GridModel &grid, text::ProgressBar *bar)
 {
     grid.setCellChangedHandler(
         [&grid, bar](int row, int col) { ledgerCellChanged(grid, row, col, bar); });
@@ -506,7 +506,7 @@ void applyLedgerCellRules(GridModel &grid)
     }
     for (int r = 0; r < rows; ++r) {
         if (r % 4096 == 0)
-            checkpoint(double(r) / rows);
+            text::checkpoint(double(r) / rows);
         for (int c = 0; c < cols; ++c)
             trimAndColour(grid, r, c);
     }
@@ -528,7 +528,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
             return false;
         }
         ledger.setColDataType(c, *type);
-        if (*type != DataType::Text)
+        if (*type != text::DataType::Text)
             ledger.setColumnFormat(c, format.format);
         if (format.width) {
             ledger.setColWidth(c, *format.width);
@@ -567,11 +567,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // A copy of the whole ledger is read into a table while it is written; a drill's
     // copy, much smaller than its ledger, is read back once it is written. The shares of
     // the load's time that its steps take, for the progress window.
-    std::optional<TableStream> stream;
+    std::optional<text::TableStream> stream;
     if (filter.keepsEverything())
         stream.emplace(QFileInfo(localPath(path)).size());
     const PrefilterResult copy = [&] {
-        const WorkPart part(0.0, stream ? 0.6 : 0.25);
+        const text::WorkPart part(0.0, stream ? 0.6 : 0.25);
         return prefilterLedger(path, copyFile, filter, stream ? &*stream : nullptr);
     }();
     if (!copy.ok) {
@@ -586,7 +586,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 
     // The progress window, its bar counting the kept lines, which fill it as they are
     // read into the grid and their cells' rules run; it closes when drawing is back on.
-    std::optional<ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
+    std::optional<text::ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
     ledger.setDrawingEnabled(false);
     auto finishDrawing = [&] {
         ledger.setDrawingEnabled(true);
@@ -601,13 +601,13 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     QString error;
     bool read = false;
     {
-        const WorkPart part(stream ? 0.6 : 0.25, 0.7);
-        LoadedTable table;
-        const std::optional<TableLoad> streamed =
-            stream ? stream->finish(table) : std::optional<TableLoad>();
+        const text::WorkPart part(stream ? 0.6 : 0.25, 0.7);
+        text::LoadedTable table;
+        const std::optional<text::TableLoad> streamed =
+            stream ? stream->finish(table) : std::optional<text::TableLoad>();
         // The reader's blocks and parts go before the grid takes the table.
         stream.reset();
-        if (streamed == TableLoad::Loaded) {
+        if (streamed == text::TableLoad::Loaded) {
             ledger.installTable(table);
             read = true;
         } else {
@@ -616,7 +616,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
         }
     }
     if (read) {
-        const WorkPart part(0.7, 0.78);
+        const text::WorkPart part(0.7, 0.78);
         applyLedgerCellRules(ledger);
     }
     installLedgerCellHandler(ledger, nullptr);
@@ -628,11 +628,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // The ledger is read: a copy that cannot take its name leaves the load as it is.
     // Closing and moving a large new file can take a while on some file systems.
     bool copyInPlace = false;
-    aside([&] { copyInPlace = copyFile.putInPlace(); });
+    text::aside([&] { copyInPlace = copyFile.putInPlace(); });
 
     // The columns are fitted once, after the heading rows are set and the columns cut
     // to the title line's count: fitting also before would be overwritten by it.
-    std::optional<WorkPart> formatting(std::in_place, 0.78, 0.95);
+    std::optional<text::WorkPart> formatting(std::in_place, 0.78, 0.95);
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
@@ -648,7 +648,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     if (ledger.Cols() > 2)
         ledger.setAlignment(0, 2, kHeadingRow, ledger.Cols() - 1, Alignment::CenterCenter);
     ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
-    checkpoint();
+    text::checkpoint();
     if (ledger.Cols() > 2)
         ledger.setBold(0, 2, kCaptionRow, ledger.Cols() - 1, true);
     ledger.setColHidden(0, !input.developerMode);
@@ -689,7 +689,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 
     formatting.reset();
     {
-        const WorkPart part(0.95, 1.0);
+        const text::WorkPart part(0.95, 1.0);
         // The values of the numeric columns, read once for the totals, filters and
         // sorts to come.
         ledger.readNumbers();

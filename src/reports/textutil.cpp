@@ -111,11 +111,11 @@ ColumnFormatCell parseColumnFormatCell(const QString &cell)
 std::optional<int> dataTypeOf(const QString &type)
 {
     if (type == QLatin1String("#"))
-        return DataType::Numeric;
+        return text::DataType::Numeric;
     if (type == QLatin1String("$"))
-        return DataType::Text;
+        return text::DataType::Text;
     if (type == QLatin1String("D"))
-        return DataType::Date;
+        return text::DataType::Date;
     return std::nullopt;
 }
 

@@ -192,7 +192,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
         bool fileChanged = false;
         if (!loadLedger(fileName, &fileChanged))
             return;
-        checkpoint();
+        text::checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
         // What was read is on show: then the user is told it may not be all.
@@ -235,7 +235,7 @@ bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
     // A ledger of the report type shown before comes up in the layout last applied
     // to it; a new report type with every column in file order.
     m_layoutEditor->ledgerLoaded(m_program.reportType);
-    checkpoint();
+    text::checkpoint();
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,

@@ -21,9 +21,9 @@ namespace Column = audit::TieOutColumn;
 QString amountText(const GridModel &grid, int row, int col)
 {
     const QString text = grid.TextMatrix(row, col);
-    values::Amount amount;
-    if (values::readAmount(QStringView(text), &amount) == values::AmountRead::Number)
-        return values::formatAmount(amount);
+    text::Amount amount;
+    if (text::readAmount(QStringView(text), &amount) == text::AmountRead::Number)
+        return text::formatAmount(amount);
     return text;
 }
 
@@ -63,7 +63,7 @@ TieOutWindow::TieOutWindow(audit::ReportTieOut result, const QString &reportTitl
     for (int row = kFirstDataRow; row < m_grid.Rows(); ++row) {
         auto *item = new QTreeWidgetItem;
         for (int c = Column::Group; c < Column::Count; ++c) {
-            const bool amount = m_grid.ColDataType(c) == DataType::Numeric;
+            const bool amount = m_grid.ColDataType(c) == text::DataType::Numeric;
             item->setText(c - Column::Group,
                           amount ? amountText(m_grid, row, c) : m_grid.TextMatrix(row, c));
             if (amount)

@@ -175,7 +175,7 @@ private:
 
 QString amountText(qint64 cents)
 {
-    return values::formatAmount(values::Amount{cents, 2});
+    return text::formatAmount(text::Amount{cents, 2});
 }
 
 const FigureCheck *listed(const ReportTieOut &result, const QString &code, int column)
@@ -228,9 +228,9 @@ private Q_SLOTS:
             QVERIFY2(check, qPrintable(QString::number(off.code)));
             const qint64 total = books.sums().at(off.code, off.column).first;
             QCOMPARE(check->verdict, FigureCheck::Verdict::Differs);
-            QCOMPARE(values::formatAmount(check->total), amountText(total));
-            QCOMPARE(values::formatAmount(check->figure), amountText(total + 1));
-            QCOMPARE(values::formatAmount(check->difference), QStringLiteral("-0.01"));
+            QCOMPARE(text::formatAmount(check->total), amountText(total));
+            QCOMPARE(text::formatAmount(check->figure), amountText(total + 1));
+            QCOMPARE(text::formatAmount(check->difference), QStringLiteral("-0.01"));
             QCOMPARE(check->words(), QStringLiteral("differs by 0.01 as Net"));
             QCOMPARE(check->groupTitle, QStringLiteral("Group %1").arg(off.code / 1000));
             QCOMPARE(check->columnHeading,
