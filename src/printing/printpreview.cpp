@@ -174,7 +174,14 @@ frmPrintPreview *openPrintPreview(const PrintDefinition &definition, bool develo
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     if (execDialog(dialog) != QDialog::Accepted)
         return nullptr;
-    const PrintDocument document = buildDocument(definition);
+    // One bar for the whole print, with the document's maximum: the document is laid out
+    // in a moment, so its tables take a small share and the pages printed the rest.
+    const text::ProgressBar bar(std::max(1, definition.dataRowCount + 1));
+    const PrintDocument document = [&] {
+        const text::WorkPart part(0.0, 0.05);
+        return buildDocument(definition);
+    }();
+    const text::WorkPart pages(0.05, 1.0);
     printChosen(document, printer);
     return nullptr;
 }
