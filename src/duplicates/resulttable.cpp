@@ -1,5 +1,8 @@
 #include "duplicates/resulttable.h"
 
+#include "grid/gridmodel.h"
+#include "grid/gridrows.h"
+#include "text/columntype.h"
 #include "text/decimal.h"
 
 #include <set>
@@ -45,6 +48,33 @@ ResultTable resultTable(const GridModel &grid, const std::vector<Rule> &rules, c
                         .arg(lines.size())
                         .arg(atRiskText(result.wholeAtRisk, result.unreadAmounts));
     return table;
+}
+
+void fillResultGrid(const ResultTable &table, const QString &reportTitle, GridModel &grid)
+{
+    constexpr int first = 2;
+    const QStringList headings = table.headings + QStringList{QStringLiteral("Marked")};
+    grid.ClearCells();
+    grid.setCols(first + int(headings.size()));
+    grid.setRows(kFirstDataRow + int(table.rows.size()));
+    grid.setFixedRowCount(kFirstDataRow);
+    grid.setFixedColCount(first);
+    for (int c = 0; c < first; ++c)
+        grid.setColHidden(c, true);
+    grid.setTextMatrix(0, first, reportTitle);
+    grid.setTextMatrix(1, first, QStringLiteral("Possible Duplicates: ") + table.summary);
+    for (int c = 0; c < headings.size(); ++c) {
+        grid.setTextMatrix(kHeadingRow, first + c, headings[c]);
+        grid.setColDataType(first + c, text::DataType::Text);
+    }
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const int row = kFirstDataRow + int(r);
+        for (int c = 0; c < table.rows[r].size(); ++c)
+            grid.setTextMatrix(row, first + c, table.rows[r][c]);
+        if (r < table.marked.size() && table.marked[r])
+            grid.setTextMatrix(row, first + int(table.headings.size()),
+                               QStringLiteral("not a duplicate"));
+    }
 }
 
 } // namespace tabulo::duplicates

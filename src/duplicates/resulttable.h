@@ -34,4 +34,10 @@ QString atRiskText(const text::AmountSum &sum, int unreadAmounts);
 ResultTable resultTable(const GridModel &grid, const std::vector<Rule> &rules, const Result &result,
                         const std::function<bool(const Group &)> &isMarked = {});
 
+// The table as a grid the print and the workbook take: the report title in row 0, the
+// check's summary in row 1, the headings in row 3 (with "Marked" last) and one row a
+// group from row 4, in columns 2 on (columns 0 and 1 hidden, as a ledger's code and
+// report columns).
+void fillResultGrid(const ResultTable &table, const QString &reportTitle, GridModel &grid);
+
 } // namespace tabulo::duplicates

@@ -3,6 +3,7 @@
 #include "duplicates/storefile.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "text/columntype.h"
 
 #include <QDir>
 
@@ -94,6 +95,63 @@ Preset presetOf(const GridModel &grid, const Rule &rule, bool on)
     p.amountColumn = headingOf(grid, rule.amountColumn);
     p.days = rule.days;
     return p;
+}
+
+std::vector<Preset> defaultPresets(const GridModel &grid)
+{
+    QStringList texts;
+    QString amount;
+    QString date;
+    QString reference;
+    for (int col = kFirstDataColumn; col < grid.Cols(); ++col) {
+        const QString heading = grid.TextMatrix(kHeadingRow, col);
+        if (heading.isEmpty())
+            continue;
+        const int type = grid.ColDataType(col);
+        if (type == text::DataType::Text) {
+            texts << heading;
+            if (reference.isEmpty() && heading.contains(QLatin1String("ref"), Qt::CaseInsensitive))
+                reference = heading;
+        } else if ((type == text::DataType::Numeric || type == text::DataType::Currency) &&
+                   amount.isEmpty()) {
+            amount = heading;
+        } else if (type == text::DataType::Date && date.isEmpty()) {
+            date = heading;
+        }
+    }
+    const bool namedReference = !reference.isEmpty();
+    if (!namedReference)
+        reference = texts.value(1, texts.value(0));
+    const QString supplier =
+        texts.value(0) == reference && texts.size() > 1 ? texts.value(1) : texts.value(0);
+    const auto columns = [](std::initializer_list<QString> headings) {
+        QStringList out;
+        for (const QString &heading : headings) {
+            if (!heading.isEmpty() && !out.contains(heading))
+                out << heading;
+        }
+        return out;
+    };
+    Preset same;
+    same.kind = RuleKind::SameValues;
+    same.columns = columns({supplier, reference, amount});
+    same.dateColumn = date;
+    same.amountColumn = amount;
+    same.on = !same.columns.isEmpty();
+    Preset within;
+    within.kind = RuleKind::WithinDays;
+    within.columns = columns({supplier, amount});
+    within.dateColumn = date;
+    within.amountColumn = amount;
+    within.days = 7;
+    within.on = within.columns.size() == 2 && !date.isEmpty();
+    Preset ref;
+    ref.kind = RuleKind::Reference;
+    ref.columns = columns({reference});
+    ref.dateColumn = date;
+    ref.amountColumn = amount;
+    ref.on = namedReference;
+    return {same, within, ref};
 }
 
 std::optional<Rule> ruleOf(const GridModel &grid, const Preset &preset)

@@ -32,6 +32,13 @@ struct Preset
 
 // The preset of a rule on the grid's columns.
 Preset presetOf(const GridModel &grid, const Rule &rule, bool on = true);
+// The rules a ledger starts with before its report type has presets of its own, from
+// its headings and column types: the supplier (the first text column), the reference
+// (the first text column whose heading holds "ref", else the second text column), the
+// amount (the first numeric or currency column) and the date (the first date column).
+// Same values: supplier, reference and amount; within days: supplier and amount within
+// 7 days (off without a date column); reference: on only where a heading names one.
+std::vector<Preset> defaultPresets(const GridModel &grid);
 // The rule of a preset on the grid's columns (the first data column of each heading);
 // none when the grid lacks one of its headings.
 std::optional<Rule> ruleOf(const GridModel &grid, const Preset &preset);

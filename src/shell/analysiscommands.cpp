@@ -6,6 +6,7 @@
 #include "export/gridexport.h"
 #include "filtering/commands.h"
 #include "filtering/dlgextended.h"
+#include "filtering/duplicatestep.h"
 #include "filtering/filterengine.h"
 #include "filtering/keptsteps.h"
 #include "filtering/levelsort.h"
@@ -112,6 +113,10 @@ filtering::FilterContext filterContext(frmAnalyze &window)
     context.tallyColumns = window.sources().tallyColumns(window.VSFlexGridL3());
     context.host.stepApplied = [&window](const filtering::StepReport &report) {
         window.sources().stepApplied(report);
+    };
+    context.host.duplicateMarked = [&window](const duplicates::Rule &rule,
+                                             const duplicates::Group &group) {
+        return window.duplicateMarked(rule, group);
     };
     window.sources().keptSteps().follow(context);
     return context;
@@ -427,6 +432,15 @@ void frmAnalyze::filterField_Click()
         return;
     filtering::FilterContext context = filterContext(*this);
     filtering::filterField_Click(context);
+}
+
+void frmAnalyze::applyDuplicates(const duplicates::Step &step)
+{
+    const LongWork work(m_main.work(), QStringLiteral("filtering the ledger"));
+    if (!work || CurrTab() != reports::Page::Ledger)
+        return;
+    filtering::FilterContext context = filterContext(*this);
+    filtering::applyDuplicatesStep(context, step);
 }
 
 void frmAnalyze::filterExField_Click()

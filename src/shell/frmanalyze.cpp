@@ -2,6 +2,7 @@
 
 #include "core/programend.h"
 #include "drilldown/drilldown.h"
+#include "duplicates/duplicatemarks.h"
 #include "grid/gridrows.h"
 #include "grid/selectioncolours.h"
 #include "gridview/gridview.h"

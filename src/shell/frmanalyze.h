@@ -18,6 +18,12 @@ class LayoutEditor;
 namespace tabulo::drilldown {
 struct DrillAction;
 }
+namespace tabulo::duplicates {
+class MarkStore;
+struct Group;
+struct Rule;
+struct Step;
+} // namespace tabulo::duplicates
 
 // The analysis window: one for the whole run, a child of the main window. Its tab
 // control's pages hold the level grids, the ledger with its totals, the report data
@@ -28,6 +34,7 @@ struct DrillAction;
 namespace tabulo {
 
 class ButtonBar;
+struct DuplicatesFound;
 class GridView;
 class MDImain;
 class SourceViews;
@@ -149,6 +156,21 @@ public:
     // Ties out every code figure of the report that drills and shows the figures that do
     // not tie out in a window of their own.
     void tieOutWholeReport();
+
+    // Analyse > Possible Duplicates: on the ledger page with lines shown. Asks for the
+    // rules (the report type's presets), then opens the window of the groups found.
+    bool canFindDuplicates();
+    void findDuplicates();
+    // The groups the rules find among the ledger's shown lines, with their marks; the
+    // marked ones left out unless showMarked.
+    DuplicatesFound duplicatesFound(const std::vector<duplicates::Rule> &rules, bool showMarked);
+    // Marks the group "not a duplicate" (or takes the mark away); the message when the
+    // marks could not be kept.
+    QString markDuplicates(const duplicates::Rule &rule, const duplicates::Group &group, bool mark);
+    // Whether the group is marked for the report type of the ledger loaded.
+    bool duplicateMarked(const duplicates::Rule &rule, const duplicates::Group &group);
+    // Applies a Possible Duplicates step on top of the ledger's steps.
+    void applyDuplicates(const duplicates::Step &step);
     // Opens the drill of one code's figure in a report column, as a double-click on the
     // figure does.
     void drillToFigure(const QString &groupKey, const QString &code, int reportColumn);
@@ -195,8 +217,12 @@ private:
     // What a double-click asked for: a Level 2 view, a ledger, or a message.
     void runDrillAction(const drilldown::DrillAction &action);
 
+    duplicates::MarkStore &duplicateMarks();
+
     MDImain &m_main;
     ProgramState &m_program;
+    std::unique_ptr<duplicates::MarkStore> m_duplicateMarks;
+    QString m_duplicateMarksMessage; // why the marks could not be read
     AnalysisState m_state;
 
     GridModel m_gridL0;

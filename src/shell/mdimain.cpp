@@ -330,6 +330,16 @@ void MDImain::buildAnalyseMenu(QMenuBar *bar)
     connect(analyse, &QMenu::aboutToShow, this, [this, tieOut] {
         tieOut->setEnabled(m_analysis && m_analysis->canTieOutWholeReport());
     });
+    QAction *duplicates = addItem(analyse, QStringLiteral("Possible &Duplicates"),
+                                  QStringLiteral("possibleDuplicates"), {}, [this] {
+                                      if (m_analysis)
+                                          m_analysis->findDuplicates();
+                                  });
+    // The ledger page with lines shown.
+    duplicates->setEnabled(false);
+    connect(analyse, &QMenu::aboutToShow, this, [this, duplicates] {
+        duplicates->setEnabled(m_analysis && m_analysis->canFindDuplicates());
+    });
 }
 
 QMenu *MDImain::menu(const QString &name) const

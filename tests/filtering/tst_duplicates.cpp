@@ -296,6 +296,84 @@ private Q_SLOTS:
         QCOMPARE(atRiskText(sum, 2), QStringLiteral("-0.05 (and 2 lines without an amount)"));
     }
 
+    // The print's and the sheet's grid: the title, the summary, the headings with
+    // "Marked", a row a group from row 4 in columns 2 on.
+    void resultGridHoldsTheTable()
+    {
+        ResultTable table;
+        table.headings = {"Rule", "Lines agree on", "Lines", "Amount at risk"};
+        table.rows = {{"R1", "ACME, 100", "2", "100.00"}, {"R2", "BETA", "3", "7.00"}};
+        table.marked = {false, true};
+        table.summary = QStringLiteral("2 groups");
+        GridModel grid;
+        fillResultGrid(table, QStringLiteral("Payments"), grid);
+        QCOMPARE(grid.Rows(), 6);
+        QCOMPARE(grid.Cols(), 7);
+        QVERIFY(grid.ColHidden(0) && grid.ColHidden(1));
+        QCOMPARE(grid.TextMatrix(0, 2), QStringLiteral("Payments"));
+        QCOMPARE(grid.TextMatrix(1, 2), QStringLiteral("Possible Duplicates: 2 groups"));
+        QCOMPARE(grid.TextMatrix(3, 6), QStringLiteral("Marked"));
+        QCOMPARE(grid.TextMatrix(5, 3), QStringLiteral("BETA"));
+        QCOMPARE(grid.TextMatrix(4, 6), QString());
+        QCOMPARE(grid.TextMatrix(5, 6), QStringLiteral("not a duplicate"));
+    }
+
+    // The rules a ledger starts with, from its headings and column types.
+    void defaultPresets_data()
+    {
+        QTest::addColumn<QStringList>("headings"); // "T:" text, "N:" numeric, "D:" date
+        QTest::addColumn<QStringList>("same");
+        QTest::addColumn<QStringList>("within");
+        QTest::addColumn<bool>("withinOn");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<bool>("referenceOn");
+        QTest::newRow("a reference heading")
+            << QStringList{"D:Date", "T:Supplier", "T:Inv Ref", "N:Net"}
+            << QStringList{"Supplier", "Inv Ref", "Net"} << QStringList{"Supplier", "Net"} << true
+            << "Inv Ref" << true;
+        QTest::newRow("the reference first")
+            << QStringList{"T:Ref", "T:Payee", "N:Amount", "D:Paid"}
+            << QStringList{"Payee", "Ref", "Amount"} << QStringList{"Payee", "Amount"} << true
+            << "Ref" << true;
+        QTest::newRow("no reference heading, no date")
+            << QStringList{"T:Name", "T:Memo", "N:Amount"} << QStringList{"Name", "Memo", "Amount"}
+            << QStringList{"Name", "Amount"} << false << "Memo" << false;
+        QTest::newRow("one text column")
+            << QStringList{"T:Name", "N:Amount", "D:Date"} << QStringList{"Name", "Amount"}
+            << QStringList{"Name", "Amount"} << true << "Name" << false;
+    }
+
+    void defaultPresets()
+    {
+        QFETCH(QStringList, headings);
+        QList<test::LedgerColumn> columns;
+        for (const QString &h : headings)
+            columns.append({h.mid(2), h[0] == 'T'   ? text::DataType::Text
+                                      : h[0] == 'N' ? text::DataType::Numeric
+                                                    : text::DataType::Date});
+        GridModel grid;
+        test::fillLedger(grid, columns, {});
+        const std::vector<Preset> presets = duplicates::defaultPresets(grid);
+        QCOMPARE(int(presets.size()), 3);
+        QCOMPARE(presets[0].kind, RuleKind::SameValues);
+        QFETCH(QStringList, same);
+        QCOMPARE(presets[0].columns, same);
+        QVERIFY(presets[0].on);
+        QCOMPARE(presets[1].kind, RuleKind::WithinDays);
+        QFETCH(QStringList, within);
+        QCOMPARE(presets[1].columns, within);
+        QFETCH(bool, withinOn);
+        QCOMPARE(presets[1].on, withinOn);
+        QCOMPARE(presets[1].days, 7);
+        QFETCH(QString, reference);
+        QCOMPARE(presets[2].columns, QStringList{reference});
+        QFETCH(bool, referenceOn);
+        QCOMPARE(presets[2].on, referenceOn);
+        // Each names columns the ledger has.
+        for (const Preset &p : presets)
+            QVERIFY(ruleOf(grid, p).has_value() || !p.on);
+    }
+
     // A step's values read back as the step on the columns where they stand now.
     void stepValuesFollowTheColumns()
     {
