@@ -9,6 +9,7 @@
 #include "export/xlsxfile.h"
 #include "grid/gridmodel.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -106,7 +107,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     QStringList written; // workbooks the spreadsheet program did not open
     std::optional<automation::WorkbookNotWritten> notWritten;
     try {
-        const std::unique_ptr<automation::Application> excel =
+        std::unique_ptr<automation::Application> excel =
             automation::createObject(QStringLiteral("Excel.Application"));
         automation::Workbook &book = excel->Workbooks().add();
         book.Activate();
@@ -125,6 +126,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             written = excel->workbookPaths();
             throw;
         }
+        // The cells of a large workbook take a moment to free too: beside the turns.
+        aside([&excel] { excel.reset(); });
         return ExportOutcome::Spreadsheet;
     } catch (const automation::WorkbookNotWritten &error) {
         qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
