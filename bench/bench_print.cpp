@@ -1,11 +1,18 @@
-// Printing a 10,000-line ledger: building the print definition from the grid, laying
-// out the document and painting every page, once to a PDF file and once to page
-// images. The print to the PDF file runs as the analysis window runs it, as long work
-// with the real progress window.
+// Printing a 10,000-line ledger (the first argument gives another count): the print
+// preview as the analysis window's print command opens it, timed from the command to
+// the first page painted in the preview's window, with the memory it adds; then
+// building the print definition from the grid, laying out the document and painting
+// every page, once to a PDF file and once to page images. The preview and the print to
+// the PDF file run as the analysis window runs them, as long work with the real
+// progress window. "--preview-only" leaves out the PDF file and the page images (at ten
+// million lines they take many minutes), "--no-images" the page images; a further
+// argument keeps the printed PDF at that path.
 #include "benchsupport.h"
+#include "core/messages.h"
 #include "grid/gridmodel.h"
 #include "printing/printdocument.h"
 #include "printing/printdriver.h"
+#include "printing/printpreview.h"
 #include "shell/frmprogress.h"
 #include "shell/longwork.h"
 
@@ -19,14 +26,76 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 using namespace tabulo;
+
+namespace {
+
+// Answers the preview question with Yes.
+class PreviewFirst final : public MessageSeam
+{
+public:
+    MsgResult show(const MessageBoxRequest &) override { return MsgResult::Yes; }
+};
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// The print command as the analysis window runs it, answered Yes: the time until the
+// preview window has painted its first page, and the memory the open preview adds.
+void measurePreview(const GridModel &grid, WorkState &workState)
+{
+    PreviewFirst yes;
+    setMessageSeam(&yes);
+    printing::PrintDefinition programDefinition;
+    bench::resetPeak();
+    const std::int64_t before = bench::residentBytes();
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<printing::frmPrintPreview> preview;
+    {
+        const LongWork work(workState, QStringLiteral("printing"));
+        preview.reset(
+            printing::printGrid(grid, QStringLiteral("(B"), {}, {}, programDefinition, false));
+    }
+    const double commandMs = bench::msSince(timer);
+    preview->resize(1280, 900);
+    preview->show();
+    while (preview->vp()->pagesPainted() == 0 && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const double firstPageMs = bench::msSince(timer);
+    const std::int64_t after = bench::residentBytes();
+    const std::int64_t peak = bench::peakResidentBytes();
+    setMessageSeam(nullptr);
+
+    bench::report("preview_command", commandMs, "ms");
+    bench::report("preview_first_page_painted", firstPageMs, "ms");
+    bench::report("preview_pages", preview->vp()->pageCount(), "pages");
+    bench::report("preview_memory_added", double(after - before) / kMiB, "MiB");
+    bench::report("preview_peak_added", double(peak - before) / kMiB, "MiB");
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
+    int lines = 10000;
+    bool pdfAndImages = true;
+    bool images = true;
+    QString keptPdf;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--preview-only") == 0)
+            pdfAndImages = false;
+        else if (std::strcmp(argv[i], "--no-images") == 0)
+            images = false;
+        else if (i == 1)
+            lines = std::atoi(argv[i]);
+        else
+            keptPdf = QString::fromLocal8Bit(argv[i]);
+    }
 
     GridModel grid;
     grid.loadDelimitedBytes(bench::makeLedger(lines));
@@ -53,6 +122,14 @@ int main(int argc, char **argv)
     grid.setColDataType(2, DataType::Date);
     for (int r = 4; r < grid.Rows(); r += 50)
         grid.setBold(r, 2, r, grid.Cols() - 1, true);
+    bench::report("print_lines", lines, "lines");
+    bench::report("grid_resident", double(bench::residentBytes()) / kMiB, "MiB");
+
+    frmProgress progressWindow;
+    WorkState workState(progressWindow);
+    measurePreview(grid, workState);
+    if (!pdfAndImages)
+        return 0;
 
     QElapsedTimer timer;
     timer.start();
@@ -60,14 +137,10 @@ int main(int argc, char **argv)
         printing::buildPrintDefinition(grid, QStringLiteral("(B"));
     const double defineMs = bench::msSince(timer);
 
-    frmProgress progressWindow;
-    WorkState workState(progressWindow);
     timer.restart();
     const printing::PrintDocument document(def);
     QTemporaryDir dir;
-    // A second argument keeps the printed PDF at that path.
-    const QString pdf =
-        argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(QStringLiteral("ledger.pdf"));
+    const QString pdf = !keptPdf.isEmpty() ? keptPdf : dir.filePath(QStringLiteral("ledger.pdf"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -86,7 +159,7 @@ int main(int argc, char **argv)
     QImage image(int(210 / 25.4 * 96), int(297 / 25.4 * 96), QImage::Format_RGB32);
     image.setDotsPerMeterX(int(96 / 0.0254));
     image.setDotsPerMeterY(int(96 / 0.0254));
-    const int imagePages = document.pageCount(&image);
+    const int imagePages = images ? document.pageCount(&image) : 0;
     for (int p = 0; p < imagePages; ++p) {
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -94,7 +167,6 @@ int main(int argc, char **argv)
     }
     const double imageMs = bench::msSince(timer);
 
-    bench::report("print_lines", lines, "lines");
     bench::report("print_define", defineMs, "ms");
     bench::report("print_pdf_all_pages", pdfMs, "ms");
     bench::report("print_pages", pages, "pages");
@@ -103,6 +175,6 @@ int main(int argc, char **argv)
     bench::report("print_image_pages", imagePages, "pages");
     bench::report("print_total_define_and_pdf", defineMs + pdfMs, "ms");
     bench::report("print_event_loop_turns", double(workState.turnsTaken()), "turns");
-    bench::report("peak_resident", double(bench::peakResidentBytes()) / (1024.0 * 1024.0), "MiB");
+    bench::report("peak_resident", double(bench::peakResidentBytes()) / kMiB, "MiB");
     return printed ? 0 : 1;
 }

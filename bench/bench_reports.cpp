@@ -5,7 +5,9 @@
 // one); for the first count also the same load with the real progress window shown
 // against the load with no long work around it (no turns, no window) and a drill-down
 // load of a few codes from the same ledger; then a 10,000-row report in 30 groups loaded into Level
-// 1 and Level 1/2 followed by one Level 2.
+// 1 and Level 1/2 followed by one Level 2. With "distinct" before the counts, each ledger
+// has a distinct Description on every line (the generated one with the line's number
+// added).
 #include "benchsupport.h"
 #include "grid/gridmodel.h"
 #include "reports/gridsetup.h"
@@ -113,12 +115,38 @@ void progressCost(const QString &path, int lines)
 
 // The whole load of a ledger of the given number of lines, its memory and its steps;
 // in full also a drill load and the cost of the progress window.
-void ledger(int lines, bool full)
+// The generated ledger with the line's number after each Description, so that no two
+// lines have the same one.
+QByteArray withDistinctDescriptions(const QByteArray &ledger)
 {
-    const QByteArray bytes = bench::makeLedger(lines);
+    QByteArray out;
+    out.reserve(ledger.size() + ledger.size() / 4);
+    qsizetype start = 0;
+    for (int line = 0; start < ledger.size(); ++line) {
+        qsizetype end = ledger.indexOf('\n', start);
+        end = end < 0 ? ledger.size() : end + 1;
+        QByteArray text = ledger.mid(start, end - start);
+        if (line >= 4) {
+            qsizetype comma = -1;
+            for (int field = 0; field < 5; ++field)
+                comma = text.indexOf(',', comma + 1);
+            text.insert(comma, " #" + QByteArray::number(line));
+        }
+        out += text;
+        start = end;
+    }
+    return out;
+}
+
+void ledger(int lines, bool full, bool distinctDescriptions)
+{
+    const QByteArray bytes = distinctDescriptions
+                                 ? withDistinctDescriptions(bench::makeLedger(lines))
+                                 : bench::makeLedger(lines);
     const QString path = bench::writeTempFile(QStringLiteral("ledger.csv"), bytes);
     const double fileMb = double(bytes.size()) / 1e6;
-    std::printf("-- ledger of %d lines, file %.1f MB\n", lines, fileMb);
+    std::printf("-- ledger of %d lines%s, file %.1f MB\n", lines,
+                distinctDescriptions ? " (a distinct Description on every line)" : "", fileMb);
     bench::reportReadBaseline(path);
 
     WindowHost host;
@@ -148,9 +176,11 @@ void ledger(int lines, bool full)
     bench::report("ledger load, memory kept after it", keptMb, "MB");
     const GridModel::StorageBytes use = grid.storageBytes();
     std::printf("   the grid holds: texts %.1f MB (garbage %.1f MB), row offsets %.1f MB, "
-                "row flags and heights %.1f MB, looks %.1f MB, values of numeric columns %.1f MB\n",
+                "row flags and heights %.1f MB, looks %.1f MB, values of numeric columns %.1f MB, "
+                "columns kept as dictionaries %.1f MB\n",
                 double(use.texts) / 1e6, double(use.garbage) / 1e6, double(use.rowOffsets) / 1e6,
-                double(use.rowInfo) / 1e6, double(use.looks) / 1e6, double(use.numbers) / 1e6);
+                double(use.rowInfo) / 1e6, double(use.looks) / 1e6, double(use.numbers) / 1e6,
+                double(use.dictionaries) / 1e6);
     std::printf("   lines %d, totals %s / %s\n", grid.Rows() - 4,
                 qPrintable(totals.TextMatrix(1, 1)), qPrintable(totals.TextMatrix(1, 2)));
 
@@ -278,13 +308,19 @@ int main(int argc, char **argv)
     bench::printMachine();
     // The ledgers' line counts; the first is measured in full, the others only in the
     // whole load and its steps.
+    // "distinct" before the counts: every line's Description differs.
     std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
+    bool distinct = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArrayView(argv[i]) == "distinct")
+            distinct = true;
+        else
+            counts.push_back(std::atoi(argv[i]));
+    }
     if (counts.empty())
         counts = {1000000, 5000000, 10000000};
     for (std::size_t i = 0; i < counts.size(); ++i)
-        ledger(counts[i], i == 0);
+        ledger(counts[i], i == 0 && !distinct, distinct);
     report(10000, 30);
     return 0;
 }

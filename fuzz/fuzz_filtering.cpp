@@ -1,9 +1,11 @@
 // The ledger's filter steps from arbitrary bytes: an entry's text form must read back
 // as the same entry, the wildcard match must finish quickly on any pattern, and
 // replaying any stack of steps on a small ledger grid must only hide and reorder data
-// rows, never lose or change one.
+// rows, never lose or change one. The Possible Duplicates step takes part with rules on
+// the grid's columns as well as with arbitrary values.
 #include "filtering/filterengine.h"
 #include "filtering/filterstack.h"
+#include "filtering/setcomparisons.h"
 #include "fuzzsupport.h"
 #include "grid/gridmodel.h"
 
@@ -67,6 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Arbitrary entry texts read, written and read again give the same entry.
     const FilterEntry read = FilterEntry::fromText(text(in.until('\x01')));
     FUZZ_CHECK(FilterEntry::fromText(read.toText()) == read, read.toText());
+    // Any list of values joined for an "Is One Of" entry splits back into itself.
+    const QStringList list = splitListValues(read.value1);
+    FUZZ_CHECK(splitListValues(joinListValues(list)) == list, read.value1);
 
     GridModel ledger;
     ledger.loadDelimitedBytes(kLedger);
@@ -84,7 +89,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     context.menuCol = in.byte() % 6;
     applyFilterSort(context);
 
-    const QStringList &comparisons = Comparison::all();
+    const QStringList comparisons =
+        Comparison::all() +
+        QStringList{Comparison::PossibleDuplicates, Comparison::IsOneOf, Comparison::InBand};
+    static const QString kRules[] = {QStringLiteral("Same values:#3,#4"),
+                                     QStringLiteral("Within days:#3,#4"),
+                                     QStringLiteral("Reference:#3")};
     while (!in.empty() && stack.entryCount() < 8) {
         FilterEntry entry;
         const std::uint8_t choice = in.byte();
@@ -97,6 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                : ((choice >> 4) == 15 ? text(in.until('\x02')) : QString());
         entry.value1 = text(in.until('\x02'));
         entry.value2 = text(in.until('\x03'));
+        if (entry.comparison == Comparison::PossibleDuplicates && (choice & 2)) {
+            entry.value1 = kRules[column % 3];
+            entry.value2 = QStringLiteral("%1;#2;#4").arg(column % 9) +
+                           ((choice & 4) ? QLatin1Char(';') + entry.value2 : QString());
+        }
         // The text form of any entry reads back as the entry.
         FUZZ_CHECK(FilterEntry::fromText(entry.toText()) == entry, entry.toText());
 

@@ -169,5 +169,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
     }
+
+    // Cells written after the load and the sort, a column moved and one cut off: every
+    // storage form the load chose (texts in rows, dictionaries) reads as a plain copy.
+    if (grid.Rows() > 0 && grid.Cols() > 0) {
+        std::vector<std::vector<QByteArray>> copy(std::size_t(grid.Rows()));
+        for (int r = 0; r < grid.Rows(); ++r) {
+            for (int c = 0; c < grid.Cols(); ++c)
+                copy[std::size_t(r)].push_back(grid.textUtf8(r, c).toByteArray());
+        }
+        for (int k = 0; k < 8; ++k) {
+            const int r = int((chunkByte * 7u + unsigned(k) * 13u) % unsigned(grid.Rows()));
+            const int c = int((options + unsigned(k) * 5u) % unsigned(grid.Cols()));
+            const std::vector<QByteArray> &other = copy[std::size_t((r + k) % grid.Rows())];
+            // Another cell's text (one the column may have already), longer, or empty.
+            QByteArray text = other[std::size_t((c + 1) % grid.Cols())];
+            if (k % 3 == 1)
+                text += QByteArray::number(k);
+            else if (k % 3 == 2)
+                text.clear();
+            grid.setTextUtf8(r, c, text);
+            copy[std::size_t(r)][std::size_t(c)] = text;
+        }
+        if (grid.Cols() > 1) {
+            grid.MoveColumn(0, grid.Cols() - 1);
+            for (std::vector<QByteArray> &row : copy)
+                std::rotate(row.begin(), row.begin() + 1, row.end());
+            grid.setCols(grid.Cols() - 1);
+            for (std::vector<QByteArray> &row : copy)
+                row.pop_back();
+        }
+        for (int r = 0; r < grid.Rows(); ++r) {
+            for (int c = 0; c < grid.Cols(); ++c) {
+                const QByteArrayView got = grid.textUtf8(r, c);
+                const QByteArray &want = copy[std::size_t(r)][std::size_t(c)];
+                FUZZ_CHECK(got == QByteArrayView(want), describe(r, c, got, want));
+            }
+        }
+    }
     return 0;
 }

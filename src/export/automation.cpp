@@ -42,6 +42,25 @@ qsizetype codePoints(QByteArrayView utf8, qsizetype limit)
     return count;
 }
 
+// The bytes of the longest start of the UTF-8 text that holds at most limit UTF-16
+// code units, as a spreadsheet counts a cell's characters: a four-byte sequence is a
+// surrogate pair, two units, and is never split.
+qsizetype utf16Prefix(QByteArrayView utf8, qsizetype limit)
+{
+    if (utf8.size() <= limit) // a byte holds at most one unit
+        return utf8.size();
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        units += c >= 0xF0 ? 2 : 1;
+        if (units > limit)
+            return i;
+    }
+    return utf8.size();
+}
+
 // Reads d-mmm-yyyy (day of one or two digits, the month's three letters in any case)
 // as a date; none when the text is not such a date of a year the workbook can hold.
 std::optional<QDate> readTypedDate(QByteArrayView t)
@@ -263,8 +282,9 @@ void Range::setOutlineLevel(int level)
 
 // ---- the sheet ----
 
-void Worksheet::setName(const QString &name)
+void Worksheet::setName(const QString &given)
 {
+    const QString name = sheetxml::replaceNonXmlCharacters(given);
     const bool badChar = std::any_of(
         name.begin(), name.end(), [](QChar c) { return QStringLiteral("\\/?*[]:").contains(c); });
     if (name.isEmpty() || name.size() > 31 || badChar || name.startsWith(QLatin1Char('\'')) ||
@@ -365,11 +385,10 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8, bool typed)
         noteCell(row, col, index);
         return;
     }
-    if (utf8.size() > kMaxTextLength && codePoints(utf8, kMaxTextLength + 1) > kMaxTextLength)
-        objectDefinedError(QStringLiteral("the text for cell (%1, %2) is longer than %3 characters")
-                               .arg(row + 1)
-                               .arg(col + 1)
-                               .arg(kMaxTextLength));
+    if (const qsizetype kept = utf16Prefix(utf8, kMaxTextLength); kept < utf8.size()) {
+        utf8 = utf8.first(kept);
+        m_cutCells.push_back({row, col});
+    }
 
     if (m_groupUtf8.isEmpty()) {
         const values::NumberSeparators separators = values::separators();

@@ -39,7 +39,7 @@
 // application lives.
 namespace tabulo::automation {
 
-// Excel's limits for one sheet, in cells and characters.
+// Excel's limits for one sheet, in cells and characters (UTF-16 code units).
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
 constexpr int kMaxTextLength = 32767;
@@ -48,7 +48,7 @@ constexpr int kMaxTextLength = 32767;
 namespace Error {
 constexpr int SubscriptOutOfRange = 9;  // a workbook or sheet index outside its collection
 constexpr int CannotCreateObject = 429; // unknown class name, no program to open the workbook
-constexpr int ObjectDefined = 1004;     // a cell outside the sheet, a text too long, a write failed
+constexpr int ObjectDefined = 1004; // a cell outside the sheet, a formula too long, a write failed
 } // namespace Error
 
 class Worksheet;
@@ -139,8 +139,9 @@ public:
     Worksheet &operator=(const Worksheet &) = delete;
 
     QString Name() const { return m_name; }
-    // Raises TabuloError for a name a sheet cannot have: empty, longer than 31
-    // characters, holding one of \ / ? * [ ] :, or starting or ending with '.
+    // The characters XML cannot carry become U+FFFD first; then raises TabuloError for a
+    // name a sheet cannot have: empty, longer than 31 characters, holding one of
+    // \ / ? * [ ] :, or starting or ending with '.
     void setName(const QString &name);
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
@@ -159,8 +160,12 @@ public:
     const PageSetup &pageSetup() const { return m_pageSetup; }
 
     // ---- backend (rows and columns 0-based) ----
-    // Sets a cell from its text as typed input would, or as a text cell.
+    // Sets a cell from its text as typed input would, or as a text cell. A text longer
+    // than a cell holds keeps its first kMaxTextLength UTF-16 code units (a surrogate
+    // pair whole or not at all), and the cell is noted in cutCells.
     void setCellText(int row, int col, QByteArrayView utf8, bool typed = true);
+    // The cells whose text was cut, (row, column) in the order they were set.
+    const std::vector<std::pair<int, int>> &cutCells() const { return m_cutCells; }
     // value: the formula's result as the file stores it, a decimal number's text; empty
     // for none.
     void setCellFormula(int row, int col, QByteArrayView formula, QByteArrayView value);
@@ -245,6 +250,7 @@ private:
     ColumnStats m_titleStats;     // what the cells of title rows add to, never read
     std::vector<int> m_titleRows; // 0-based, ascending
     std::vector<double> m_widths;
+    std::vector<std::pair<int, int>> m_cutCells;
     PageSetup m_pageSetup;
     std::optional<sheetxml::Rectangle> m_autoFilter;
     int m_frozenRows = 0;
@@ -285,11 +291,16 @@ public:
     void Activate();
     Worksheet &ActiveSheet() { return *m_active; }
     WorksheetCollection &Worksheets() { return m_sheets; }
-    // The document's title and subject; the title also names the workbook's file.
+    // The document's title and subject; the title also names the workbook's file. The
+    // characters a document property cannot carry become U+FFFD, as in sheet names
+    // (sheetxml::replaceNonXmlCharacters).
     QString Title() const { return m_title; }
-    void setTitle(const QString &title) { m_title = title; }
+    void setTitle(const QString &title) { m_title = sheetxml::replaceNonXmlCharacters(title); }
     QString Subject() const { return m_subject; }
-    void setSubject(const QString &subject) { m_subject = subject; }
+    void setSubject(const QString &subject)
+    {
+        m_subject = sheetxml::replaceNonXmlCharacters(subject);
+    }
     // When the workbook was made: the time in its file name.
     QDateTime created() const { return m_created; }
 

@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -105,6 +106,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     requireGrid(grid);
     automation::removeWriterLeftovers();
     QStringList written; // workbooks the spreadsheet program did not open
+    QString cutNotice;   // texts longer than a cell holds
     std::optional<automation::WorkbookNotWritten> notWritten;
     try {
         std::unique_ptr<automation::Application> excel =
@@ -119,6 +121,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             const WorkPart part(0.0, 0.35);
             fillWorkbook(*grid, book, extras);
         }
+        cutNotice = cutCellsNotice(*grid, book, extras);
         const WorkPart part(0.35, 1.0);
         try {
             excel->release(showLateLaunchFailure(grid));
@@ -128,6 +131,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         }
         // The cells of a large workbook take a moment to free too: beside the turns.
         aside([&excel] { excel.reset(); });
+        if (!cutNotice.isEmpty())
+            showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;
     } catch (const automation::WorkbookNotWritten &error) {
         qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
@@ -143,6 +148,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
         showWorkbookNotWritten(notWritten->folder(), notWritten->reason());
     for (const QString &path : std::as_const(written))
         showMessage(workbookSavedNotice(path), kNoticeTitle, MsgIcon::Information);
+    if (!written.isEmpty() && !cutNotice.isEmpty())
+        showMessage(cutNotice);
     return ExportOutcome::Clipboard;
 }
 

@@ -33,7 +33,8 @@ enum class ExportOutcome { Spreadsheet, Clipboard };
 // but the spreadsheet program is missing, cannot start or ends with an error soon
 // after its start, a second box names the workbook's path. A null grid (a page without
 // one) raises TabuloError before anything is touched; an error of the clipboard
-// fallback reaches the caller too.
+// fallback reaches the caller too. Texts longer than a cell holds are cut, and a box
+// says which, after the others whenever a workbook was written.
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras = {});
 
 // The box after the clipboard's when the workbook could not be written: "The workbook

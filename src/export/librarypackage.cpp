@@ -30,8 +30,9 @@ LibraryPackage::LibraryPackage(const QString &path, const QString &tmpdir)
     : m_tmpdir(QFile::encodeName(tmpdir))
 {
     lxw_workbook_options options{};
-    // The library's sheets hold no rows: only the package comes from it.
-    options.constant_memory = LXW_TRUE;
+    // The library's sheets hold no rows: only the package comes from it. Not in its
+    // constant-memory mode, which keeps a temporary file open for each sheet that it
+    // never closes when the sheet has no rows.
     options.tmpdir = m_tmpdir.data();
     m_book = workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!m_book)

@@ -75,9 +75,11 @@ std::optional<std::int32_t> backColourRgb(int colourNumber)
 
 QString sheetName(const QString &wanted, const QString &fallback, int number)
 {
-    QString name = wanted.simplified();
+    // The package's one rule first, so that a control character becomes U+FFFD here as
+    // in every other text outside the cells, not a space.
+    QString name = automation::sheetxml::replaceNonXmlCharacters(wanted).simplified();
     for (QChar &c : name) {
-        if (QStringLiteral("\\/?*[]:").contains(c) || c.unicode() < 0x20)
+        if (QStringLiteral("\\/?*[]:").contains(c))
             c = QLatin1Char('-');
     }
     while (name.startsWith(QLatin1Char('\'')))
@@ -87,7 +89,10 @@ QString sheetName(const QString &wanted, const QString &fallback, int number)
     if (name.isEmpty())
         name = fallback;
     const QString suffix = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
-    name = name.left(31 - suffix.size()).trimmed();
+    name = name.left(31 - suffix.size());
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1); // never half of a pair
+    name = name.trimmed();
     while (name.endsWith(QLatin1Char('\'')))
         name.chop(1);
     return name + suffix;

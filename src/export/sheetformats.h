@@ -23,8 +23,9 @@ std::optional<QString> workbookNumberFormat(const QString &pattern, int dataType
 // the application's palette.
 std::optional<std::int32_t> backColourRgb(int colourNumber);
 
-// A sheet name from a report type or a level's name: the characters a sheet name
-// cannot hold become "-", at most 31 characters, "fallback" when nothing is left. A
+// A sheet name from a report type or a level's name: the characters XML cannot carry
+// become U+FFFD, white space runs one space, the characters a sheet name cannot hold
+// "-", at most 31 characters, "fallback" when nothing is left. A
 // number above 1 is added as " (n)" for the sheets that continue a long grid.
 QString sheetName(const QString &wanted, const QString &fallback, int number = 1);
 

@@ -21,12 +21,18 @@ bool isHex(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// "_xHHHH_" at p: a spreadsheet reads it as one character.
+// "_xHHHH" at p: followed by "_" a spreadsheet reads it as one character, and so it
+// would once a following escape had given the "_"; its underscore is escaped whatever
+// follows. So is that of "_x" with one to three hex digits and "_", which LibreOffice
+// reads as a character too.
 bool looksLikeEscape(const char *p, const char *end)
 {
-    if (end - p < 7 || p[1] != 'x' || p[6] != '_')
+    if (end - p < 3 || p[1] != 'x')
         return false;
-    return isHex(p[2]) && isHex(p[3]) && isHex(p[4]) && isHex(p[5]);
+    int digits = 0;
+    while (digits < 4 && p + 2 + digits < end && isHex(p[2 + digits]))
+        ++digits;
+    return digits == 4 || (digits > 0 && p + 2 + digits < end && p[2 + digits] == '_');
 }
 
 void appendCodeEscape(QByteArray &out, unsigned code)
@@ -157,6 +163,21 @@ void appendEscaped(QByteArray &out, QByteArrayView utf8)
         plain = p + 1;
     }
     out.append(plain, end - plain);
+}
+
+QString replaceNonXmlCharacters(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (isNonXmlCharacter(c.unicode()) || c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
 }
 
 QByteArray sheetHead(const SheetFrame &frame)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -24,10 +25,23 @@ void appendNumber(QByteArray &out, double value);
 void appendDecimal(QByteArray &out, std::int64_t units, int scale);
 
 // Text for an XML element or attribute: &, <, > and " as entities; characters XML
-// cannot carry (control characters, a carriage return, which XML would turn into a
-// line feed) as the spreadsheet's _xHHHH_ escapes, and a literal "_x" that would read
-// as such an escape with its underscore escaped.
+// cannot carry (U+0000 to U+001F but tab and line feed, U+FFFE, U+FFFF) and a carriage
+// return, which XML would turn into a line feed, as the spreadsheet's _xHHHH_ escapes;
+// the underscore of every literal "_x" and four hex digits as _x005F_, whatever
+// follows them (and of "_x", one to three hex digits and "_", which LibreOffice reads
+// as an escape), so that a reader's unescaping gives back exactly the text.
 void appendEscaped(QByteArray &out, QByteArrayView utf8);
+
+// Whether the character is one an XML document cannot carry at all, and that every text
+// outside the cells (document properties, sheet names, defined names) has replaced:
+// U+0000 to U+0008, U+000B, U+000C, U+000E to U+001F, U+FFFE and U+FFFF.
+constexpr bool isNonXmlCharacter(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+// The text with each such character, and each half of a surrogate pair standing alone,
+// replaced by U+FFFD.
+QString replaceNonXmlCharacters(const QString &text);
 
 struct Rectangle
 {

@@ -408,6 +408,63 @@ QString totalsLabel(qint64 lines)
                       : QStringLiteral("Total (%1 lines)").arg(count);
 }
 
+QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
+                       const ExportExtras &extras)
+{
+    constexpr int kListed = 10;
+    std::vector<int> columns; // the grid column of each sheet column
+    for (int j = 0; j < grid.Cols(); ++j) {
+        if (!grid.ColHidden(j))
+            columns.push_back(j);
+    }
+    automation::WorksheetCollection &sheets = book.Worksheets();
+    const int sourceSheet = extras.sourceRows.isEmpty() ? 0 : sheets.Count();
+    int cut = 0, listed = 0;
+    QStringList groups;
+    for (int s = 1; s <= sheets.Count(); ++s) {
+        automation::Worksheet &sheet = sheets.Item(s);
+        std::vector<std::pair<int, int>> cells; // (column, row), 0-based
+        for (const auto &[row, col] : sheet.cutCells())
+            cells.emplace_back(col, row);
+        std::sort(cells.begin(), cells.end());
+        cut += int(cells.size());
+        for (std::size_t k = 0; k < cells.size() && listed < kListed;) {
+            const int col = cells[k].first;
+            QString title;
+            if (s != sourceSheet && std::size_t(col) < columns.size())
+                title = grid.TextMatrix(kHeadingRow, columns[std::size_t(col)]).simplified();
+            if (title.isEmpty()) {
+                QByteArray letters;
+                automation::sheetxml::appendColumnName(letters, col);
+                title = QStringLiteral("column ") + QString::fromLatin1(letters);
+            }
+            QStringList rows;
+            for (; k < cells.size() && cells[k].first == col && listed < kListed; ++k, ++listed)
+                rows << QString::number(cells[k].second + 1);
+            while (k < cells.size() && cells[k].first == col)
+                ++k; // beyond the ten listed
+            QString group =
+                QStringLiteral("%1 in sheet %2 %3")
+                    .arg(title, rows.size() == 1 ? QStringLiteral("row") : QStringLiteral("rows"),
+                         rows.join(QStringLiteral(", ")));
+            if (sheets.Count() > 1)
+                group += QStringLiteral(" of ") + sheet.Name();
+            groups << group;
+        }
+    }
+    if (cut == 0)
+        return QString();
+    QString text =
+        cut == 1 ? QStringLiteral("1 cell was longer than a spreadsheet cell holds and was cut: ")
+                 : QStringLiteral("%1 cells were longer than a spreadsheet cell holds and "
+                                  "were cut: ")
+                       .arg(cut);
+    text += groups.join(QStringLiteral("; "));
+    if (cut > listed)
+        text += QStringLiteral(" and %1 more").arg(cut - listed);
+    return text;
+}
+
 QString workbookSavedNotice(const QString &path)
 {
     return QStringLiteral("The spreadsheet program did not open the workbook. It is saved as %1")

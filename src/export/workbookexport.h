@@ -60,6 +60,15 @@ inline const QString kSourceSheetName = QStringLiteral("Source");
 // then the source rows' sheet when there are source rows.
 void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras);
 
+// The text of the box after an export whose texts were longer than a cell holds and
+// were cut (automation::Worksheet::cutCells), empty when none was: "3 cells were
+// longer than a spreadsheet cell holds and were cut: Details in sheet rows 12, 40,
+// 977". Each column's cells are listed under its title on the grid (on the source rows'
+// sheet, and for an untitled column, "column B"), with the sheet's name after them
+// when the workbook has more than one sheet; at most ten rows, then "and N more".
+QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
+                       const ExportExtras &extras);
+
 // The text of the box that names a workbook the spreadsheet program did not open.
 QString workbookSavedNotice(const QString &path);
 

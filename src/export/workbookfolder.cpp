@@ -3,6 +3,7 @@
 #include "export/automation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -46,6 +47,15 @@ QString workbookFolder()
 QString workbookFileName(const QString &title, const QDateTime &when, int attempt)
 {
     QString base = title.simplified().left(80);
+    QString suffix = QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    if (attempt > 1)
+        suffix += QStringLiteral(" (%1)").arg(attempt);
+    suffix += QStringLiteral(".xlsx");
+    // A file name holds at most 255 bytes: a title of letters of three bytes and more
+    // is cut further, never inside a surrogate pair.
+    while (!base.isEmpty() &&
+           (base.back().isHighSurrogate() || QFile::encodeName(base + suffix).size() > 255))
+        base.chop(base.size() >= 2 && base.back().isLowSurrogate() ? 2 : 1);
     for (QChar &c : base) {
         if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
             c = QLatin1Char('_');
@@ -54,10 +64,7 @@ QString workbookFileName(const QString &title, const QDateTime &when, int attemp
         base.chop(1);
     if (base.isEmpty() || base.startsWith(QLatin1Char('.')))
         base.prepend(QStringLiteral("Export"));
-    QString name = base + QLatin1Char(' ') + when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
-    if (attempt > 1)
-        name += QStringLiteral(" (%1)").arg(attempt);
-    return name + QStringLiteral(".xlsx");
+    return base + suffix;
 }
 
 QString workbookNotWrittenText(const QString &folder, const QString &reason)

@@ -145,9 +145,14 @@ struct SheetShare
     double to = 1;
 };
 
-void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const StylePlan &plan,
-                bool selected, const SheetShare &share)
+PiecedEntry writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet,
+                       const StylePlan &plan, bool selected, const SheetShare &share)
 {
+    PiecedEntry layout{entry.name, {}};
+    auto append = [&](const DeflatedPiece &piece) {
+        zip.appendPiece(piece);
+        layout.pieces.push_back({std::uint64_t(piece.data.size()), piece.size});
+    };
     sheetxml::SheetFrame frame;
     frame.used = sheet.usedRange();
     frame.frozenRows = sheet.frozenRows();
@@ -171,7 +176,7 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
         frame.columnWidths.push_back(width > 0 ? std::min(255.0, width + 1.0) : 0.0);
 
     zip.beginEntry(entry.name, sheet.xmlSizeBound(), entry.time, entry.date);
-    zip.appendPiece(deflatePiece(sheetxml::sheetHead(frame), false));
+    append(deflatePiece(sheetxml::sheetHead(frame), false));
     const CellSpool &spool = sheet.spool();
     // The parts are written and compressed side by side, a few ahead of the one that
     // goes into the package next.
@@ -186,18 +191,25 @@ void writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet, const S
             return deflatePiece(xml, false);
         },
         [&](std::size_t p, const DeflatedPiece &piece) {
-            zip.appendPiece(piece);
+            append(piece);
             if (share.progress)
                 share.progress->set(share.from + (share.to - share.from) * double(p + 1) /
                                                      double(spool.partCount()));
         });
-    zip.appendPiece(deflatePiece(sheetxml::sheetTail(frame), true));
+    append(deflatePiece(sheetxml::sheetTail(frame), true));
     zip.endEntry();
+    return layout;
+}
+
+std::function<void(const QString &)> &writtenPackageHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
 }
 
 } // namespace
 
-void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
+std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 {
     const QString folder = QFileInfo(out.fileName()).absolutePath();
     // The library's package, and the library's own temporary files, in a folder of
@@ -231,17 +243,24 @@ void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
 
     ZipReader package(packagePath);
     ZipWriter zip(out);
+    std::vector<PiecedEntry> pieced;
     for (const ZipEntry &entry : package.entries()) {
         const int number = LibraryPackage::sheetOfPart(entry.name);
         if (number >= 1 && number <= sheets.Count())
-            writeSheet(zip, entry, sheets.Item(number), *plans[std::size_t(number) - 1],
-                       number == 1,
-                       SheetShare{progress, double(number - 1) / sheets.Count(),
-                                  double(number) / sheets.Count()});
+            pieced.push_back(writeSheet(zip, entry, sheets.Item(number),
+                                        *plans[std::size_t(number) - 1], number == 1,
+                                        SheetShare{progress, double(number - 1) / sheets.Count(),
+                                                   double(number) / sheets.Count()}));
         else
             zip.addStored(entry, package.storedData(entry));
     }
     zip.finish();
+    return pieced;
+}
+
+void setWrittenPackageHook(std::function<void(const QString &path)> hook)
+{
+    writtenPackageHook() = std::move(hook);
 }
 
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
@@ -249,8 +268,9 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
     const QString folder = workbookFolder();
     FolderFile file(folder, QLatin1String(kPartFileTemplate));
     file.create();
+    std::vector<PiecedEntry> pieced;
     try {
-        writeXlsxPackage(book, file, progress);
+        pieced = writeXlsxPackage(book, file, progress);
     } catch (const WorkbookNotWritten &) {
         throw;
     } catch (const TabuloError &) {
@@ -261,6 +281,15 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
     }
     file.flushOrRaise();
     file.close();
+    if (writtenPackageHook())
+        writtenPackageHook()(file.fileName());
+    // Read back before it gets its name: a package that fails is removed with the
+    // temporary file.
+    try {
+        checkPackage(file.fileName(), pieced);
+    } catch (const TabuloError &error) {
+        throw WorkbookNotWritten(folder, error.description());
+    }
     // A name nothing has: an earlier workbook is never overwritten, and a name taken
     // between a look and the rename is skipped as well.
     const QByteArray from = QFile::encodeName(file.fileName());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "export/packagecheck.h"
+
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace tabulo {
@@ -47,15 +50,22 @@ void removeWriterLeftovers();
 
 // Writes the workbook as an .xlsx file in the workbook folder, under a name made from
 // the title and the workbook's time that no other file has (see workbookfolder.h), and
-// returns its path. The file appears under that name only when it is complete, and
-// only where nothing had the name (a file, a folder, a link, a link to nothing): a name
-// taken is skipped for the next. Raises WorkbookNotWritten (workbookfolder.h) when the
-// system refuses to make or write it, TabuloError for another failure. Touches nothing but the
-// workbook and its file, so that it can run in a thread of its own; progress, when given, says how
-// far it has come.
+// returns its path. The file appears under that name only when it is complete and has
+// been read back whole (checkPackage), and only where nothing had the name (a file, a
+// folder, a link, a link to nothing): a name taken is skipped for the next. Raises
+// WorkbookNotWritten (workbookfolder.h) when the system refuses to make or write it or
+// the written file fails the read-back (which names the part; the file is removed),
+// TabuloError for another failure. Touches nothing but the workbook and its file, so
+// that it can run in a thread of its own; progress, when given, says how far it has
+// come.
 QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress = nullptr);
 
-// Writes the workbook's .xlsx package into an open, empty, seekable file.
+// For tests, as a disk that fails under the writer: called with the path of each
+// package written, before it is read back. An empty function removes it.
+void setWrittenPackageHook(std::function<void(const QString &path)> hook);
+
+// Writes the workbook's .xlsx package into an open, empty, seekable file, and returns
+// how its sheets were put together, for the read-back.
 //
 // The workbook library writes the package (librarypackage.h, which holds all that is
 // taken from the library): the workbook with its sheet names and filter ranges, the
@@ -66,6 +76,7 @@ QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *pr
 // digits through the C locale's printf, so -93.6 arrives as -93.59999999999999 and a
 // comma may stand for the point), and a sheet of a million rows must be compressed on
 // every core rather than on one (parallel.h's inOrder, deflatepiece.h).
-void writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress = nullptr);
+std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out,
+                                          StepProgress *progress = nullptr);
 
 } // namespace tabulo::automation

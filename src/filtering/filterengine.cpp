@@ -1,6 +1,8 @@
 #include "filtering/filterengine.h"
 
+#include "filtering/duplicatestep.h"
 #include "filtering/hiderows.h"
+#include "filtering/setcomparisons.h"
 #include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/rowbatches.h"
@@ -111,6 +113,9 @@ enum class Op {
     Between,
     IsNull,
     IsNotNull,
+    IsOneOf,
+    InBand,
+    PossibleDuplicates,
     Never
 };
 
@@ -134,6 +139,12 @@ Op opOf(const QString &comparison)
         return Op::IsNull;
     if (comparison == Comparison::IsNotNull)
         return Op::IsNotNull;
+    if (comparison == Comparison::IsOneOf)
+        return Op::IsOneOf;
+    if (comparison == Comparison::InBand)
+        return Op::InBand;
+    if (comparison == Comparison::PossibleDuplicates)
+        return Op::PossibleDuplicates;
     return Op::Never;
 }
 
@@ -172,6 +183,7 @@ bool valuePasses(Op op, const std::optional<T> &cell, const T &v1, const T &v2)
     case Op::NotEqual:
         return !(cell && *cell == v1);
     case Op::IsNull:
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     case Op::IsNotNull:
@@ -194,6 +206,7 @@ template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v
         return cell.empty();
     case Op::IsNotNull:
         return !cell.empty();
+    case Op::PossibleDuplicates:
     case Op::Never:
         return false;
     default:
@@ -299,6 +312,36 @@ void noteComparison(bool &noted, std::atomic<bool> &compared)
     }
 }
 
+// hideFailingRows for a column kept as a dictionary: a predicate of makePass judges
+// each distinct text once, and each row is judged by its text's entry. With compared,
+// the predicate notes a comparison of a non-empty text (noteComparison): that is noted
+// here for a shown row with a non-empty text only, as the pass over the texts notes it.
+template <typename MakePass>
+int hideFailingByEntry(GridModel &grid, const ColumnDictionary &dictionary, MakePass makePass,
+                       RemovedTally *tally, std::atomic<bool> *compared)
+{
+    std::vector<std::uint8_t> passes(dictionary.entries());
+    const bool comparedBefore = compared && compared->load();
+    {
+        auto pass = makePass();
+        for (std::uint32_t e = 0; e < passes.size(); ++e)
+            passes[e] = pass(dictionary.entryText(e)) ? 1 : 0;
+    }
+    if (compared)
+        compared->store(comparedBefore);
+    return hideFailingNumbers(
+        grid,
+        [&] {
+            return [&, noted = false](int row) mutable {
+                const std::uint32_t e = dictionary.code(std::size_t(row));
+                if (compared && !noted && !dictionary.entryText(e).isEmpty())
+                    noteComparison(noted, *compared);
+                return passes[e] != 0;
+            };
+        },
+        tally);
+}
+
 bool hasWildcard(QStringView value)
 {
     return value.contains(QLatin1Char('*')) || value.contains(QLatin1Char('#')) ||
@@ -326,6 +369,11 @@ QString captionPiece(Op op, const QString &v1, const QString &v2)
         return QStringLiteral("=Null");
     case Op::IsNotNull:
         return QStringLiteral("<>Null");
+    case Op::IsOneOf:
+        return listCaption(v1);
+    case Op::InBand:
+        return bandCaption(v1, v2);
+    case Op::PossibleDuplicates: // its piece names the rule: duplicateRows
     case Op::Never:
         break;
     }
@@ -470,11 +518,22 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         return -1;
 
     const Op op = opOf(entry.comparison);
+    if (op == Op::PossibleDuplicates)
+        return duplicateRows(context, tally);
     const Kind kind = kindOf(grid.ColDataType(col));
     QString shown1 = value1;
     QString shown2 = value2;
     std::atomic<bool> compared{false}; // a non-empty cell was compared by number or date
     int visited = 0;
+
+    // The comparisons of texts; a column kept as a dictionary has each distinct text
+    // compared once.
+    const ColumnDictionary *entries = grid.dictionary(col);
+    const auto hideFailingTexts = [&](auto makePass, bool notesComparisons) {
+        return entries ? hideFailingByEntry(grid, *entries, makePass, tally,
+                                            notesComparisons ? &compared : nullptr)
+                       : hideFailingRows(grid, col, makePass, tally);
+    };
 
     const bool byNumber = kind == Kind::Numeric && !value1.isEmpty();
     std::optional<QDate> date1;
@@ -488,7 +547,24 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     // needs both); otherwise it compares the texts like a text column.
     const bool byDate = date1.has_value() && (op != Op::Between || date2.has_value());
 
-    if (byNumber) {
+    if (op == Op::IsOneOf || op == Op::InBand) {
+        // Every cell is judged by its text, whatever the column's kind.
+        visited = op == Op::IsOneOf
+                      ? hideFailingRows(
+                            grid, col,
+                            [list = ListCells(value1)] {
+                                return [cells = list](QByteArrayView raw) mutable {
+                                    return cells.passes(raw);
+                                };
+                            },
+                            tally)
+                      : hideFailingRows(
+                            grid, col,
+                            [band = BandCells(value1, value2)] {
+                                return [&band](QByteArrayView raw) { return band.passes(raw); };
+                            },
+                            tally);
+    } else if (byNumber) {
         const double n1 = numberOf(QStringView(value1));
         const double n2 = value2.isEmpty() ? 0.0 : numberOf(QStringView(value2));
         // Equal and Not Equal compare by value, so that a cell always equals its own
@@ -512,8 +588,7 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
                 },
                 tally);
         } else {
-            visited = hideFailingRows(
-                grid, col,
+            visited = hideFailingTexts(
                 [&] {
                     return [&, text = TextCells(value1, value2),
                             noted = false](QByteArrayView raw) mutable {
@@ -525,7 +600,7 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
                         return valuePasses(op, std::optional<double>(numberOf(raw)), n1, n2);
                     };
                 },
-                tally);
+                !textEqual);
         }
         if (compared.load()) {
             shown1 = values::shortestNumber(n1);
@@ -534,8 +609,7 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     } else if (byDate) {
         const QDate d1 = *date1;
         const QDate d2 = date2.value_or(QDate());
-        visited = hideFailingRows(
-            grid, col,
+        visited = hideFailingTexts(
             [&] {
                 return [&, dates = DateCache(), noted = false](QByteArrayView raw) mutable {
                     if (raw.isEmpty())
@@ -544,20 +618,19 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
                     return valuePasses(op, dates.read(raw), d1, d2);
                 };
             },
-            tally);
+            true);
         if (compared.load()) {
             shown1 = values::formatDate(d1, u"dd/mm/yyyy");
             shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
-        visited = hideFailingRows(
-            grid, col,
+        visited = hideFailingTexts(
             [&] {
                 return [text = TextCells(value1, value2), op, wholeCell](
                            QByteArrayView raw) mutable { return text.passes(op, raw, wholeCell); };
             },
-            tally);
+            false);
     }
     // The piece describes a comparison that was made: with no visible row left there
     // is none, and only the heading and the spaces are added.

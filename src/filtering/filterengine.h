@@ -13,7 +13,11 @@
 
 namespace tabulo {
 class GridModel;
-}
+namespace duplicates {
+struct Group;
+struct Rule;
+} // namespace duplicates
+} // namespace tabulo
 
 // Turns the filter stack into what the ledger grid shows: which data rows are hidden,
 // the order of the rows, and the caption row that describes the active sort and
@@ -64,6 +68,9 @@ struct FilterHost
     std::function<void(bool enabled)> setBackEnabled;
     // Told what each entry did, in stack order, as the entries are applied.
     std::function<void(const StepReport &)> stepApplied;
+    // Whether a group that a Possible Duplicates step finds is marked "not a
+    // duplicate" (the step then leaves it out); none: no group is.
+    std::function<bool(const duplicates::Rule &, const duplicates::Group &)> duplicateMarked;
 };
 
 // Everything a sort or filter step of the ledger reads and writes. The references

@@ -25,8 +25,15 @@ inline const QString GreaterThanOrEqual = QStringLiteral("Greater Than or Equal"
 inline const QString Between = QStringLiteral("Between 2 Values");
 inline const QString IsNull = QStringLiteral("Is Null");
 inline const QString IsNotNull = QStringLiteral("Is Not Null");
-// All of them, in the order the dialog lists them.
+// Keeps the lines of the groups a duplicate rule finds (duplicatestep.h); the dialog
+// does not offer it.
+inline const QString PossibleDuplicates = QStringLiteral("Possible Duplicates");
+// All of them but PossibleDuplicates, in the order the dialog lists them.
 const QStringList &all();
+// The comparisons of the summaries' drills, which the dialog does not offer: the cell is
+// one of value 1's texts (setcomparisons.h), or its amount lies in [value 1, value 2).
+inline const QString IsOneOf = QStringLiteral("Is One Of");
+inline const QString InBand = QStringLiteral("In Band");
 } // namespace Comparison
 
 // One sort and/or filter step.

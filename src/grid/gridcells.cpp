@@ -8,13 +8,20 @@
 // whose cells then change one at a time as entries of their own. The bytes left behind
 // are counted as garbage; when they are more than half of a large arena, the arena is
 // written again with every row packed.
+//
+// A column kept as a dictionary (textdictionary.h) has no cell in the rows: its cells
+// change in the dictionary. A dictionary that can take no more distinct texts gives its
+// column back to the rows, which are written again with it.
 #include "core/error.h"
 #include "grid/columnnumbers.h"
+#include "grid/gridtexts.h"
 #include "gridmodel.h"
 #include "text/parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace tabulo {
 
@@ -39,6 +46,49 @@ void gatherRow(const char *arena, std::uint32_t at, int count, RowBuilder &cells
 }
 
 } // namespace
+
+GridTexts GridModel::keepTexts(int row1, int row2, const std::vector<int> &cols) const
+{
+    GridTexts kept;
+    row1 = std::max(row1, 0);
+    row2 = std::min(row2, m_rows - 1);
+    kept.m_arena = m_arena.share();
+    kept.m_rowAt.reserve(std::size_t(std::max(0, row2 - row1 + 1)));
+    for (int r = row1; r <= row2; ++r) {
+        if (!(m_rowFlags[std::size_t(r)] & RowInfo::Hidden))
+            kept.m_rowAt.push_back(m_rowAt[std::size_t(r)]);
+    }
+    for (int c : cols) {
+        kept.m_cells.push_back(c >= 0 && c < m_cols ? cellOf(c) : -1);
+        const ColumnDictionary *words = dictionary(c);
+        if (!words) {
+            kept.m_dictionaries.emplace_back();
+            continue;
+        }
+        // The column's texts are not in the rows: its distinct texts are copied, and the
+        // number of each kept row's text.
+        auto copy = std::make_shared<GridTexts::KeptDictionary>();
+        copy->entries.reserve(words->entries());
+        for (std::uint32_t e = 0; e < words->entries(); ++e)
+            copy->entries.emplace_back(words->entryText(e).toByteArray());
+        const bool wide = words->entries() > 256;
+        if (wide)
+            copy->codes16.reserve(kept.m_rowAt.size());
+        else
+            copy->codes8.reserve(kept.m_rowAt.size());
+        for (int r = row1; r <= row2; ++r) {
+            if (m_rowFlags[std::size_t(r)] & RowInfo::Hidden)
+                continue;
+            const std::uint32_t code = words->code(std::size_t(r));
+            if (wide)
+                copy->codes16.push_back(std::uint16_t(code));
+            else
+                copy->codes8.push_back(std::uint8_t(code));
+        }
+        kept.m_dictionaries.push_back(std::move(copy));
+    }
+    return kept;
+}
 
 QString GridModel::TextMatrix(int row, int col) const
 {
@@ -65,6 +115,43 @@ void GridModel::setTextUtf8(int row, int col, QByteArrayView utf8)
     touch();
 }
 
+void GridModel::replaceTexts(int col, const TextReplacement &replacement)
+{
+    if (col < 0 || col >= m_cols)
+        return;
+    ColumnDictionary *kept =
+        m_dictionaries.empty() ? nullptr : m_dictionaries[std::size_t(col)].get();
+    if (!kept) {
+        for (int r = 0; r < m_rows; ++r) {
+            const QByteArrayView old = textUtf8(r, col);
+            if (old.isEmpty())
+                continue;
+            if (const std::optional<QByteArray> text = replacement(old))
+                setTextUtf8(r, col, *text);
+        }
+        return;
+    }
+    std::vector<bool> replaced(kept->entries(), false);
+    bool any = false;
+    for (std::uint32_t e = 1; e < kept->entries(); ++e) {
+        if (!kept->uses(e))
+            continue;
+        if (const std::optional<QByteArray> text = replacement(kept->entryText(e))) {
+            kept->rewriteEntry(e, *text);
+            replaced[e] = any = true;
+        }
+    }
+    if (!any)
+        return;
+    for (int r = 0; r < m_rows; ++r) {
+        if (replaced[kept->code(std::size_t(r))]) {
+            numbersCellChanged(r, col);
+            raiseCellChanged(r, col);
+        }
+    }
+    touch();
+}
+
 std::size_t GridModel::extendArena(std::size_t n)
 {
     if (m_arena.size() + n + 8 > kMaxArenaSize)
@@ -75,6 +162,14 @@ std::size_t GridModel::extendArena(std::size_t n)
 
 void GridModel::storeText(int row, int col, QByteArrayView utf8)
 {
+    if (!m_dictionaries.empty() && m_dictionaries[std::size_t(col)]) {
+        if (m_dictionaries[std::size_t(col)]->set(std::size_t(row), utf8))
+            return;
+        const QByteArray copy = utf8.toByteArray(); // the text may be the dictionary's
+        compactArena(m_cols, col);
+        storeText(row, col, copy);
+        return;
+    }
     const char *base = m_arena.data();
     const bool inArena =
         !utf8.isEmpty() && utf8.data() >= base && utf8.data() < base + m_arena.size();
@@ -311,34 +406,68 @@ GridModel::StorageBytes GridModel::storageBytes() const
         if (numbers)
             bytes.numbers += numbers->rows() * (numbers->narrow() ? 4 : 8);
     }
+    for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
+        if (dictionary) {
+            bytes.dictionaries += dictionary->bytes();
+            bytes.garbage += dictionary->unusedBytes();
+        }
+    }
     return bytes;
 }
 
-void GridModel::compactArena(int cols)
+void GridModel::compactArena(int cols, int joining)
 {
     // Rewrites the rows in row order, every one packed: no gaps, and a scan down a
     // column reads memory in order again (after a sort it would jump about). Large grids
     // are rewritten in parts side by side: each part copies its rows into an arena of
     // its own, then the parts are laid end to end.
+    //
+    // Where each cell of the new rows comes from: the cell of a column kept in the rows,
+    // or the dictionary of the column joining them.
+    struct Source
+    {
+        int cell = 0;
+        const ColumnDictionary *dictionary = nullptr;
+    };
+    std::vector<Source> sources;
+    const bool plain = m_cellOf.empty() && m_dictionaries.empty();
+    if (!plain) {
+        for (int c = 0; c < cols; ++c) {
+            const ColumnDictionary *kept = dictionary(c);
+            if (!kept || c == joining)
+                sources.push_back({kept ? 0 : cellOf(c), c == joining ? kept : nullptr});
+        }
+    }
+    const bool joins = joining >= 0 && dictionary(joining);
     const std::size_t rows = m_rowAt.size();
+    if (joins) {
+        // The rows grow by the column's texts, a short row by turning long at most: a
+        // grid that could not hold them is refused before any row is touched.
+        const std::size_t most = m_arena.size() - m_garbage + dictionary(joining)->bytesAsRows() +
+                                 rows * (4 + 3 * sources.size());
+        if (most + 8 > kMaxArenaSize)
+            throw TabuloError(ErrorNumber::OutOfMemory,
+                              QStringLiteral("Out of memory: the grid cannot hold more text."));
+    }
     const std::size_t parts = partsFor(rows, 100'000);
     std::vector<TextArena> pieces(parts);
-    const char *arena = m_arena.data();
+    const char *arena = std::as_const(m_arena).data();
     inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
         RowBuilder cells;
         for (std::size_t r = begin; r < end; ++r) {
             std::uint32_t &at = m_rowAt[r];
-            if (!at)
+            if (!at && !joins)
                 continue;
             std::size_t moved;
-            if (!m_cellOf.empty() || static_cast<unsigned char>(arena[at]) == kRefsRow) {
+            if (!plain || static_cast<unsigned char>(arena[at]) == kRefsRow) {
                 // Moved columns are put back in order; a refs row is packed again.
-                if (!m_cellOf.empty()) {
+                if (!plain) {
                     cells.clear();
-                    for (int c = 0; c < cols; ++c)
-                        cells.add(rowText(arena, at, m_cellOf[std::size_t(c)]));
+                    for (const Source &source : sources)
+                        cells.add(source.dictionary ? source.dictionary->text(r)
+                                                    : rowText(arena, at, source.cell));
                 } else {
                     gatherRow(arena, at, rowCellCount(arena, at), cells);
                 }
@@ -377,21 +506,166 @@ void GridModel::compactArena(int cols)
     });
     m_arena.swap(compacted);
     m_garbage = 0;
-    if (!m_cellOf.empty()) {
-        m_cellOf.clear();
-        m_widestRow = std::min(m_widestRow, cols);
-    }
+    if (joins)
+        m_dictionaries[std::size_t(joining)].reset();
+    if (!plain)
+        renumberCells(cols);
 }
 
-// Leaves every row with texts for at most cols cells; the texts cut off are garbage.
+void GridModel::renumberCells(int cols)
+{
+    if (m_dictionaries.size() > std::size_t(cols))
+        m_dictionaries.resize(std::size_t(cols));
+    if (std::none_of(m_dictionaries.begin(), m_dictionaries.end(),
+                     [](const auto &dictionary) { return bool(dictionary); }))
+        m_dictionaries.clear();
+    int cells = 0;
+    if (m_dictionaries.empty()) {
+        m_cellOf.clear();
+        cells = cols;
+    } else {
+        m_cellOf.assign(std::size_t(std::max(cols, m_cols)), -1);
+        for (int c = 0; c < cols; ++c) {
+            if (!m_dictionaries[std::size_t(c)])
+                m_cellOf[std::size_t(c)] = cells++;
+        }
+        m_dictionaries.resize(std::size_t(std::max(cols, m_cols)));
+    }
+    m_widestRow = std::min(m_widestRow, cells);
+}
+
+bool GridModel::removeDictionaryCells()
+{
+    // The cells kept in the rows, in column order.
+    std::vector<int> kept;
+    for (int c = 0; c < m_cols; ++c) {
+        if (!m_dictionaries[std::size_t(c)])
+            kept.push_back(c);
+    }
+    const std::size_t rows = m_rowAt.size();
+    const std::size_t parts = partsFor(rows, 100'000);
+    // A loaded grid's rows lie in the arena one after another in row order: each part's
+    // rows then lie in a stretch of their own, which its rows, only getting shorter, are
+    // written again into from its start.
+    std::vector<std::size_t> from(parts, 0), to(parts, 0);
+    std::atomic<bool> inOrder{true};
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        const char *arena = m_arena.data();
+        std::size_t reachedHere = 0;
+        for (std::size_t r = begin; r < end; ++r) {
+            if (const std::uint32_t at = m_rowAt[r]) {
+                if (at < reachedHere || static_cast<unsigned char>(arena[at]) == kRefsRow)
+                    inOrder.store(false, std::memory_order_relaxed);
+                if (!from[k])
+                    from[k] = at;
+                reachedHere = at + rowBytes(arena, at);
+            }
+        }
+        to[k] = reachedHere;
+    });
+    std::size_t reached = 0;
+    for (std::size_t k = 0; k < parts && inOrder.load(); ++k) {
+        if (!from[k])
+            continue;
+        if (from[k] < reached)
+            inOrder.store(false);
+        reached = to[k];
+    }
+    if (!inOrder.load())
+        return false;
+    char *arena = m_arena.data();
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        std::size_t write = from[k];
+        RowBuilder cells;
+        for (std::size_t r = begin; r < end; ++r) {
+            std::uint32_t &at = m_rowAt[r];
+            if (!at)
+                continue;
+            cells.clear();
+            for (const int c : kept)
+                cells.add(rowText(arena, at, c));
+            cells.trim();
+            if (cells.count() == 0) {
+                at = 0;
+                continue;
+            }
+            cells.write(arena + write);
+            at = std::uint32_t(write);
+            write += cells.bytes();
+        }
+        to[k] = write;
+    });
+    // The parts' rows are moved down next to each other, in order.
+    std::size_t end = 1;
+    std::vector<std::uint32_t> shift(parts, 0);
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (!from[k])
+            continue;
+        std::memmove(arena + end, arena + from[k], to[k] - from[k]);
+        shift[k] = std::uint32_t(from[k] - end);
+        end += to[k] - from[k];
+    }
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t stop) {
+        for (std::size_t r = begin; r < stop; ++r) {
+            if (m_rowAt[r])
+                m_rowAt[r] -= shift[k];
+        }
+    });
+    m_arena.resizeUninitialised(end);
+    m_arena.shrinkToFit();
+    return true;
+}
+
+void GridModel::makeDictionaries()
+{
+    m_dictionaries.clear();
+    if (m_rows <= 0 || m_cols <= 0)
+        return;
+    std::vector<int> cells(static_cast<std::size_t>(m_cols));
+    for (int c = 0; c < m_cols; ++c)
+        cells[std::size_t(c)] = c;
+    std::vector<std::unique_ptr<ColumnDictionary>> built =
+        ColumnDictionary::build(m_arena.data(), m_rowAt, cells);
+    if (std::none_of(built.begin(), built.end(), [](const auto &d) { return bool(d); }))
+        return;
+    m_dictionaries = std::move(built);
+    if (!removeDictionaryCells())
+        compactArena(m_cols);
+    else
+        renumberCells(m_cols);
+}
+
+// Leaves every row with texts for the first cols columns only; the texts cut off are
+// garbage.
 void GridModel::cutRowCells(int cols)
 {
+    // The cells the columns kept take in the rows: as many as the columns themselves
+    // but for those kept as dictionaries, when the cells are in column order.
+    int cells = cols;
     if (!m_cellOf.empty()) {
-        // Moved columns: the rows are written again with the columns' texts in order,
-        // those of the columns cut off left out.
-        compactArena(cols);
+        int next = 0;
+        for (int c = 0; c < m_cols; ++c) {
+            if (dictionary(c))
+                continue;
+            if (m_cellOf[std::size_t(c)] != next++) {
+                // Moved columns: the rows are written again with the columns' texts in
+                // order, those of the columns cut off left out.
+                compactArena(cols);
+                return;
+            }
+        }
+        cells = 0;
+        for (int c = 0; c < cols; ++c)
+            cells += dictionary(c) ? 0 : 1;
+        cutRowsToCells(cells);
+        renumberCells(cols);
         return;
     }
+    cutRowsToCells(cells);
+}
+
+void GridModel::cutRowsToCells(int cols)
+{
     if (m_widestRow <= cols)
         return;
     for (std::uint32_t &at : m_rowAt) {

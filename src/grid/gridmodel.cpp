@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tabulo {
 
@@ -41,9 +42,13 @@ void GridModel::setRows(int rows)
         return;
     for (std::size_t r = std::size_t(rows); r < m_rowAt.size(); ++r) {
         if (m_rowAt[r])
-            m_garbage += rowBytesWithTexts(m_arena.data(), m_rowAt[r]);
+            m_garbage += rowBytesWithTexts(std::as_const(m_arena).data(), m_rowAt[r]);
     }
     m_rowAt.resize(std::size_t(rows), 0);
+    for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
+        if (dictionary)
+            dictionary->resizeRows(std::size_t(rows));
+    }
     for (std::vector<std::uint16_t> &column : m_looks) {
         if (column.size() > std::size_t(rows))
             column.resize(std::size_t(rows));
@@ -82,6 +87,8 @@ void GridModel::setCols(int cols)
             m_cellOf.push_back(c);
         m_cellOf.resize(std::size_t(cols));
     }
+    if (!m_dictionaries.empty())
+        m_dictionaries.resize(std::size_t(cols));
     m_colInfo.resize(cols);
     if (m_numbers.size() > std::size_t(cols))
         m_numbers.resize(std::size_t(cols));
@@ -359,6 +366,8 @@ void GridModel::MoveColumn(int col, int position)
             m_cellOf[std::size_t(c)] = c;
     }
     rotateRow(m_cellOf.begin());
+    if (!m_dictionaries.empty())
+        rotateRow(m_dictionaries.begin());
     if (!m_looks.empty()) {
         if (m_looks.size() <= std::size_t(std::max(col, position)))
             m_looks.resize(std::size_t(std::max(col, position)) + 1);
@@ -478,6 +487,7 @@ void GridModel::installLoaded(LoadedTable &table)
     m_cellOf.clear();
     m_rows = rows;
     m_cols = cols;
+    makeDictionaries();
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
     m_rowFlags.assign(std::size_t(rows), 0);
@@ -505,6 +515,7 @@ void GridModel::ClearCells()
     m_garbage = 0;
     m_widestRow = 0;
     m_cellOf.clear();
+    m_dictionaries.clear();
     m_looks = {};
     m_lookTable.assign(1, CellLook{});
     m_numbers.clear();

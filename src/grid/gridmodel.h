@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grid/textdictionary.h"
 #include "text/columntype.h"
 #include "text/rowtexts.h"
 #include "text/textarena.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFileDevice;
@@ -28,7 +30,9 @@ class QFileDevice;
 //
 // Storage is built for millions of rows: the texts of a row lie together in a text
 // arena (text/rowtexts.h), found through one 32-bit offset a row (a moved column keeps
-// its place in the rows, a map says where each column's texts are); cell looks are
+// its place in the rows, a map says where each column's texts are); a loaded column
+// whose texts repeat enough is kept as a dictionary instead (textdictionary.h: each
+// distinct text once, a byte or two a cell), its texts out of the rows; cell looks are
 // indexes into a small table of distinct looks, two bytes a cell, kept only for the
 // columns that have a look other than the default and only down to the last such row;
 // row flags take a byte a row, and row heights two bytes a row once a row has a height
@@ -52,6 +56,7 @@ class QFileDevice;
 namespace tabulo {
 
 class ColumnNumbers;
+class GridTexts;
 struct LoadedTable;
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
@@ -149,9 +154,28 @@ public:
     {
         if (!validCell(row, col))
             return {};
+        if (!m_dictionaries.empty()) {
+            if (const ColumnDictionary *dictionary = m_dictionaries[std::size_t(col)].get())
+                return dictionary->text(std::size_t(row));
+        }
         return rowText(m_arena.data(), m_rowAt[std::size_t(row)], cellOf(col));
     }
+    // The dictionary that holds the column's texts (textdictionary.h), or nullptr when
+    // they lie in the rows of texts; valid until the next change of the grid. A scan may
+    // judge each of its entries once and then the cells by their entries' numbers.
+    const ColumnDictionary *dictionary(int col) const
+    {
+        return col >= 0 && std::size_t(col) < m_dictionaries.size()
+                   ? m_dictionaries[std::size_t(col)].get()
+                   : nullptr;
+    }
     void setTextUtf8(int row, int col, QByteArrayView utf8);
+    // Gives every cell of the column whose text replacement gives a new text for (it
+    // returns nothing to leave the text) that text, as setTextUtf8 would one cell at a
+    // time; it is asked once for each distinct text of a column kept as a dictionary,
+    // and never for the empty text.
+    using TextReplacement = std::function<std::optional<QByteArray>(QByteArrayView text)>;
+    void replaceTexts(int col, const TextReplacement &replacement);
     bool isEmptyCell(int row, int col) const { return textUtf8(row, col).isEmpty(); }
     // Asks the processor to bring the cell's row of texts into its cache, without
     // waiting for it: a scan that follows the rows after a sort, whose texts lie far
@@ -164,6 +188,9 @@ public:
         __builtin_prefetch(texts);
         __builtin_prefetch(texts + 64);
     }
+    // The texts of the rows from row1 to row2 that are not hidden and of the given
+    // columns, kept as they are now (gridtexts.h).
+    GridTexts keepTexts(int row1, int row2, const std::vector<int> &cols) const;
     // Where the row's texts lie in the grid's storage, as a number that orders rows by
     // their place in memory, without reading them: a scan free to visit rows in any order
     // visits them by this, so that it reads memory from start to end even after a sort
@@ -345,7 +372,9 @@ public:
         std::size_t rowOffsets = 0;
         std::size_t rowInfo = 0;
         std::size_t looks = 0;
-        std::size_t numbers = 0; // the kept values of numeric columns
+        std::size_t numbers = 0;      // the kept values of numeric columns
+        std::size_t dictionaries = 0; // the columns kept as dictionaries (their garbage in
+                                      // garbage)
     };
     StorageBytes storageBytes() const;
     // Counts every change; the view repaints when it moves and drawing is on.
@@ -406,9 +435,22 @@ private:
     void makeRefsRow(int row, int minCount);
     void storeInRefsRow(int row, int cell, QByteArrayView utf8);
     // Writes every row again packed, the columns' texts in order when columns have moved
-    // (only those of the first cols columns then).
-    void compactArena(int cols);
+    // or are kept as dictionaries (only those of the first cols columns then); the
+    // column joining, when there is one, leaves its dictionary for the rows.
+    void compactArena(int cols, int joining = -1);
     void cutRowCells(int cols);
+    // Leaves every row with texts for at most the first cells cells.
+    void cutRowsToCells(int cells);
+    // Keeps the loaded columns whose texts repeat as dictionaries, their texts taken
+    // out of the rows.
+    void makeDictionaries();
+    // Writes the rows of a load again where they are, without the cells of the columns
+    // now kept as dictionaries; false, with nothing changed, when the rows do not lie in
+    // the arena in row order.
+    bool removeDictionaryCells();
+    // Numbers the cells of the columns kept in the rows in column order, after the rows
+    // were written so.
+    void renumberCells(int cols);
 
     void raiseCellChanged(int row, int col);
     void touch();
@@ -428,6 +470,7 @@ private:
                               const Advances &boldAdvances) const;
     void fitHeights(int col1, int col2);
     void applyRowOrder(int row1, const std::vector<int> &order);
+    // The kept values and the dictionaries' cells follow their rows.
     void orderNumbers(int row1, const std::vector<int> &order);
     void numbersCellChanged(int row, int col);
     void dropNumbers(int col);
@@ -450,8 +493,12 @@ private:
     std::size_t m_garbage = 0; // bytes of the arena no row refers to any more
     int m_widestRow = 0;       // no row holds texts for more cells than this
     // The cell of the rows of texts that holds each column's texts, once columns have
-    // moved (a move changes only this); empty while column c's texts are cell c's.
+    // moved (a move changes only this) or some are kept as dictionaries (-1 for those);
+    // empty while column c's texts are cell c's.
     std::vector<int> m_cellOf;
+    // The columns kept as dictionaries, by column (nullptr for one kept in the rows);
+    // empty while there are none.
+    std::vector<std::unique_ptr<ColumnDictionary>> m_dictionaries;
 
     // Cell looks, column by column: a column's look indexes reach down to its last row
     // with a look other than the default, the rows below have the default; the columns

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace tabulo {
 namespace {
@@ -198,6 +199,8 @@ bool isTextKey(const KeyColumn &kc)
 // after a sort the rows' texts lie far apart.
 constexpr std::size_t kKeyAhead = 16;
 
+SortKey keyOfText(const KeyColumn &kc, QByteArrayView cell);
+
 SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
 {
     SortKey key;
@@ -220,8 +223,22 @@ SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
             return key;
         }
     }
-    const QByteArrayView cell = grid.textUtf8(row, kc.col);
+    return keyOfText(kc, grid.textUtf8(row, kc.col));
+}
+
+SortKey keyOfText(const KeyColumn &kc, QByteArrayView cell)
+{
+    SortKey key;
     switch (kc.setting) {
+    case SortSetting::NumericAscending:
+    case SortSetting::NumericDescending:
+        // What numericValue reads of the text.
+        key.kind = 1;
+        if (const auto v = values::readNumber(cell))
+            key.number = *v;
+        else
+            key.number = values::leadingNumber(cell);
+        break;
     case SortSetting::TextAscendingNoCase:
     case SortSetting::TextDescendingNoCase:
         key.kind = 3;
@@ -244,8 +261,8 @@ SortKey keyOf(const GridModel &grid, const KeyColumn &kc, int row)
     return key;
 }
 
-int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, const SortKey &y,
-                int rowX, int rowY)
+// The order of two keys; texts() gives the two texts where the keys alone do not tell.
+template <typename Texts> int compareKeysWith(const SortKey &x, const SortKey &y, Texts texts)
 {
     if (x.kind != y.kind)
         return x.kind < y.kind ? -1 : 1;
@@ -258,9 +275,82 @@ int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, co
             if (!x.longer && !y.longer)
                 return 0;
         }
-        return compareNoCase(grid.textUtf8(rowX, kc.col), grid.textUtf8(rowY, kc.col));
+        const auto [a, b] = texts();
+        return compareNoCase(a, b);
     }
     return 0;
+}
+
+int compareKeys(const GridModel &grid, const KeyColumn &kc, const SortKey &x, const SortKey &y,
+                int rowX, int rowY)
+{
+    return compareKeysWith(
+        x, y, [&] { return std::pair(grid.textUtf8(rowX, kc.col), grid.textUtf8(rowY, kc.col)); });
+}
+
+// The order of the n rows from r1 on by one key column kept as a dictionary: the
+// distinct texts are put in the key's order once, each with its rank (equal keys share
+// one), and the rows are sorted stably by their texts' ranks, which gives the order that
+// the stable sort on the rows' own keys gives. Returns false, with order untouched, when
+// the rows already stand in that order (a stable sort leaves them as they are).
+bool dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
+                     std::vector<int> &order)
+{
+    // A text's key is the key of a cell that holds it; a kept value reads as its text.
+    kc.numbers = nullptr;
+    const std::size_t entries = dictionary.entries();
+    std::vector<SortKey> keys(entries);
+    for (std::uint32_t e = 0; e < entries; ++e)
+        keys[e] = keyOfText(kc, dictionary.entryText(e));
+    const auto compare = [&](std::uint32_t a, std::uint32_t b) {
+        return compareKeysWith(keys[a], keys[b], [&] {
+            return std::pair(dictionary.entryText(a), dictionary.entryText(b));
+        });
+    };
+    std::vector<std::uint32_t> byKey(entries);
+    for (std::uint32_t e = 0; e < entries; ++e)
+        byKey[e] = e;
+    std::sort(byKey.begin(), byKey.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compare(a, b) < 0; });
+    std::vector<std::uint32_t> rank(entries, 0);
+    std::uint32_t last = 0;
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (i > 0 && compare(byKey[i - 1], byKey[i]) != 0)
+            ++last;
+        rank[byKey[i]] = last;
+    }
+    const bool desc = descending(kc.setting);
+    const std::size_t n = order.size();
+    // Each part checks its rows against the row before them (as Remove All Filters finds
+    // the lines still in the order of its last sort).
+    std::atomic<bool> outOfOrder{false};
+    inParallel(n - 1, [&](std::size_t begin, std::size_t end) {
+        std::uint32_t previous = rank[dictionary.code(std::size_t(r1) + begin)];
+        for (std::size_t i = begin + 1; i <= end; ++i) {
+            const std::uint32_t r = rank[dictionary.code(std::size_t(r1) + i)];
+            if (desc ? r > previous : r < previous) {
+                outOfOrder.store(true, std::memory_order_relaxed);
+                return;
+            }
+            previous = r;
+        }
+    });
+    if (!outOfOrder.load())
+        return false;
+    const auto pairs = std::make_unique_for_overwrite<RadixItem32[]>(n);
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t r = rank[dictionary.code(std::size_t(r1) + i)];
+            pairs[i] = {desc ? last - r : r, int(i)};
+        }
+    });
+    checkpoint(0.3);
+    radixSort(pairs.get(), n);
+    inParallel(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            order[i] = pairs[i].index;
+    });
+    return true;
 }
 
 // The sorted items grouped by kind, stably: empties, numbers and dates, or the other way
@@ -433,7 +523,12 @@ void GridModel::SortSelection(SortSetting setting)
         return;
     std::vector<int> order(static_cast<std::size_t>(r2 - r1 + 1));
     const bool oneNumberKey = keyColumns.size() == 1 && !isTextKey(keyColumns[0]);
-    if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
+    const ColumnDictionary *entries =
+        keyColumns.size() == 1 ? dictionary(keyColumns[0].col) : nullptr;
+    if (entries) {
+        if (!dictionaryOrder(*entries, keyColumns[0], r1, order))
+            return;
+    } else if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
         generalStableOrder(*this, keyColumns, r1, order);
     checkpoint(0.8);
     applyRowOrder(r1, order);
@@ -499,6 +594,10 @@ template <typename T> void gatherRows(T *cells, std::size_t width, const std::ve
 
 void GridModel::orderNumbers(int row1, const std::vector<int> &order)
 {
+    for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
+        if (dictionary)
+            dictionary->applyRowOrder(std::size_t(row1), order);
+    }
     for (const std::unique_ptr<ColumnNumbers> &numbers : m_numbers) {
         if (numbers)
             numbers->applyRowOrder(row1, order);

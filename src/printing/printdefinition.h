@@ -1,23 +1,44 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
 
-#include <cstdint>
+#include <memory>
 #include <vector>
+
+namespace tabulo {
+class GridTexts;
+}
 
 // The record of one print job: written by the print driver from a grid, copied by
 // each print preview window, which lays out and paints its own document from it.
 namespace tabulo::printing {
 
+// A cell of a printed table's body as it prints: its text without marks, and whether
+// it prints bold.
+struct PrintedCell
+{
+    QString text;
+    bool bold = false;
+};
+
+// How the cells of one column of a grid print (the cell text rule of the print driver,
+// printdriver.h): the column's data type, and whether it is the first printed column,
+// which is never formatted.
+struct PrintedColumn
+{
+    int dataType = 0;
+    bool first = false;
+};
+
 // The body of a printed table: texts indexed [column, row]. Row 0 is the empty row in
-// front of the data rows; every row has the same number of column slots. The texts
-// live in one UTF-8 buffer, so that a body of a million rows costs a few bytes per
-// cell, and copies share the buffers until one of them changes.
+// front of the data rows; every row has the same number of column slots.
+//
+// The body keeps the grid's texts as they were when it was taken (gridtexts.h), with
+// the rule of each column and which cells print bold, and makes each cell's text when
+// it is asked for, as its page is painted: a body of ten million rows costs a few
+// bytes a row, and copies share all of it.
 class PrintBody final
 {
 public:
@@ -29,22 +50,25 @@ public:
     // The last row index: the number of data rows (row 0 is the empty row).
     int lastRow() const { return rowCount() - 1; }
 
-    QByteArrayView utf8(int column, int row) const;
-    QString text(int column, int row) const { return QString::fromUtf8(utf8(column, row)); }
+    // The text as printed, a bold cell in the bold group "{\b " ... "}".
+    QString text(int column, int row) const;
+    PrintedCell cell(int column, int row) const;
+    // The UTF-8 bytes of the cell's text without marks, as cell() gives it.
+    qsizetype printedBytes(int column, int row) const;
 
-    // Appends an empty row; cells are then filled from column 0 on with appendCell.
-    void appendRow();
-    // Stores the next cell of the last row; slots not filled stay empty.
-    void appendCell(QStringView text);
-    void appendCell(QByteArrayView utf8);
-    void reserve(int rows, qsizetype bytes);
+    // The grid's texts as kept, their rows after the empty row 0, their columns from
+    // slot 0 on, each printed by its rule (braces: negative numbers in braces); bold
+    // holds a flag for each kept cell, row by row (empty: none is bold).
+    void takeGridTexts(std::shared_ptr<const GridTexts> texts, std::vector<PrintedColumn> columns,
+                       bool braces, std::vector<bool> bold);
 
 private:
     int m_columns = 0;
     int m_rows = 0;
-    int m_filled = 0;            // cells of the last row given so far
-    QByteArray m_arena;          // every cell text, one after the other
-    QList<std::uint32_t> m_ends; // end offset of each given cell in m_arena, row by row
+    std::shared_ptr<const GridTexts> m_grid;
+    std::vector<PrintedColumn> m_rules;
+    bool m_braces = false;
+    std::shared_ptr<const std::vector<bool>> m_bold;
 };
 
 // One table: the items of the definition's tables array for one table number.

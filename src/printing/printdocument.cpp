@@ -2,7 +2,9 @@
 
 #include "grid/colournumbers.h"
 #include "printing/printdriver.h"
+#include "printing/textshaper.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 #include "text/values.h"
 #include "widgets/twips.h"
 
@@ -10,6 +12,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -72,36 +75,46 @@ void splitParts(const QString &text, QString *left, QString *centre, QString *ri
 }
 
 // The printed width of the widest figure of a body column. Figures are as wide as
-// their characters make them, so only the longest texts are measured: a body of a
-// million rows costs one pass over the text lengths and a few measurements.
+// their characters make them, so only the longest texts are measured: a body of
+// millions of rows costs one pass over the printed lengths, side by side, and a few
+// measurements, of the first texts down the column that are the longest or one
+// character short of it.
 double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plain,
                     const QFontMetricsF &bold)
 {
-    if (column >= body.columnCount())
-        return 0;
-    const auto innerOf = [](QByteArrayView stored, bool *isBold) {
-        QByteArrayView inner;
-        *isBold = isBoldMarked(stored, &inner);
-        return *isBold ? inner : stored;
-    };
-    qsizetype longest = 0;
-    for (int r = 1; r < body.rowCount(); ++r) {
-        bool isBold = false;
-        longest = std::max(longest, innerOf(body.utf8(column, r), &isBold).size());
-    }
-    if (longest == 0)
+    if (column >= body.columnCount() || body.rowCount() <= 1)
         return 0;
     constexpr int kMeasuredAtMost = 64;
+    const auto rows = std::size_t(body.rowCount() - 1); // rows 1 on
+    const std::size_t parts = partsFor(rows, 50'000);
+    std::vector<qsizetype> longestOf(parts, 0);
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        qsizetype longest = 0;
+        for (std::size_t r = begin; r < end; ++r)
+            longest = std::max(longest, body.printedBytes(column, int(r) + 1));
+        longestOf[k] = longest;
+    });
+    const qsizetype longest = *std::max_element(longestOf.begin(), longestOf.end());
+    if (longest == 0)
+        return 0;
+    // The rows worth measuring, the first of each part: taken in part order, they are
+    // the first rows down the column.
+    std::vector<std::vector<int>> chosenOf(parts);
+    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        for (std::size_t r = begin; r < end && chosenOf[k].size() < kMeasuredAtMost; ++r) {
+            if (body.printedBytes(column, int(r) + 1) + 1 >= longest)
+                chosenOf[k].push_back(int(r) + 1);
+        }
+    });
     int measured = 0;
     double widest = 0;
-    for (int r = 1; r < body.rowCount() && measured < kMeasuredAtMost; ++r) {
-        bool isBold = false;
-        const QByteArrayView text = innerOf(body.utf8(column, r), &isBold);
-        if (text.size() + 1 < longest)
-            continue;
-        ++measured;
-        widest =
-            std::max(widest, (isBold ? bold : plain).horizontalAdvance(QString::fromUtf8(text)));
+    for (const std::vector<int> &chosen : chosenOf) {
+        for (int r : chosen) {
+            if (measured++ >= kMeasuredAtMost)
+                return widest;
+            const PrintedCell cell = body.cell(column, r);
+            widest = std::max(widest, (cell.bold ? bold : plain).horizontalAdvance(cell.text));
+        }
     }
     return widest;
 }
@@ -178,6 +191,14 @@ const PrintDocument::Layout &PrintDocument::layoutFor(const QPaintDevice *device
         l.dpiY == dpiY)
         return l;
 
+    // The widest figures are found side by side, while the event loop turns: a view of
+    // this document that repaints meanwhile must wait for the layout (layingOut()).
+    struct LayingOut
+    {
+        bool &flag;
+        explicit LayingOut(bool &f) : flag(f) { flag = true; }
+        ~LayingOut() { flag = false; }
+    } layingOut(m_layingOut);
     l = Layout{};
     l.width = width;
     l.height = height;
@@ -369,12 +390,13 @@ int PrintDocument::pageCount(QPaintDevice *device) const
     return int(layoutFor(device).pages.size());
 }
 
-void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text,
-                                    double top, Qt::Alignment align) const
+void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout,
+                                    const QPaintDevice *device, const QString &text, double top,
+                                    Qt::Alignment align) const
 {
     if (text.isEmpty())
         return;
-    const QFontMetricsF fm(m_headerFont, painter.device());
+    const QFontMetricsF fm(m_headerFont, device);
     const QStringList lines = text.split(QLatin1Char('\n'));
     double y = top;
     for (const QString &line : lines) {
@@ -385,7 +407,7 @@ void PrintDocument::paintHeaderPart(QPainter &painter, const Layout &layout, con
 }
 
 void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
-                                   const Segment &segment) const
+                                   const QPaintDevice *device, const Segment &segment) const
 {
     const PrintTable &table = m_def.tables[std::size_t(segment.table)];
     const TableLayout &tl = layout.tables[std::size_t(segment.table)];
@@ -395,8 +417,13 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     const double right = tl.columns.back().left + tl.columns.back().width;
     const double pad = layout.padding;
 
-    const QFontMetricsF bodyMetrics(m_bodyFont, painter.device());
-    const QFontMetricsF boldMetrics(m_boldFont, painter.device());
+    const QFontMetricsF bodyMetrics(m_bodyFont, device);
+    const QFontMetricsF boldMetrics(m_boldFont, device);
+    // A PDF file writes a text object for every text it is given: it is given the glyphs
+    // of a page's cells a font at a time. Other devices are given the cells' texts.
+    const bool asGlyphs =
+        painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
+    GlyphBatch glyphs;
     const auto drawCell = [&](const Column &column, const QString &text, double rowTop,
                               double rowHeight, bool bold) {
         if (text.isEmpty())
@@ -409,18 +436,24 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
             shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
         }
         const double room = std::max(0.0, column.width - 2 * pad);
-        double textWidth = fm.horizontalAdvance(shown);
-        if (textWidth > room) {
-            shown = fm.elidedText(shown, Qt::ElideRight, room);
-            textWidth = fm.horizontalAdvance(shown);
-        }
-        double x = column.left + pad;
-        if (column.align & Qt::AlignRight)
-            x = column.left + column.width - pad - textWidth;
-        else if (column.align & Qt::AlignHCenter)
-            x = column.left + (column.width - textWidth) / 2;
+        const auto leftOf = [&](double textWidth) {
+            if (column.align & Qt::AlignRight)
+                return column.left + column.width - pad - textWidth;
+            if (column.align & Qt::AlignHCenter)
+                return column.left + (column.width - textWidth) / 2;
+            return column.left + pad;
+        };
         const double baseline = rowTop + (rowHeight - fm.height()) / 2 + fm.ascent();
-        painter.drawText(QPointF(x, baseline), shown);
+        const ShapedText &shaped = shaper(layout, device, bold).shape(shown);
+        if (shaped.width > room) {
+            shown = fm.elidedText(shown, Qt::ElideRight, room);
+            painter.drawText(QPointF(leftOf(fm.horizontalAdvance(shown)), baseline), shown);
+        } else if (asGlyphs) {
+            // Shaped once, painted as glyphs wherever the text comes again.
+            glyphs.add(shaped, QPointF(leftOf(shaped.width), baseline - shaped.ascent));
+        } else {
+            painter.drawText(QPointF(leftOf(shaped.width), baseline), shown);
+        }
     };
 
     // The heading row, on its background.
@@ -440,25 +473,34 @@ void PrintDocument::paintTableRows(QPainter &painter, const Layout &layout,
     bool boldNow = true;
     for (int r = segment.firstRow; r < segment.endRow; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const QByteArrayView stored = table.body.utf8(c, r);
-            if (stored.isEmpty())
+            const PrintedCell cell = table.body.cell(c, r);
+            if (cell.text.isEmpty())
                 continue;
-            QByteArrayView inner;
-            const bool bold = isBoldMarked(stored, &inner);
-            if (bold != boldNow) {
-                painter.setFont(bold ? m_boldFont : m_bodyFont);
-                boldNow = bold;
+            if (cell.bold != boldNow) {
+                painter.setFont(cell.bold ? m_boldFont : m_bodyFont);
+                boldNow = cell.bold;
             }
-            drawCell(tl.columns[std::size_t(c)], QString::fromUtf8(bold ? inner : stored), y,
-                     layout.rowHeight, bold);
+            drawCell(tl.columns[std::size_t(c)], cell.text, y, layout.rowHeight, cell.bold);
         }
         y += layout.rowHeight;
     }
+    glyphs.paint(painter);
 }
 
-void PrintDocument::paintPage(QPainter &painter, int page) const
+TextShaper &PrintDocument::shaper(const Layout &layout, const QPaintDevice *device, bool bold) const
 {
-    const Layout &layout = layoutFor(painter.device());
+    std::unique_ptr<TextShaper> &shaper = layout.shapers[bold ? 1 : 0];
+    if (!shaper)
+        shaper = std::make_unique<TextShaper>(bold ? m_boldFont : m_bodyFont, device);
+    return *shaper;
+}
+
+void PrintDocument::paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const
+{
+    if (m_layingOut)
+        return;
+    const QPaintDevice *device = layoutDevice ? layoutDevice : painter.device();
+    const Layout &layout = layoutFor(device);
     if (page < 0 || page >= int(layout.pages.size()))
         return;
     painter.save();
@@ -467,37 +509,37 @@ void PrintDocument::paintPage(QPainter &painter, int page) const
     painter.setFont(m_headerFont);
     QString left, centre, right;
     splitParts(m_def.pageHeader, &left, &centre, &right);
-    paintHeaderPart(painter, layout, left, layout.headerTop, Qt::AlignLeft);
-    paintHeaderPart(painter, layout, centre, layout.headerTop, Qt::AlignHCenter);
-    paintHeaderPart(painter, layout, right, layout.headerTop, Qt::AlignRight);
+    paintHeaderPart(painter, layout, device, left, layout.headerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, device, centre, layout.headerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, device, right, layout.headerTop, Qt::AlignRight);
 
     QString footLeft, footCentre, footRight;
     const QString footer =
         QString(m_footer).replace(QLatin1String("%d"), QString::number(page + 1));
     splitParts(footer, &footLeft, &footCentre, &footRight);
-    const double footerTop =
-        layout.footerTop + QFontMetricsF(m_headerFont, painter.device()).height() / 2;
-    paintHeaderPart(painter, layout, footLeft, footerTop, Qt::AlignLeft);
-    paintHeaderPart(painter, layout, footCentre, footerTop, Qt::AlignHCenter);
-    paintHeaderPart(painter, layout, footRight, footerTop, Qt::AlignRight);
+    const double footerTop = layout.footerTop + QFontMetricsF(m_headerFont, device).height() / 2;
+    paintHeaderPart(painter, layout, device, footLeft, footerTop, Qt::AlignLeft);
+    paintHeaderPart(painter, layout, device, footCentre, footerTop, Qt::AlignHCenter);
+    paintHeaderPart(painter, layout, device, footRight, footerTop, Qt::AlignRight);
 
     for (const Segment &segment : layout.pages[std::size_t(page)])
-        paintTableRows(painter, layout, segment);
+        paintTableRows(painter, layout, device, segment);
     for (const NoteLine &note : layout.notes) {
         if (note.page == page)
-            paintNote(painter, layout, note);
+            paintNote(painter, layout, device, note);
     }
     painter.restore();
 }
 
-void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const
+void PrintDocument::paintNote(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                              const NoteLine &note) const
 {
     const QStringList &texts = m_def.endNotes[note.row];
     if (texts.isEmpty())
         return;
     const bool bold = m_def.endNoteBold(note.row);
     painter.setFont(bold ? m_boldFont : m_bodyFont);
-    const QFontMetricsF fm(painter.font(), painter.device());
+    const QFontMetricsF fm(painter.font(), device);
     if (note.block < 0) {
         const QRectF rect(layout.content.left(), note.top, layout.content.width(), note.height);
         painter.drawText(rect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, texts[0]);

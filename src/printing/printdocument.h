@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/printdefinition.h"
+#include "printing/textshaper.h"
 
 #include <QDateTime>
 #include <QFont>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 class QPagedPaintDevice;
@@ -55,9 +57,16 @@ public:
 
     // Pages the document takes on the device (one page of it, full page).
     int pageCount(QPaintDevice *device) const;
+    // The document is being laid out for a device, turns of the event loop among it:
+    // nothing is painted meanwhile.
+    bool layingOut() const { return m_layingOut; }
     // Paints one page (from 0) onto the painter's device, whose origin is the paper's
     // corner.
-    void paintPage(QPainter &painter, int page) const;
+    void paintPage(QPainter &painter, int page) const { paintPage(painter, page, nullptr); }
+    // The same with the page laid out as on layoutDevice (the preview's printer), onto a
+    // painter whose device has the same resolution and whose transform scales the page
+    // to the size it is shown at; nullptr lays it out on the painter's device.
+    void paintPage(QPainter &painter, int page, const QPaintDevice *layoutDevice) const;
 
     // Paints every page onto a printer set up by setUpPrinter; false when the printer
     // could not start. With usePageRange, only the pages chosen in the print dialog.
@@ -110,14 +119,19 @@ private:
         std::vector<std::vector<Segment>> pages;
         std::vector<NoteLine> notes;
         std::vector<std::vector<Column>> noteBlocks; // the columns of each table block
+        // The texts of the cells painted, shaped for this device, plain and bold.
+        mutable std::unique_ptr<TextShaper> shapers[2];
     };
 
     const Layout &layoutFor(const QPaintDevice *device) const;
-    void paintHeaderPart(QPainter &painter, const Layout &layout, const QString &text, double top,
-                         Qt::Alignment align) const;
-    void paintTableRows(QPainter &painter, const Layout &layout, const Segment &segment) const;
+    void paintHeaderPart(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                         const QString &text, double top, Qt::Alignment align) const;
+    void paintTableRows(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                        const Segment &segment) const;
     void layOutNotes(Layout &layout, const QPaintDevice *device, double top) const;
-    void paintNote(QPainter &painter, const Layout &layout, const NoteLine &note) const;
+    TextShaper &shaper(const Layout &layout, const QPaintDevice *device, bool bold) const;
+    void paintNote(QPainter &painter, const Layout &layout, const QPaintDevice *device,
+                   const NoteLine &note) const;
 
     PrintDefinition m_def;
     QString m_footer;
@@ -125,6 +139,7 @@ private:
     QFont m_bodyFont;
     QFont m_boldFont;
     mutable Layout m_layout;
+    mutable bool m_layingOut = false;
 };
 
 } // namespace tabulo::printing

@@ -2,6 +2,7 @@
 
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
+#include "grid/gridtexts.h"
 #include "text/checkpoint.h"
 #include "text/decimal.h"
 #include "text/values.h"
@@ -64,23 +65,31 @@ bool isBoldMarked(QByteArrayView utf8, QByteArrayView *inner)
     return true;
 }
 
-QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces)
+QString printedText(QByteArrayView stored, int dataType, bool firstPrinted, bool braces)
 {
-    const QByteArrayView stored = grid.textUtf8(row, col);
     QString v = QString::fromUtf8(stored);
-    const int type = grid.ColDataType(col);
-    if (col != firstPrintedCol && type != DataType::Text && !values::readDate(stored)) {
-        if (type == DataType::Boolean) {
+    if (!firstPrinted && dataType != DataType::Text && !values::readDate(stored)) {
+        if (dataType == DataType::Boolean) {
             const auto number = values::readNumber(stored);
             v = (number && *number == -1.0) ? QStringLiteral("Y") : QStringLiteral("N");
         } else if (values::readNumber(stored)) {
             v = formatNumberCell(v, braces);
         }
     }
-    const CellLook &look = grid.look(row, col);
-    if (look.backColour == Colour::LightGrey || look.bold)
-        v = boldMark(v);
     return v;
+}
+
+bool printsBold(const GridModel &grid, int row, int col)
+{
+    const CellLook &look = grid.look(row, col);
+    return look.backColour == Colour::LightGrey || look.bold;
+}
+
+QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces)
+{
+    const QString v =
+        printedText(grid.textUtf8(row, col), grid.ColDataType(col), col == firstPrintedCol, braces);
+    return printsBold(grid, row, col) ? boldMark(v) : v;
 }
 
 QList<QStringList> ledgerTotalRows(const GridModel &ledger, int lines,
@@ -149,22 +158,34 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
             printedCols.push_back(c);
     }
 
+    // The body keeps the grid's texts as they are now and prints them as its pages are
+    // painted; only which cells print bold is read here.
     PrintTable table;
     table.body = PrintBody(grid.Cols() - 2);
-    PrintBody &body = table.body;
-    body.reserve(lastVisibleRow > kHeadingRow ? lastVisibleRow - kHeadingRow + 1 : 1,
-                 qsizetype(std::max(0, lastVisibleRow - kHeadingRow)) *
-                     qsizetype(printedCols.size()) * 8);
-    body.appendRow(); // the empty row 0
+    std::vector<PrintedColumn> rules;
+    for (int c : printedCols)
+        rules.push_back(PrintedColumn{grid.ColDataType(c), c == firstCol});
+    std::vector<bool> bold;
+    std::size_t kept = 0;
     for (int r = kFirstDataRow; r <= lastVisibleRow; ++r) {
-        if (r % 1024 == 1023)
+        if (r % 4096 == 4095)
             checkpoint(double(r) / lastVisibleRow);
         if (grid.RowHidden(r))
             continue;
-        body.appendRow();
-        for (int c : printedCols)
-            body.appendCell(printCellText(grid, r, c, firstCol, braces));
+        for (std::size_t i = 0; i < printedCols.size(); ++i) {
+            if (!printsBold(grid, r, printedCols[i]))
+                continue;
+            if (bold.empty())
+                bold.resize(std::size_t(std::max(0, lastVisibleRow - kHeadingRow)) *
+                            printedCols.size());
+            bold[kept * printedCols.size() + i] = true;
+        }
+        ++kept;
     }
+    bold.resize(bold.empty() ? 0 : kept * printedCols.size());
+    table.body.takeGridTexts(std::make_shared<const GridTexts>(
+                                 grid.keepTexts(kFirstDataRow, lastVisibleRow, printedCols)),
+                             std::move(rules), braces, std::move(bold));
 
     QStringList formats;
     QStringList headings;

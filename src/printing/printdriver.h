@@ -24,6 +24,11 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
 // positive number lines it up with the ")" of a negative one in braces), booleans as
 // "Y"/"N", bold and light grey cells enclosed in the bold group "{\b " ... "}".
 QString printCellText(const GridModel &grid, int row, int col, int firstPrintedCol, bool braces);
+// The same for a stored text of a column of the given data type, before any bold mark;
+// the first printed column is never formatted.
+QString printedText(QByteArrayView stored, int dataType, bool firstPrinted, bool braces);
+// Whether a cell prints bold: bold, or on light grey.
+bool printsBold(const GridModel &grid, int row, int col);
 
 // A column's total as the ledger's view shows it: the ledger column it belongs to now
 // (-1: gone), its heading, and its amount as a plain number (or why there is none).

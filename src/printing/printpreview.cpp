@@ -8,15 +8,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGraphicsView>
 #include <QKeySequence>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -68,27 +64,24 @@ frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool develop
 
     m_zoomBar = new QToolBar(page);
     m_zoomBar->setObjectName(QStringLiteral("tbPreview"));
-    m_vp = new QPrintPreviewWidget(&m_printer, page);
+    m_vp = new PageView(m_document, m_printer, page);
     m_vp->setObjectName(QStringLiteral("vp"));
     m_vp->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(m_vp, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter *printer) { m_document.print(*printer); });
 
     addViewAction(QStringLiteral("Whole &Page"), [this] {
-        m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_vp->setViewMode(PageView::SinglePageView);
         m_vp->fitInView();
     });
     addViewAction(QStringLiteral("Page &Width"), [this] {
-        m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
+        m_vp->setViewMode(PageView::SinglePageView);
         m_vp->fitToWidth();
-        showPageTop();
     });
     addViewAction(QStringLiteral("&Two Pages"), [this] {
-        m_vp->setViewMode(QPrintPreviewWidget::FacingPagesView);
+        m_vp->setViewMode(PageView::FacingPagesView);
         m_vp->fitInView();
     });
     addViewAction(QStringLiteral("Thumb&nail"),
-                  [this] { m_vp->setViewMode(QPrintPreviewWidget::AllPagesView); });
+                  [this] { m_vp->setViewMode(PageView::AllPagesView); });
     m_zoomBar->addSeparator();
     addViewAction(QStringLiteral("P&revious Page"),
                   [this] { m_vp->setCurrentPage(std::max(1, m_vp->currentPage() - 1)); });
@@ -116,9 +109,7 @@ frmPrintPreview::frmPrintPreview(const PrintDefinition &definition, bool develop
     connect(closeAction, &QAction::triggered, this, &frmPrintPreview::closeWindow);
     addAction(closeAction);
 
-    m_vp->setViewMode(QPrintPreviewWidget::SinglePageView);
     m_vp->fitToWidth();
-    m_vp->updatePreview();
 }
 
 frmPrintPreview::~frmPrintPreview() = default;
@@ -140,8 +131,10 @@ void frmPrintPreview::printMethod()
     if (execDialog(dialog) != QDialog::Accepted)
         return;
     printChosen(m_document, m_printer);
-    // The preview keeps showing every page, whatever range was printed.
+    // The preview keeps showing every page, whatever range was printed, on the paper
+    // the dialog chose.
     m_printer.setPrintRange(QPrinter::AllPages);
+    m_vp->updatePreview();
 }
 
 void frmPrintPreview::closeWindow()
@@ -152,27 +145,6 @@ void frmPrintPreview::closeWindow()
         sub->close();
     else
         close();
-}
-
-void frmPrintPreview::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    // The preview settles its zoom once it has its size; the first page is then shown
-    // from its top.
-    QTimer::singleShot(0, this, [this] { showPageTop(); });
-}
-
-void frmPrintPreview::showPageTop()
-{
-    auto *view = m_vp->findChild<QGraphicsView *>();
-    if (!view)
-        return;
-    QScrollBar *bar = view->verticalScrollBar();
-    if (m_vp->currentPage() <= 1)
-        bar->setValue(bar->minimum());
 }
 
 void frmPrintPreview::closeEvent(QCloseEvent *event)

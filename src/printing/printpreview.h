@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/pageview.h"
 #include "printing/printdocument.h"
 
 #include <QPrinter>
@@ -7,7 +8,6 @@
 
 #include <functional>
 
-class QPrintPreviewWidget;
 class QTabWidget;
 class QToolBar;
 
@@ -38,7 +38,7 @@ public:
     const PrintDocument &document() const { return m_document; }
     QPrinter &printer() { return m_printer; }
     QTabWidget *vsIndexTabPrintPreview() const { return m_tabs; }
-    QPrintPreviewWidget *vp() const { return m_vp; }
+    PageView *vp() const { return m_vp; }
     QToolBar *zoomBar() const { return m_zoomBar; }
 
 public Q_SLOTS:
@@ -46,21 +46,18 @@ public Q_SLOTS:
     void printMethod();
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     // Closes the preview window (Esc).
     void closeWindow();
-    void showPageTop();
     void addViewAction(const QString &text, const std::function<void()> &apply);
 
     PrintDocument m_document;
     QPrinter m_printer{QPrinter::HighResolution};
     QTabWidget *m_tabs = nullptr;
-    QPrintPreviewWidget *m_vp = nullptr;
+    PageView *m_vp = nullptr;
     QToolBar *m_zoomBar = nullptr;
-    bool m_shown = false;
 };
 
 // What a print command does once the definition is made: asks "Do you want to

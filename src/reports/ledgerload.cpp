@@ -484,6 +484,17 @@ void applyLedgerCellRules(GridModel &grid)
 {
     const int rows = grid.Rows();
     const int cols = grid.Cols();
+    // A column kept as a dictionary is trimmed once for each distinct text; the pass
+    // over the cells then only colours them.
+    for (int c = 0; c < cols; ++c) {
+        if (grid.dictionary(c))
+            grid.replaceTexts(c, [](QByteArrayView text) -> std::optional<QByteArray> {
+                if (text.front() != ' ' && text.back() != ' ')
+                    return std::nullopt;
+                const std::string_view trimmed = trimSpaces(view(text));
+                return QByteArray(trimmed.data(), qsizetype(trimmed.size()));
+            });
+    }
     for (int r = 0; r < rows; ++r) {
         if (r % 4096 == 0)
             checkpoint(double(r) / rows);

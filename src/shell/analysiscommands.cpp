@@ -128,6 +128,35 @@ void frmAnalyze::computeLedgerTotals()
     // The marked columns are listed as loaded; a layout may have moved them since.
     reports::computeLedgerTotals(m_gridL3, m_gridL3Total,
                                  reports::columnsNow(m_gridL3, m_state.totalColumns));
+    Q_EMIT ledgerShown();
+}
+
+QString frmAnalyze::ledgerTitle() const
+{
+    const int col = std::min(5, m_gridL3.Cols() - 1);
+    return col >= 0 && m_gridL3.Rows() > 0 ? m_gridL3.TextMatrix(0, col).trimmed() : QString();
+}
+
+std::vector<int> frmAnalyze::ledgerTotalColumns() const
+{
+    std::vector<int> columns;
+    for (const QString &col : reports::columnsNow(m_gridL3, m_state.totalColumns)
+                                  .split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        columns.push_back(col.toInt());
+    return columns;
+}
+
+void frmAnalyze::applyLedgerSteps(const std::vector<filtering::FilterEntry> &entries)
+{
+    const LongWork work(m_main.work(), QStringLiteral("filtering the ledger"));
+    if (!work)
+        return;
+    filtering::FilterContext context = filterContext(*this);
+    for (const filtering::FilterEntry &entry : entries) {
+        m_program.filterStack.currentFilter = entry;
+        m_program.filterStack.pushFilter();
+        filtering::applyFilterSort(context, m_program.filterStack.entryCount());
+    }
 }
 
 // ---- loading ----
@@ -177,6 +206,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
 
 bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
 {
+    Q_EMIT ledgerLoading();
     AnalysisReportsHost host(*this);
     reports::LedgerLoadInput input;
     input.drillCodes = m_program.drillCodes;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 class QLabel;
 
@@ -140,6 +141,20 @@ public:
     // Level 2's cursor to the group line's cell of a column its casting names, the
     // focus to its grid.
     void goToCastColumn(int column);
+
+    // ---- the ledger, as its summaries see it ----
+    // The ledger's title, as its first title row holds it.
+    QString ledgerTitle() const;
+    // The marked total columns where they stand now.
+    std::vector<int> ledgerTotalColumns() const;
+    // Pushes each entry on the filter stack and applies it, as a quick filter is.
+    void applyLedgerSteps(const std::vector<filtering::FilterEntry> &entries);
+
+Q_SIGNALS:
+    // The ledger's lines shown changed (a step, Back, a load): its totals were computed.
+    void ledgerShown();
+    // Another ledger is about to load.
+    void ledgerLoading();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

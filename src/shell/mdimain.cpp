@@ -10,6 +10,7 @@
 #include "shell/commandline.h"
 #include "shell/frmanalyze.h"
 #include "shell/frmprogress.h"
+#include "shell/frmsummary.h"
 #include "shell/longwork.h"
 #include "shell/popmenu.h"
 #include "shell/sourceviews.h"
@@ -245,6 +246,16 @@ void MDImain::buildMenus()
         else
             SourceViews::setStepsPanelSetting(shown);
     });
+
+    // Summaries of the ledger, named after the column of its cursor cell as the menu opens.
+    QMenu *analyse = bar->addMenu(QStringLiteral("&Analyse"));
+    analyse->setObjectName(QStringLiteral("analyse"));
+    addItem(analyse, QStringLiteral("Summarise"), QStringLiteral("summarise"), {},
+            [this] { openSummary(); });
+    addItem(analyse, QStringLiteral("Summarise by … and …"), QStringLiteral("summariseByTwo"), {},
+            [this] { openSummary(true); });
+    connect(analyse, &QMenu::aboutToShow, this, &MDImain::syncAnalyseMenu);
+    syncAnalyseMenu();
 
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
@@ -629,6 +640,44 @@ void MDImain::fillWindowList()
         });
         m_windowListItems.append(item);
     }
+}
+
+int MDImain::summaryColumn() const
+{
+    if (!m_analysis || m_analysis->CurrTab() != reports::Page::Ledger)
+        return -1;
+    GridModel &ledger = m_analysis->VSFlexGridL3();
+    const int col = ledger.CursorCol();
+    return ledger.Rows() > kHeadingRow && col >= 2 && col < ledger.Cols() ? col : -1;
+}
+
+void MDImain::syncAnalyseMenu()
+{
+    QAction *summarise = menuItem(QStringLiteral("summarise"));
+    const int col = summaryColumn();
+    summarise->setEnabled(col >= 0);
+    const QString heading =
+        col >= 0 ? m_analysis->VSFlexGridL3().TextMatrix(kHeadingRow, col) : QString();
+    summarise->setText(col >= 0 ? QStringLiteral("Summarise by ") + heading
+                                : QStringLiteral("Summarise"));
+    QAction *byTwo = menuItem(QStringLiteral("summariseByTwo"));
+    byTwo->setEnabled(col >= 0);
+    byTwo->setText(
+        QStringLiteral("Summarise by %1 and …").arg(col >= 0 ? heading : QStringLiteral("…")));
+}
+
+void MDImain::openSummary(bool byTwo)
+{
+    const int col = summaryColumn();
+    if (col < 0)
+        throw TabuloError(ErrorNumber::NoGrid, kNoObjectText);
+    const int second = byTwo ? chooseSecondColumn(m_analysis->VSFlexGridL3(), col, this) : -1;
+    if (byTwo && second < 0)
+        return;
+    const LongWork work(*m_work, QStringLiteral("summarising the ledger"));
+    if (!work)
+        return;
+    addChildWindow(new frmSummary(*this, *m_analysis, col, second));
 }
 
 void MDImain::toggleDeveloperSwitch()

@@ -51,7 +51,8 @@ public:
     QMdiArea *mdiArea() const { return m_mdi; }
     PopMenu *popmenu() const { return m_popmenu; }
     QMenu *udl() const { return m_udl; }
-    // A top-level menu by name: "file", "edit", "layouts", "view", "window", "devtools".
+    // A top-level menu by name: "file", "edit", "layouts", "view", "analyse", "window",
+    // "devtools".
     QMenu *menu(const QString &name) const;
     // A menu item by name (AWprint, Export, Exit, AWfind, findagain, ...).
     QAction *menuItem(const QString &name) const;
@@ -84,6 +85,11 @@ public:
     void tileVertically();
     void cascade();
     void toggleDeveloperSwitch();
+    // "Summarise by" and the column of the ledger's cursor cell, enabled on the ledger
+    // page; the command opens the summary window of that column, or with byTwo, after
+    // the second column is chosen, its crosstab.
+    void syncAnalyseMenu();
+    void openSummary(bool byTwo = false);
     void previousTab();
     void nextTab();
     void mainDataGrid();
@@ -105,6 +111,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The ledger column a summary would group by; -1 off the ledger page.
+    int summaryColumn() const;
     void buildToolbar();
     void buildMenus();
     void fillWindowList();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tabulo {
 
@@ -13,6 +14,10 @@ constexpr std::size_t kMaxArenaSize = 0xFFFF'FF00u;
 // Length-prefixed UTF-8 texts, one after another; the cell references of a grid are
 // offsets into it. Offset 0 holds the empty text. Each entry is its length as a
 // varint (seven bits a byte, low bits first) followed by the text.
+//
+// The bytes as they are may be shared with a reader that keeps them unchanged (a print
+// preview of the grid): the arena then writes to a copy of its own the first time it
+// changes, and lets go of them, without a copy, when it is emptied or swapped.
 class TextArena final
 {
 public:
@@ -23,7 +28,13 @@ public:
 
     std::size_t size() const { return m_size; }
     const char *data() const { return m_data; }
-    char *data() { return m_data; }
+    char *data()
+    {
+        unshare();
+        return m_data;
+    }
+    // The bytes as they are now, kept unchanged for as long as the result lives.
+    std::shared_ptr<const char> share() const;
     void reserve(std::size_t capacity);
     // Appends a text with its length in front; returns the offset of the entry.
     std::uint32_t appendEntry(QByteArrayView text);
@@ -33,13 +44,20 @@ public:
     // Grows by n bytes, by half again at least when it needs more room, and returns the
     // offset of the new bytes, which are left for the caller to fill.
     std::size_t extend(std::size_t n);
+    // Gives back the room past the texts.
+    void shrinkToFit();
     void swap(TextArena &other) noexcept;
     void reset();
 
 private:
+    // Before a change: bytes still shared are copied first.
+    void unshare();
+
     char *m_data = nullptr;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
+    // Set while the bytes are shared: the last owner frees them.
+    mutable std::shared_ptr<char> m_shared;
 };
 
 // The bytes the length of an entry takes in front of its text.

@@ -3,6 +3,7 @@
 // steps as the filter engine reports them.
 #include "audit/source.h"
 #include "filtering/commands.h"
+#include "filtering/duplicatestep.h"
 #include "filtering/filterengine.h"
 #include "grid/gridmodel.h"
 #include "text/values.h"
@@ -582,6 +583,38 @@ private Q_SLOTS:
                               "2, removed 3 " +
                                   keptNet + "501.00",
                               "3 Sorted on: Net(DESC) kept 2, removed 0 " + keptNet + "0.00"}));
+    }
+
+    // The Possible Duplicates step is listed like any other: its words, what it kept
+    // and removed, and Back takes it off.
+    void steps_listAPossibleDuplicatesStep()
+    {
+        GridModel report, ledger;
+        loadReport(report);
+        // Feed 100.00, Diesel 5, Feed 100, Diesel 7, Feed 3: Feed 100 is paid twice.
+        fillLedger(ledger, {QStringLiteral("100.00"), QStringLiteral("5"), QStringLiteral("100"),
+                            QStringLiteral("7"), QStringLiteral("3")});
+        filtering::FilterStack stack;
+        stack.resetFilterStack();
+        QString filterCaption = filtering::kFilterCaptionLabel;
+        QString sortCaption = filtering::kSortCaptionLabel;
+        filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
+        LedgerSource source;
+        source.ledgerLoaded(ledger, QStringLiteral("3"), QStringLiteral("/l/sales.csv"),
+                            QStringLiteral("4000"));
+        context.tallyColumns = source.tallyColumns(ledger);
+        context.host.stepApplied = [&](const filtering::StepReport &r) { source.stepApplied(r); };
+
+        const duplicates::Rule rule{duplicates::RuleKind::SameValues, {2, 3}, -1, 3, 0};
+        filtering::applyDuplicatesStep(context, {{rule}, std::nullopt, false});
+        const FilterStep &step = source.steps().steps().back();
+        QCOMPARE(step.words, QStringLiteral("Possible duplicates: Description, Net"));
+        QCOMPARE(LedgerSource::countsText(step), QStringLiteral("kept 2, removed 3"));
+        QCOMPARE(source.amountsText(step, 0), QStringLiteral("Net kept 200.00, removed 15.00"));
+
+        filtering::filterBackClick(context);
+        QCOMPARE(int(source.steps().steps().size()), 1);
+        QCOMPARE(source.steps().steps()[0].kept, 5);
     }
 
     // What print and export write: the trail, the tie-out with its figures and the

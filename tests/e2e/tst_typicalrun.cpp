@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -510,7 +509,7 @@ private Q_SLOTS:
         auto *preview = qobject_cast<printing::frmPrintPreview *>(windows.last()->widget());
         QVERIFY(preview);
         QCOMPARE(windows.last()->windowTitle(), QStringLiteral("Print Preview"));
-        QCOMPARE(preview->vp()->zoomMode(), QPrintPreviewWidget::FitToWidth);
+        QCOMPARE(preview->vp()->zoomMode(), printing::PageView::FitToWidth);
         QTRY_VERIFY(windows.last()->isMaximized());
         QCOMPARE(m_main->mdiArea()->activeSubWindow(), windows.last());
         // It stays in front once the window system has caught up (the progress window

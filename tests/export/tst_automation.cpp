@@ -54,7 +54,7 @@ private slots:
     void laterWrites_replaceEarlierOnes();
     void laterWrites_reachCellsAlreadyOnDisk();
     void rangeFormats_layOverTheCellsOwn();
-    void cellsOutsideTheSheet_andOverlongTexts_raise();
+    void cellsOutsideTheSheet_raise_andOverlongTextsAreCut();
     void sheetNames_areCheckedAndKeptApart();
     void autoFit_widthsFollowTheValuesAsShown();
     void unknownClassName_cannotBeCreated();
@@ -201,7 +201,7 @@ void TestAutomation::rangeFormats_layOverTheCellsOwn()
                                    "3,1 0.000;[Red]-0.000", "3,2 dd-mmm-yyyy"}));
 }
 
-void TestAutomation::cellsOutsideTheSheet_andOverlongTexts_raise()
+void TestAutomation::cellsOutsideTheSheet_raise_andOverlongTextsAreCut()
 {
     Worksheet sheet;
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(0, 1));
@@ -211,11 +211,29 @@ void TestAutomation::cellsOutsideTheSheet_andOverlongTexts_raise()
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.range(1, 1, automation::kMaxRows + 1, 1));
     sheet.Cells(automation::kMaxRows, automation::kMaxCols).setValue(u"corner");
 
-    // The longest text a cell holds is counted in characters, not bytes.
-    sheet.Cells(1, 1).setValue(QString(automation::kMaxTextLength, QChar(0xE9)));
-    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, 2).setValue(QString(
-                                              automation::kMaxTextLength + 1, QLatin1Char('x'))));
-    QCOMPARE(sheet.readCells().size(), std::size_t(2));
+    // The longest text a cell holds is counted in UTF-16 code units, not bytes; a longer
+    // one keeps its first units, a surrogate pair whole or not at all, and is noted.
+    const int max = automation::kMaxTextLength;
+    const QString pair = QStringLiteral("\U0001F600");
+    struct Case
+    {
+        QString text;
+        QString kept;
+    } cases[] = {
+        {QString(max, QChar(0xE9)), QString(max, QChar(0xE9))},
+        {QString(max + 1, QLatin1Char('x')), QString(max, QLatin1Char('x'))},
+        {QString(max - 1, QLatin1Char('x')) + pair, QString(max - 1, QLatin1Char('x'))},
+        {QString(max - 2, QLatin1Char('x')) + pair + pair,
+         QString(max - 2, QLatin1Char('x')) + pair},
+        {pair.repeated(max), pair.repeated(max / 2)},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        sheet.Cells(2, i + 1).setValue(cases[i].text);
+    QCOMPARE(sheet.cutCells(), (std::vector<std::pair<int, int>>{{1, 1}, {1, 2}, {1, 3}, {1, 4}}));
+    const std::vector<Worksheet::ReadCell> cells = sheet.readCells();
+    QCOMPARE(cells.size(), std::size(cases) + 1);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        QCOMPARE(QString::fromUtf8(cells[std::size_t(i)].text), cases[i].kept);
 }
 
 void TestAutomation::sheetNames_areCheckedAndKeptApart()
@@ -231,6 +249,10 @@ void TestAutomation::sheetNames_areCheckedAndKeptApart()
     for (const QString &bad : {QString(), QStringLiteral("nldetail"), QStringLiteral("Level 1/2"),
                                QStringLiteral("'quoted'"), QString(32, QLatin1Char('x'))})
         QVERIFY_THROWS_EXCEPTION(TabuloError, second.setName(bad));
+    // The characters XML cannot carry become U+FFFD before the name is checked.
+    second.setName(QStringLiteral("a\x01\uFFFF"));
+    QCOMPARE(second.Name(), QStringLiteral("a\uFFFD\uFFFD"));
+    QVERIFY_THROWS_EXCEPTION(TabuloError, second.setName(QString(31, QLatin1Char('x')) + '\x01'));
     second.setName(QStringLiteral("NLDETAIL (2)"));
     QCOMPARE(book.Worksheets().Item(2).Name(), QStringLiteral("NLDETAIL (2)"));
 }

@@ -101,7 +101,19 @@ void TestWorkbookParts::texts_areEscapedForXml_data()
                                                      "b")
                                        << QByteArray("a_x0001_b");
     QTest::newRow("literal escape") << QByteArray("_x0041_") << QByteArray("_x005F_x0041_");
+    // Escaped whatever follows: here the next escape would give the closing "_".
+    QTest::newRow("literal escape before a control character")
+        << QByteArray("_x0041\x01") << QByteArray("_x005F_x0041_x0001_");
+    QTest::newRow("literal escapes in a row")
+        << QByteArray("_x00_x0041_xABCD") << QByteArray("_x005F_x00_x005F_x0041_x005F_xABCD");
     QTest::newRow("underscore alone") << QByteArray("_x_") << QByteArray("_x_");
+    QTest::newRow("too few hex digits") << QByteArray("_x004") << QByteArray("_x004");
+    // LibreOffice reads "_x1_" as U+0001.
+    QTest::newRow("fewer hex digits closed")
+        << QByteArray("_x1__x12__x123_") << QByteArray("_x005F_x1__x005F_x12__x005F_x123_");
+    QTest::newRow("every control character but tab and line feed")
+        << QByteArray("\x00\x08\x0B\x0C\x0E\x1F\t\n", 8)
+        << QByteArray("_x0000__x0008__x000B__x000C__x000E__x001F_\t\n");
     QTest::newRow("non-character") << QByteArray("a\xEF\xBF\xBF") << QByteArray("a_xFFFF_");
     QTest::newRow("other characters") << QByteArray("Café £5 €") << QByteArray("Café £5 €");
 }
@@ -190,6 +202,20 @@ void TestWorkbookParts::sheetNamesAndReferences()
     QCOMPARE(sheetName(QString(40, QLatin1Char('x')), QString(), 12),
              QString(26, QLatin1Char('x')) + QStringLiteral(" (12)"));
     QCOMPARE(sheetName(QStringLiteral("'quoted'"), QStringLiteral("x")), QStringLiteral("quoted"));
+    // The characters XML cannot carry become U+FFFD, as in every text outside the cells
+    // (white space first included), and a cut never leaves half of a surrogate pair.
+    const QChar fffd = QChar::ReplacementCharacter;
+    QCOMPARE(sheetName(QStringLiteral("a\x01"
+                                      "b\x0B\uFFFE"
+                                      "c\uFFFF\td\x1F"),
+                       QStringLiteral("x")),
+             QStringLiteral("a%1b%1%1c%1 d%1").arg(fffd));
+    QCOMPARE(sheetName(QString(30, QLatin1Char('x')) + QStringLiteral("\U0001F600"), QString()),
+             QString(30, QLatin1Char('x')));
+    QCOMPARE(sheetxml::replaceNonXmlCharacters(QStringLiteral("\r\n\t\x00"
+                                                              "a\x08\x0C\x0E") +
+                                               QChar(0xDC00) + QStringLiteral("\U0001F600")),
+             QStringLiteral("\r\n\t%1a%1%1%1%1\U0001F600").arg(fffd));
 
     QCOMPARE(exporting::columnReference(QStringLiteral("It's (2)"), 28, 5, 1048576),
              QStringLiteral("'It''s (2)'!AB5:AB1048576"));

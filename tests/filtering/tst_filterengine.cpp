@@ -1,4 +1,7 @@
+#include "filtering/commands.h"
+#include "filtering/duplicatestep.h"
 #include "filtering/filterengine.h"
+#include "filtering/setcomparisons.h"
 #include "ledgerfixture.h"
 #include "printable.h"
 
@@ -208,6 +211,39 @@ private Q_SLOTS:
             << date << "Equal"
             << "n/a"
             << "" << QStringList{"N/A", "01/02/2003"} << QStringList{"N/A"} << "=N/A";
+        // A list: each value literal, case ignored, spaces around a cell ignored.
+        const QString list = filtering::joinListValues({"acme", "Beta*", "", "Café", "x\\|y"});
+        QTest::newRow("is one of")
+            << text << "Is One Of" << list << ""
+            << QStringList{"ACME", " acme ", "BETA*", "BETAX", "", "  ", "CAFÉ", "x\\|y", "AC"}
+            << QStringList{"ACME", " acme ", "BETA*", "", "  ", "CAFÉ", "x\\|y"}
+            << " is one of ACME, BETA* and 3 more";
+        QTest::newRow("is one of in a numeric column compares texts")
+            << number << "Is One Of" << filtering::joinListValues({"n/a", "1.50"}) << ""
+            << QStringList{"N/A", "1.50", "1.5", "2"} << QStringList{"N/A", "1.50"}
+            << " is one of N/A and 1.50";
+        QTest::newRow("is one of a date column's texts")
+            << date << "Is One Of" << filtering::joinListValues({"31/02/2024"}) << ""
+            << QStringList{"31/02/2024", "01/02/2024"} << QStringList{"31/02/2024"}
+            << " is one of 31/02/2024";
+        QTest::newRow("in band from inclusive to exclusive")
+            << number << "In Band"
+            << "100.00"
+            << "200.00"
+            << QStringList{"99.99", "100", "100.00", "150", "199.999", "200.00", "", "n/a", "1e2"}
+            << QStringList{"100", "100.00", "150", "199.999"} << " from 100.00 to under 200.00";
+        QTest::newRow("in band open above") << number << "In Band"
+                                            << "1,000.00"
+                                            << "" << QStringList{"999.99", "1000", "5,000.5"}
+                                            << QStringList{"1000", "5,000.5"} << " from 1,000.00";
+        QTest::newRow("in band open below")
+            << number << "In Band"
+            << ""
+            << "-5" << QStringList{"-5.01", "-5", "0"} << QStringList{"-5.01"} << " under -5.00";
+        QTest::newRow("in band with an unreadable bound keeps nothing")
+            << number << "In Band"
+            << "abc"
+            << "10" << QStringList{"1", "20"} << QStringList{} << " from ABC to under 10.00";
     }
 
     void comparisons()
@@ -416,6 +452,84 @@ private Q_SLOTS:
                                     visibleColumn(s.ledger, 2).join(QLatin1Char('|'))));
             }
         }
+    }
+
+    // A loaded column whose texts repeat is kept as a dictionary, whose distinct texts
+    // are judged once each: every comparison, wildcard and case rule keeps the lines, and
+    // writes the caption, that the same lines written cell by cell (kept as texts in
+    // rows) give.
+    void dictionaryColumns_filterAsTheirTexts()
+    {
+        const QStringList texts = {"Diesel",     "diesel",     "DIESEL 1", "École",    "école",
+                                   "",           "12",         "12.0",     "1,234.50", "n/a",
+                                   "01/02/2003", "1/2/2003",   "#1",       "a?b",      "Pig*",
+                                   "3 units",    "31/12/2003", "Ü",        "-0.00",    "x y"};
+        const QList<test::LedgerColumn> columns = {
+            {"Date", DataType::Date}, {"Name", DataType::Text}, {"Qty", DataType::Numeric}};
+        QList<QStringList> lines;
+        QByteArray csv = "t\nr\nf\nCode,Columns,Date,Name,Qty\n";
+        const auto quoted = [](const QString &text) {
+            return '"' + text.toUtf8().replace('"', "\"\"") + '"';
+        };
+        for (int i = 0; i < 400; ++i) {
+            const QStringList line = {texts[i % texts.size()], texts[(i * 7) % texts.size()],
+                                      texts[(i * 3 + 1) % texts.size()]};
+            lines << line;
+            csv += "4000,|1|," + quoted(line[0]) + ',' + quoted(line[1]) + ',' + quoted(line[2]) +
+                   '\n';
+        }
+        const QStringList comparisons = {"Equal",
+                                         "Not Equal",
+                                         "Less Than",
+                                         "Less Than or Equal",
+                                         "Greater Than",
+                                         "Greater Than or Equal",
+                                         "Between 2 Values",
+                                         "Is Null",
+                                         "Is Not Null"};
+        const QStringList values = {"diesel", "DIESEL*", "*sel*",  "?iesel",    "#*",
+                                    "école",  "ÉCOLE",   "",       "12",        "1/2/2003",
+                                    "n*",     "a?b",     "1234.5", "01/01/2003"};
+        // Lines hidden by an earlier entry are not judged again: the second entry sees
+        // either the lines of other names, or only those whose cell is empty.
+        for (const bool emptyFirst : {false, true})
+            for (int col = 2; col <= 4; ++col) {
+                for (const QString &comparison : comparisons) {
+                    for (const QString &value : values) {
+                        LedgerState loaded, written;
+                        loaded.ledger.loadDelimitedBytes(csv);
+                        loaded.ledger.setRows(loaded.ledger.Rows() - 1);
+                        loaded.ledger.setFixedRowCount(4);
+                        loaded.ledger.setFixedColCount(2);
+                        for (int c = 0; c < columns.size(); ++c) {
+                            loaded.ledger.setColDataType(2 + c, columns[c].type);
+                            loaded.ledger.setColumnKey(2 + c, QString::number(2 + c));
+                        }
+                        loaded.ledger.setRowHidden(2, true);
+                        QVERIFY(loaded.ledger.dictionary(col));
+                        test::fillLedger(written.ledger, columns, lines);
+                        QVERIFY(!written.ledger.dictionary(col));
+                        for (LedgerState *s : {&loaded, &written}) {
+                            if (emptyFirst)
+                                s->push(QString(), col, QString(), QString(),
+                                        QStringLiteral("Is Null"));
+                            else
+                                s->push(QString(), 3, QStringLiteral("PIG*"), QString(),
+                                        QStringLiteral("Not Equal"));
+                            s->push(QString(), col, value, QStringLiteral("31/12/2003"),
+                                    comparison);
+                        }
+                        const QString what = QString::number(col) + QLatin1Char(' ') + comparison +
+                                             QLatin1Char(' ') + value;
+                        QVERIFY2(visibleColumn(loaded.ledger, col) ==
+                                     visibleColumn(written.ledger, col),
+                                 qPrintable(what));
+                        QVERIFY2(loaded.filterCaption == written.filterCaption,
+                                 qPrintable(what + QStringLiteral(": ") + loaded.filterCaption +
+                                            QStringLiteral(" / ") + written.filterCaption));
+                    }
+                }
+            }
     }
 
     void largeLedger_eachLineJudgedByItsOwnCell()
@@ -660,6 +774,100 @@ private Q_SLOTS:
         QCOMPARE(values::formatAmount(reports[0].removedAmounts.at(0).sum.value()),
                  QStringLiteral("10,000.00"));
         QCOMPARE(reports[0].shownBefore - reports[0].removed, visibleColumn(s.ledger, 2).size());
+    }
+
+    void listValues_readBackThroughTheStack()
+    {
+        const QStringList values{"a|b", "c\\d", "line\nfeed", "", "\\"};
+        const QString joined = joinListValues(values);
+        QCOMPARE(splitListValues(joined), values);
+        FilterEntry e = test::entry(" ", 2, joined, "", Comparison::IsOneOf);
+        QCOMPARE(FilterEntry::fromText(e.toText()), e);
+        // The dialog keeps its nine comparisons.
+        QCOMPARE(Comparison::all().size(), 9);
+        QVERIFY(!Comparison::all().contains(Comparison::IsOneOf));
+        QVERIFY(!Comparison::all().contains(Comparison::InBand));
+    }
+
+    // The Possible Duplicates step keeps the lines of the groups its rule finds among
+    // the lines shown before it, and finds them again when the stack replays.
+    void possibleDuplicates_keepsTheGroupsFoundInTheLinesShownBefore()
+    {
+        const QList<QStringList> lines = {
+            {"01/03/2024", "ACME", "100.00"}, {"05/03/2024", "ACME", "100"},
+            {"02/03/2024", "BETA", "100.00"}, {"09/03/2024", "ACME", "100.00"},
+            {"10/03/2024", "GAMMA", "50.00"}, {"12/03/2024", "GAMMA", "50.00"},
+            {"20/03/2024", "GAMMA", "50.01"}};
+        const QList<test::LedgerColumn> columns = {
+            {"Date", DataType::Date}, {"Supplier", DataType::Text}, {"Amount", DataType::Numeric}};
+        const duplicates::Rule rule{duplicates::RuleKind::WithinDays, {3, 4}, 2, 4, 7};
+        const QString piece = QStringLiteral("Possible duplicates: Supplier, Amount within 7 days");
+        LedgerState s;
+        test::fillLedger(s.ledger, columns, lines);
+        std::vector<StepReport> reports;
+        s.context.tallyColumns = {4};
+        s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
+        // ACME 01/03, 05/03, 09/03 (a chain of 4 days each) and GAMMA 10/03, 12/03.
+        QCOMPARE(visibleColumn(s.ledger, 2), (QStringList{"01/03/2024", "05/03/2024", "09/03/2024",
+                                                          "10/03/2024", "12/03/2024"}));
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + piece + "  ");
+        QCOMPARE(s.stack.currentFilter.comparison, Comparison::PossibleDuplicates);
+        QCOMPARE(int(reports.size()), 1);
+        QCOMPARE(reports[0].filterWords, piece);
+        QCOMPARE(reports[0].shownBefore, 7);
+        QCOMPARE(reports[0].removed, 2);
+        QCOMPARE(values::formatAmount(reports[0].removedAmounts[0].sum.value()),
+                 QStringLiteral("150.01"));
+        const FilterEntry step = s.stack.entry(2);
+        QVERIFY(FilterEntry::fromText(step.toText()).value2 == step.value2);
+
+        // Back shows every line again.
+        removeAFilter(s.context);
+        QCOMPARE(visibleColumn(s.ledger, 2).size(), 7);
+
+        // A filter before the step hides 05/03: ACME 01/03 and 09/03 are 8 days apart.
+        LedgerState t;
+        test::fillLedger(t.ledger, columns, lines);
+        t.push(QString(), 2, "05/03/2024", QString(), "Not Equal");
+        t.stack.currentFilter = step;
+        t.stack.pushFilter();
+        for (const std::optional<int> add : {std::optional<int>(3), std::optional<int>()}) {
+            applyFilterSort(t.context, add);
+            QCOMPARE(visibleColumn(t.ledger, 2), (QStringList{"10/03/2024", "12/03/2024"}));
+            QCOMPARE(t.filterCaption, kFilterCaptionLabel + "Date<>05/03/2024  " + piece + "  ");
+        }
+
+        // A step of one group keeps that group alone; its piece names the group.
+        LedgerState u;
+        test::fillLedger(u.ledger, columns, lines);
+        const QString gammaKey = QStringLiteral("GAMMA\x1f"
+                                                "50\x1f"
+                                                "10/03/2024");
+        u.stack.currentFilter = duplicatesEntry(u.ledger, {{rule}, gammaKey, false});
+        u.stack.pushFilter();
+        applyFilterSort(u.context);
+        QCOMPARE(visibleColumn(u.ledger, 2), (QStringList{"10/03/2024", "12/03/2024"}));
+        QCOMPARE(u.filterCaption, kFilterCaptionLabel + piece + ": GAMMA, 50, 10/03/2024  ");
+
+        // A group marked "not a duplicate" is left out, unless the step keeps the marked.
+        const auto gamma = [](const duplicates::Rule &, const duplicates::Group &g) {
+            return g.texts.front() == QStringLiteral("GAMMA");
+        };
+        s.context.host.duplicateMarked = gamma;
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, false});
+        QCOMPARE(visibleColumn(s.ledger, 2),
+                 (QStringList{"01/03/2024", "05/03/2024", "09/03/2024"}));
+        removeAFilter(s.context);
+        applyDuplicatesStep(s.context, {{rule}, std::nullopt, true});
+        QCOMPARE(visibleColumn(s.ledger, 2).size(), 5);
+        QCOMPARE(s.filterCaption, kFilterCaptionLabel + piece + " (marked groups too)  ");
+
+        // A step whose columns are gone filters nothing.
+        u.ledger.setColumnKey(3, QStringLiteral("moved away"));
+        applyFilterSort(u.context);
+        QCOMPARE(visibleColumn(u.ledger, 2).size(), 7);
+        QCOMPARE(u.filterCaption, kFilterCaptionLabel);
     }
 
     void captionRowText_leavesOutLabelsAlone()

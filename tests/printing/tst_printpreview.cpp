@@ -8,9 +8,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGraphicsView>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -126,17 +124,19 @@ void PrintPreviewTest::yes_opensPreviewAtPageWidth()
     QVERIFY(tabs);
     QCOMPARE(tabs->count(), 1);
     QCOMPARE(tabs->tabText(0), QStringLiteral("Preview"));
-    auto *vp = window->findChild<QPrintPreviewWidget *>(QStringLiteral("vp"));
+    auto *vp = window->findChild<PageView *>(QStringLiteral("vp"));
     QVERIFY(vp);
     window->resize(900, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCOMPARE(tabs->tabBar()->isVisible(), developerMode);
     // The first page shows from its top, where the page header is.
-    auto *view = vp->findChild<QGraphicsView *>();
-    QVERIFY(view);
-    QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
-    QCOMPARE(vp->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    QCOMPARE(vp->verticalScrollBar()->value(), vp->verticalScrollBar()->minimum());
+    QCOMPARE(vp->currentPage(), 1);
+    QCOMPARE(vp->zoomMode(), PageView::FitToWidth);
+    // Only what comes into view is painted: the first page, not the document.
+    QTRY_VERIFY(vp->pagesPainted() >= 1);
+    QVERIFY(vp->pagesPainted() < vp->pageCount());
     QVERIFY(vp->pageCount() >= 2);
     QCOMPARE(vp->pageCount(), window->document().pageCount(&window->printer()));
     QCOMPARE(window->printer().docName(), QStringLiteral(" Ledger,NLDETAIL "));
@@ -256,7 +256,7 @@ void PrintPreviewTest::zoomActions_changeTheView()
     window->resize(900, 700);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    QPrintPreviewWidget *vp = window->vp();
+    PageView *vp = window->vp();
     const auto trigger = [&](const QString &text) {
         for (QAction *action : vp->actions()) {
             if (action->text() == text) {
@@ -267,14 +267,22 @@ void PrintPreviewTest::zoomActions_changeTheView()
         return false;
     };
     QVERIFY(trigger(QStringLiteral("Whole &Page")));
-    QCOMPARE(vp->zoomMode(), QPrintPreviewWidget::FitInView);
+    QCOMPARE(vp->zoomMode(), PageView::FitInView);
     QVERIFY(trigger(QStringLiteral("&Two Pages")));
-    QCOMPARE(vp->viewMode(), QPrintPreviewWidget::FacingPagesView);
+    QCOMPARE(vp->viewMode(), PageView::FacingPagesView);
     QVERIFY(trigger(QStringLiteral("Thumb&nail")));
-    QCOMPARE(vp->viewMode(), QPrintPreviewWidget::AllPagesView);
+    QCOMPARE(vp->viewMode(), PageView::AllPagesView);
     QVERIFY(trigger(QStringLiteral("Page &Width")));
-    QCOMPARE(vp->viewMode(), QPrintPreviewWidget::SinglePageView);
-    QCOMPARE(vp->zoomMode(), QPrintPreviewWidget::FitToWidth);
+    QCOMPARE(vp->viewMode(), PageView::SinglePageView);
+    QCOMPARE(vp->zoomMode(), PageView::FitToWidth);
+    const double pageWidth = vp->zoomFactor();
+    QVERIFY(trigger(QStringLiteral("Zoom &In")));
+    QCOMPARE(vp->zoomMode(), PageView::CustomZoom);
+    QVERIFY(qAbs(vp->zoomFactor() - pageWidth * 1.25) < 1e-9);
+    QVERIFY(trigger(QStringLiteral("Zoom &Out")));
+    QVERIFY(trigger(QStringLiteral("Zoom &Out")));
+    QVERIFY(vp->zoomFactor() < pageWidth);
+    QVERIFY(trigger(QStringLiteral("Page &Width")));
 
     vp->setCurrentPage(1);
     QVERIFY(trigger(QStringLiteral("N&ext Page")));

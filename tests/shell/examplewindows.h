@@ -2,6 +2,7 @@
 
 // The program started on a scratch copy of the example report and its ledgers, with
 // the mouse and keyboard driven at the real grid views: what the window tests share.
+#include "export/workbookfolder.h"
 #include "gridview/gridview.h"
 #include "shell/application.h"
 #include "shell/frmanalyze.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -100,6 +102,19 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
                                 totals.ColumnFormat(k + 1)),
             values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
+}
+
+// The last workbook of the program's workbook folder written since a time whose path
+// holds a text; empty when there is none.
+inline QString workbookWrittenSince(const QDateTime &before, const QString &holding = QString())
+{
+    QString xlsx;
+    for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")}); it.hasNext();) {
+        const QString path = it.next();
+        if (QFileInfo(path).lastModified() >= before && path.contains(holding))
+            xlsx = path;
+    }
+    return xlsx;
 }
 
 // The tool tip of a cell, as the pointer resting over it asks for it; empty for none.

@@ -3,6 +3,7 @@
 // main window's workspace, the main toolbar's Print reaching the active preview, Esc
 // closing one and Quit closing them all.
 #include "examplewindows.h"
+#include "printing/pageview.h"
 #include "printing/printpreview.h"
 #include "shell/buttonbar.h"
 #include "shell/frmprogress.h"
@@ -17,6 +18,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -73,6 +75,17 @@ private:
         return QStringLiteral("(no row)");
     }
 
+    static int pdfPages(const QString &pdf)
+    {
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        if (!info.waitForFinished(60000))
+            return -1;
+        const auto match = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                               .match(QString::fromUtf8(info.readAllStandardOutput()));
+        return match.hasMatch() ? match.captured(1).toInt() : -1;
+    }
+
     // Answers the printer dialog with a PDF file as the printer.
     static int printToFile(QDialog &dialog, const QString &path)
     {
@@ -81,6 +94,29 @@ private:
             return int(QDialog::Rejected);
         print->printer()->setOutputFileName(path);
         return int(QDialog::Accepted);
+    }
+
+    // The text of a printed file as laid out on its pages, the date and time of printing
+    // in the footer put aside.
+    static QString printedText(const QString &pdf)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        if (!reader.waitForFinished(60000))
+            return {};
+        static const QRegularExpression stamp(
+            QStringLiteral("\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"));
+        return QString::fromUtf8(reader.readAllStandardOutput())
+            .replace(stamp, QStringLiteral("(printed)"));
+    }
+
+    // The main toolbar's Print on the active preview, to a PDF file.
+    void printActivePreview(const QString &pdf)
+    {
+        test::DialogResponder printer([&](QDialog &dialog) { return printToFile(dialog, pdf); });
+        m_run->main->tbMain()->button(6)->trigger();
+        QCOMPARE(printer.shown, 1);
     }
 
 private Q_SLOTS:
@@ -193,6 +229,75 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_run->main->analysisWindow() || !m_run->main->analysisWindow()->isVisible());
         QCOMPARE(m_run->ends.calls, 1);
         QCOMPARE(m_run->ends.lastCode, 0);
+    }
+
+    // The preview shows the ledger as it prints: its pages painted as they come into
+    // view, at page width, zoomed in and back; printed from the preview, the same pages
+    // as printed straight away; and a filter, a layout and another ledger loaded after it
+    // opened leave it, and what it prints, as it was.
+    void preview_printsAsPrintedAndStaysAsOpened()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed: the printed file cannot be read back");
+        QVERIFY(
+            m_run->writeStore({"h", "h", "[NLDETAIL][0][Net first]", test::kSalesLayoutNetFirst}));
+        QVERIFY(startOnSales());
+        frmAnalyze &analysis = m_run->analysis();
+        GridModel &ledger = analysis.VSFlexGridL3();
+        const int shownLines = test::ExampleWindows::visibleDataRows(ledger);
+
+        const QString direct = m_run->path(QStringLiteral("direct.pdf"));
+        {
+            test::DialogResponder printer(
+                [&](QDialog &dialog) { return printToFile(dialog, direct); });
+            m_run->messages.answers = {MsgResult::No};
+            printButton(analysis);
+            QCOMPARE(printer.shown, 1);
+        }
+        m_run->messages.answers = {MsgResult::Yes};
+        printButton(analysis);
+        QCOMPARE(previews().size(), 1);
+        auto *preview = qobject_cast<printing::frmPrintPreview *>(previews().at(0)->widget());
+        printing::PageView *vp = preview->vp();
+        QTRY_VERIFY(vp->pagesPainted() > 0);
+        QCOMPARE(vp->pageCount(), preview->document().pageCount(&preview->printer()));
+        QCOMPARE(vp->currentPage(), 1);
+        QCOMPARE(vp->zoomMode(), printing::PageView::FitToWidth);
+        const double pageWidth = vp->zoomFactor();
+        const auto trigger = [&](const QString &text) {
+            for (QAction *action : vp->actions()) {
+                if (action->text() == text)
+                    action->trigger();
+            }
+        };
+        trigger(QStringLiteral("Zoom &In"));
+        QVERIFY(vp->zoomFactor() > pageWidth);
+        QCOMPARE(vp->zoomMode(), printing::PageView::CustomZoom);
+        trigger(QStringLiteral("Page &Width"));
+        QCOMPARE(vp->zoomFactor(), pageWidth);
+
+        const QString fromPreview = m_run->path(QStringLiteral("from preview.pdf"));
+        printActivePreview(fromPreview);
+        const QString printed = printedText(fromPreview);
+        QVERIFY2(printed.contains(QStringLiteral("INV1042")), qPrintable(printed));
+        QCOMPARE(printed, printedText(direct));
+
+        // A quick filter, a layout and another ledger: the grid changes, the preview not.
+        QVERIFY(m_run->chooseFromMenu(
+            ledger, test::ExampleWindows::findRow(ledger, 3, QStringLiteral("INV1042")), 3,
+            "filterField"));
+        QVERIFY(test::ExampleWindows::visibleDataRows(ledger) < shownLines);
+        m_run->main->layoutSlot(0)->trigger();
+        QCOMPARE(ledger.TextMatrix(3, 2), QStringLiteral("Net"));
+        analysis.loadfile(m_run->path(QStringLiteral("ledgers/other.csv")), QStringLiteral("3"),
+                          false);
+        QVERIFY(ledger.TextMatrix(0, 5).startsWith(QStringLiteral("Other income")));
+        QCOMPARE(m_run->messages.texts(), (QStringList{kPreviewQuestion, kPreviewQuestion}));
+        m_run->main->mdiArea()->setActiveSubWindow(previews().at(0));
+        const QString later = m_run->path(QStringLiteral("later.pdf"));
+        printActivePreview(later);
+        QCOMPARE(printedText(later), printed);
+        QCOMPARE(vp->pageCount(), pdfPages(direct));
     }
 
     // Esc on an open preview closes its window, whichever of its parts has the focus;

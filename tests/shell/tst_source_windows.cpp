@@ -801,13 +801,7 @@ private Q_SLOTS:
         analysis().tbrAccountCodes()->button(QStringLiteral("Export"))->trigger();
         qunsetenv("TABULO_SPREADSHEET");
         QCOMPARE(m_run->messages.texts(), QStringList());
-        QString xlsx;
-        for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")});
-             it.hasNext();) {
-            const QString path = it.next();
-            if (QFileInfo(path).lastModified() >= before)
-                xlsx = path;
-        }
+        const QString xlsx = test::workbookWrittenSince(before);
         QVERIFY(!xlsx.isEmpty());
 
         // The second sheet as comma-separated text.
