@@ -181,8 +181,8 @@ void replayWithThePanel(int lines)
     panel.showSteps(source);
     QApplication::processEvents();
 
-    QString filterCaption = filtering::kFilterCaptionLabel;
-    QString sortCaption = filtering::kSortCaptionLabel;
+    QString filterCaption = kFilterCaptionLabel;
+    QString sortCaption = kSortCaptionLabel;
     filtering::FilterContext context(grid, stack, filterCaption, sortCaption);
     context.host.computeLedgerTotals = [&] {
         reports::computeLedgerTotals(grid, totals, loaded.totalColumns);

@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     bench::printMachine();
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
 
     QByteArray bytes;
     const int planted = makeLedger(lines, bytes);
@@ -83,9 +83,9 @@ int main(int argc, char **argv)
     grid.setRows(grid.Rows() - 1); // the empty line after the last line break
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
-    grid.setColDataType(2, DataType::Date);
-    grid.setColDataType(3, DataType::Text);
-    grid.setColDataType(4, DataType::Currency);
+    grid.setColDataType(2, text::DataType::Date);
+    grid.setColDataType(3, text::DataType::Text);
+    grid.setColDataType(4, text::DataType::Currency);
     grid.setRowHidden(2, true);
     grid.readNumbers(); // as the ledger load leaves it
 
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
     bench::report("groups found", double(result.groups.size()), "groups");
     bench::report("  lines in them", double(inGroups), "lines");
     std::printf("whole amount at risk: %s\n",
-                qPrintable(values::formatAmount(result.wholeAtRisk.value())));
+                qPrintable(text::formatAmount(result.wholeAtRisk.value())));
     bench::report("supplier and amount within 7 days (best of 3)", best, "ms");
     return 0;
 }

@@ -156,7 +156,7 @@ int main(int argc, char **argv)
     QTemporaryDir cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QApplication app(argc, argv);
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
 
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     bench::report("ledger lines", lines, "");

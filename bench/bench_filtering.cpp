@@ -50,9 +50,9 @@ struct Totals
         }
         t.count += count;
         for (int i = 0; i < count; ++i) {
-            if (const auto v = values::readNumber(amounts[i]))
+            if (const auto v = text::readNumber(amounts[i]))
                 t.amount += *v;
-            if (const auto v = values::readNumber(vats[i]))
+            if (const auto v = text::readNumber(vats[i]))
                 t.vat += *v;
         }
     }
@@ -86,12 +86,12 @@ int main(int argc, char **argv)
     grid.setRows(grid.Rows() - 1);
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
-    grid.setColDataType(2, DataType::Date);
+    grid.setColDataType(2, text::DataType::Date);
     grid.setColumnFormat(2, QStringLiteral("dd/mm/yyyy"));
-    grid.setColDataType(3, DataType::Text);
-    grid.setColDataType(4, DataType::Text);
+    grid.setColDataType(3, text::DataType::Text);
+    grid.setColDataType(4, text::DataType::Text);
     for (int c = 5; c <= 7; ++c)
-        grid.setColDataType(c, DataType::Numeric);
+        grid.setColDataType(c, text::DataType::Numeric);
     grid.setColHidden(0, true);
     grid.setColHidden(1, true);
     grid.setRowHidden(2, true);

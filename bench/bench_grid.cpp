@@ -66,7 +66,7 @@ void run(int lines)
                   100.0 * added / double(bytes.size()), "%");
     grid.setCellChangedHandler({});
     for (int c = 5; c < grid.Cols(); ++c)
-        grid.setColDataType(c, DataType::Numeric);
+        grid.setColDataType(c, text::DataType::Numeric);
     grid.setColumnFormat(6, QStringLiteral("#,##0.00"));
 
     timer.restart();

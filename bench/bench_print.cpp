@@ -116,10 +116,10 @@ int main(int argc, char **argv)
     for (int c = 2; c < grid.Cols() && c < 8; ++c)
         grid.setColWidth(c, widths[c]);
     for (int c : {5, 6, 7})
-        grid.setColDataType(c, DataType::Numeric);
-    grid.setColDataType(3, DataType::Text);
-    grid.setColDataType(4, DataType::Text);
-    grid.setColDataType(2, DataType::Date);
+        grid.setColDataType(c, text::DataType::Numeric);
+    grid.setColDataType(3, text::DataType::Text);
+    grid.setColDataType(4, text::DataType::Text);
+    grid.setColDataType(2, text::DataType::Date);
     for (int r = 4; r < grid.Rows(); r += 50)
         grid.setBold(r, 2, r, grid.Cols() - 1, true);
     bench::report("print_lines", lines, "lines");

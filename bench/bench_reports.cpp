@@ -202,7 +202,7 @@ void ledger(int lines, bool full, bool distinctDescriptions)
         step.start();
         LedgerCopyFile copyFile(r.tempFilePath);
         // The whole ledger is read into its table while its copy is written.
-        std::optional<TableStream> stream(std::in_place, QFileInfo(path).size());
+        std::optional<text::TableStream> stream(std::in_place, QFileInfo(path).size());
         const PrefilterResult copy =
             prefilterLedger(path, copyFile, LedgerLineFilter(QString(), QString()), &*stream);
         bench::report("  step: pre-filter to the temporary copy, the table read meanwhile",
@@ -210,7 +210,7 @@ void ledger(int lines, bool full, bool distinctDescriptions)
         memory();
         step.restart();
         {
-            LoadedTable table;
+            text::LoadedTable table;
             stream->finish(table);
             stream.reset();
             g.installTable(table);

@@ -86,10 +86,10 @@ int main(int argc, char **argv)
     grid.setRows(grid.Rows() - 1);
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
-    grid.setColDataType(kDate, DataType::Date);
-    grid.setColDataType(kSupplier, DataType::Text);
-    grid.setColDataType(kNet, DataType::Numeric);
-    grid.setColDataType(kVat, DataType::Numeric);
+    grid.setColDataType(kDate, text::DataType::Date);
+    grid.setColDataType(kSupplier, text::DataType::Text);
+    grid.setColDataType(kNet, text::DataType::Numeric);
+    grid.setColDataType(kVat, text::DataType::Numeric);
     grid.setRowHidden(2, true);
     grid.readNumbers();
     std::printf("%d lines, %d distinct suppliers (each in up to three cases)\n", lines,
@@ -118,8 +118,8 @@ int main(int argc, char **argv)
     // A drill from the largest supplier group beside the quick filter on the same text.
     filtering::FilterStack stack;
     stack.resetFilterStack();
-    QString filterCaption = filtering::kFilterCaptionLabel;
-    QString sortCaption = filtering::kSortCaptionLabel;
+    QString filterCaption = kFilterCaptionLabel;
+    QString sortCaption = kSortCaptionLabel;
     filtering::FilterContext context(grid, stack, filterCaption, sortCaption);
     filtering::applyFilterSort(context);
     const auto timeSteps = [&](const std::vector<filtering::FilterEntry> &entries) {

@@ -13,7 +13,7 @@ int main(int argc, char **argv)
 {
     tabulo::bench::useOffscreenUnlessNamed();
     QApplication app(argc, argv);
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
     constexpr int kLines = 1'000'000;
     GridModel grid;
     grid.loadDelimitedBytes(bench::makeLedger(kLines));
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     count = 0;
     timer.start();
     for (int r = first; r < last; ++r)
-        if (const auto v = values::readNumber(grid.textUtf8(r, 6))) {
+        if (const auto v = text::readNumber(grid.textUtf8(r, 6))) {
             sum += *v;
             ++count;
         }
@@ -38,19 +38,20 @@ int main(int argc, char **argv)
     timer.restart();
     double lead = 0;
     for (int r = first; r < last; ++r)
-        lead += values::leadingNumber(grid.textUtf8(r, 5));
+        lead += text::leadingNumber(grid.textUtf8(r, 5));
     bench::report("leadingNumber_1M_cells_ms", bench::msSince(timer), "ms");
 
     timer.restart();
     int dates = 0;
     for (int r = first; r < last; ++r)
-        dates += values::readDate(grid.textUtf8(r, 2)).has_value();
+        dates += text::readDate(grid.textUtf8(r, 2)).has_value();
     bench::report("readDate_1M_cells_ms", bench::msSince(timer), "ms");
 
     timer.restart();
     qsizetype chars = 0;
     for (int r = first; r < first + 100'000; ++r)
-        chars += values::displayText(grid.TextMatrix(r, 6), DataType::Numeric, u"#,##0.00").size();
+        chars +=
+            text::displayText(grid.TextMatrix(r, 6), text::DataType::Numeric, u"#,##0.00").size();
     bench::report("displayText_100k_cells_ms", bench::msSince(timer), "ms");
 
     std::printf("checks: %d numbers, sum %.2f, %.0f, %d dates, %lld chars\n", count, sum, lead,

@@ -28,7 +28,7 @@ const QByteArray kLedger = "Sales ledger,,,,\r\n"
                            "4020,|12|16|,not a date,Caf\xc3\xa9 sales,\"1,234.50\"\r\n"
                            "4020,|12|16|,01/03/2026,*star?,x\r\n";
 
-QString text(QByteArrayView bytes)
+QString asText(QByteArrayView bytes)
 {
     return QString::fromUtf8(bytes);
 }
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::Input in(data, size);
 
     // The wildcard match on arbitrary texts.
-    const QString pattern = text(in.until('\x01'));
-    const QString cell = text(in.until('\x01'));
+    const QString pattern = asText(in.until('\x01'));
+    const QString cell = asText(in.until('\x01'));
     const bool matched = valueMatches(pattern, cell);
     if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('#')) &&
         !pattern.contains(QLatin1Char('?')))
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                pattern);
 
     // Arbitrary entry texts read, written and read again give the same entry.
-    const FilterEntry read = FilterEntry::fromText(text(in.until('\x01')));
+    const FilterEntry read = FilterEntry::fromText(asText(in.until('\x01')));
     FUZZ_CHECK(FilterEntry::fromText(read.toText()) == read, read.toText());
     // Any list of values joined for an "Is One Of" entry splits back into itself.
     const QStringList list = splitListValues(read.value1);
@@ -76,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     GridModel ledger;
     ledger.loadDelimitedBytes(kLedger);
     ledger.setFixedRowCount(4);
-    ledger.setColDataType(2, DataType::Date);
-    ledger.setColDataType(4, DataType::Numeric);
+    ledger.setColDataType(2, text::DataType::Date);
+    ledger.setColDataType(4, text::DataType::Numeric);
     const auto before = dataRows(ledger);
 
     FilterStack stack;
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         entry.filterColumn = std::int16_t(column < 250 ? column % 8 : -int(column));
         entry.comparison = (choice >> 3) % 2
                                ? comparisons[(choice >> 4) % comparisons.size()]
-                               : ((choice >> 4) == 15 ? text(in.until('\x02')) : QString());
-        entry.value1 = text(in.until('\x02'));
-        entry.value2 = text(in.until('\x03'));
+                               : ((choice >> 4) == 15 ? asText(in.until('\x02')) : QString());
+        entry.value1 = asText(in.until('\x02'));
+        entry.value2 = asText(in.until('\x03'));
         if (entry.comparison == Comparison::PossibleDuplicates && (choice & 2)) {
             entry.value1 = kRules[column % 3];
             entry.value2 = QStringLiteral("%1;#2;#4").arg(column % 9) +

@@ -18,7 +18,7 @@ namespace {
 
 using Records = std::vector<std::vector<QByteArray>>;
 
-class Recorder final : public DelimitedSink
+class Recorder final : public text::DelimitedSink
 {
 public:
     void field(QByteArrayView text) override { m_current.emplace_back(text.data(), text.size()); }
@@ -36,7 +36,7 @@ private:
 Records parse(QByteArrayView bytes, bool transcode, qsizetype chunk, bool *invalid)
 {
     Recorder recorder;
-    DelimitedParser parser(recorder, transcode);
+    text::DelimitedParser parser(recorder, transcode);
     if (chunk <= 0) {
         parser.feed(bytes);
     } else {
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(invalid == chunkedInvalid, QStringLiteral("UTF-8 check differs in chunks"));
     // (Not the converse: quotes dropped from a field can join the two halves of a
     // character that the file itself splits.)
-    FUZZ_CHECK(!invalid || !textcodec::isValidUtf8(bytes),
+    FUZZ_CHECK(!invalid || !text::isValidUtf8(bytes),
                QStringLiteral("reader found invalid UTF-8 in a valid file"));
 
     Records expected = whole;
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             FUZZ_CHECK(expected[r].size() == whole[r].size(),
                        QStringLiteral("transcoding changed fields"));
             for (std::size_t c = 0; c < whole[r].size(); ++c)
-                FUZZ_CHECK(expected[r][c] == textcodec::cp1252ToUtf8(whole[r][c]),
+                FUZZ_CHECK(expected[r][c] == text::cp1252ToUtf8(whole[r][c]),
                            QStringLiteral("transcoded field"));
         }
     }
@@ -157,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (setting == SortSetting::NumericAscending || setting == SortSetting::NumericDescending) {
             auto number = [&](int r) {
                 const QByteArrayView cell = grid.textUtf8(r, key);
-                const auto v = values::readNumber(cell);
-                return v ? *v : values::leadingNumber(cell);
+                const auto v = text::readNumber(cell);
+                return v ? *v : text::leadingNumber(cell);
             };
             for (int r = r1; r < r2; ++r) {
                 const bool ordered = setting == SortSetting::NumericAscending

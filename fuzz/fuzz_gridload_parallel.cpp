@@ -14,7 +14,7 @@ using namespace tabulo;
 namespace {
 
 // The whole text in one go, cell by cell, as the table should hold it.
-class Cells final : public DelimitedSink
+class Cells final : public text::DelimitedSink
 {
 public:
     void field(QByteArrayView text) override
@@ -74,18 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Cells expected;
     {
         Cells probe;
-        DelimitedParser parser(probe, false);
+        text::DelimitedParser parser(probe, false);
         parser.feed(bytes);
         parser.finish();
-        DelimitedParser reader(expected, parser.sawInvalidUtf8());
+        text::DelimitedParser reader(expected, parser.sawInvalidUtf8());
         reader.feed(bytes);
         reader.finish();
     }
 
     const long long records = (long long)expected.rowLengths.size();
-    LoadedTable table;
+    text::LoadedTable table;
     FUZZ_CHECK(
-        loadDelimitedTable(bytes, table) == TableLoad::Loaded,
+        text::loadDelimitedTable(bytes, table) == text::TableLoad::Loaded,
         QStringLiteral("too large: %1 records of up to %2 fields").arg(records).arg(expected.cols));
     FUZZ_CHECK(table.records == records,
                QStringLiteral("%1 records, want %2").arg(table.records).arg(records));

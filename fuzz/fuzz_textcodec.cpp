@@ -5,7 +5,7 @@
 #include "text/textcodec.h"
 
 using namespace tabulo;
-using namespace tabulo::textcodec;
+using namespace tabulo::text;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 
 using namespace tabulo;
-using namespace tabulo::values;
+using namespace tabulo::text;
 
 namespace {
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     setSeparators(kLocales[options % std::size(kLocales)]);
     const QByteArrayView bytes = in.until('\x01');
     const QString pattern = QString::fromUtf8(in.until('\x01'));
-    constexpr int kTypes[] = {DataType::Numeric, DataType::Date, DataType::Text};
+    constexpr int kTypes[] = {text::DataType::Numeric, text::DataType::Date, text::DataType::Text};
     const int dataType = kTypes[(options >> 4) % 3];
 
     const QString text = QString::fromUtf8(bytes);
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const double leading = leadingNumber(bytes);
     const auto date = readDate(bytes);
     FUZZ_CHECK(!std::isnan(leading), show(bytes));
-    if (textcodec::isValidUtf8(bytes)) {
+    if (text::isValidUtf8(bytes)) {
         // The UTF-16 overloads read the same texts the same way.
         FUZZ_CHECK(readNumber(text) == number, show(bytes));
         FUZZ_CHECK(leadingNumber(text) == leading || (std::isnan(leading)), show(bytes));

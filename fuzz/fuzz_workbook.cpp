@@ -294,7 +294,7 @@ void checkCell(const QHash<QString, ReadCell> &cells, int row, int col, const QS
     } else {
         static const QRegularExpression date(QStringLiteral("^\\d{1,2}-[A-Za-z]{3}-\\d{4}$"));
         const bool number =
-            values::readNumber(text.toUtf8()).has_value() || date.match(text).hasMatch();
+            text::readNumber(text.toUtf8()).has_value() || date.match(text).hasMatch();
         FUZZ_CHECK(number, place + QStringLiteral(": a value from ") + text.left(40));
     }
 }
@@ -325,7 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // The scan of element content beside QXmlStreamReader, on a piece of the input.
     const QByteArrayView fragment = in.until('\xFE');
-    if (!automation::elementContentFault(fragment)) {
+    if (!exporting::elementContentFault(fragment)) {
         QXmlStreamReader reader("<sheetData>" + fragment.toByteArray() + "</sheetData>");
         while (!reader.atEnd())
             reader.readNext();
@@ -374,13 +374,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             extras.sourceRows.append({texts[next++ % texts.size()], texts[next++ % texts.size()]});
     }
 
-    automation::Application excel;
-    automation::Workbook &book = excel.Workbooks().add();
+    exporting::Application excel;
+    exporting::Workbook &book = excel.Workbooks().add();
     QString path;
     try {
         exporting::fillWorkbook(grid, book, extras);
-        path = automation::writeWorkbookFile(book, book.Title().isEmpty() ? QStringLiteral("Export")
-                                                                          : book.Title());
+        path = exporting::writeWorkbookFile(book, book.Title().isEmpty() ? QStringLiteral("Export")
+                                                                         : book.Title());
     } catch (const TabuloError &error) {
         FUZZ_CHECK(false, QStringLiteral("the writer failed: ") + error.description());
     }
@@ -392,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const ReadBook read = readBook(unzip(zip));
 
     // The sheets as the workbook names them, each name within the rules.
-    automation::WorksheetCollection &sheets = book.Worksheets();
+    exporting::WorksheetCollection &sheets = book.Worksheets();
     FUZZ_CHECK(read.sheetNames.size() == sheets.Count() &&
                    int(read.sheets.size()) == sheets.Count(),
                QStringLiteral("%1 sheets").arg(read.sheetNames.size()));

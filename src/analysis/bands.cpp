@@ -10,9 +10,9 @@ namespace {
 __extension__ using Wide = __int128;
 
 // The units of an amount at a larger or equal scale.
-Wide unitsAt(const values::Amount &amount, int scale)
+Wide unitsAt(const text::Amount &amount, int scale)
 {
-    return Wide(amount.units) * values::kPowersOfTen[std::size_t(scale - amount.scale)];
+    return Wide(amount.units) * text::kPowersOfTen[std::size_t(scale - amount.scale)];
 }
 
 Wide floorDiv(Wide a, Wide b)
@@ -40,11 +40,11 @@ std::int64_t BandChoice::count() const
     return std::int64_t((span + step.units - 1) / step.units);
 }
 
-std::int64_t BandChoice::indexOf(const values::Amount &amount) const
+std::int64_t BandChoice::indexOf(const text::Amount &amount) const
 {
-    if (values::compareAmounts(amount, from) < 0)
+    if (text::compareAmounts(amount, from) < 0)
         return -1;
-    if (values::compareAmounts(amount, to) >= 0)
+    if (text::compareAmounts(amount, to) >= 0)
         return count();
     // Both at or above from's scale; an amount with more decimals than the bands still
     // falls in the band its value lies in.
@@ -53,24 +53,24 @@ std::int64_t BandChoice::indexOf(const values::Amount &amount) const
         floorDiv(unitsAt(amount, scale) - unitsAt(from, scale), unitsAt(step, scale)));
 }
 
-values::Amount BandChoice::lowEdge(std::int64_t index) const
+text::Amount BandChoice::lowEdge(std::int64_t index) const
 {
     return {std::int64_t(Wide(from.units) + Wide(index) * step.units), from.scale};
 }
 
-values::Amount BandChoice::highEdge(std::int64_t index) const
+text::Amount BandChoice::highEdge(std::int64_t index) const
 {
     const Wide high = Wide(from.units) + Wide(index + 1) * step.units;
-    return high >= Wide(to.units) ? to : values::Amount{std::int64_t(high), from.scale};
+    return high >= Wide(to.units) ? to : text::Amount{std::int64_t(high), from.scale};
 }
 
 std::variant<BandChoice, QString> readBandChoice(QStringView from, QStringView to, QStringView step)
 {
-    values::Amount amounts[3];
+    text::Amount amounts[3];
     const QStringView texts[3] = {from.trimmed(), to.trimmed(), step.trimmed()};
     const char *names[3] = {"from", "to", "step"};
     for (int k = 0; k < 3; ++k) {
-        if (values::readAmount(texts[k], &amounts[k]) != values::AmountRead::Number)
+        if (text::readAmount(texts[k], &amounts[k]) != text::AmountRead::Number)
             return bandProblem(QStringLiteral("\"%1\" is not an amount for \"%2\"")
                                    .arg(texts[k].toString(), QLatin1String(names[k])));
     }
@@ -94,8 +94,7 @@ std::variant<BandChoice, QString> readBandChoice(QStringView from, QStringView t
     return choice;
 }
 
-std::optional<BandChoice> automaticBands(const values::Amount &smallest,
-                                         const values::Amount &largest)
+std::optional<BandChoice> automaticBands(const text::Amount &smallest, const text::Amount &largest)
 {
     const int scale = std::max(smallest.scale, largest.scale);
     const Wide low = unitsAt(smallest, scale);

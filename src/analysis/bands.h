@@ -18,17 +18,17 @@ namespace tabulo::analysis {
 // are at one scale, step above zero and to above from.
 struct BandChoice
 {
-    values::Amount from;
-    values::Amount to;
-    values::Amount step;
+    text::Amount from;
+    text::Amount to;
+    text::Amount step;
 
     // How many bands lie in [from, to).
     std::int64_t count() const;
     // The band of an amount: -1 below from, count() at or above to.
-    std::int64_t indexOf(const values::Amount &amount) const;
+    std::int64_t indexOf(const text::Amount &amount) const;
     // The edges of band index (0 to count() - 1); the last ends at to.
-    values::Amount lowEdge(std::int64_t index) const;
-    values::Amount highEdge(std::int64_t index) const;
+    text::Amount lowEdge(std::int64_t index) const;
+    text::Amount highEdge(std::int64_t index) const;
 };
 
 // The most bands the user's own choice may make.
@@ -42,7 +42,6 @@ std::variant<BandChoice, QString> readBandChoice(QStringView from, QStringView t
 // or 5 times a power of ten (down to the amounts' own smallest decimal) that covers them
 // in at most ten bands, starting at a multiple of the width. Nullopt when no width fits
 // the amounts' range.
-std::optional<BandChoice> automaticBands(const values::Amount &smallest,
-                                         const values::Amount &largest);
+std::optional<BandChoice> automaticBands(const text::Amount &smallest, const text::Amount &largest);
 
 } // namespace tabulo::analysis

@@ -69,8 +69,8 @@ Crosstab crosstab(const GridModel &ledger, const SummaryRequest &rows,
             columnOf.find(table.columns.classifier.keyOf(ledger.textUtf8(line, columns.column)));
         if (r == rowOf.end() || c == columnOf.end())
             continue; // every line is in a group of each: not reached
-        const std::optional<values::Amount> amount =
-            first.empty() ? std::optional<values::Amount>(values::Amount{1, 0})
+        const std::optional<text::Amount> amount =
+            first.empty() ? std::optional<text::Amount>(text::Amount{1, 0})
                           : totals.amount(line, 0);
         if (!amount)
             continue;

@@ -28,12 +28,12 @@ struct Crosstab
     // Of each crosstab column, the second column's groups it stands for.
     std::vector<std::vector<std::size_t>> columnGroups;
     QStringList columnLabels;
-    std::vector<values::AmountSum> cells; // row by row
-    std::vector<values::AmountSum> rowTotals;
-    std::vector<values::AmountSum> columnTotals;
-    values::AmountSum total;
+    std::vector<text::AmountSum> cells; // row by row
+    std::vector<text::AmountSum> rowTotals;
+    std::vector<text::AmountSum> columnTotals;
+    text::AmountSum total;
 
-    const values::AmountSum &cell(std::size_t row, std::size_t col) const
+    const text::AmountSum &cell(std::size_t row, std::size_t col) const
     {
         return cells[row * std::size_t(columnLabels.size()) + col];
     }

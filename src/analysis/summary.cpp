@@ -67,7 +67,7 @@ QString periodLabel(const QDate &start, Period period)
 {
     switch (period) {
     case Period::Day:
-        return values::formatDate(start, u"dd/mm/yyyy");
+        return text::formatDate(start, u"dd/mm/yyyy");
     case Period::Month:
         return QLocale::c().toString(start, QStringLiteral("MMM yyyy"));
     case Period::Quarter:
@@ -86,9 +86,9 @@ TextBuckets bucketsOf(const GridModel &ledger, int col, const TotalCells &totals
 {
     const int first = kFirstDataRow;
     const std::size_t n = std::size_t(std::max(ledger.Rows() - first, 0));
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
     std::vector<TextBuckets> partBuckets(parts);
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         TextBuckets &mine = partBuckets[part];
         const int columns[1] = {col};
         forShownRowBatches(
@@ -123,17 +123,17 @@ std::optional<BandChoice> bandsFor(const TextBuckets &buckets, const SummaryRequ
 {
     if (request.bands)
         return request.bands;
-    const values::AmountReader reader;
-    std::optional<values::Amount> smallest;
-    std::optional<values::Amount> largest;
+    const text::AmountReader reader;
+    std::optional<text::Amount> smallest;
+    std::optional<text::Amount> largest;
     for (const auto &[text, bucket] : buckets) {
-        values::Amount amount;
+        text::Amount amount;
         if (reader.read(filtering::trimmedCell(QByteArrayView(text.data(), qsizetype(text.size()))),
-                        &amount) != values::AmountRead::Number)
+                        &amount) != text::AmountRead::Number)
             continue;
-        if (!smallest || values::compareAmounts(amount, *smallest) < 0)
+        if (!smallest || text::compareAmounts(amount, *smallest) < 0)
             smallest = amount;
-        if (!largest || values::compareAmounts(*largest, amount) < 0)
+        if (!largest || text::compareAmounts(*largest, amount) < 0)
             largest = amount;
     }
     if (!smallest)
@@ -168,16 +168,16 @@ void describe(Group &group, const Summary &summary)
         if (index < 0) {
             group.kind = GroupKind::Below;
             group.high = bands.from;
-            group.label = QStringLiteral("under ") + values::formatAmount(bands.from);
+            group.label = QStringLiteral("under ") + text::formatAmount(bands.from);
         } else if (index >= bands.count()) {
             group.kind = GroupKind::Above;
             group.low = bands.to;
-            group.label = values::formatAmount(bands.to) + QStringLiteral(" and over");
+            group.label = text::formatAmount(bands.to) + QStringLiteral(" and over");
         } else {
             group.low = bands.lowEdge(index);
             group.high = bands.highEdge(index);
-            group.label = values::formatAmount(*group.low) + QStringLiteral(" to under ") +
-                          values::formatAmount(*group.high);
+            group.label = text::formatAmount(*group.low) + QStringLiteral(" to under ") +
+                          text::formatAmount(*group.high);
         }
     }
 }
@@ -198,11 +198,11 @@ SortKey sortKeyOf(const Group &group, int scale)
 {
     if (group.sums.empty())
         return {};
-    const values::AmountSum &sum = group.sums[0];
+    const text::AmountSum &sum = group.sums[0];
     if (sum.overflowed())
         return {true, 0};
-    const values::Amount amount = sum.value();
-    return {false, Wide(amount.units) * values::kPowersOfTen[std::size_t(scale - amount.scale)]};
+    const text::Amount amount = sum.value();
+    return {false, Wide(amount.units) * text::kPowersOfTen[std::size_t(scale - amount.scale)]};
 }
 
 // A collected group with its sums, edges, days and label.
@@ -236,9 +236,9 @@ Group describedGroup(CollectedGroup &from, const Summary &summary, const TotalCe
 ColumnKind columnKind(const GridModel &ledger, int col)
 {
     const int type = ledger.ColDataType(col);
-    if (type == DataType::Numeric || type == DataType::Currency)
+    if (type == text::DataType::Numeric || type == text::DataType::Currency)
         return ColumnKind::Number;
-    if (type == DataType::Date)
+    if (type == text::DataType::Date)
         return ColumnKind::Date;
     return ColumnKind::Text;
 }
@@ -275,7 +275,7 @@ GroupClassifier::GroupClassifier(ColumnKind kind, Period period, std::optional<B
 std::string GroupClassifier::keyOf(QByteArrayView cell) const
 {
     const QByteArrayView trimmed = filtering::trimmedCell(cell);
-    if (trimmed.isEmpty() || (!isAscii(trimmed) && trimmedText(trimmed).isEmpty()))
+    if (trimmed.isEmpty() || (!text::isAscii(trimmed) && trimmedText(trimmed).isEmpty()))
         return {};
     switch (m_kind) {
     case ColumnKind::Text: {
@@ -285,14 +285,14 @@ std::string GroupClassifier::keyOf(QByteArrayView cell) const
     }
     case ColumnKind::Date: {
         // As the date comparisons read a cell: its text as it stands.
-        const std::optional<QDate> date = values::readDate(cell);
+        const std::optional<QDate> date = text::readDate(cell);
         if (!date)
             return "?";
         return 'd' + std::to_string(periodStart(*date, m_period).toJulianDay());
     }
     case ColumnKind::Number: {
-        values::Amount amount;
-        if (!m_bands || m_reader.read(trimmed, &amount) != values::AmountRead::Number)
+        text::Amount amount;
+        if (!m_bands || m_reader.read(trimmed, &amount) != text::AmountRead::Number)
             return "?";
         return 'b' + std::to_string(m_bands->indexOf(amount));
     }
@@ -323,7 +323,7 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
         collected = detail::textGroups(ledger, request.column, totals);
     } else {
         const TextBuckets buckets = bucketsOf(ledger, request.column, totals);
-        checkpoint();
+        text::checkpoint();
         summary.classifier = GroupClassifier(
             summary.kind, request.period,
             summary.kind == ColumnKind::Number ? bandsFor(buckets, request) : std::nullopt);
@@ -342,12 +342,12 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
     }
     if (summary.kind == ColumnKind::Text)
         summary.classifier = GroupClassifier(summary.kind, request.period, std::nullopt);
-    checkpoint();
+    text::checkpoint();
 
     // Each collected group described side by side, then put in order by index, so that
     // the sort moves no group.
     std::vector<Group> described(collected.size());
-    inParallel(
+    text::inParallel(
         collected.size(),
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t g = begin; g < end; ++g)
@@ -400,16 +400,16 @@ ShownTotals shownTotals(const GridModel &ledger, const std::vector<int> &totalCo
     return out;
 }
 
-QString sumText(const values::AmountSum &sum)
+QString sumText(const text::AmountSum &sum)
 {
-    return sum.overflowed() ? QStringLiteral("overflow") : values::formatAmount(sum.value());
+    return sum.overflowed() ? QStringLiteral("overflow") : text::formatAmount(sum.value());
 }
 
 CastLine castLine(const Summary &summary, const ShownTotals &totals)
 {
-    const auto count = [](std::int64_t n) { return values::formatAmount(values::Amount{n, 0}, 0); };
+    const auto count = [](std::int64_t n) { return text::formatAmount(text::Amount{n, 0}, 0); };
     CastLine line;
-    std::vector<values::AmountSum> sums(summary.totalColumns.size());
+    std::vector<text::AmountSum> sums(summary.totalColumns.size());
     for (const Group &group : summary.groups) {
         for (std::size_t k = 0; k < sums.size() && k < group.sums.size(); ++k)
             sums[k].add(group.sums[k]);
@@ -422,18 +422,17 @@ CastLine castLine(const Summary &summary, const ShownTotals &totals)
     for (std::size_t k = 0; k < sums.size(); ++k) {
         line.text += QStringLiteral(", ") + summary.totalHeadings[qsizetype(k)] + QLatin1Char(' ') +
                      sumText(sums[k]);
-        const values::AmountSum shown =
-            k < totals.sums.size() ? totals.sums[k] : values::AmountSum{};
+        const text::AmountSum shown = k < totals.sums.size() ? totals.sums[k] : text::AmountSum{};
         if (sums[k].overflowed() || shown.overflowed()) {
             if (sums[k].overflowed() != shown.overflowed())
                 differences << summary.totalHeadings[qsizetype(k)] + QStringLiteral(" overflows");
             continue;
         }
-        const std::optional<values::Amount> off =
-            values::subtractAmounts(sums[k].value(), shown.value());
-        if (!off || !values::isZero(*off))
+        const std::optional<text::Amount> off =
+            text::subtractAmounts(sums[k].value(), shown.value());
+        if (!off || !text::isZero(*off))
             differences << summary.totalHeadings[qsizetype(k)] + QStringLiteral(" off by ") +
-                               (off ? values::formatAmount(*off) : QStringLiteral("overflow"));
+                               (off ? text::formatAmount(*off) : QStringLiteral("overflow"));
     }
     line.casts = differences.isEmpty();
     line.text += line.casts ? QStringLiteral(": casts")
@@ -446,11 +445,11 @@ QString shareText(const Summary &summary, const Group &group)
 {
     if (summary.totalColumns.empty() || group.sums.empty())
         return QStringLiteral("–");
-    const values::AmountSum &total = summary.firstTotal;
-    if (total.overflowed() || group.sums[0].overflowed() || values::isZero(total.value()))
+    const text::AmountSum &total = summary.firstTotal;
+    if (total.overflowed() || group.sums[0].overflowed() || text::isZero(total.value()))
         return QStringLiteral("–");
-    const auto asDouble = [](const values::Amount &a) {
-        return double(a.units) / double(values::kPowersOfTen[std::size_t(a.scale)]);
+    const auto asDouble = [](const text::Amount &a) {
+        return double(a.units) / double(text::kPowersOfTen[std::size_t(a.scale)]);
     };
     const double share = 100.0 * asDouble(group.sums[0].value()) / asDouble(total.value());
     return QLocale::c().toString(share, 'f', 1) + QLatin1Char('%');

@@ -58,15 +58,15 @@ struct Group
     // A text or blank group's: some line's text had white space around it, so that Equal
     // on the label would miss that line.
     bool untrimmed = false;
-    QDate first, last;                 // a period's first and last day
-    std::optional<values::Amount> low; // a band's [low, high); none: open
-    std::optional<values::Amount> high;
+    QDate first, last;               // a period's first and last day
+    std::optional<text::Amount> low; // a band's [low, high); none: open
+    std::optional<text::Amount> high;
     int count = 0;
     // One a total column; overflowed() when the exact sum does not fit.
-    std::vector<values::AmountSum> sums;
+    std::vector<text::AmountSum> sums;
     // The smallest and largest amount of the first total column.
-    std::optional<values::Amount> smallest;
-    std::optional<values::Amount> largest;
+    std::optional<text::Amount> smallest;
+    std::optional<text::Amount> largest;
 };
 
 // Which group a cell's text belongs to.
@@ -87,7 +87,7 @@ private:
     ColumnKind m_kind = ColumnKind::Text;
     Period m_period = Period::Month;
     std::optional<BandChoice> m_bands;
-    values::AmountReader m_reader;
+    text::AmountReader m_reader;
 };
 
 struct Summary
@@ -101,8 +101,8 @@ struct Summary
     QStringList totalHeadings;
     // Sorted by the first total column's sum, largest first (by count without one).
     std::vector<Group> groups;
-    int lines = 0;                // the lines shown that were grouped
-    values::AmountSum firstTotal; // the groups' sum of the first total column
+    int lines = 0;              // the lines shown that were grouped
+    text::AmountSum firstTotal; // the groups' sum of the first total column
     // Empty, or why there is no summary (the column does not exist, no bands fit).
     QString problem;
 };
@@ -115,7 +115,7 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request);
 struct ShownTotals
 {
     int lines = 0;
-    std::vector<values::AmountSum> sums;
+    std::vector<text::AmountSum> sums;
 };
 ShownTotals shownTotals(const GridModel &ledger, const std::vector<int> &totalColumns);
 
@@ -132,6 +132,6 @@ CastLine castLine(const Summary &summary, const ShownTotals &totals);
 // is 0 or there is no total column.
 QString shareText(const Summary &summary, const Group &group);
 // An exact sum as the summary shows it ("1,234.50"); "overflow" when it does not fit.
-QString sumText(const values::AmountSum &sum);
+QString sumText(const text::AmountSum &sum);
 
 } // namespace tabulo::analysis

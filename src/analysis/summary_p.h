@@ -23,7 +23,7 @@ struct Accumulator
 {
     std::int64_t units = 0;
     bool overflow = false;
-    values::AmountSum rest;
+    text::AmountSum rest;
 };
 
 // The lines of one distinct text of the grouped column.
@@ -31,14 +31,14 @@ struct Bucket
 {
     int count = 0;
     std::vector<Accumulator> sums;
-    std::optional<values::Amount> smallest;
-    std::optional<values::Amount> largest;
+    std::optional<text::Amount> smallest;
+    std::optional<text::Amount> largest;
 
-    void note(const values::Amount &amount)
+    void note(const text::Amount &amount)
     {
-        if (!smallest || values::compareAmounts(amount, *smallest) < 0)
+        if (!smallest || text::compareAmounts(amount, *smallest) < 0)
             smallest = amount;
-        if (!largest || values::compareAmounts(*largest, amount) < 0)
+        if (!largest || text::compareAmounts(*largest, amount) < 0)
             largest = amount;
     }
 
@@ -96,13 +96,13 @@ public:
                     sum.overflow =
                         sum.overflow || __builtin_add_overflow(sum.units, units, &sum.units);
                     if (k == 0)
-                        bucket.note(values::Amount{units, numbers->scale()});
+                        bucket.note(text::Amount{units, numbers->scale()});
                     continue;
                 }
             }
-            values::Amount amount;
+            text::Amount amount;
             if (m_reader.read(m_ledger.textUtf8(row, column.col), &amount) ==
-                values::AmountRead::Number) {
+                text::AmountRead::Number) {
                 sum.rest.add(amount);
                 if (k == 0)
                     bucket.note(amount);
@@ -111,7 +111,7 @@ public:
     }
 
     // The amount of a row in total column k; none for a cell without one.
-    std::optional<values::Amount> amount(int row, std::size_t k) const
+    std::optional<text::Amount> amount(int row, std::size_t k) const
     {
         const Column &column = m_columns[k];
         if (const ColumnNumbers *numbers = column.numbers) {
@@ -121,25 +121,24 @@ public:
             if (kind == ColumnNumbers::Kind::Amount)
                 return numbers->amount(row);
         }
-        values::Amount amount;
-        if (m_reader.read(m_ledger.textUtf8(row, column.col), &amount) ==
-            values::AmountRead::Number)
+        text::Amount amount;
+        if (m_reader.read(m_ledger.textUtf8(row, column.col), &amount) == text::AmountRead::Number)
             return amount;
         return std::nullopt;
     }
 
     // The exact sum of an accumulator; overflowed when it does not fit.
-    values::AmountSum total(std::size_t k, const Accumulator &sum) const
+    text::AmountSum total(std::size_t k, const Accumulator &sum) const
     {
-        values::AmountSum out;
-        out.add(values::Amount{0, scale(k)});
+        text::AmountSum out;
+        out.add(text::Amount{0, scale(k)});
         if (sum.overflow) {
             // Two terms whose sum does not fit leave the sum overflowed.
-            const values::Amount largest{std::numeric_limits<std::int64_t>::max(), 0};
+            const text::Amount largest{std::numeric_limits<std::int64_t>::max(), 0};
             out.add(largest);
             out.add(largest);
         }
-        out.add(values::Amount{sum.units, scale(k)});
+        out.add(text::Amount{sum.units, scale(k)});
         out.add(sum.rest);
         return out;
     }
@@ -152,7 +151,7 @@ private:
     };
     const GridModel &m_ledger;
     std::vector<Column> m_columns;
-    values::AmountReader m_reader;
+    text::AmountReader m_reader;
 };
 
 // A group as a way of grouping collected it: its key, its lines, and for a text group

@@ -7,21 +7,21 @@ namespace tabulo::analysis {
 
 namespace {
 
-values::AmountSum lengthOf(const Group &group)
+text::AmountSum lengthOf(const Group &group)
 {
     if (!group.sums.empty())
         return group.sums[0];
-    values::AmountSum count;
-    count.add(values::Amount{group.count, 0});
+    text::AmountSum count;
+    count.add(text::Amount{group.count, 0});
     return count;
 }
 
 // Largest first; an overflowed amount counts as the largest.
-bool longer(const values::AmountSum &a, const values::AmountSum &b)
+bool longer(const text::AmountSum &a, const text::AmountSum &b)
 {
     if (a.overflowed() || b.overflowed())
         return a.overflowed() && !b.overflowed();
-    return values::compareAmounts(a.value(), b.value()) > 0;
+    return text::compareAmounts(a.value(), b.value()) > 0;
 }
 
 ChartBar barOf(const Summary &summary, std::size_t index)

@@ -16,7 +16,7 @@ struct ChartBar
     int count = 0;
     // The sum of the first total column (the bar's length); the line count when the
     // summary has no total column.
-    values::AmountSum amount;
+    text::AmountSum amount;
     // The groups the bar stands for, as indices into the summary's groups.
     std::vector<std::size_t> groups;
 };

@@ -1,6 +1,7 @@
 #include "analysis/summarydrill.h"
 
 #include "filtering/setcomparisons.h"
+#include "filtering/wildcards.h"
 #include "grid/gridmodel.h"
 #include "grid/gridrows.h"
 #include "text/values.h"
@@ -13,12 +14,6 @@
 namespace tabulo::analysis {
 
 namespace {
-
-bool hasWildcard(QStringView text)
-{
-    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('#')) ||
-           text.contains(QLatin1Char('?'));
-}
 
 filtering::FilterEntry entryOn(const GridModel &ledger, const Summary &summary,
                                const QString &comparison, const QString &value1,
@@ -60,9 +55,9 @@ QStringList textsOf(const GridModel &ledger, const Summary &summary,
     return out;
 }
 
-QString bound(const std::optional<values::Amount> &edge)
+QString bound(const std::optional<text::Amount> &edge)
 {
-    return edge ? values::plainAmount(*edge) : QString();
+    return edge ? text::plainAmount(*edge) : QString();
 }
 
 } // namespace
@@ -104,14 +99,14 @@ std::vector<filtering::FilterEntry> drillEntries(const GridModel &ledger, const 
     }
     switch (summary.kind) {
     case ColumnKind::Text:
-        if (group.untrimmed || hasWildcard(group.label))
+        if (group.untrimmed || filtering::hasWildcard(group.label))
             return {entryOn(ledger, summary, Comparison::IsOneOf,
                             joinListValues({QString::fromStdString(group.key.substr(1))}))};
         return {entryOn(ledger, summary, Comparison::Equal, group.label)};
     case ColumnKind::Date:
         return {entryOn(ledger, summary, Comparison::Between,
-                        values::formatDate(group.first, u"dd/mm/yyyy"),
-                        values::formatDate(group.last, u"dd/mm/yyyy"))};
+                        text::formatDate(group.first, u"dd/mm/yyyy"),
+                        text::formatDate(group.last, u"dd/mm/yyyy"))};
     case ColumnKind::Number:
         return {entryOn(ledger, summary, Comparison::InBand, bound(group.low), bound(group.high))};
     }

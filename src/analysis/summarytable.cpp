@@ -7,9 +7,9 @@ namespace tabulo::analysis {
 
 namespace {
 
-QString amountText(const std::optional<values::Amount> &amount)
+QString amountText(const std::optional<text::Amount> &amount)
 {
-    return amount ? values::formatAmount(*amount) : QString();
+    return amount ? text::formatAmount(*amount) : QString();
 }
 
 // The blank and unreadable groups after the others, the bands below and above at their
@@ -41,7 +41,7 @@ bool groupOrder(const Summary &summary, const Group &a, const Group &b)
     case ColumnKind::Date:
         return a.first < b.first;
     case ColumnKind::Number:
-        return values::compareAmounts(*a.low, *b.low) < 0;
+        return text::compareAmounts(*a.low, *b.low) < 0;
     case ColumnKind::Text:
         break;
     }
@@ -49,17 +49,17 @@ bool groupOrder(const Summary &summary, const Group &a, const Group &b)
 }
 
 // Largest first; an overflowed sum above every other, a missing amount below.
-int compareOptional(const std::optional<values::Amount> &a, const std::optional<values::Amount> &b)
+int compareOptional(const std::optional<text::Amount> &a, const std::optional<text::Amount> &b)
 {
     if (!a || !b)
         return int(a.has_value()) - int(b.has_value());
-    return values::compareAmounts(*a, *b);
+    return text::compareAmounts(*a, *b);
 }
 
-std::optional<values::Amount> sumOf(const values::AmountSum &sum)
+std::optional<text::Amount> sumOf(const text::AmountSum &sum)
 {
     if (sum.overflowed())
-        return values::Amount{std::numeric_limits<std::int64_t>::max(), 0};
+        return text::Amount{std::numeric_limits<std::int64_t>::max(), 0};
     return sum.value();
 }
 
@@ -79,8 +79,8 @@ SummaryTable tableOf(const Summary &summary)
         table.numeric << true << true << true;
     }
     for (const Group &group : summary.groups) {
-        QStringList row{group.label, values::formatAmount(values::Amount{group.count, 0}, 0)};
-        for (const values::AmountSum &sum : group.sums)
+        QStringList row{group.label, text::formatAmount(text::Amount{group.count, 0}, 0)};
+        for (const text::AmountSum &sum : group.sums)
             row << sumText(sum);
         if (!first.isEmpty())
             row << shareText(summary, group) << amountText(group.smallest)
@@ -104,7 +104,7 @@ SummaryTable tableOf(const Crosstab &cross)
         table.rows << (row << sumText(cross.rowTotals[r]));
     }
     QStringList totals{QStringLiteral("Total")};
-    for (const values::AmountSum &sum : cross.columnTotals)
+    for (const text::AmountSum &sum : cross.columnTotals)
         totals << sumText(sum);
     table.rows << (totals << sumText(cross.total));
     return table;
@@ -113,10 +113,10 @@ SummaryTable tableOf(const Crosstab &cross)
 void sortGroups(Summary &summary, int tableColumn)
 {
     const std::size_t totals = summary.totalColumns.size();
-    const auto key = [&](const Group &group) -> std::optional<values::Amount> {
+    const auto key = [&](const Group &group) -> std::optional<text::Amount> {
         const std::size_t k = std::size_t(tableColumn);
         if (k == 1)
-            return values::Amount{group.count, 0};
+            return text::Amount{group.count, 0};
         if (k >= 2 && k < 2 + totals)
             return sumOf(group.sums[k - 2]);
         if (k == 2 + totals) // the share goes with the first total

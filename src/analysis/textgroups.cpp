@@ -37,7 +37,7 @@ std::vector<CollectedGroup> textGroups(const GridModel &ledger, int col, const T
     // of its share of the hashes, so that the parts' groups are apart and need no
     // adding up, and each part's table of keys is small.
     std::vector<std::uint32_t> hashes(n, 0);
-    inParallel(
+    text::inParallel(
         n,
         [&](std::size_t begin, std::size_t end) {
             std::string key;
@@ -52,11 +52,11 @@ std::vector<CollectedGroup> textGroups(const GridModel &ledger, int col, const T
                                });
         },
         kMinimumPart);
-    checkpoint();
+    text::checkpoint();
 
-    const std::size_t parts = partsFor(n, kMinimumPart);
+    const std::size_t parts = text::partsFor(n, kMinimumPart);
     std::vector<std::vector<CollectedGroup>> partGroups(parts);
-    inParts(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
+    text::inParts(parts, parts, [&](std::size_t part, std::size_t, std::size_t) {
         std::vector<CollectedGroup> &mine = partGroups[part];
         std::unordered_map<std::string, std::size_t> indexOf;
         std::string key;
@@ -80,7 +80,7 @@ std::vector<CollectedGroup> textGroups(const GridModel &ledger, int col, const T
                 continue;
             }
             const QByteArrayView trimmed = filtering::trimmedCell(cell);
-            if (isAscii(trimmed)) {
+            if (text::isAscii(trimmed)) {
                 group.addSpelling(std::string_view(trimmed.data(), std::size_t(trimmed.size())), 1);
                 group.untrimmed = group.untrimmed || trimmed.size() != cell.size();
             } else {

@@ -16,7 +16,7 @@ constexpr int kFirstFigureColumn = 5;
 bool isFigureColumn(const GridModel &grid, int col)
 {
     const int type = grid.ColDataType(col);
-    return type == DataType::Numeric || type == DataType::Currency;
+    return type == text::DataType::Numeric || type == text::DataType::Currency;
 }
 
 QString unread(const QString &subject, const QString &text)
@@ -60,7 +60,7 @@ QString Casting::wordsNaming(std::vector<NamedColumn> *named) const
             text += QStringLiteral(" cannot be cast (%1)").arg(column.problem);
         else
             text += QStringLiteral(" differs by %1")
-                        .arg(values::formatAmount(values::absolute(column.difference)));
+                        .arg(text::formatAmount(text::absolute(column.difference)));
     }
     return text;
 }
@@ -89,7 +89,7 @@ Casting castLevel2(const GridModel &level2)
     }
     casting.codeLines = int(codeRows.size());
 
-    const values::AmountReader reader;
+    const text::AmountReader reader;
     for (int col = kFirstFigureColumn; col < level2.Cols(); ++col) {
         if (!isFigureColumn(level2, col))
             continue;
@@ -97,21 +97,21 @@ Casting castLevel2(const GridModel &level2)
         CastColumn column;
         column.column = col;
         column.heading = level2.TextMatrix(kHeadingRow, col).trimmed();
-        const auto amountOf = [&](int row, values::Amount *amount) {
+        const auto amountOf = [&](int row, text::Amount *amount) {
             const QString text = level2.TextMatrix(row, col);
-            const values::AmountRead read = reader.read(QStringView(text), amount);
-            if (read == values::AmountRead::Blank)
-                *amount = values::Amount{};
-            return read == values::AmountRead::Number || read == values::AmountRead::Blank;
+            const text::AmountRead read = reader.read(QStringView(text), amount);
+            if (read == text::AmountRead::Blank)
+                *amount = text::Amount{};
+            return read == text::AmountRead::Number || read == text::AmountRead::Blank;
         };
         if (!amountOf(last, &column.groupFigure)) {
             column.problem = unread(QStringLiteral("the group line"), level2.TextMatrix(last, col));
             casting.differing.push_back(column);
             continue;
         }
-        values::AmountSum sum;
+        text::AmountSum sum;
         for (const int row : codeRows) {
-            values::Amount amount;
+            text::Amount amount;
             if (!amountOf(row, &amount)) {
                 column.problem = unread(level2.TextMatrix(row, LevelColumn::Code).trimmed(),
                                         level2.TextMatrix(row, col));
@@ -126,12 +126,12 @@ Casting castLevel2(const GridModel &level2)
             continue;
         }
         column.codesSum = sum.value();
-        const std::optional<values::Amount> difference =
-            values::subtractAmounts(column.groupFigure, column.codesSum);
+        const std::optional<text::Amount> difference =
+            text::subtractAmounts(column.groupFigure, column.codesSum);
         if (!difference) {
             column.problem = QStringLiteral("the amounts are too large to be added exactly");
             casting.differing.push_back(column);
-        } else if (!values::isZero(*difference)) {
+        } else if (!text::isZero(*difference)) {
             column.difference = *difference;
             casting.differing.push_back(column);
         }

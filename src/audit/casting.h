@@ -19,10 +19,10 @@ struct CastColumn
 {
     int column = -1; // the Level 2 grid's column
     QString heading;
-    values::Amount groupFigure;
-    values::Amount codesSum;
-    values::Amount difference; // the group's figure less the sum of its codes
-    QString problem;           // why the column cannot be cast; empty when it can
+    text::Amount groupFigure;
+    text::Amount codesSum;
+    text::Amount difference; // the group's figure less the sum of its codes
+    QString problem;         // why the column cannot be cast; empty when it can
 };
 
 struct Casting

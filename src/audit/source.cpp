@@ -8,32 +8,32 @@ namespace tabulo::audit {
 
 namespace {
 
-QString amountText(const values::Amount &amount)
+QString amountText(const text::Amount &amount)
 {
-    return values::formatAmount(amount);
+    return text::formatAmount(amount);
 }
 
 // A figure as the report holds it, written as an amount where it reads as one.
 QString figureText(const QString &figure)
 {
-    values::Amount amount;
-    const values::AmountRead read = values::readAmount(QStringView(figure), &amount);
-    if (read == values::AmountRead::Number)
+    text::Amount amount;
+    const text::AmountRead read = text::readAmount(QStringView(figure), &amount);
+    if (read == text::AmountRead::Number)
         return amountText(amount);
-    if (read == values::AmountRead::Blank)
+    if (read == text::AmountRead::Blank)
         return QStringLiteral("(blank)");
     return figure.trimmed();
 }
 
 QString countText(int count)
 {
-    return values::formatAmount(values::Amount{count, 0}, 0);
+    return text::formatAmount(text::Amount{count, 0}, 0);
 }
 
 bool figureIsAmount(const QString &figure)
 {
-    values::Amount amount;
-    return values::readAmount(QStringView(figure), &amount) == values::AmountRead::Number;
+    text::Amount amount;
+    return text::readAmount(QStringView(figure), &amount) == text::AmountRead::Number;
 }
 
 QString linesText(int lines)
@@ -131,7 +131,7 @@ QStringList LedgerSource::relationLines() const
         if (relation.usable)
             lines << QStringLiteral("%1: %2, differs by %3")
                          .arg(relation.name, amountText(relation.total),
-                              amountText(values::absolute(relation.difference)));
+                              amountText(text::absolute(relation.difference)));
         else
             lines << QStringLiteral("%1: cannot tie out (%2)")
                          .arg(relation.name,
@@ -155,11 +155,9 @@ QString LedgerSource::reconciliationLine() const
         return QStringLiteral("shown %1 + removed %2 = %3 (all lines)")
             .arg(shownLines, removedLines, linesText(all));
     const ColumnAmounts removedAmounts = m_steps.removedAmounts();
-    const std::optional<values::Amount> shownAmount =
-        relationAmount(m_reconciled, last.keptAmounts);
-    const std::optional<values::Amount> removedAmount =
-        relationAmount(m_reconciled, removedAmounts);
-    const std::optional<values::Amount> total = relationAmount(m_reconciled, m_steps.allLines());
+    const std::optional<text::Amount> shownAmount = relationAmount(m_reconciled, last.keptAmounts);
+    const std::optional<text::Amount> removedAmount = relationAmount(m_reconciled, removedAmounts);
+    const std::optional<text::Amount> total = relationAmount(m_reconciled, m_steps.allLines());
     if (!shownAmount || !removedAmount || !total) {
         const ColumnAmounts &unread = !shownAmount ? last.keptAmounts : removedAmounts;
         return QStringLiteral("shown %1 + removed %2 = %3; %4 cannot be added up (%5)")
@@ -172,10 +170,9 @@ QString LedgerSource::reconciliationLine() const
         if (m_tieOut->outcome == TieOut::Outcome::TiesOut)
             against = QStringLiteral("(the figure)");
         else if (m_tieOut->outcome == TieOut::Outcome::Differs)
-            against =
-                QStringLiteral("(the figure is %1; differs by %2)")
-                    .arg(amountText(m_tieOut->figure),
-                         amountText(values::absolute(m_tieOut->chosenRelation()->difference)));
+            against = QStringLiteral("(the figure is %1; differs by %2)")
+                          .arg(amountText(m_tieOut->figure),
+                               amountText(text::absolute(m_tieOut->chosenRelation()->difference)));
     }
     return QStringLiteral("shown %1 %2 + removed %3 %4 = %5 %6")
         .arg(shownLines, amountText(*shownAmount), removedLines, amountText(*removedAmount),
@@ -286,7 +283,7 @@ SourceAccount LedgerSource::account() const
         for (const RelationTotal &relation : m_tieOut->relations) {
             if (relation.usable)
                 rows.addRow({relation.name, amountText(relation.total),
-                             amountText(values::absolute(relation.difference))},
+                             amountText(text::absolute(relation.difference))},
                             {1, 2});
             else
                 rows << QStringList{

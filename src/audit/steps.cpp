@@ -29,7 +29,7 @@ void FilterSteps::ledgerLoaded(const GridModel &ledger, const ColumnAmounts &all
     step.words = kAsLoadedWords;
     step.kept = m_lines;
     step.keptAmounts = allLines;
-    step.removedAmounts.assign(allLines.size(), LinesAmount{values::Amount{}, 0, {}});
+    step.removedAmounts.assign(allLines.size(), LinesAmount{text::Amount{}, 0, {}});
     step.applied = false;
     m_steps.push_back(step);
 }
@@ -67,7 +67,7 @@ FilterStep stepOf(const filtering::StepReport &report, const ColumnAmounts &befo
         if (k < report.removedAmounts.size())
             removed = LinesAmount::of(report.removedAmounts[k]);
         else if (report.removed == 0)
-            removed.sum = values::Amount{};
+            removed.sum = text::Amount{};
         step.removedAmounts.push_back(removed);
         step.keptAmounts.push_back(before[k].less(removed));
     }
@@ -91,7 +91,7 @@ std::vector<FilterStep> keptSteps(const filtering::KeptSteps &kept, const Filter
 
 ColumnAmounts FilterSteps::removedAmounts() const
 {
-    ColumnAmounts removed(m_allLines.size(), LinesAmount{values::Amount{}, 0, {}});
+    ColumnAmounts removed(m_allLines.size(), LinesAmount{text::Amount{}, 0, {}});
     for (const FilterStep &step : m_steps) {
         for (std::size_t k = 0; k < removed.size() && k < step.removedAmounts.size(); ++k)
             removed[k] = removed[k].plus(step.removedAmounts[k]);

@@ -16,8 +16,8 @@ QString quoted(const QString &text)
 // not a number").
 QString unreadPhrase(const QString &text)
 {
-    values::Amount amount;
-    if (values::readAmount(QStringView(text), &amount) == values::AmountRead::TooLong)
+    text::Amount amount;
+    if (text::readAmount(QStringView(text), &amount) == text::AmountRead::TooLong)
         return QStringLiteral("reads %1, which has more digits than can be added exactly")
             .arg(quoted(text.trimmed()));
     return QStringLiteral("reads %1, which is not a number").arg(quoted(text.trimmed()));
@@ -89,7 +89,7 @@ LinesAmount LinesAmount::less(const LinesAmount &part) const
 {
     LinesAmount rest;
     if (sum && part.sum)
-        rest.sum = values::subtractAmounts(*sum, *part.sum);
+        rest.sum = text::subtractAmounts(*sum, *part.sum);
     rest.unread = std::max(0, unread - part.unread);
     // The first unread cell is still among the rest when the part took none.
     if (rest.unread > 0 && part.unread == 0)
@@ -101,7 +101,7 @@ LinesAmount LinesAmount::plus(const LinesAmount &other) const
 {
     LinesAmount both;
     if (sum && other.sum)
-        both.sum = values::addAmounts(*sum, *other.sum);
+        both.sum = text::addAmounts(*sum, *other.sum);
     both.unread = unread + other.unread;
     both.firstUnread = unread > 0 ? firstUnread : other.firstUnread;
     return both;
@@ -117,7 +117,7 @@ QString LinesAmount::text() const
     }
     if (!sum)
         return QStringLiteral("too large to add exactly");
-    return values::formatAmount(*sum);
+    return text::formatAmount(*sum);
 }
 
 // ---- relations ----
@@ -147,20 +147,20 @@ QString relationName(const std::vector<TieColumn> &columns, const Relation &rela
     return heading(relation.a) + QStringLiteral(" - ") + heading(relation.b);
 }
 
-std::optional<values::Amount> relationAmount(const Relation &relation, const ColumnAmounts &amounts)
+std::optional<text::Amount> relationAmount(const Relation &relation, const ColumnAmounts &amounts)
 {
-    const auto exact = [&](int k) -> std::optional<values::Amount> {
+    const auto exact = [&](int k) -> std::optional<text::Amount> {
         if (k < 0 || std::size_t(k) >= amounts.size() || !amounts[std::size_t(k)].exact())
             return std::nullopt;
         return amounts[std::size_t(k)].sum;
     };
-    const std::optional<values::Amount> a = exact(relation.a);
+    const std::optional<text::Amount> a = exact(relation.a);
     if (!a || !relation.pair())
         return a;
-    const std::optional<values::Amount> b = exact(relation.b);
+    const std::optional<text::Amount> b = exact(relation.b);
     if (!b)
         return std::nullopt;
-    return values::subtractAmounts(*a, *b);
+    return text::subtractAmounts(*a, *b);
 }
 
 void TiedRelations::remember(const QString &reportType, const std::vector<TieColumn> &columns,
@@ -223,9 +223,9 @@ QString TieOut::words() const
             return QStringLiteral("ties out as ") + relation->name;
         return QStringLiteral("ties out");
     case Outcome::Differs: {
-        const QString by = QStringLiteral("differs by ") +
-                           values::formatAmount(values::absolute(relation ? relation->difference
-                                                                          : values::Amount{}));
+        const QString by =
+            QStringLiteral("differs by ") +
+            text::formatAmount(text::absolute(relation ? relation->difference : text::Amount{}));
         if (relation && relations.size() > 1)
             return by + QStringLiteral(" as ") + relation->name;
         return by;
@@ -248,17 +248,17 @@ TieOut tieOut(const DrillOrigin &origin, const std::vector<TieColumn> &columns,
         return tie;
     };
 
-    const values::AmountReader reader;
-    values::AmountSum figure;
+    const text::AmountReader reader;
+    text::AmountSum figure;
     for (const DrilledCode &code : origin.codes) {
         if (!code.found)
             return cannot(
                 QStringLiteral("no line of the report's group carries code %1").arg(code.code));
-        values::Amount amount;
-        const values::AmountRead read = reader.read(QStringView(code.figure), &amount);
-        if (read == values::AmountRead::Number)
+        text::Amount amount;
+        const text::AmountRead read = reader.read(QStringView(code.figure), &amount);
+        if (read == text::AmountRead::Number)
             figure.add(amount);
-        else if (read != values::AmountRead::Blank) // a blank figure is nothing drilled
+        else if (read != text::AmountRead::Blank) // a blank figure is nothing drilled
             return cannot(QStringLiteral("the report's figure for %1 in %2 %3")
                               .arg(code.code, origin.columnHeading, unreadPhrase(code.figure)));
     }
@@ -283,9 +283,9 @@ TieOut tieOut(const DrillOrigin &origin, const std::vector<TieColumn> &columns,
         RelationTotal tried;
         tried.relation = relation;
         tried.name = relationName(columns, relation);
-        const std::optional<values::Amount> total = relationAmount(relation, allLines);
-        const std::optional<values::Amount> difference =
-            total ? values::subtractAmounts(*total, tie.figure) : std::nullopt;
+        const std::optional<text::Amount> total = relationAmount(relation, allLines);
+        const std::optional<text::Amount> difference =
+            total ? text::subtractAmounts(*total, tie.figure) : std::nullopt;
         if (difference) {
             tried.usable = true;
             tried.total = *total;
@@ -295,12 +295,11 @@ TieOut tieOut(const DrillOrigin &origin, const std::vector<TieColumn> &columns,
         if (!tried.usable)
             continue;
         const int at = int(tie.relations.size()) - 1;
-        if (values::isZero(tried.difference))
+        if (text::isZero(tried.difference))
             tying.push_back(at);
-        if (nearest < 0 ||
-            values::compareAmounts(
-                values::absolute(tried.difference),
-                values::absolute(tie.relations[std::size_t(nearest)].difference)) < 0)
+        if (nearest < 0 || text::compareAmounts(
+                               text::absolute(tried.difference),
+                               text::absolute(tie.relations[std::size_t(nearest)].difference)) < 0)
             nearest = at;
     }
     if (nearest < 0) {

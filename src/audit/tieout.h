@@ -42,9 +42,9 @@ std::vector<int> currentColumns(const GridModel &ledger, const std::vector<TieCo
 // The amount of some lines in one marked column, or why it cannot be given.
 struct LinesAmount
 {
-    std::optional<values::Amount> sum; // of the cells that read; none: too large to add
-    int unread = 0;                    // cells that hold no amount
-    QString firstUnread;               // the first of them, when it is known
+    std::optional<text::Amount> sum; // of the cells that read; none: too large to add
+    int unread = 0;                  // cells that hold no amount
+    QString firstUnread;             // the first of them, when it is known
 
     static LinesAmount of(const filtering::AmountTally &tally);
     bool exact() const { return sum && unread == 0; }
@@ -74,8 +74,7 @@ std::vector<Relation> relationsOf(int columns);
 QString relationName(const std::vector<TieColumn> &columns, const Relation &relation);
 // The relation's amount over lines whose column amounts are given; none when a column
 // it uses holds a text that is no amount, or the amounts are too large to add.
-std::optional<values::Amount> relationAmount(const Relation &relation,
-                                             const ColumnAmounts &amounts);
+std::optional<text::Amount> relationAmount(const Relation &relation, const ColumnAmounts &amounts);
 
 // The relation that tied last for each report type, for as long as the program runs.
 class TiedRelations final
@@ -96,16 +95,16 @@ struct RelationTotal
 {
     Relation relation;
     QString name;
-    bool usable = false;       // every column it uses read
-    values::Amount total;      // over the lines brought in
-    values::Amount difference; // the total less the figure
+    bool usable = false;     // every column it uses read
+    text::Amount total;      // over the lines brought in
+    text::Amount difference; // the total less the figure
 };
 
 struct TieOut
 {
     enum class Outcome { TiesOut, Differs, CannotTieOut };
     Outcome outcome = Outcome::CannotTieOut;
-    values::Amount figure;                // the sum of the drilled codes' report cells
+    text::Amount figure;                  // the sum of the drilled codes' report cells
     int lines = 0;                        // the lines the drill brought in
     std::vector<RelationTotal> relations; // every relation tried, in order
     int chosen = -1;                      // the relation that tied, or else the nearest; -1 none

@@ -150,23 +150,15 @@ DrillAction ledgerFor(const ReportContext &context, const QString &groupKey,
 DrillAction drillOneCode(const GridModel &grid, const ReportContext &context,
                          const QString &groupKey, int row, int col)
 {
-    const QString code = cellText(grid, row, LevelColumn::Code);
-    if (code.isEmpty())
-        return {};
-    DrillAction action = ledgerFor(context, groupKey, {code});
-    if (action.kind != DrillAction::Kind::LoadLedger)
-        return action;
-    action.groupKey = groupKey;
-    action.drillCodes = code;
-    action.ledgerPeriodFilter = QString::number(col + kColumnShift);
-    return action;
+    return drillToFigure(context, groupKey, cellText(grid, row, LevelColumn::Code),
+                         col + kColumnShift);
 }
 
 // A figure that the highlight shows yellow: a number on a row whose drill flag is "Y".
 bool drillableFigure(const GridModel &grid, int row, int col)
 {
     return grid.textUtf8(row, LevelColumn::DrillFlag) == QByteArrayView("Y") &&
-           values::readNumber(grid.textUtf8(row, col)).has_value();
+           text::readNumber(grid.textUtf8(row, col)).has_value();
 }
 
 // The "Group" row of Level 1/2 that a code row belongs to: the first one from the row
@@ -630,6 +622,20 @@ DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context)
     }
     DrillAction action = drillToCodes(level2, context, list);
     clearSelectionColours(level2);
+    return action;
+}
+
+DrillAction drillToFigure(const ReportContext &context, const QString &groupKey,
+                          const QString &code, int reportColumn)
+{
+    if (code.isEmpty())
+        return {};
+    DrillAction action = ledgerFor(context, groupKey, {code});
+    if (action.kind != DrillAction::Kind::LoadLedger)
+        return action;
+    action.groupKey = groupKey;
+    action.drillCodes = code;
+    action.ledgerPeriodFilter = QString::number(reportColumn);
     return action;
 }
 

@@ -183,6 +183,11 @@ DrillAction level2DoubleClick(GridModel &level2, const ReportContext &context, D
 // Collects the codes of the yellow cells of Level 2 and drills on them; ends with no
 // selection colour left on Level 2.
 DrillAction drillSelectedCodes(GridModel &level2, const ReportContext &context);
+// The drill of one code's figure in a report column (a report column number, the
+// level column + 5), as a double-click on the figure asks for it: the ledger file the
+// group's line of the code names, or the message that refuses the drill.
+DrillAction drillToFigure(const ReportContext &context, const QString &groupKey,
+                          const QString &code, int reportColumn);
 // Drills on a code list "|code|code|" from Level 2.
 DrillAction drillToCodes(GridModel &level2, const ReportContext &context, const QString &codes);
 

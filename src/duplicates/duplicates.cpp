@@ -86,12 +86,12 @@ public:
     QString text(int row) const
     {
         if (m_numbers && m_numbers->kind(row) == ColumnNumbers::Kind::Amount) {
-            values::Amount a = m_numbers->amount(row);
+            text::Amount a = m_numbers->amount(row);
             while (a.scale > 0 && a.units % 10 == 0) {
                 a.units /= 10;
                 --a.scale;
             }
-            return values::plainAmount(a);
+            return text::plainAmount(a);
         }
         const QString text = m_grid.TextMatrix(row, m_col);
         return m_references ? normalReference(text) : text;
@@ -130,7 +130,7 @@ public:
         const std::string_view key(raw.data(), std::size_t(raw.size()));
         if (const auto found = m_known.find(key); found != m_known.end())
             return found->second;
-        const std::optional<QDate> date = raw.isEmpty() ? std::nullopt : values::readDate(raw);
+        const std::optional<QDate> date = raw.isEmpty() ? std::nullopt : text::readDate(raw);
         const std::int32_t day = date ? std::int32_t(date->toJulianDay()) : kNoDate;
         m_known.emplace(key, day);
         return day;
@@ -227,7 +227,7 @@ std::vector<Line> ruleLines(const GridModel &grid, const Rule &rule,
 
 // Adds a line's amount to a sum; false when its cell holds no amount.
 bool addAmount(const GridModel &grid, const ColumnNumbers *numbers,
-               const values::AmountReader &reader, int col, int row, values::AmountSum &sum)
+               const text::AmountReader &reader, int col, int row, text::AmountSum &sum)
 {
     if (numbers) {
         switch (numbers->kind(row)) {
@@ -240,12 +240,12 @@ bool addAmount(const GridModel &grid, const ColumnNumbers *numbers,
             break;
         }
     }
-    values::Amount amount;
+    text::Amount amount;
     switch (reader.read(grid.textUtf8(row, col), &amount)) {
-    case values::AmountRead::Number:
+    case text::AmountRead::Number:
         sum.add(amount);
         return true;
-    case values::AmountRead::Blank:
+    case text::AmountRead::Blank:
         return true;
     default:
         return false;
@@ -293,7 +293,7 @@ Result findDuplicates(const GridModel &grid, const std::vector<Rule> &rules,
 {
     Result result;
     std::vector<std::uint8_t> atRisk(std::size_t(std::max(0, grid.Rows())), 0);
-    const values::AmountReader reader;
+    const text::AmountReader reader;
     for (std::size_t r = 0; r < rules.size(); ++r) {
         const Rule &rule = rules[r];
         if (!validRule(grid, rule))
@@ -344,7 +344,7 @@ Result findDuplicates(const GridModel &grid, const std::vector<Rule> &rules,
             result.groups.push_back(std::move(group));
         }
     }
-    values::AmountSum whole;
+    text::AmountSum whole;
     int unread = 0;
     for (const Group &group : result.groups) {
         const Rule &rule = rules[std::size_t(group.rule)];

@@ -57,8 +57,8 @@ struct Group
     // The grid rows, first by date (lines without a readable date last), then by file
     // order (the order the rows' texts were loaded in).
     std::vector<int> rows;
-    values::AmountSum atRisk; // the amounts of every line but the first
-    int unreadAmounts = 0;    // lines but the first whose amount cell holds no amount
+    text::AmountSum atRisk; // the amounts of every line but the first
+    int unreadAmounts = 0;  // lines but the first whose amount cell holds no amount
 
     // One text that tells the group apart from every other group of its rule.
     QString key() const;
@@ -68,7 +68,7 @@ struct Result
 {
     std::vector<Group> groups; // by rule, then by the first line's file order
     // Every line at risk in some group (not the first of it), added once.
-    values::AmountSum wholeAtRisk;
+    text::AmountSum wholeAtRisk;
     int unreadAmounts = 0;
 };
 

@@ -6,11 +6,11 @@
 
 namespace tabulo::duplicates {
 
-QString atRiskText(const values::AmountSum &sum, int unreadAmounts)
+QString atRiskText(const text::AmountSum &sum, int unreadAmounts)
 {
     if (sum.overflowed())
         return QStringLiteral("too large to add up exactly");
-    QString text = values::formatAmount(sum.value());
+    QString text = text::formatAmount(sum.value());
     if (unreadAmounts == 1)
         text += QStringLiteral(" (and 1 line without an amount)");
     else if (unreadAmounts > 1)

@@ -28,7 +28,7 @@ struct ResultTable
 
 // An amount at risk as a table shows it: the exact sum, with the lines whose amount
 // cell holds no amount named after it; a sum too large to keep exactly says so.
-QString atRiskText(const values::AmountSum &sum, int unreadAmounts);
+QString atRiskText(const text::AmountSum &sum, int unreadAmounts);
 
 // isMarked may be empty: no group is marked.
 ResultTable resultTable(const GridModel &grid, const std::vector<Rule> &rules, const Result &result,

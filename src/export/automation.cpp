@@ -16,7 +16,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 const QString kObjectDefinedError = QStringLiteral("Application-defined or object-defined error");
@@ -200,7 +200,7 @@ std::optional<int> formattedNumberWidth(const QString &code, int intDigits, bool
 int formattedDateWidth(const QString &code)
 {
     // A Wednesday in September: the longest names of days and months.
-    return int(values::formatDate(QDate(2000, 9, 27), code).size());
+    return int(text::formatDate(QDate(2000, 9, 27), code).size());
 }
 
 } // namespace
@@ -230,7 +230,7 @@ void CellRef::setFormula(const QString &formula, std::optional<double> value)
     m_sheet->setCellFormula(m_row - 1, m_col - 1, formula.toUtf8(), stored);
 }
 
-void CellRef::setFormula(const QString &formula, const values::Amount &value)
+void CellRef::setFormula(const QString &formula, const text::Amount &value)
 {
     QByteArray stored;
     sheetxml::appendDecimal(stored, value.units, value.scale);
@@ -391,14 +391,14 @@ void Worksheet::setCellText(int row, int col, QByteArrayView utf8, bool typed)
     }
 
     if (m_groupUtf8.isEmpty()) {
-        const values::NumberSeparators separators = values::separators();
+        const text::NumberSeparators separators = text::separators();
         m_groupUtf8 = utf8Of(separators.group);
         m_decimalUtf8 = utf8Of(separators.decimal);
     }
 
     SheetCell cell;
     ColumnStats &column = stats(row, col);
-    if (const std::optional<double> number = typed ? values::readNumber(utf8) : std::nullopt;
+    if (const std::optional<double> number = typed ? text::readNumber(utf8) : std::nullopt;
         number && std::isfinite(*number)) {
         const QByteArrayView trimmed = utf8.trimmed();
         style.typed = TypedFormat::General;
@@ -656,9 +656,9 @@ void Application::release(const LaunchFailure &onLateFailure)
         const QString title = book->Title().isEmpty() ? m_caption : book->Title();
         // A large workbook takes seconds to write: in a thread of its own while long work
         // takes its turns.
-        StepProgress progress;
+        text::StepProgress progress;
         QString path;
-        aside([&] { path = writeWorkbookFile(*book, title, &progress); }, &progress);
+        text::aside([&] { path = writeWorkbookFile(*book, title, &progress); }, &progress);
         m_paths.append(path);
     }
     if (!m_visible)
@@ -675,4 +675,4 @@ std::unique_ptr<Application> createObject(const QString &className)
     return std::make_unique<Application>();
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -37,7 +37,7 @@
 // Ownership: createObject hands the application to the caller; the application owns
 // its workbooks and each workbook its sheets. References stay valid while the
 // application lives.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // Excel's limits for one sheet, in cells and characters (UTF-16 code units).
 constexpr int kMaxRows = 1048576;
@@ -69,7 +69,7 @@ public:
     // a spreadsheet shows until it calculates the formula itself: a double, or an exact
     // decimal amount, stored as its shortest decimal text.
     void setFormula(const QString &formula, std::optional<double> value = std::nullopt);
-    void setFormula(const QString &formula, const values::Amount &value);
+    void setFormula(const QString &formula, const text::Amount &value);
     void setBold(bool bold);
     // The cell's back colour, 0xRRGGBB.
     void setInteriorColour(std::int32_t rgb);
@@ -375,4 +375,4 @@ private:
 // TabuloError for a name it does not know.
 std::unique_ptr<Application> createObject(const QString &className);
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

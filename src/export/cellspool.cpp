@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 constexpr std::size_t kBufferRecords = 65536;   // 1 MiB of records
@@ -271,4 +271,4 @@ CellSpool::Part CellSpool::readPart(std::size_t index) const
     return part;
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

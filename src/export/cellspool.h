@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 class FolderFile;
 
@@ -128,4 +128,4 @@ private:
     std::uint64_t m_laterTextBytes = 0;
 };
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

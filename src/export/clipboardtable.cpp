@@ -70,10 +70,10 @@ QByteArray htmlTable(const GridModel &grid, const CellRange &range)
             const QByteArrayView text = grid.textUtf8(r, c);
             if (text.isEmpty()) {
                 out += "<td></td>";
-            } else if (const std::optional<double> value = values::readNumber(text);
+            } else if (const std::optional<double> value = text::readNumber(text);
                        value && std::isfinite(*value)) {
                 number.clear();
-                automation::sheetxml::appendNumber(number, *value);
+                exporting::sheetxml::appendNumber(number, *value);
                 out += "<td x:num=\"" + number + "\" sdval=\"" + number + "\">";
                 appendHtmlText(out, text);
                 out += "</td>";

@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 static_assert(kPieceLevel == Z_BEST_SPEED);
@@ -53,4 +53,4 @@ DeflatedPiece deflatePiece(QByteArrayView bytes, bool last)
     return deflateBytes(bytes, last ? Z_FINISH : Z_SYNC_FLUSH);
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

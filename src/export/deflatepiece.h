@@ -8,7 +8,7 @@
 // The compression of a sheet's XML in pieces, side by side: each piece becomes a run of
 // one raw deflate stream on its own, so that pieces compressed in different threads,
 // put one after another, are the stream of the whole entry.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // The zlib level of every piece: the fastest. A sheet of a million rows compresses in a
 // fraction of the time of the default level, for a file about a third larger.
@@ -26,4 +26,4 @@ struct DeflatedPiece
 // Raises TabuloError when the compressor fails or the bytes are too many for one piece.
 DeflatedPiece deflatePiece(QByteArrayView bytes, bool last);
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -51,7 +51,7 @@ QClipboard &clipboard()
 // A spreadsheet program that ends with an error soon after its start: the clipboard
 // fallback runs then, while the grid is still there, and the user is told where the
 // workbook is.
-automation::LaunchFailure showLateLaunchFailure(GridModel *grid)
+exporting::LaunchFailure showLateLaunchFailure(GridModel *grid)
 {
     return [grid = QPointer<GridModel>(grid)](const QString &path, const QString &reason) {
         qCWarning(lcExport).noquote() << "the spreadsheet program failed:" << reason;
@@ -104,25 +104,25 @@ QString rewriteDate(const QString &text)
 ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 {
     requireGrid(grid);
-    automation::removeWriterLeftovers();
+    exporting::removeWriterLeftovers();
     QStringList written; // workbooks the spreadsheet program did not open
     QString cutNotice;   // texts longer than a cell holds
-    std::optional<automation::WorkbookNotWritten> notWritten;
+    std::optional<exporting::WorkbookNotWritten> notWritten;
     try {
-        std::unique_ptr<automation::Application> excel =
-            automation::createObject(QStringLiteral("Excel.Application"));
-        automation::Workbook &book = excel->Workbooks().add();
+        std::unique_ptr<exporting::Application> excel =
+            exporting::createObject(QStringLiteral("Excel.Application"));
+        exporting::Workbook &book = excel->Workbooks().add();
         book.Activate();
         excel->setVisible(true);
         excel->setCaption(kApplicationCaption);
         // The active sheet and, for a grid longer than a sheet, the ones after it. The
         // cells take about a third of a large export's time, the workbook the rest.
         {
-            const WorkPart part(0.0, 0.35);
+            const text::WorkPart part(0.0, 0.35);
             fillWorkbook(*grid, book, extras);
         }
         cutNotice = cutCellsNotice(*grid, book, extras);
-        const WorkPart part(0.35, 1.0);
+        const text::WorkPart part(0.35, 1.0);
         try {
             excel->release(showLateLaunchFailure(grid));
         } catch (...) {
@@ -130,11 +130,11 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             throw;
         }
         // The cells of a large workbook take a moment to free too: beside the turns.
-        aside([&excel] { excel.reset(); });
+        text::aside([&excel] { excel.reset(); });
         if (!cutNotice.isEmpty())
             showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;
-    } catch (const automation::WorkbookNotWritten &error) {
+    } catch (const exporting::WorkbookNotWritten &error) {
         qCWarning(lcExport).noquote() << "export to a spreadsheet failed:" << error.description();
         notWritten = error;
     } catch (const TabuloError &error) {
@@ -155,7 +155,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
 
 void showWorkbookNotWritten(const QString &folder, const QString &reason)
 {
-    showMessage(automation::workbookNotWrittenText(folder, reason), kNoticeTitle,
+    showMessage(exporting::workbookNotWrittenText(folder, reason), kNoticeTitle,
                 MsgIcon::Information);
 }
 

@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 [[noreturn]] void writeError(const QString &what)
@@ -128,4 +128,4 @@ int LibraryPackage::sheetOfPart(const QByteArray &partName)
     return ok && number > 0 ? number : 0;
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

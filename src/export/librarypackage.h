@@ -12,7 +12,7 @@
 
 struct lxw_workbook;
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // The package of a workbook as the workbook library (libxlsxwriter) writes it: the
 // workbook part with its sheets' names, the style table, the document's properties and
@@ -67,4 +67,4 @@ private:
     std::vector<std::pair<CellFormat, int>> m_styles;
 };
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 // What the check found wrong; every other error on the way is one of reading back.
@@ -547,7 +547,7 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
     QByteArray head, tail; // the frame, read as one document
     // As many threads as compressed the pieces, each taking the next piece in turn.
     std::atomic<std::size_t> next = 0;
-    inThreads(std::min(workerCount(Work::Compression), count), [&](std::size_t) {
+    text::inThreads(std::min(text::workerCount(text::Work::Compression), count), [&](std::size_t) {
         QFile file(path); // a file of each thread's own, read at its own places
         const bool open = file.open(QIODevice::ReadOnly);
         QByteArray piece, bytes;
@@ -631,4 +631,4 @@ void checkPackage(const QString &path, const std::vector<PiecedEntry> &pieced)
     }
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -11,7 +11,7 @@
 // The read-back of a written workbook package before it gets its name: the central
 // directory, each entry's CRC and size against its data, and every XML part's
 // well-formedness, so that a file a reader would refuse is never left for the user.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // How the writer put one entry together from pieces of a deflate stream compressed
 // apart (zippackage.h): the stored and uncompressed size of each piece, in order. Of a
@@ -51,4 +51,4 @@ struct ContentFault
 };
 std::optional<ContentFault> elementContentFault(QByteArrayView xml);
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -45,7 +45,7 @@ std::optional<QString> workbookNumberFormat(const QString &pattern, int dataType
     const QString trimmed = pattern.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    if (dataType == DataType::Numeric || dataType == DataType::Currency) {
+    if (dataType == text::DataType::Numeric || dataType == text::DataType::Currency) {
         // The suite's named formats, as the grid reads them.
         if (trimmed.compare(u"Standard", Qt::CaseInsensitive) == 0)
             return QStringLiteral("#,##0.00");
@@ -59,7 +59,7 @@ std::optional<QString> workbookNumberFormat(const QString &pattern, int dataType
             return std::nullopt;
         return trimmed;
     }
-    if (dataType == DataType::Date && hasDateParts(trimmed))
+    if (dataType == text::DataType::Date && hasDateParts(trimmed))
         return dateCode(trimmed);
     return std::nullopt;
 }
@@ -77,7 +77,7 @@ QString sheetName(const QString &wanted, const QString &fallback, int number)
 {
     // The package's one rule first, so that a control character becomes U+FFFD here as
     // in every other text outside the cells, not a space.
-    QString name = automation::sheetxml::replaceNonXmlCharacters(wanted).simplified();
+    QString name = exporting::sheetxml::replaceNonXmlCharacters(wanted).simplified();
     for (QChar &c : name) {
         if (QStringLiteral("\\/?*[]:").contains(c))
             c = QLatin1Char('-');
@@ -103,8 +103,8 @@ QString columnReference(const QString &sheet, int col, int row1, int row2)
     QString quoted = sheet;
     quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QStringLiteral("'%1'!%2:%3")
-        .arg(quoted, QString::fromLatin1(automation::sheetxml::cellName(row1 - 1, col - 1)),
-             QString::fromLatin1(automation::sheetxml::cellName(row2 - 1, col - 1)));
+        .arg(quoted, QString::fromLatin1(exporting::sheetxml::cellName(row1 - 1, col - 1)),
+             QString::fromLatin1(exporting::sheetxml::cellName(row2 - 1, col - 1)));
 }
 
 QString visibleTotalFormula(const QStringList &references)

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 // The sections of a format code, split at the semicolons outside quotes, brackets and
@@ -205,4 +205,4 @@ CellFormat StylePlan::format(std::uint16_t own, int row, int col) const
     return resolve(own, overrideAt(row, col));
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

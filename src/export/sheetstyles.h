@@ -10,7 +10,7 @@
 // The looks of a sheet's cells: each cell's own (the format its typed value asked for,
 // bold, back colour), the formats set on ranges of the sheet over them, and the plan
 // that turns both into the style every cell is written with.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // How a typed number asked to be shown: 0 in the general format, 1 + d with thousands
 // separators and d decimals (d up to 30), or a typed date.
@@ -96,4 +96,4 @@ private:
     std::vector<int> m_styles; // own × override; -1 where no cell needs it
 };
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace tabulo::automation::sheetxml {
+namespace tabulo::exporting::sheetxml {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -338,4 +338,4 @@ void RowWriter::formula(int col, int style, QByteArrayView formula, QByteArrayVi
     m_out += "</c>";
 }
 
-} // namespace tabulo::automation::sheetxml
+} // namespace tabulo::exporting::sheetxml

@@ -11,7 +11,7 @@
 // The XML of one worksheet of an .xlsx workbook (SpreadsheetML): the part before the
 // rows, the rows and their cells, and the part after them. Rows, columns and style
 // indexes are 0-based here as in the workbook library; the XML counts from 1.
-namespace tabulo::automation::sheetxml {
+namespace tabulo::exporting::sheetxml {
 
 // The cell's name in A1 form ("B5" for row 4, column 1).
 QByteArray cellName(int row, int col);
@@ -96,4 +96,4 @@ private:
     QByteArray m_rowNumber; // the row's number as written, for the cells' names
 };
 
-} // namespace tabulo::automation::sheetxml
+} // namespace tabulo::exporting::sheetxml

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 Q_LOGGING_CATEGORY(lcLauncher, "tabulo.export.launcher", QtInfoMsg)
@@ -120,4 +120,4 @@ void openWorkbook(const QString &workbookPath, const LaunchFailure &onLateFailur
     new LaunchWatch(process, workbookPath, onLateFailure);
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

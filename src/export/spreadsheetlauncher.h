@@ -12,7 +12,7 @@
 // command line, the workbook's path appended as one more argument), "soffice --calc"
 // when soffice is on the PATH, else the desktop's default opener. Programs are started
 // directly, never through a shell, so that no part of a path is ever read as a command.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 struct LaunchCommand
 {
@@ -34,4 +34,4 @@ constexpr int kLaunchWatchMs = 5000;
 // loop. The program is left running when this program ends.
 void openWorkbook(const QString &workbookPath, const LaunchFailure &onLateFailure = {});
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -19,7 +19,7 @@ bool readsAsFormula(QByteArrayView utf8)
     while (i < utf8.size() && utf8[i] == ' ')
         ++i;
     // The number test reads the whole text: only texts that could be formulas pay for it.
-    return i < utf8.size() && startsAFormula(utf8[i]) && !values::readNumber(utf8);
+    return i < utf8.size() && startsAFormula(utf8[i]) && !text::readNumber(utf8);
 }
 
 bool readsAsFormula(QStringView text)
@@ -28,7 +28,7 @@ bool readsAsFormula(QStringView text)
     while (i < text.size() && text[i] == QLatin1Char(' '))
         ++i;
     return i < text.size() && text[i].unicode() < 0x80 && startsAFormula(char(text[i].unicode())) &&
-           !values::readNumber(text);
+           !text::readNumber(text);
 }
 
 void appendSpreadsheetSafe(QByteArray &out, QByteArrayView utf8)

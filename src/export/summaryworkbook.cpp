@@ -26,17 +26,17 @@ QByteArray utf8(const QString &text)
 
 QString writeSummaryWorkbook(const SummarySheet &sheet)
 {
-    const QString folder = automation::workbookFolder();
+    const QString folder = exporting::workbookFolder();
     const QDateTime now = QDateTime::currentDateTime();
     QString path;
     for (int attempt = 1;; ++attempt) {
-        path = QDir(folder).filePath(automation::workbookFileName(sheet.title, now, attempt));
+        path = QDir(folder).filePath(exporting::workbookFileName(sheet.title, now, attempt));
         if (!QFile::exists(path))
             break;
     }
     lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
     if (!book)
-        throw automation::WorkbookNotWritten(folder, QStringLiteral("the file cannot be made"));
+        throw exporting::WorkbookNotWritten(folder, QStringLiteral("the file cannot be made"));
     lxw_worksheet *ws = workbook_add_worksheet(book, kSheetName);
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
@@ -119,7 +119,7 @@ QString writeSummaryWorkbook(const SummarySheet &sheet)
     const lxw_error error = workbook_close(book);
     if (error != LXW_NO_ERROR) {
         QFile::remove(path);
-        throw automation::WorkbookNotWritten(folder, QString::fromUtf8(lxw_strerror(error)));
+        throw exporting::WorkbookNotWritten(folder, QString::fromUtf8(lxw_strerror(error)));
     }
     return path;
 }

@@ -32,7 +32,7 @@ struct SummarySheet
 };
 
 // Writes the workbook into the program's workbook folder and returns its path; raises
-// automation::WorkbookNotWritten when it cannot be written.
+// exporting::WorkbookNotWritten when it cannot be written.
 QString writeSummaryWorkbook(const SummarySheet &sheet);
 
 } // namespace tabulo::exporting

@@ -40,11 +40,11 @@ bool isSelectionColour(int colour)
 
 // Every sheet prints one page wide and as many tall as it takes, its title rows
 // (0: none) on every page, its name and the page's number in the footer.
-void setUpPages(automation::Worksheet &sheet, bool landscape, int titleRows)
+void setUpPages(exporting::Worksheet &sheet, bool landscape, int titleRows)
 {
-    automation::PageSetup &page = sheet.pageSetup();
-    page.orientation = landscape ? automation::PageSetup::Orientation::Landscape
-                                 : automation::PageSetup::Orientation::Portrait;
+    exporting::PageSetup &page = sheet.pageSetup();
+    page.orientation = landscape ? exporting::PageSetup::Orientation::Landscape
+                                 : exporting::PageSetup::Orientation::Portrait;
     page.fitToPagesWide = 1;
     page.fitToPagesTall = 0;
     if (titleRows > 0) {
@@ -62,7 +62,7 @@ struct ColumnTotal
 {
     int gridCol = 0;
     int sheetCol = 0; // 1-based
-    values::AmountSum exact;
+    text::AmountSum exact;
     bool tooLong = false;
 };
 
@@ -70,7 +70,7 @@ struct ColumnTotal
 class SheetFiller final
 {
 public:
-    SheetFiller(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
+    SheetFiller(const GridModel &grid, exporting::Workbook &book, const ExportExtras &extras)
         : m_grid(grid), m_book(book), m_extras(extras)
     {
     }
@@ -82,7 +82,7 @@ private:
     // What one sheet holds, in its own 1-based rows.
     struct Sheet
     {
-        automation::Worksheet *sheet = nullptr;
+        exporting::Worksheet *sheet = nullptr;
         int headingRows = 0;
         int titleRow = 0; // the column titles; 0 when they are not on the sheet
         int bodyFirst = 0;
@@ -98,10 +98,10 @@ private:
     QString baseName() const;
     // The stored result of a totals cell: the exact sum, or where none can be had the
     // sum of the lines' doubles, as the totals grid shows it.
-    void setTotal(automation::CellRef cell, const QString &formula, const ColumnTotal &total) const;
+    void setTotal(exporting::CellRef cell, const QString &formula, const ColumnTotal &total) const;
 
     const GridModel &m_grid;
-    automation::Workbook &m_book;
+    exporting::Workbook &m_book;
     const ExportExtras &m_extras;
     std::vector<int> m_columns;     // the visible grid columns, in order
     std::vector<int> m_headingRows; // the visible heading rows of the grid
@@ -110,7 +110,7 @@ private:
     // The totals of the marked columns that are exported, and the lines they are over.
     std::vector<ColumnTotal> m_totals;
     qint64 m_lines = 0;
-    const values::AmountReader m_reader;
+    const text::AmountReader m_reader;
     bool m_landscape = false;
 };
 
@@ -131,7 +131,7 @@ QString SheetFiller::baseName() const
 
 void SheetFiller::startSheet()
 {
-    automation::Worksheet &sheet =
+    exporting::Worksheet &sheet =
         m_sheets.empty() ? m_book.ActiveSheet() : m_book.Worksheets().add();
     m_sheets.emplace_back();
     m_sheets.back().sheet = &sheet;
@@ -152,7 +152,7 @@ void SheetFiller::startSheet()
 void SheetFiller::writeRow(int i)
 {
     Sheet &current = m_sheets.back();
-    automation::Worksheet &sheet = *current.sheet;
+    exporting::Worksheet &sheet = *current.sheet;
     const int outRow = ++current.lastRow;
     const bool heading = i < m_grid.FixedRowCount();
     if (heading) {
@@ -174,12 +174,11 @@ void SheetFiller::writeRow(int i)
                 runs.emplace_back(outRow, outRow);
         }
         for (ColumnTotal &total : m_totals) {
-            values::Amount amount;
-            const values::AmountRead read =
-                m_reader.read(m_grid.textUtf8(i, total.gridCol), &amount);
-            if (read == values::AmountRead::Number)
+            text::Amount amount;
+            const text::AmountRead read = m_reader.read(m_grid.textUtf8(i, total.gridCol), &amount);
+            if (read == text::AmountRead::Number)
                 total.exact.add(amount);
-            total.tooLong = total.tooLong || read == values::AmountRead::TooLong;
+            total.tooLong = total.tooLong || read == text::AmountRead::TooLong;
         }
     }
     char rewritten[11];
@@ -189,7 +188,7 @@ void SheetFiller::writeRow(int i)
         // Of the first row written (the title) only the first three cells go out.
         if (outRow == 1 && outCol > 3)
             break;
-        automation::CellRef cell = sheet.Rows().Cells(outRow, outCol);
+        exporting::CellRef cell = sheet.Rows().Cells(outRow, outCol);
         if (i == kCaptionRow) { // the caption row goes out empty
             cell.setValue(QByteArrayView());
             continue;
@@ -209,7 +208,7 @@ void SheetFiller::writeRow(int i)
     }
 }
 
-void SheetFiller::setTotal(automation::CellRef cell, const QString &formula,
+void SheetFiller::setTotal(exporting::CellRef cell, const QString &formula,
                            const ColumnTotal &total) const
 {
     if (!total.tooLong && !total.exact.overflowed()) {
@@ -220,8 +219,7 @@ void SheetFiller::setTotal(automation::CellRef cell, const QString &formula,
     for (int i = m_grid.FixedRowCount(); i < m_grid.Rows(); ++i) {
         if (m_grid.RowHidden(i))
             continue;
-        if (const std::optional<double> value =
-                values::readNumber(m_grid.textUtf8(i, total.gridCol)))
+        if (const std::optional<double> value = text::readNumber(m_grid.textUtf8(i, total.gridCol)))
             sum += *value;
     }
     cell.setFormula(formula, sum);
@@ -232,12 +230,12 @@ void SheetFiller::writeTotals()
     if (m_totals.empty())
         return;
     // One empty row, then the totals; a full sheet leaves them to a sheet of their own.
-    if (m_sheets.back().lastRow + 2 > automation::kMaxRows)
+    if (m_sheets.back().lastRow + 2 > exporting::kMaxRows)
         startSheet();
     Sheet &current = m_sheets.back();
     const int row = current.lastRow + 2;
     current.lastRow = row;
-    automation::Worksheet &sheet = *current.sheet;
+    exporting::Worksheet &sheet = *current.sheet;
     for (int col = 1; col <= int(m_columns.size()); ++col) {
         if (std::none_of(m_totals.begin(), m_totals.end(),
                          [col](const ColumnTotal &total) { return total.sheetCol == col; })) {
@@ -263,7 +261,7 @@ void SheetFiller::writeTotals()
 
 void SheetFiller::finishSheet(Sheet &part)
 {
-    automation::Worksheet &sheet = *part.sheet;
+    exporting::Worksheet &sheet = *part.sheet;
     const int cols = int(m_columns.size());
     if (part.headingRows > 0) {
         sheet.freezeTopRows(part.headingRows);
@@ -321,10 +319,10 @@ void SheetFiller::run()
     startSheet();
     for (int i = 0; i < m_grid.Rows(); ++i) {
         if (i % 1024 == 1023)
-            checkpoint(double(i) / m_grid.Rows());
+            text::checkpoint(double(i) / m_grid.Rows());
         if (m_grid.RowHidden(i))
             continue;
-        if (m_sheets.back().lastRow >= automation::kMaxRows)
+        if (m_sheets.back().lastRow >= exporting::kMaxRows)
             startSheet();
         writeRow(i);
     }
@@ -337,9 +335,9 @@ void SheetFiller::run()
 
 // A name for a new sheet that no sheet of the workbook has yet: the wanted one, or it
 // with the first free number.
-QString freeSheetName(automation::Workbook &book, const QString &wanted)
+QString freeSheetName(exporting::Workbook &book, const QString &wanted)
 {
-    automation::WorksheetCollection &sheets = book.Worksheets();
+    exporting::WorksheetCollection &sheets = book.Worksheets();
     for (int number = 1;; ++number) {
         QString name = sheetName(wanted, wanted, number);
         bool taken = false;
@@ -353,7 +351,7 @@ QString freeSheetName(automation::Workbook &book, const QString &wanted)
 // The number format of an amount of the source: two decimals, or all of its own.
 QString amountFormat(const QString &text)
 {
-    const QString decimal = values::separators().decimal;
+    const QString decimal = text::separators().decimal;
     const qsizetype point = text.lastIndexOf(decimal);
     qsizetype decimals = 0;
     for (qsizetype i = point < 0 ? text.size() : point + decimal.size();
@@ -364,11 +362,11 @@ QString amountFormat(const QString &text)
 
 // The source rows on a sheet of their own after the others: amounts as numbers, every
 // other cell as a text, the headings bold, the title lines left out of the fit.
-void writeSourceSheet(automation::Workbook &book, const ExportExtras &extras, bool landscape)
+void writeSourceSheet(exporting::Workbook &book, const ExportExtras &extras, bool landscape)
 {
     const QList<QStringList> &rows = extras.sourceRows;
     const QString name = freeSheetName(book, kSourceSheetName);
-    automation::Worksheet &sheet = book.Worksheets().add();
+    exporting::Worksheet &sheet = book.Worksheets().add();
     sheet.setName(name);
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const int row = int(r) + 1;
@@ -376,7 +374,7 @@ void writeSourceSheet(automation::Workbook &book, const ExportExtras &extras, bo
             sheet.setTitleRow(row);
         const QList<int> amounts = extras.sourceAmountColumns.value(r);
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            automation::CellRef cell = sheet.Cells(row, int(c) + 1);
+            exporting::CellRef cell = sheet.Cells(row, int(c) + 1);
             if (!amounts.contains(int(c))) {
                 cell.setText(rows[r][c]);
                 continue;
@@ -393,7 +391,7 @@ void writeSourceSheet(automation::Workbook &book, const ExportExtras &extras, bo
 
 } // namespace
 
-void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras)
+void fillWorkbook(const GridModel &grid, exporting::Workbook &book, const ExportExtras &extras)
 {
     SheetFiller filler(grid, book, extras);
     filler.run();
@@ -403,13 +401,12 @@ void fillWorkbook(const GridModel &grid, automation::Workbook &book, const Expor
 
 QString totalsLabel(qint64 lines)
 {
-    const QString count = values::formatAmount(values::Amount{lines, 0}, 0);
+    const QString count = text::formatAmount(text::Amount{lines, 0}, 0);
     return lines == 1 ? QStringLiteral("Total (1 line)")
                       : QStringLiteral("Total (%1 lines)").arg(count);
 }
 
-QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
-                       const ExportExtras &extras)
+QString cutCellsNotice(const GridModel &grid, exporting::Workbook &book, const ExportExtras &extras)
 {
     constexpr int kListed = 10;
     std::vector<int> columns; // the grid column of each sheet column
@@ -417,12 +414,12 @@ QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
         if (!grid.ColHidden(j))
             columns.push_back(j);
     }
-    automation::WorksheetCollection &sheets = book.Worksheets();
+    exporting::WorksheetCollection &sheets = book.Worksheets();
     const int sourceSheet = extras.sourceRows.isEmpty() ? 0 : sheets.Count();
     int cut = 0, listed = 0;
     QStringList groups;
     for (int s = 1; s <= sheets.Count(); ++s) {
-        automation::Worksheet &sheet = sheets.Item(s);
+        exporting::Worksheet &sheet = sheets.Item(s);
         std::vector<std::pair<int, int>> cells; // (column, row), 0-based
         for (const auto &[row, col] : sheet.cutCells())
             cells.emplace_back(col, row);
@@ -435,7 +432,7 @@ QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
                 title = grid.TextMatrix(kHeadingRow, columns[std::size_t(col)]).simplified();
             if (title.isEmpty()) {
                 QByteArray letters;
-                automation::sheetxml::appendColumnName(letters, col);
+                exporting::sheetxml::appendColumnName(letters, col);
                 title = QStringLiteral("column ") + QString::fromLatin1(letters);
             }
             QStringList rows;

@@ -26,7 +26,7 @@
 namespace tabulo {
 class GridModel;
 }
-namespace tabulo::automation {
+namespace tabulo::exporting {
 class Workbook;
 }
 
@@ -58,15 +58,15 @@ inline const QString kSourceSheetName = QStringLiteral("Source");
 
 // Fills the workbook, whose active sheet is empty, from the grid: the grid's sheets,
 // then the source rows' sheet when there are source rows.
-void fillWorkbook(const GridModel &grid, automation::Workbook &book, const ExportExtras &extras);
+void fillWorkbook(const GridModel &grid, exporting::Workbook &book, const ExportExtras &extras);
 
 // The text of the box after an export whose texts were longer than a cell holds and
-// were cut (automation::Worksheet::cutCells), empty when none was: "3 cells were
+// were cut (exporting::Worksheet::cutCells), empty when none was: "3 cells were
 // longer than a spreadsheet cell holds and were cut: Details in sheet rows 12, 40,
 // 977". Each column's cells are listed under its title on the grid (on the source rows'
 // sheet, and for an untitled column, "column B"), with the sheet's name after them
 // when the workbook has more than one sheet; at most ten rows, then "and N more".
-QString cutCellsNotice(const GridModel &grid, automation::Workbook &book,
+QString cutCellsNotice(const GridModel &grid, exporting::Workbook &book,
                        const ExportExtras &extras);
 
 // The text of the box that names a workbook the spreadsheet program did not open.

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 std::mutex g_refusalMutex;
@@ -150,4 +150,4 @@ qint64 FolderFile::writeData(const char *data, qint64 size)
     return written;
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

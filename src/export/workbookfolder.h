@@ -11,7 +11,7 @@
 // Where the program keeps the workbooks it writes: one folder of its own under the
 // user's cache folder. The program never deletes a workbook there; the user's system
 // may clear the cache as it does with any other.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // The folder, made when it is first asked for; raises WorkbookNotWritten when it
 // cannot be made.
@@ -77,4 +77,4 @@ private:
     QString m_failure;
 };
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -22,7 +22,7 @@
 #include <limits>
 #include <memory>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 namespace {
 
 [[noreturn]] void writeError(const QString &what)
@@ -140,7 +140,7 @@ void writeRows(const CellSpool::Part &part, const std::vector<Worksheet::Outline
 // The share [from, to] of the workbook's writing that one sheet takes, for progress.
 struct SheetShare
 {
-    StepProgress *progress = nullptr;
+    text::StepProgress *progress = nullptr;
     double from = 0;
     double to = 1;
 };
@@ -180,8 +180,8 @@ PiecedEntry writeSheet(ZipWriter &zip, const ZipEntry &entry, Worksheet &sheet,
     const CellSpool &spool = sheet.spool();
     // The parts are written and compressed side by side, a few ahead of the one that
     // goes into the package next.
-    const std::size_t workers = workerCount(Work::Compression);
-    inOrder<DeflatedPiece>(
+    const std::size_t workers = text::workerCount(text::Work::Compression);
+    text::inOrder<DeflatedPiece>(
         spool.partCount(), workers, workers * 2,
         [&](std::size_t p) {
             const CellSpool::Part part = spool.readPart(p);
@@ -209,7 +209,7 @@ std::function<void(const QString &)> &writtenPackageHook()
 
 } // namespace
 
-std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, StepProgress *progress)
+std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out, text::StepProgress *progress)
 {
     const QString folder = QFileInfo(out.fileName()).absolutePath();
     // The library's package, and the library's own temporary files, in a folder of
@@ -263,7 +263,7 @@ void setWrittenPackageHook(std::function<void(const QString &path)> hook)
     writtenPackageHook() = std::move(hook);
 }
 
-QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress)
+QString writeWorkbookFile(Workbook &book, const QString &title, text::StepProgress *progress)
 {
     const QString folder = workbookFolder();
     FolderFile file(folder, QLatin1String(kPartFileTemplate));
@@ -328,4 +328,4 @@ void removeWriterLeftovers()
     }
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -9,10 +9,12 @@
 #include <vector>
 
 namespace tabulo {
+namespace text {
 class StepProgress;
 }
+} // namespace tabulo
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 class Workbook;
 
@@ -58,7 +60,8 @@ void removeWriterLeftovers();
 // TabuloError for another failure. Touches nothing but the workbook and its file, so
 // that it can run in a thread of its own; progress, when given, says how far it has
 // come.
-QString writeWorkbookFile(Workbook &book, const QString &title, StepProgress *progress = nullptr);
+QString writeWorkbookFile(Workbook &book, const QString &title,
+                          text::StepProgress *progress = nullptr);
 
 // For tests, as a disk that fails under the writer: called with the path of each
 // package written, before it is read back. An empty function removes it.
@@ -77,6 +80,6 @@ void setWrittenPackageHook(std::function<void(const QString &path)> hook);
 // comma may stand for the point), and a sheet of a million rows must be compressed on
 // every core rather than on one (parallel.h's inOrder, deflatepiece.h).
 std::vector<PiecedEntry> writeXlsxPackage(Workbook &book, QFile &out,
-                                          StepProgress *progress = nullptr);
+                                          text::StepProgress *progress = nullptr);
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

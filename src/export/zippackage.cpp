@@ -13,7 +13,7 @@
 #include <limits>
 #include <utility>
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // The file a package is read from or written to, as minizip's file functions reach it.
 struct detail::ZipStream
@@ -366,4 +366,4 @@ void ZipWriter::finish()
         fail(result, QStringLiteral("cannot write the directory"));
 }
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -19,7 +19,7 @@
 // back a written one whose entries lie within its first 4 GiB: it refuses an entry
 // beyond, whose zip64 fields minizip 1.1 reads wrongly. Every failure raises
 // TabuloError.
-namespace tabulo::automation {
+namespace tabulo::exporting {
 
 // One entry as the central directory of a package describes it.
 struct ZipEntry
@@ -103,4 +103,4 @@ private:
     std::uint64_t m_compressedSize = 0;
 };
 
-} // namespace tabulo::automation
+} // namespace tabulo::exporting

@@ -74,15 +74,15 @@ QString DlgExtended::startHelp()
 QString DlgExtended::dataTypeName(int code)
 {
     switch (code) {
-    case DataType::Numeric:
+    case text::DataType::Numeric:
         return QStringLiteral("Numeric");
-    case DataType::Currency:
+    case text::DataType::Currency:
         return QStringLiteral("Currency");
-    case DataType::Date:
+    case text::DataType::Date:
         return kDateTypeName;
-    case DataType::Text:
+    case text::DataType::Text:
         return QStringLiteral("String");
-    case DataType::Boolean:
+    case text::DataType::Boolean:
         return QStringLiteral("Boolean");
     default:
         return QStringLiteral("Unknown");
@@ -286,14 +286,14 @@ void DlgExtended::completeDate(QLineEdit *box)
     if (!dateTyped())
         return;
     const QString text = box->text();
-    const std::optional<QDate> date = values::readDate(QStringView(text));
+    const std::optional<QDate> date = text::readDate(QStringView(text));
     if (!date)
         return; // a text that is not a date stays as typed
-    if (values::formatDate(*date, u"dd/mm/yy") == text) {
-        box->setText(values::formatDate(*date, u"dd/mm/yyyy"));
+    if (text::formatDate(*date, u"dd/mm/yy") == text) {
+        box->setText(text::formatDate(*date, u"dd/mm/yyyy"));
         return;
     }
-    const QString full = values::formatDate(*date, u"dd/mm/yyyy");
+    const QString full = text::formatDate(*date, u"dd/mm/yyyy");
     if (full != text) {
         box->setText(full);
         m_valuesChangedByProgram = true;

@@ -1,8 +1,11 @@
 #include "filtering/filterengine.h"
 
+#include "filtering/captionwords.h"
+#include "filtering/comparison.h"
 #include "filtering/duplicatestep.h"
 #include "filtering/hiderows.h"
 #include "filtering/setcomparisons.h"
+#include "filtering/wildcards.h"
 #include "grid/columnnumbers.h"
 #include "grid/gridmodel.h"
 #include "grid/rowbatches.h"
@@ -23,77 +26,6 @@ namespace tabulo::filtering {
 
 namespace {
 
-template <typename C> using View = std::basic_string_view<C>;
-
-template <typename C> constexpr bool isDigit(C c)
-{
-    return c >= C('0') && c <= C('9');
-}
-
-template <typename C> bool charMatchT(View<C> pattern, View<C> text)
-{
-    if (text.size() < pattern.size())
-        return false;
-    if (pattern == text)
-        return true;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const C p = pattern[i];
-        const C t = text[i];
-        if (p == C('#')) {
-            if (!isDigit(t))
-                return false;
-        } else if (p == C('?')) {
-            if (isDigit(t))
-                return false;
-        } else if (p != t) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <typename C> bool starMatchT(View<C> pattern, View<C> text)
-{
-    const std::size_t firstStar = pattern.find(C('*'));
-    if (firstStar == View<C>::npos)
-        return pattern.size() == text.size() && charMatchT(pattern, text);
-    // The part before the first star is compared as it stands: "#" and "?" are plain.
-    if (text.substr(0, firstStar) != pattern.substr(0, firstStar))
-        return false;
-    std::size_t position = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t star = pattern.find(C('*'), start);
-        const View<C> piece =
-            pattern.substr(start, star == View<C>::npos ? View<C>::npos : star - start);
-        bool found = false;
-        for (std::size_t p = position; p + piece.size() <= text.size(); ++p) {
-            if (charMatchT(piece, text.substr(p, piece.size()))) {
-                position = p; // the next piece is searched from here, not after it
-                found = true;
-                break;
-            }
-        }
-        if (!found)
-            return false;
-        if (star == View<C>::npos)
-            return true;
-        start = star + 1;
-    }
-}
-
-template <typename C> bool valueMatchesT(View<C> value, View<C> cell)
-{
-    if (value.find(C('*')) != View<C>::npos)
-        return starMatchT(value, cell);
-    return value.size() == cell.size() && charMatchT(value, cell);
-}
-
-View<char16_t> u16(QStringView text)
-{
-    return {reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size())};
-}
-
 void upperAscii(QByteArrayView bytes, std::string &out)
 {
     out.assign(bytes.data(), std::size_t(bytes.size()));
@@ -101,51 +33,6 @@ void upperAscii(QByteArrayView bytes, std::string &out)
         if (c >= 'a' && c <= 'z')
             c = char(c - 'a' + 'A');
     }
-}
-
-enum class Op {
-    Equal,
-    NotEqual,
-    Less,
-    LessOrEqual,
-    Greater,
-    GreaterOrEqual,
-    Between,
-    IsNull,
-    IsNotNull,
-    IsOneOf,
-    InBand,
-    PossibleDuplicates,
-    Never
-};
-
-Op opOf(const QString &comparison)
-{
-    if (comparison == Comparison::Equal)
-        return Op::Equal;
-    if (comparison == Comparison::NotEqual)
-        return Op::NotEqual;
-    if (comparison == Comparison::LessThan)
-        return Op::Less;
-    if (comparison == Comparison::LessThanOrEqual)
-        return Op::LessOrEqual;
-    if (comparison == Comparison::GreaterThan)
-        return Op::Greater;
-    if (comparison == Comparison::GreaterThanOrEqual)
-        return Op::GreaterOrEqual;
-    if (comparison == Comparison::Between)
-        return Op::Between;
-    if (comparison == Comparison::IsNull)
-        return Op::IsNull;
-    if (comparison == Comparison::IsNotNull)
-        return Op::IsNotNull;
-    if (comparison == Comparison::IsOneOf)
-        return Op::IsOneOf;
-    if (comparison == Comparison::InBand)
-        return Op::InBand;
-    if (comparison == Comparison::PossibleDuplicates)
-        return Op::PossibleDuplicates;
-    return Op::Never;
 }
 
 // An ordering comparison of the compared part with the values; Between takes the
@@ -195,13 +82,15 @@ bool valuePasses(Op op, const std::optional<T> &cell, const T &v1, const T &v2)
 
 // The text comparisons on upper-case texts. In text and date columns the ordering
 // comparisons look only at the cell's first characters, as many as value1 has.
-template <typename C> bool textPasses(Op op, View<C> cell, View<C> v1, View<C> v2, bool wholeCell)
+template <typename C>
+bool textPasses(Op op, wildcard::View<C> cell, wildcard::View<C> v1, wildcard::View<C> v2,
+                bool wholeCell)
 {
     switch (op) {
     case Op::Equal:
-        return valueMatchesT(v1, cell);
+        return wildcard::valueMatchesIn(v1, cell);
     case Op::NotEqual:
-        return !valueMatchesT(v1, cell);
+        return !wildcard::valueMatchesIn(v1, cell);
     case Op::IsNull:
         return cell.empty();
     case Op::IsNotNull:
@@ -223,25 +112,25 @@ bool emptyCellPasses(Op op)
 
 double numberOf(QByteArrayView text)
 {
-    if (const auto number = values::readNumber(text))
+    if (const auto number = text::readNumber(text))
         return *number;
-    return values::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 double numberOf(QStringView text)
 {
-    if (const auto number = values::readNumber(text))
+    if (const auto number = text::readNumber(text))
         return *number;
-    return values::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 enum class Kind { Text, Numeric, Date };
 
 Kind kindOf(int dataType)
 {
-    if (dataType == DataType::Numeric || dataType == DataType::Currency)
+    if (dataType == text::DataType::Numeric || dataType == text::DataType::Currency)
         return Kind::Numeric;
-    if (dataType == DataType::Date)
+    if (dataType == text::DataType::Date)
         return Kind::Date;
     return Kind::Text;
 }
@@ -251,7 +140,7 @@ class TextCells final
 {
 public:
     TextCells(const QString &value1, const QString &value2)
-        : m_v1(value1), m_v2(value2), m_asciiValues(isAscii(value1) && isAscii(value2)),
+        : m_v1(value1), m_v2(value2), m_asciiValues(text::isAscii(value1) && text::isAscii(value2)),
           m_v1Star(value1.contains(QLatin1Char('*'))), m_v1Bytes(value1.toStdString()),
           m_v2Bytes(value2.toStdString())
     {
@@ -259,7 +148,7 @@ public:
 
     bool passes(Op op, QByteArrayView raw, bool wholeCell)
     {
-        if (m_asciiValues && isAscii(raw)) {
+        if (m_asciiValues && text::isAscii(raw)) {
             // Without a star, texts of different lengths are never equal.
             if ((op == Op::Equal || op == Op::NotEqual) && !m_v1Star &&
                 std::size_t(raw.size()) != m_v1Bytes.size())
@@ -268,7 +157,8 @@ public:
             return textPasses<char>(op, m_upper, m_v1Bytes, m_v2Bytes, wholeCell);
         }
         const QString cell = QString::fromUtf8(raw).toUpper();
-        return textPasses<char16_t>(op, u16(cell), u16(m_v1), u16(m_v2), wholeCell);
+        return textPasses<char16_t>(op, wildcard::u16(cell), wildcard::u16(m_v1),
+                                    wildcard::u16(m_v2), wholeCell);
     }
 
 private:
@@ -292,7 +182,7 @@ public:
         const std::string_view key(text.data(), std::size_t(text.size()));
         if (const auto found = m_known.find(key); found != m_known.end())
             return found->second;
-        const std::optional<QDate> date = values::readDate(text);
+        const std::optional<QDate> date = text::readDate(text);
         if (m_known.size() < kLimit)
             m_known.emplace(key, date);
         return date;
@@ -342,44 +232,6 @@ int hideFailingByEntry(GridModel &grid, const ColumnDictionary &dictionary, Make
         tally);
 }
 
-bool hasWildcard(QStringView value)
-{
-    return value.contains(QLatin1Char('*')) || value.contains(QLatin1Char('#')) ||
-           value.contains(QLatin1Char('?'));
-}
-
-QString captionPiece(Op op, const QString &v1, const QString &v2)
-{
-    switch (op) {
-    case Op::Equal:
-        return v1.isEmpty() ? QStringLiteral("=Null") : QStringLiteral("=") + v1;
-    case Op::NotEqual:
-        return QStringLiteral("<>") + v1;
-    case Op::Less:
-        return QStringLiteral("<") + v1;
-    case Op::LessOrEqual:
-        return QStringLiteral("<=") + v1;
-    case Op::Greater:
-        return QStringLiteral(">") + v1;
-    case Op::GreaterOrEqual:
-        return QStringLiteral(">=") + v1;
-    case Op::Between:
-        return QStringLiteral(" Between ") + v1 + QStringLiteral(" and ") + v2;
-    case Op::IsNull:
-        return QStringLiteral("=Null");
-    case Op::IsNotNull:
-        return QStringLiteral("<>Null");
-    case Op::IsOneOf:
-        return listCaption(v1);
-    case Op::InBand:
-        return bandCaption(v1, v2);
-    case Op::PossibleDuplicates: // its piece names the rule: duplicateRows
-    case Op::Never:
-        break;
-    }
-    return {};
-}
-
 // Whether the data rows already stand in the order a numeric sort on the column would
 // give. The sort is stable, so sorting rows that are in order leaves them as they are:
 // a replay that ends on the key the rows were last sorted by (Back, Remove Last Filter)
@@ -397,7 +249,7 @@ bool inNumericOrder(const GridModel &grid, int col, SortSetting setting)
     // the last row of the part before.
     const ColumnNumbers *numbers = grid.numbers(col);
     std::atomic<bool> outOfOrder{false};
-    inParallel(
+    text::inParallel(
         std::size_t(rows - kFirstDataRow - 1),
         [&](std::size_t begin, std::size_t end) {
             constexpr int kBlock = 64;
@@ -434,46 +286,6 @@ void followColumnKey(const GridModel &grid, FilterEntry &entry)
 }
 
 } // namespace
-
-bool charMatch(QStringView pattern, QStringView text)
-{
-    return charMatchT(u16(pattern), u16(text));
-}
-
-bool starMatch(QStringView pattern, QStringView text)
-{
-    return starMatchT(u16(pattern), u16(text));
-}
-
-bool valueMatches(QStringView value, QStringView cellText)
-{
-    return valueMatchesT(u16(value), u16(cellText));
-}
-
-bool captionIsEmpty(const QString &caption)
-{
-    const QString trimmed = caption.trimmed();
-    return trimmed == kFilterCaptionLabel.trimmed() || trimmed == kSortCaptionLabel.trimmed();
-}
-
-QString captionRowText(const QString &sortCaption, const QString &filterCaption)
-{
-    return (captionIsEmpty(sortCaption) ? QString() : sortCaption) + QStringLiteral("      ") +
-           (captionIsEmpty(filterCaption) ? QString() : filterCaption);
-}
-
-QString entrySortCaption(const GridModel &grid, const FilterEntry &entry)
-{
-    const int col = entry.filterColumn;
-    if (entry.sortCode.isSpace() || entry.sortCode == QLatin1Char('N'))
-        return {};
-    // Columns 0 and 1 (code and report columns) are never sort keys.
-    if (!validColumn(grid, col) || col < kFirstDataCol)
-        return {};
-    const bool ascending = entry.sortCode == QLatin1Char('A');
-    return kSortCaptionLabel + grid.TextMatrix(kHeadingRow, col) +
-           (ascending ? QStringLiteral("(ASC) ") : QStringLiteral("(DESC) "));
-}
 
 void setEntrySort(FilterContext &context)
 {
@@ -539,9 +351,9 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
     std::optional<QDate> date1;
     std::optional<QDate> date2;
     if (kind == Kind::Date && !value1.isEmpty()) {
-        date1 = values::readDate(QStringView(value1));
+        date1 = text::readDate(QStringView(value1));
         if (!value2.isEmpty())
-            date2 = values::readDate(QStringView(value2));
+            date2 = text::readDate(QStringView(value2));
     }
     // A date column compares by date when the values read as dates ("Between 2 Values"
     // needs both); otherwise it compares the texts like a text column.
@@ -571,7 +383,7 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
         // text whatever its formatting; a value with wildcards is a pattern, and a
         // value that is not a number is compared as text.
         const bool textEqual = (op == Op::Equal || op == Op::NotEqual) &&
-                               (hasWildcard(value1) || !values::readNumber(QStringView(value1)));
+                               (hasWildcard(value1) || !text::readNumber(QStringView(value1)));
         const ColumnNumbers *numbers = textEqual ? nullptr : grid.numbers(col);
         if (numbers) {
             visited = hideFailingNumbers(
@@ -603,8 +415,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
                 !textEqual);
         }
         if (compared.load()) {
-            shown1 = values::shortestNumber(n1);
-            shown2 = value2.isEmpty() ? QString() : values::shortestNumber(n2);
+            shown1 = text::shortestNumber(n1);
+            shown2 = value2.isEmpty() ? QString() : text::shortestNumber(n2);
         }
     } else if (byDate) {
         const QDate d1 = *date1;
@@ -620,8 +432,8 @@ int filterRowsTallied(FilterContext &context, const QString &value1, const QStri
             },
             true);
         if (compared.load()) {
-            shown1 = values::formatDate(d1, u"dd/mm/yyyy");
-            shown2 = d2.isValid() ? values::formatDate(d2, u"dd/mm/yyyy") : QString();
+            shown1 = text::formatDate(d1, u"dd/mm/yyyy");
+            shown2 = d2.isValid() ? text::formatDate(d2, u"dd/mm/yyyy") : QString();
         }
     } else {
         const bool wholeCell = kind == Kind::Numeric;
@@ -734,7 +546,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
             applyEntry(context);
     };
     // The entries' filters take the first half of the work's progress, the sort the rest.
-    std::optional<WorkPart> part(std::in_place, 0.0, 0.5);
+    std::optional<text::WorkPart> part(std::in_place, 0.0, 0.5);
     if (!add) {
         context.filterCaption = kFilterCaptionLabel;
         context.sortCaption = kSortCaptionLabel;
@@ -742,7 +554,7 @@ void applyFilterSort(FilterContext &context, std::optional<int> add)
         shown = std::max(0, lastRow - kFirstDataRow + 1);
         clearSortKeys();
         for (int index = 1; index <= stack.entryCount(); ++index) {
-            checkpoint(double(index - 1) / stack.entryCount());
+            text::checkpoint(double(index - 1) / stack.entryCount());
             apply(index);
         }
     } else {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "filtering/captionwords.h"
 #include "filtering/filterstack.h"
 #include "filtering/tally.h"
+#include "filtering/wildcards.h"
 #include "grid/gridrows.h"
 
 #include <QString>
@@ -23,10 +25,6 @@ struct Rule;
 // the order of the rows, and the caption row that describes the active sort and
 // filters. Works on the ledger grid only through GridModel and needs no window.
 namespace tabulo::filtering {
-
-// The labels the two captions start from; both keep their trailing space.
-inline const QString kFilterCaptionLabel = QStringLiteral("Filtered on: ");
-inline const QString kSortCaptionLabel = QStringLiteral("Sorted on: ");
 
 // The first ledger column of the entries' own data (columns 0 and 1 hold the account
 // code and the report columns).
@@ -115,26 +113,8 @@ void applyFilterSort(FilterContext &context, std::optional<int> add = std::nullo
 void applyEntry(FilterContext &context);
 // Sets the sort keys and sortCaption from currentFilter.
 void setEntrySort(FilterContext &context);
-// The sort caption an entry sets on the grid ("Sorted on: " + heading + "(ASC) "), or
-// an empty text when the entry leaves the sort caption as it is.
-QString entrySortCaption(const GridModel &grid, const FilterEntry &entry);
 // Hides the visible data rows that fail currentFilter's comparison, with value1 and
 // value2 given in upper case, and extends filterCaption.
 void filterRows(FilterContext &context, const QString &value1, const QString &value2);
-
-// The Equal test with wildcards on upper-case texts: "*" any run of characters, "#" a
-// digit, "?" anything but a digit. Without wildcards it is plain equality.
-bool valueMatches(QStringView value, QStringView cellText);
-// Texts of equal length, position by position with "#" and "?" as above.
-bool charMatch(QStringView pattern, QStringView text);
-// A pattern holding "*": its part before the first "*" must start the text as it
-// stands, then the pieces between the stars are found in order, each where the
-// search for it starts or later (pieces may overlap).
-bool starMatch(QStringView pattern, QStringView text);
-
-// A caption that holds only its label counts as empty in the caption row.
-bool captionIsEmpty(const QString &caption);
-// The caption row's text: the sort caption, six spaces, the filter caption.
-QString captionRowText(const QString &sortCaption, const QString &filterCaption);
 
 } // namespace tabulo::filtering

@@ -13,7 +13,7 @@ void hideFailed(GridModel &grid, const std::vector<std::uint8_t> &verdicts,
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
         // Hiding millions of rows one run at a time takes a while: turns between.
         if (i % 65536 == 0)
-            checkpoint();
+            text::checkpoint();
         const int row = kFirstDataRow + int(i);
         if (verdicts[i] == Passed) {
             if (runStart >= 0) {

@@ -53,10 +53,10 @@ int hideFailing(GridModel &grid, MakeScan makeScan, RemovedTally *tally)
     const bool tallying = !columns.empty();
     const std::vector<const ColumnNumbers *> numbers = keptNumbers(grid, columns);
     constexpr std::size_t kMinimum = std::size_t(1) << 16;
-    const std::size_t parts = partsFor(n, kMinimum);
+    const std::size_t parts = text::partsFor(n, kMinimum);
     std::vector<PartTally> partTallies(tallying ? parts : 0);
-    const values::AmountReader reader;
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    const text::AmountReader reader;
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         auto scan = makeScan();
         int seen = 0;
         PartTally mine(columns.size());

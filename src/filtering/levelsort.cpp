@@ -59,10 +59,10 @@ std::optional<SortSetting> levelSortSetting(QChar sortOrder, GridModel &grid, in
     QString first;
     for (int row = kFirstDataRow; row < grid.Rows() && first.isEmpty(); ++row)
         first = grid.TextMatrix(row, col);
-    if (values::readsAsNumber(first))
+    if (text::readsAsNumber(first))
         return ascending ? SortSetting::NumericAscending : SortSetting::NumericDescending;
-    if (values::readsAsDate(first)) {
-        grid.setColDataType(col, DataType::Date);
+    if (text::readsAsDate(first)) {
+        grid.setColDataType(col, text::DataType::Date);
         return ascending ? SortSetting::GeneralAscending : SortSetting::GeneralDescending;
     }
     return ascending ? SortSetting::TextAscendingNoCase : SortSetting::TextDescendingNoCase;

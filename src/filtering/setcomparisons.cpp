@@ -17,18 +17,18 @@ bool isAsciiSpace(char c)
 // The text an amount bound shows in a caption; an unreadable bound as it stands.
 QString boundText(QStringView bound)
 {
-    values::Amount amount;
-    if (values::readAmount(bound, &amount) == values::AmountRead::Number)
-        return values::formatAmount(amount);
+    text::Amount amount;
+    if (text::readAmount(bound, &amount) == text::AmountRead::Number)
+        return text::formatAmount(amount);
     return bound.toString();
 }
 
-std::optional<values::Amount> readBound(QStringView bound, bool &valid)
+std::optional<text::Amount> readBound(QStringView bound, bool &valid)
 {
     if (bound.trimmed().isEmpty())
         return std::nullopt;
-    values::Amount amount;
-    if (values::readAmount(bound.trimmed(), &amount) != values::AmountRead::Number) {
+    text::Amount amount;
+    if (text::readAmount(bound.trimmed(), &amount) != text::AmountRead::Number) {
         valid = false;
         return std::nullopt;
     }
@@ -80,7 +80,7 @@ QByteArrayView trimmedCell(QByteArrayView cell)
 
 void listKey(QByteArrayView cell, std::string &out)
 {
-    if (!isAscii(cell)) {
+    if (!text::isAscii(cell)) {
         out = QString::fromUtf8(cell).trimmed().toUpper().toStdString();
         return;
     }
@@ -127,11 +127,11 @@ bool BandCells::passes(QByteArrayView cell) const
 {
     if (!m_valid)
         return false;
-    values::Amount amount;
-    if (m_reader.read(cell, &amount) != values::AmountRead::Number)
+    text::Amount amount;
+    if (m_reader.read(cell, &amount) != text::AmountRead::Number)
         return false;
-    return (!m_from || values::compareAmounts(amount, *m_from) >= 0) &&
-           (!m_to || values::compareAmounts(amount, *m_to) < 0);
+    return (!m_from || text::compareAmounts(amount, *m_from) >= 0) &&
+           (!m_to || text::compareAmounts(amount, *m_to) < 0);
 }
 
 QString listCaption(QStringView joinedValues)

@@ -55,10 +55,10 @@ public:
     bool passes(QByteArrayView cell) const;
 
 private:
-    values::AmountReader m_reader;
+    text::AmountReader m_reader;
     bool m_valid = true; // before the bounds, whose reading clears it
-    std::optional<values::Amount> m_from;
-    std::optional<values::Amount> m_to;
+    std::optional<text::Amount> m_from;
+    std::optional<text::Amount> m_to;
 };
 
 // The caption pieces, after the column's heading: " is one of ACME, BETA and 3 more",

@@ -15,7 +15,7 @@ void AmountTally::add(const AmountTally &other)
     unread += other.unread;
 }
 
-void PartTally::addRow(const values::AmountReader &reader, const GridModel &grid,
+void PartTally::addRow(const text::AmountReader &reader, const GridModel &grid,
                        std::span<const ColumnNumbers *const> numbers, std::span<const int> columns,
                        int row)
 {
@@ -35,11 +35,11 @@ void PartTally::addRow(const values::AmountReader &reader, const GridModel &grid
             }
         }
         const QByteArrayView text = grid.textUtf8(row, columns[k]);
-        values::Amount value;
-        const values::AmountRead read = reader.read(text, &value);
-        if (read == values::AmountRead::Number) {
+        text::Amount value;
+        const text::AmountRead read = reader.read(text, &value);
+        if (read == text::AmountRead::Number) {
             column.sum.add(value);
-        } else if (read != values::AmountRead::Blank) {
+        } else if (read != text::AmountRead::Blank) {
             if (column.unread++ == 0)
                 column.firstUnread = text.toByteArray();
         }
@@ -77,11 +77,11 @@ std::vector<AmountTally> tallyAllRows(const GridModel &grid, std::span<const int
         return totals;
     const std::vector<const ColumnNumbers *> numbers = keptNumbers(grid, columns);
     const std::size_t n = std::size_t(rows - kFirstDataRow);
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
     std::vector<PartTally> results(parts, PartTally(columns.size()));
-    const values::AmountReader reader;
+    const text::AmountReader reader;
     // Each part adds its rows up on its own; exact sums are the same in any order.
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         PartTally mine(columns.size());
         for (std::size_t i = begin; i < end; ++i)
             mine.addRow(reader, grid, numbers, columns, kFirstDataRow + int(i));

@@ -21,7 +21,7 @@ namespace tabulo::filtering {
 // The amounts of some rows in one column.
 struct AmountTally
 {
-    values::AmountSum sum;
+    text::AmountSum sum;
     int unread = 0;      // cells that held no amount
     QString firstUnread; // the first of them, as it reads
 
@@ -41,7 +41,7 @@ public:
 
     // Adds the row's cell of each column, from the column's kept values where it has
     // them (numbers[k] may be null: the text is read).
-    void addRow(const values::AmountReader &reader, const GridModel &grid,
+    void addRow(const text::AmountReader &reader, const GridModel &grid,
                 std::span<const ColumnNumbers *const> numbers, std::span<const int> columns,
                 int row);
     // Adds this part's tallies to totals, one a column.
@@ -50,7 +50,7 @@ public:
 private:
     struct Column
     {
-        values::AmountSum sum;
+        text::AmountSum sum;
         int unread = 0;
         QByteArray firstUnread;
     };

@@ -239,8 +239,8 @@ int firstMatchingRow(const GridModel &grid, const Matcher &matcher, int begin, i
     };
     // A grid of a few blocks is scanned here; its threads would cost more than they save.
     const std::size_t threads =
-        blocks >= 2 ? std::min(workerCount(), std::size_t(blocks)) : std::size_t(1);
-    inThreads(threads, scanBlocks);
+        blocks >= 2 ? std::min(text::workerCount(), std::size_t(blocks)) : std::size_t(1);
+    text::inThreads(threads, scanBlocks);
     const int row = found.load();
     return row == INT_MAX ? -1 : row;
 }

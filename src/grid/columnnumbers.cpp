@@ -11,7 +11,7 @@ namespace tabulo {
 
 namespace {
 
-constexpr double kPow10Double[values::kMaxAmountScale + 1] = {
+constexpr double kPow10Double[text::kMaxAmountScale + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
 
@@ -22,9 +22,9 @@ std::uint64_t magnitudeOf(std::int64_t units)
 
 // The amount's units at the given scale, which is at least its own; false when they do
 // not fit in 64 bits.
-bool unitsAt(const values::Amount &amount, int scale, std::int64_t *out)
+bool unitsAt(const text::Amount &amount, int scale, std::int64_t *out)
 {
-    const std::int64_t factor = values::kPowersOfTen[scale - amount.scale];
+    const std::int64_t factor = text::kPowersOfTen[scale - amount.scale];
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     if (amount.units > kMax / factor || amount.units < -(kMax / factor))
         return false;
@@ -40,7 +40,7 @@ bool fitsNarrow(std::int64_t units)
 // What one part of the rows found in the first reading.
 struct PartScan
 {
-    int minScale = values::kMaxAmountScale;
+    int minScale = text::kMaxAmountScale;
     int maxScale = 0;
     bool anyAmount = false;
     bool tooWide = false; // an amount does not fit in 32 bits at its own scale
@@ -52,11 +52,11 @@ template <typename T> void gatherValues(T *values, const std::vector<int> &order
 {
     const std::size_t n = order.size();
     const auto moved = std::make_unique_for_overwrite<T[]>(n);
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             moved[i] = values[std::size_t(order[i])];
     });
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         std::memcpy(values + begin, &moved[begin], (end - begin) * sizeof(T));
     });
 }
@@ -95,19 +95,19 @@ std::vector<std::unique_ptr<ColumnNumbers>> ColumnNumbers::read(const GridModel 
     std::vector<std::unique_ptr<ColumnNumbers>> numbers(width);
     for (std::unique_ptr<ColumnNumbers> &column : numbers) {
         column.reset(new ColumnNumbers);
-        column->m_separators = values::separators();
+        column->m_separators = text::separators();
         column->m_rows = n;
         column->m_capacity = n;
         column->m_narrow = std::make_unique_for_overwrite<std::int32_t[]>(n);
     }
-    const values::AmountReader reader;
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const text::AmountReader reader;
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
 
     // First reading, of the columns side by side (a row's texts lie together): each
     // amount at its own scale, which is the column's scale for a column whose amounts
     // all have the same number of decimals (the usual case).
     std::vector<PartScan> scans(parts * width);
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         // Found on the part's own, away from the other parts' cache lines.
         std::vector<PartScan> mine(width);
         for (std::size_t i = begin; i < end; ++i) {
@@ -115,13 +115,13 @@ std::vector<std::unique_ptr<ColumnNumbers>> ColumnNumbers::read(const GridModel 
                 PartScan &scan = mine[k];
                 std::int32_t *out = numbers[k]->m_narrow.get();
                 const QByteArrayView text = grid.textUtf8(int(i), cols[k]);
-                values::Amount amount;
-                const values::AmountRead read = reader.read(text, &amount);
-                if (read == values::AmountRead::Blank) {
+                text::Amount amount;
+                const text::AmountRead read = reader.read(text, &amount);
+                if (read == text::AmountRead::Blank) {
                     out[i] = kBlank32;
                     continue;
                 }
-                if (read != values::AmountRead::Number) {
+                if (read != text::AmountRead::Number) {
                     out[i] = kOther32;
                     continue;
                 }
@@ -164,15 +164,15 @@ void ColumnNumbers::readAtScale(const GridModel &grid, int col)
 {
     ColumnNumbers &self = *this;
     const std::size_t n = m_rows;
-    const values::AmountReader &reader = m_reader;
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const text::AmountReader &reader = m_reader;
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
     // The amounts have different numbers of decimals, or some need 64 bits: read again
     // at the column's scale, in 32 bits where every amount fits there.
     const int scale = self.m_scale;
     const auto readAt = [&]<typename T>(T *out, T blank, T other) {
         std::atomic<bool> fitted{true};
         std::vector<std::uint64_t> magnitudes(parts, 0);
-        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::uint64_t largest = 0;
             for (std::size_t i = begin; i < end; ++i) {
                 // The first reading told the empty cells apart; a cell's first reading
@@ -181,10 +181,9 @@ void ColumnNumbers::readAtScale(const GridModel &grid, int col)
                     out[i] = blank;
                     continue;
                 }
-                values::Amount amount;
+                text::Amount amount;
                 std::int64_t units = 0;
-                if (reader.read(grid.textUtf8(int(i), col), &amount) !=
-                        values::AmountRead::Number ||
+                if (reader.read(grid.textUtf8(int(i), col), &amount) != text::AmountRead::Number ||
                     !unitsAt(amount, scale, &units) || units == kBlank64 || units == kOther64) {
                     out[i] = other;
                     continue;
@@ -217,7 +216,7 @@ double ColumnNumbers::toDouble(int row) const
     return double(raw(row)) / kPow10Double[m_scale];
 }
 
-bool ColumnNumbers::readWith(const values::NumberSeparators &separators) const
+bool ColumnNumbers::readWith(const text::NumberSeparators &separators) const
 {
     return separators.decimal == m_separators.decimal && separators.group == m_separators.group;
 }
@@ -231,12 +230,12 @@ bool ColumnNumbers::update(int row, QByteArrayView text)
 {
     if (row < 0 || std::size_t(row) >= m_rows)
         return false;
-    values::Amount amount;
-    const values::AmountRead read = m_reader.read(text, &amount);
+    text::Amount amount;
+    const text::AmountRead read = m_reader.read(text, &amount);
     std::int64_t units = 0;
-    if (read == values::AmountRead::Blank) {
+    if (read == text::AmountRead::Blank) {
         units = m_narrow ? kBlank32 : kBlank64;
-    } else if (read != values::AmountRead::Number) {
+    } else if (read != text::AmountRead::Number) {
         units = m_narrow ? kOther32 : kOther64;
     } else if (amount.scale > m_scale || !unitsAt(amount, m_scale, &units) ||
                (m_narrow && !fitsNarrow(units)) ||
@@ -289,9 +288,9 @@ double numericValue(const GridModel &grid, const ColumnNumbers *numbers, int row
         }
     }
     const QByteArrayView text = grid.textUtf8(row, col);
-    if (const std::optional<double> number = values::readNumber(text))
+    if (const std::optional<double> number = text::readNumber(text))
         return *number;
-    return values::leadingNumber(text);
+    return text::leadingNumber(text);
 }
 
 } // namespace tabulo

@@ -73,7 +73,7 @@ public:
     }
     // The units of an Amount cell.
     std::int64_t units(int row) const { return raw(row); }
-    values::Amount amount(int row) const { return {raw(row), m_scale}; }
+    text::Amount amount(int row) const { return {raw(row), m_scale}; }
 
     // Whether the units stand for the doubles of every amount of the column in a
     // numeric order: every amount is below 2^52 units in size, so that distinct amounts
@@ -91,7 +91,7 @@ public:
     double toDouble(int row) const;
 
     // Whether the values were read with the separators now in use.
-    bool readWith(const values::NumberSeparators &separators) const;
+    bool readWith(const text::NumberSeparators &separators) const;
 
     // The cell's text changed: reads it again. Returns false when its amount does not
     // fit the column's scale or width; the column must then be read again.
@@ -117,8 +117,8 @@ private:
     std::unique_ptr<std::int32_t[]> m_narrow;
     std::unique_ptr<std::int64_t[]> m_wide;
     std::uint64_t m_maxMagnitude = 0;
-    values::NumberSeparators m_separators;
-    values::AmountReader m_reader;
+    text::NumberSeparators m_separators;
+    text::AmountReader m_reader;
 };
 
 // What the numeric filters and sorts read of a cell: the whole text as a number, or

@@ -34,15 +34,15 @@ std::size_t entryBytes(const char *arena, std::uint32_t ref)
     if (!ref)
         return 0;
     int header;
-    return readVarint(arena + ref, &header) + std::size_t(header);
+    return text::readVarint(arena + ref, &header) + std::size_t(header);
 }
 
 // The cells of a row, from the first to count - 1, into the builder.
-void gatherRow(const char *arena, std::uint32_t at, int count, RowBuilder &cells)
+void gatherRow(const char *arena, std::uint32_t at, int count, text::RowBuilder &cells)
 {
     cells.clear();
     for (int c = 0; c < count; ++c)
-        cells.add(rowText(arena, at, c));
+        cells.add(text::rowText(arena, at, c));
 }
 
 } // namespace
@@ -154,7 +154,7 @@ void GridModel::replaceTexts(int col, const TextReplacement &replacement)
 
 std::size_t GridModel::extendArena(std::size_t n)
 {
-    if (m_arena.size() + n + 8 > kMaxArenaSize)
+    if (m_arena.size() + n + 8 > text::kMaxArenaSize)
         throw TabuloError(ErrorNumber::OutOfMemory,
                           QStringLiteral("Out of memory: the grid cannot hold more text."));
     return m_arena.extend(n);
@@ -192,7 +192,7 @@ void GridModel::storeText(int row, int col, QByteArrayView utf8)
     const int cell = cellOf(col);
     const std::uint32_t at = m_rowAt[std::size_t(row)];
     const auto form = static_cast<unsigned char>(m_arena.data()[at]);
-    if (form < kLongRow && cell < int(form) && utf8.size() <= old.size()) {
+    if (form < text::kLongRow && cell < int(form) && utf8.size() <= old.size()) {
         // In place, the arena neither growing nor moving (a trimming handler writes
         // every cell so).
         shrinkInShortRow(row, cell, utf8);
@@ -201,11 +201,11 @@ void GridModel::storeText(int row, int col, QByteArrayView utf8)
     if (inArena)
         return fromCopy();
     m_widestRow = std::max(m_widestRow, cell + 1);
-    if (form == kRefsRow) {
+    if (form == text::kRefsRow) {
         storeInRefsRow(row, cell, utf8);
         return;
     }
-    if (form < kLongRow &&
+    if (form < text::kLongRow &&
         (appendToLastShortRow(row, cell, utf8) || rewriteShortRow(row, cell, utf8)))
         return;
     makeRefsRow(row, cell + 1);
@@ -237,12 +237,12 @@ void GridModel::shrinkInShortRow(int row, int cell, QByteArrayView utf8)
 bool GridModel::appendToLastShortRow(int row, int cell, QByteArrayView utf8)
 {
     const std::uint32_t at = m_rowAt[std::size_t(row)];
-    if (!at || at + rowBytes(m_arena.data(), at) != m_arena.size())
+    if (!at || at + text::rowBytes(m_arena.data(), at) != m_arena.size())
         return false;
     const int count = static_cast<unsigned char>(m_arena.data()[at]);
     const auto total =
         std::size_t(count ? static_cast<unsigned char>(m_arena.data()[at + count]) : 0);
-    if (cell >= kShortRowCells || total + std::size_t(utf8.size()) > kShortRowText)
+    if (cell >= text::kShortRowCells || total + std::size_t(utf8.size()) > text::kShortRowText)
         return false;
     if (cell < count) {
         // The cell and those after it are empty: the text goes on the row's end, and
@@ -277,17 +277,17 @@ bool GridModel::rewriteShortRow(int row, int cell, QByteArrayView utf8)
     const int count = static_cast<unsigned char>(m_arena.data()[at]);
     // A row's first text gives it a place for every cell of the grid when that fits a
     // short row, so that the texts written after it to its right go on its end.
-    const bool first = !at && m_cols <= kShortRowCells;
+    const bool first = !at && m_cols <= text::kShortRowCells;
     const int cells = first ? m_cols : std::max(count, cell + 1);
-    if (cells > kShortRowCells)
+    if (cells > text::kShortRowCells)
         return false;
-    thread_local RowBuilder builder;
+    thread_local text::RowBuilder builder;
     builder.clear();
     for (int c = 0; c < cells; ++c)
-        builder.add(c == cell ? utf8 : rowText(m_arena.data(), at, c));
+        builder.add(c == cell ? utf8 : text::rowText(m_arena.data(), at, c));
     if (!first)
         builder.trim();
-    if (builder.textBytes() > kShortRowText)
+    if (builder.textBytes() > text::kShortRowText)
         return false;
     writeRowAtEnd(row, builder);
     return true;
@@ -295,13 +295,13 @@ bool GridModel::rewriteShortRow(int row, int cell, QByteArrayView utf8)
 
 // Writes the row's texts packed at the end of the arena, where the row is now when it
 // is the arena's last, and points the row at them.
-void GridModel::writeRowAtEnd(int row, const RowBuilder &cells)
+void GridModel::writeRowAtEnd(int row, const text::RowBuilder &cells)
 {
     std::uint32_t &at = m_rowAt[std::size_t(row)];
-    const std::size_t old = at ? rowBytesWithTexts(m_arena.data(), at) : 0;
-    const bool last = at && at + rowBytes(m_arena.data(), at) == m_arena.size() &&
-                      static_cast<unsigned char>(m_arena.data()[at]) != kRefsRow;
-    if ((last ? at : m_arena.size()) + cells.bytes() + 8 > kMaxArenaSize)
+    const std::size_t old = at ? text::rowBytesWithTexts(m_arena.data(), at) : 0;
+    const bool last = at && at + text::rowBytes(m_arena.data(), at) == m_arena.size() &&
+                      static_cast<unsigned char>(m_arena.data()[at]) != text::kRefsRow;
+    if ((last ? at : m_arena.size()) + cells.bytes() + 8 > text::kMaxArenaSize)
         extendArena(cells.bytes()); // refused: the grid cannot hold more text
     if (last)
         m_arena.resizeUninitialised(at);
@@ -319,31 +319,31 @@ void GridModel::writeRowAtEnd(int row, const RowBuilder &cells)
 void GridModel::makeRefsRow(int row, int minCount)
 {
     const std::uint32_t at = m_rowAt[std::size_t(row)];
-    const int count = at ? rowCellCount(m_arena.data(), at) : 0;
-    const std::size_t old = at ? rowBytes(m_arena.data(), at) : 0;
+    const int count = at ? text::rowCellCount(m_arena.data(), at) : 0;
+    const std::size_t old = at ? text::rowBytes(m_arena.data(), at) : 0;
     const std::size_t cells = std::size_t(std::max(count, minCount));
     // Room for every entry and the table at once: the row's texts stay where they are
     // while they are copied.
     const std::size_t room = old + 5 * std::size_t(count) + kRefsHeader + 4 * cells;
-    if (m_arena.size() + room + 8 > kMaxArenaSize)
+    if (m_arena.size() + room + 8 > text::kMaxArenaSize)
         extendArena(room); // refused: the grid cannot hold more text
     m_arena.reserve(m_arena.size() + room);
     std::vector<std::uint32_t> refs(cells, 0);
     for (int c = 0; c < count; ++c) {
-        const QByteArrayView text = rowText(m_arena.data(), at, c);
+        const QByteArrayView text = text::rowText(m_arena.data(), at, c);
         if (text.isEmpty())
             continue;
         const std::size_t entry = m_arena.extend(
-            std::size_t(varintSize(std::uint32_t(text.size()))) + std::size_t(text.size()));
+            std::size_t(text::varintSize(std::uint32_t(text.size()))) + std::size_t(text.size()));
         char *dst = m_arena.data() + entry;
-        const int header = writeVarint(dst, std::uint32_t(text.size()));
+        const int header = text::writeVarint(dst, std::uint32_t(text.size()));
         std::memcpy(dst + header, text.data(), std::size_t(text.size()));
         refs[std::size_t(c)] = std::uint32_t(entry);
     }
     const std::size_t table = m_arena.extend(kRefsHeader + 4 * refs.size());
     char *dst = m_arena.data() + table;
-    dst[0] = char(kRefsRow);
-    writeU32(dst + 1, std::uint32_t(refs.size()));
+    dst[0] = char(text::kRefsRow);
+    text::writeU32(dst + 1, std::uint32_t(refs.size()));
     std::memcpy(dst + kRefsHeader, refs.data(), 4 * refs.size());
     m_rowAt[std::size_t(row)] = std::uint32_t(table);
     m_garbage += old;
@@ -352,7 +352,7 @@ void GridModel::makeRefsRow(int row, int minCount)
 void GridModel::storeInRefsRow(int row, int cell, QByteArrayView utf8)
 {
     std::uint32_t at = m_rowAt[std::size_t(row)];
-    const std::uint32_t count = readU32(m_arena.data() + at + 1);
+    const std::uint32_t count = text::readU32(m_arena.data() + at + 1);
     if (std::uint32_t(cell) >= count) {
         // The table grows by half again at least, so that a row written cell after cell
         // to the right is copied a few times only.
@@ -361,35 +361,35 @@ void GridModel::storeInRefsRow(int row, int cell, QByteArrayView utf8)
         char *dst = m_arena.data() + table;
         std::memcpy(dst, m_arena.data() + at, kRefsHeader + 4 * std::size_t(count));
         std::memset(dst + kRefsHeader + 4 * std::size_t(count), 0, 4 * std::size_t(grown - count));
-        writeU32(dst + 1, grown);
+        text::writeU32(dst + 1, grown);
         m_garbage += kRefsHeader + 4 * std::size_t(count);
         at = std::uint32_t(table);
         m_rowAt[std::size_t(row)] = at;
     }
     const std::size_t slot = at + kRefsHeader + 4 * std::size_t(cell);
-    const std::uint32_t old = readU32(m_arena.data() + slot);
+    const std::uint32_t old = text::readU32(m_arena.data() + slot);
     const std::size_t oldEncoded = entryBytes(m_arena.data(), old);
     if (utf8.isEmpty()) {
         m_garbage += oldEncoded;
-        writeU32(m_arena.data() + slot, 0);
+        text::writeU32(m_arena.data() + slot, 0);
         return;
     }
     const std::size_t newEncoded =
-        std::size_t(varintSize(std::uint32_t(utf8.size()))) + std::size_t(utf8.size());
+        std::size_t(text::varintSize(std::uint32_t(utf8.size()))) + std::size_t(utf8.size());
     if (old && newEncoded <= oldEncoded) {
         // Shrinking in place: the header never grows past the old one, so writing it
         // first cannot overwrite text that is still to be moved.
         char *dst = m_arena.data() + old;
-        const int header = writeVarint(dst, std::uint32_t(utf8.size()));
+        const int header = text::writeVarint(dst, std::uint32_t(utf8.size()));
         std::memmove(dst + header, utf8.data(), std::size_t(utf8.size()));
         m_garbage += oldEncoded - newEncoded;
         return;
     }
     const std::size_t fresh = extendArena(newEncoded);
     char *dst = m_arena.data() + fresh;
-    const int header = writeVarint(dst, std::uint32_t(utf8.size()));
+    const int header = text::writeVarint(dst, std::uint32_t(utf8.size()));
     std::memcpy(dst + header, utf8.data(), std::size_t(utf8.size()));
-    writeU32(m_arena.data() + slot, std::uint32_t(fresh));
+    text::writeU32(m_arena.data() + slot, std::uint32_t(fresh));
     m_garbage += oldEncoded;
 }
 
@@ -445,31 +445,31 @@ void GridModel::compactArena(int cols, int joining)
         // grid that could not hold them is refused before any row is touched.
         const std::size_t most = m_arena.size() - m_garbage + dictionary(joining)->bytesAsRows() +
                                  rows * (4 + 3 * sources.size());
-        if (most + 8 > kMaxArenaSize)
+        if (most + 8 > text::kMaxArenaSize)
             throw TabuloError(ErrorNumber::OutOfMemory,
                               QStringLiteral("Out of memory: the grid cannot hold more text."));
     }
-    const std::size_t parts = partsFor(rows, 100'000);
-    std::vector<TextArena> pieces(parts);
+    const std::size_t parts = text::partsFor(rows, 100'000);
+    std::vector<text::TextArena> pieces(parts);
     const char *arena = std::as_const(m_arena).data();
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
-        TextArena &piece = pieces[k];
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+        text::TextArena &piece = pieces[k];
         piece.reserve((m_arena.size() - m_garbage) / parts + 1024);
-        RowBuilder cells;
+        text::RowBuilder cells;
         for (std::size_t r = begin; r < end; ++r) {
             std::uint32_t &at = m_rowAt[r];
             if (!at && !joins)
                 continue;
             std::size_t moved;
-            if (!plain || static_cast<unsigned char>(arena[at]) == kRefsRow) {
+            if (!plain || static_cast<unsigned char>(arena[at]) == text::kRefsRow) {
                 // Moved columns are put back in order; a refs row is packed again.
                 if (!plain) {
                     cells.clear();
                     for (const Source &source : sources)
                         cells.add(source.dictionary ? source.dictionary->text(r)
-                                                    : rowText(arena, at, source.cell));
+                                                    : text::rowText(arena, at, source.cell));
                 } else {
-                    gatherRow(arena, at, rowCellCount(arena, at), cells);
+                    gatherRow(arena, at, text::rowCellCount(arena, at), cells);
                 }
                 cells.trim();
                 if (cells.count() == 0) {
@@ -479,7 +479,7 @@ void GridModel::compactArena(int cols, int joining)
                 moved = piece.extend(cells.bytes());
                 cells.write(piece.data() + moved);
             } else {
-                const std::size_t bytes = rowBytes(arena, at);
+                const std::size_t bytes = text::rowBytes(arena, at);
                 moved = piece.extend(bytes);
                 std::memcpy(piece.data() + moved, arena + at, bytes);
             }
@@ -493,10 +493,10 @@ void GridModel::compactArena(int cols, int joining)
         at[k] = total;
         total += pieces[k].size() - 1; // each part's own empty text is left out
     }
-    TextArena compacted;
+    text::TextArena compacted;
     compacted.reserve(total + (total >> 3) + 1024);
     compacted.resizeUninitialised(total);
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         std::memcpy(compacted.data() + at[k], pieces[k].data() + 1, pieces[k].size() - 1);
         const auto shift = std::uint32_t(at[k] - 1);
         for (std::size_t r = begin; r < end; ++r) {
@@ -543,22 +543,22 @@ bool GridModel::removeDictionaryCells()
             kept.push_back(c);
     }
     const std::size_t rows = m_rowAt.size();
-    const std::size_t parts = partsFor(rows, 100'000);
+    const std::size_t parts = text::partsFor(rows, 100'000);
     // A loaded grid's rows lie in the arena one after another in row order: each part's
     // rows then lie in a stretch of their own, which its rows, only getting shorter, are
     // written again into from its start.
     std::vector<std::size_t> from(parts, 0), to(parts, 0);
     std::atomic<bool> inOrder{true};
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         const char *arena = m_arena.data();
         std::size_t reachedHere = 0;
         for (std::size_t r = begin; r < end; ++r) {
             if (const std::uint32_t at = m_rowAt[r]) {
-                if (at < reachedHere || static_cast<unsigned char>(arena[at]) == kRefsRow)
+                if (at < reachedHere || static_cast<unsigned char>(arena[at]) == text::kRefsRow)
                     inOrder.store(false, std::memory_order_relaxed);
                 if (!from[k])
                     from[k] = at;
-                reachedHere = at + rowBytes(arena, at);
+                reachedHere = at + text::rowBytes(arena, at);
             }
         }
         to[k] = reachedHere;
@@ -574,16 +574,16 @@ bool GridModel::removeDictionaryCells()
     if (!inOrder.load())
         return false;
     char *arena = m_arena.data();
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         std::size_t write = from[k];
-        RowBuilder cells;
+        text::RowBuilder cells;
         for (std::size_t r = begin; r < end; ++r) {
             std::uint32_t &at = m_rowAt[r];
             if (!at)
                 continue;
             cells.clear();
             for (const int c : kept)
-                cells.add(rowText(arena, at, c));
+                cells.add(text::rowText(arena, at, c));
             cells.trim();
             if (cells.count() == 0) {
                 at = 0;
@@ -605,7 +605,7 @@ bool GridModel::removeDictionaryCells()
         shift[k] = std::uint32_t(from[k] - end);
         end += to[k] - from[k];
     }
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t stop) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t stop) {
         for (std::size_t r = begin; r < stop; ++r) {
             if (m_rowAt[r])
                 m_rowAt[r] -= shift[k];
@@ -673,21 +673,22 @@ void GridModel::cutRowsToCells(int cols)
             continue;
         char *p = m_arena.data() + at;
         const auto form = static_cast<unsigned char>(p[0]);
-        if (form == kRefsRow) {
-            const std::uint32_t count = readU32(p + 1);
+        if (form == text::kRefsRow) {
+            const std::uint32_t count = text::readU32(p + 1);
             if (count <= std::uint32_t(cols))
                 continue;
             for (std::uint32_t c = std::uint32_t(cols); c < count; ++c)
-                m_garbage +=
-                    entryBytes(m_arena.data(), readU32(p + kRefsHeader + 4 * std::size_t(c))) + 4;
-            writeU32(p + 1, std::uint32_t(cols));
+                m_garbage += entryBytes(m_arena.data(),
+                                        text::readU32(p + kRefsHeader + 4 * std::size_t(c))) +
+                             4;
+            text::writeU32(p + 1, std::uint32_t(cols));
             continue;
         }
-        if (rowCellCount(m_arena.data(), at) <= cols)
+        if (text::rowCellCount(m_arena.data(), at) <= cols)
             continue;
         // Packed again in place: the row only gets shorter.
-        const std::size_t old = rowBytes(m_arena.data(), at);
-        thread_local RowBuilder cells;
+        const std::size_t old = text::rowBytes(m_arena.data(), at);
+        thread_local text::RowBuilder cells;
         gatherRow(m_arena.data(), at, cols, cells);
         cells.trim();
         if (cells.count() == 0) {

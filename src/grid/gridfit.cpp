@@ -140,8 +140,8 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const
     const int fixedRows = FixedRowCount();
     ColumnFit fit;
     const ColInfo &info = m_colInfo[c];
-    const bool numeric = info.dataType == DataType::Numeric && !info.format.isEmpty();
-    const bool dated = info.dataType == DataType::Date && !info.format.isEmpty();
+    const bool numeric = info.dataType == text::DataType::Numeric && !info.format.isEmpty();
+    const bool dated = info.dataType == text::DataType::Date && !info.format.isEmpty();
     QHash<qint64, bool> datesSeen;
     for (int r = row1; r < row2; ++r) {
         const QByteArrayView text = textUtf8(r, c);
@@ -156,8 +156,8 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const
         if (r >= fixedRows && look.bold && (numeric || dated)) {
             // Bold figures (totals, formula rows) are measured as shown.
             const QByteArray shown =
-                values::displayText(QString::fromUtf8(text), info.dataType, info.format).toUtf8();
-            if (isAscii(shown))
+                text::displayText(QString::fromUtf8(text), info.dataType, info.format).toUtf8();
+            if (text::isAscii(shown))
                 fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
             else
                 fit.exactRows.push_back(r);
@@ -165,7 +165,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const
         }
         if (r >= fixedRows && !look.bold) {
             if (numeric) {
-                if (const auto v = values::readNumber(text)) {
+                if (const auto v = text::readNumber(text)) {
                     // Formatted numbers are as wide as their sign and integer digits make
                     // them: one of each width is formatted and measured afterwards.
                     const int digits = integerDigits(*v);
@@ -179,11 +179,11 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const
                     continue;
                 }
             } else if (dated) {
-                if (const auto d = values::readDate(text)) {
+                if (const auto d = text::readDate(text)) {
                     if (!datesSeen.contains(d->toJulianDay())) {
                         datesSeen.insert(d->toJulianDay(), true);
-                        const QByteArray shown = values::formatDate(*d, info.format).toUtf8();
-                        if (isAscii(shown))
+                        const QByteArray shown = text::formatDate(*d, info.format).toUtf8();
+                        if (text::isAscii(shown))
                             fit.best = std::max(fit.best, adv.width(QByteArrayView(shown)));
                         else
                             fit.exactRows.push_back(r);
@@ -194,7 +194,7 @@ GridModel::ColumnFit GridModel::scanColumnWidth(int c, int row1, int row2, const
         }
         if (int(text.size()) * adv.maxAdvance <= fit.best)
             continue;
-        if (!isAscii(text)) {
+        if (!text::isAscii(text)) {
             fit.exactRows.push_back(r);
             continue;
         }
@@ -213,14 +213,14 @@ void GridModel::fitWidths(int col1, int col2)
 
     const int columns = col2 - col1 + 1;
     std::vector<ColumnFit> fits(static_cast<std::size_t>(columns));
-    if (std::size_t(m_rows) * std::size_t(columns) > 200'000 && workerCount() > 1) {
+    if (std::size_t(m_rows) * std::size_t(columns) > 200'000 && text::workerCount() > 1) {
         // Each column in slices of rows, so that a long column does not keep the other
         // threads waiting; columns differ in cost, so each thread takes the next slice
         // not yet taken, and the slices of a column are joined in row order.
         const int slices = std::clamp(m_rows / 65536, 1, 8);
         std::vector<ColumnFit> parts(std::size_t(columns) * std::size_t(slices));
         std::atomic<int> next{0};
-        inThreads(std::min(parts.size(), workerCount()), [&](std::size_t) {
+        text::inThreads(std::min(parts.size(), text::workerCount()), [&](std::size_t) {
             for (int k = next++; k < int(parts.size()); k = next++) {
                 const int slice = k % slices;
                 parts[std::size_t(k)] = scanColumnWidth(
@@ -245,20 +245,20 @@ void GridModel::fitWidths(int col1, int col2)
         for (std::size_t i = 0; i < fit.exactRows.size(); ++i) {
             const int r = fit.exactRows[i];
             if (i % 1024 == 1023)
-                checkpoint();
+                text::checkpoint();
             const CellLook &look = this->look(r, c);
             QString shown = TextMatrix(r, c);
             if (r >= fixedRows)
-                shown = values::displayText(shown, info.dataType, info.format);
+                shown = text::displayText(shown, info.dataType, info.format);
             fit.best =
                 std::max(fit.best, QFontMetrics(lookFont(m_font, look)).horizontalAdvance(shown));
         }
         if (fit.positiveDigits > 0)
             fit.best = std::max(fit.best,
-                                plain.width(values::formatNumber(fit.widestPositive, info.format)));
+                                plain.width(text::formatNumber(fit.widestPositive, info.format)));
         if (fit.negativeDigits > 0)
             fit.best = std::max(fit.best,
-                                plain.width(values::formatNumber(fit.widestNegative, info.format)));
+                                plain.width(text::formatNumber(fit.widestNegative, info.format)));
         m_colInfo[c].width = int(std::lround((fit.best + kCellPaddingPx) * m_twipsPerPixel));
     }
 }
@@ -310,7 +310,7 @@ void GridModel::fitHeights(int col1, int col2)
     }
     for (int r = 0; r < m_rows; ++r) {
         if (r % 1024 == 1023)
-            checkpoint(double(r) / m_rows);
+            text::checkpoint(double(r) / m_rows);
         int needPx = defaultPx;
         for (int c = col1; c <= col2; ++c) {
             const std::uint16_t lookId = lookIndex(r, c);
@@ -339,7 +339,7 @@ void GridModel::fitHeights(int col1, int col2)
                     QString shown = QString::fromUtf8(measured);
                     if (measured.size() == text.size())
                         shown =
-                            values::displayText(shown, m_colInfo[c].dataType, m_colInfo[c].format);
+                            text::displayText(shown, m_colInfo[c].dataType, m_colInfo[c].format);
                     const QRect bounds = QFontMetrics(font).boundingRect(
                         QRect(0, 0, avail, 1 << 20), Qt::TextWordWrap, shown);
                     lines = std::clamp((bounds.height() + lineHeight - 1) / lineHeight, 1,

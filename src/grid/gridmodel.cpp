@@ -42,7 +42,7 @@ void GridModel::setRows(int rows)
         return;
     for (std::size_t r = std::size_t(rows); r < m_rowAt.size(); ++r) {
         if (m_rowAt[r])
-            m_garbage += rowBytesWithTexts(std::as_const(m_arena).data(), m_rowAt[r]);
+            m_garbage += text::rowBytesWithTexts(std::as_const(m_arena).data(), m_rowAt[r]);
     }
     m_rowAt.resize(std::size_t(rows), 0);
     for (const std::unique_ptr<ColumnDictionary> &dictionary : m_dictionaries) {
@@ -130,7 +130,7 @@ namespace {
 
 bool numericType(int dataType)
 {
-    return dataType == DataType::Numeric || dataType == DataType::Currency;
+    return dataType == text::DataType::Numeric || dataType == text::DataType::Currency;
 }
 
 } // namespace
@@ -144,7 +144,7 @@ const ColumnNumbers *GridModel::numbers(int col) const
     std::unique_ptr<ColumnNumbers> &numbers = m_numbers[std::size_t(col)];
     // Read again with the separators now in use: a text reads as another amount with
     // others.
-    if (!numbers || !numbers->readWith(values::separators()) ||
+    if (!numbers || !numbers->readWith(text::separators()) ||
         numbers->rows() != std::size_t(m_rows))
         numbers = ColumnNumbers::read(*this, col);
     return numbers.get();
@@ -158,7 +158,7 @@ void GridModel::readNumbers() const
             continue;
         const ColumnNumbers *kept =
             std::size_t(c) < m_numbers.size() ? m_numbers[std::size_t(c)].get() : nullptr;
-        if (!kept || !kept->readWith(values::separators()) || kept->rows() != std::size_t(m_rows))
+        if (!kept || !kept->readWith(text::separators()) || kept->rows() != std::size_t(m_rows))
             unread.push_back(c);
     }
     if (unread.empty())
@@ -291,7 +291,7 @@ void GridModel::setColWidth(int col, int twips)
 
 int GridModel::ColDataType(int col) const
 {
-    return (col >= 0 && col < m_cols) ? m_colInfo[col].dataType : DataType::Empty;
+    return (col >= 0 && col < m_cols) ? m_colInfo[col].dataType : text::DataType::Empty;
 }
 
 void GridModel::setColDataType(int col, int code)
@@ -443,16 +443,16 @@ bool GridModel::LoadDelimitedFile(const QString &path, QString *error)
 
 bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
 {
-    LoadedTable table;
-    switch (loadDelimitedTable(file, table)) {
-    case TableLoad::Loaded:
+    text::LoadedTable table;
+    switch (text::loadDelimitedTable(file, table)) {
+    case text::TableLoad::Loaded:
         installLoaded(table);
         return true;
-    case TableLoad::TooLarge:
+    case text::TableLoad::TooLarge:
         if (error)
             *error = QStringLiteral("the file is too large to show");
         return false;
-    case TableLoad::ReadFailed:
+    case text::TableLoad::ReadFailed:
         if (error)
             *error = file.errorString();
         return false;
@@ -462,19 +462,19 @@ bool GridModel::LoadDelimitedFile(QFileDevice &file, QString *error)
 
 void GridModel::loadDelimitedBytes(const QByteArray &bytes)
 {
-    LoadedTable table;
-    if (loadDelimitedTable(bytes, table) == TableLoad::TooLarge)
+    text::LoadedTable table;
+    if (text::loadDelimitedTable(bytes, table) == text::TableLoad::TooLarge)
         throw TabuloError(ErrorNumber::OutOfMemory,
                           QStringLiteral("The file is too large to show."));
     installLoaded(table);
 }
 
-void GridModel::installTable(LoadedTable &table)
+void GridModel::installTable(text::LoadedTable &table)
 {
     installLoaded(table);
 }
 
-void GridModel::installLoaded(LoadedTable &table)
+void GridModel::installLoaded(text::LoadedTable &table)
 {
     // One empty row follows the last line, as after a final line break.
     const int rows = int(table.records) + 1;

@@ -57,7 +57,9 @@ namespace tabulo {
 
 class ColumnNumbers;
 class GridTexts;
+namespace text {
 struct LoadedTable;
+}
 
 // Colour numbers as the grid stores them: red in the low byte, green in the second,
 // blue in the third; a number with the top bit set is a system colour whose index is
@@ -158,7 +160,7 @@ public:
             if (const ColumnDictionary *dictionary = m_dictionaries[std::size_t(col)].get())
                 return dictionary->text(std::size_t(row));
         }
-        return rowText(m_arena.data(), m_rowAt[std::size_t(row)], cellOf(col));
+        return text::rowText(m_arena.data(), m_rowAt[std::size_t(row)], cellOf(col));
     }
     // The dictionary that holds the column's texts (textdictionary.h), or nullptr when
     // they lie in the rows of texts; valid until the next change of the grid. A scan may
@@ -304,7 +306,7 @@ public:
     bool LoadDelimitedFile(QFileDevice &file, QString *error = nullptr);
     void loadDelimitedBytes(const QByteArray &bytes);
     // The same with a table read elsewhere (text/tableload.h), which is taken over.
-    void installTable(LoadedTable &table);
+    void installTable(text::LoadedTable &table);
     // Empties every cell's text and look; row and column counts stay.
     void ClearCells();
     void FitToContents(int col1, int col2);
@@ -412,7 +414,7 @@ private:
     {
         std::int32_t width = -1; // twips; -1: the default width
         bool hidden = false;
-        int dataType = DataType::Empty;
+        int dataType = text::DataType::Empty;
         QString format;
         QString key;
         SortSetting sort = SortSetting::None;
@@ -431,7 +433,7 @@ private:
     void shrinkInShortRow(int row, int cell, QByteArrayView utf8);
     bool appendToLastShortRow(int row, int cell, QByteArrayView utf8);
     bool rewriteShortRow(int row, int cell, QByteArrayView utf8);
-    void writeRowAtEnd(int row, const RowBuilder &cells);
+    void writeRowAtEnd(int row, const text::RowBuilder &cells);
     void makeRefsRow(int row, int minCount);
     void storeInRefsRow(int row, int cell, QByteArrayView utf8);
     // Writes every row again packed, the columns' texts in order when columns have moved
@@ -474,7 +476,7 @@ private:
     void orderNumbers(int row1, const std::vector<int> &order);
     void numbersCellChanged(int row, int col);
     void dropNumbers(int col);
-    void installLoaded(LoadedTable &table);
+    void installLoaded(text::LoadedTable &table);
     bool isMergedHeading(int row, int col) const;
     void updateDefaultRowHeight();
 
@@ -489,7 +491,7 @@ private:
     // Cell texts: each row's texts lie together in the arena at the row's offset
     // (text/rowtexts.h); offset 0 is the row without texts.
     std::vector<std::uint32_t> m_rowAt;
-    TextArena m_arena;
+    text::TextArena m_arena;
     std::size_t m_garbage = 0; // bytes of the arena no row refers to any more
     int m_widestRow = 0;       // no row holds texts for more cells than this
     // The cell of the rows of texts that holds each column's texts, once columns have

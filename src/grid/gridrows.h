@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tabulo {
 
 // The rows every ledger and level grid starts with: two title lines, the caption that
@@ -7,5 +9,10 @@ namespace tabulo {
 constexpr int kCaptionRow = 2;
 constexpr int kHeadingRow = 3;
 constexpr int kFirstDataRow = 4;
+
+// The labels the caption row's two captions start from, the sort's and the filters';
+// both keep their trailing space.
+inline const QString kFilterCaptionLabel = QStringLiteral("Filtered on: ");
+inline const QString kSortCaptionLabel = QStringLiteral("Sorted on: ");
 
 } // namespace tabulo

@@ -17,7 +17,7 @@ namespace {
 // Case-insensitive order of two texts; plain ASCII is folded byte by byte.
 int compareNoCase(QByteArrayView a, QByteArrayView b)
 {
-    if (isAscii(a) && isAscii(b)) {
+    if (text::isAscii(a) && text::isAscii(b)) {
         const qsizetype n = std::min(a.size(), b.size());
         for (qsizetype i = 0; i < n; ++i) {
             unsigned char x = static_cast<unsigned char>(a[i]);
@@ -106,15 +106,15 @@ template <typename Item> void radixSort(Item *items, std::size_t n)
     constexpr int kBits = 11;
     constexpr int kKeyBits = int(sizeof(Item::key)) * 8;
     constexpr std::size_t kBuckets = std::size_t(1) << kBits;
-    const std::size_t parts = partsFor(n);
+    const std::size_t parts = text::partsFor(n);
     const auto scratch = std::make_unique_for_overwrite<Item[]>(n);
     Item *in = items;
     Item *out = scratch.get();
     std::vector<std::size_t> count(parts * kBuckets);
     for (int shift = 0; shift < kKeyBits; shift += kBits) {
         // The sort's share of a long work's progress: keys 0.3, passes 0.5, rows 0.2.
-        checkpoint(0.3 + 0.5 * shift / double(kKeyBits));
-        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        text::checkpoint(0.3 + 0.5 * shift / double(kKeyBits));
+        text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::size_t *mine = &count[part * kBuckets];
             std::fill_n(mine, kBuckets, 0);
             for (std::size_t i = begin; i < end; ++i)
@@ -138,7 +138,7 @@ template <typename Item> void radixSort(Item *items, std::size_t n)
                 sum += here;
             }
         }
-        inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::size_t *next = &count[part * kBuckets];
             for (std::size_t i = begin; i < end; ++i)
                 out[next[(in[i].key >> shift) & (kBuckets - 1)]++] = in[i];
@@ -146,7 +146,7 @@ template <typename Item> void radixSort(Item *items, std::size_t n)
         std::swap(in, out);
     }
     if (in != items) {
-        inParallel(n, [&](std::size_t begin, std::size_t end) {
+        text::inParallel(n, [&](std::size_t begin, std::size_t end) {
             std::copy(in + begin, in + end, items + begin);
         });
     }
@@ -178,13 +178,13 @@ std::vector<KeyColumn> keyColumnsOf(const GridModel &grid, int c1, int c2, SortS
         // The general order of a text column is the order of its texts, case ignored,
         // whether or not a cell reads as a number: empties, numbers and dates come
         // apart only in the columns of other types.
-        if (grid.ColDataType(c) == DataType::Text) {
+        if (grid.ColDataType(c) == text::DataType::Text) {
             if (s == SortSetting::GeneralAscending)
                 s = SortSetting::TextAscendingNoCase;
             else if (s == SortSetting::GeneralDescending)
                 s = SortSetting::TextDescendingNoCase;
         }
-        keyColumns.push_back({c, s, grid.ColDataType(c) == DataType::Date, grid.numbers(c)});
+        keyColumns.push_back({c, s, grid.ColDataType(c) == text::DataType::Date, grid.numbers(c)});
     }
     return keyColumns;
 }
@@ -234,10 +234,10 @@ SortKey keyOfText(const KeyColumn &kc, QByteArrayView cell)
     case SortSetting::NumericDescending:
         // What numericValue reads of the text.
         key.kind = 1;
-        if (const auto v = values::readNumber(cell))
+        if (const auto v = text::readNumber(cell))
             key.number = *v;
         else
-            key.number = values::leadingNumber(cell);
+            key.number = text::leadingNumber(cell);
         break;
     case SortSetting::TextAscendingNoCase:
     case SortSetting::TextDescendingNoCase:
@@ -247,10 +247,10 @@ SortKey keyOfText(const KeyColumn &kc, QByteArrayView cell)
     default:
         if (cell.isEmpty()) {
             key.kind = 0;
-        } else if (const auto v = values::readNumber(cell)) {
+        } else if (const auto v = text::readNumber(cell)) {
             key.kind = 1;
             key.number = *v;
-        } else if (const auto d = kc.dated ? values::readDate(cell) : std::nullopt) {
+        } else if (const auto d = kc.dated ? text::readDate(cell) : std::nullopt) {
             key.kind = 2;
             key.number = double(d->toJulianDay());
         } else {
@@ -324,7 +324,7 @@ bool dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
     // Each part checks its rows against the row before them (as Remove All Filters finds
     // the lines still in the order of its last sort).
     std::atomic<bool> outOfOrder{false};
-    inParallel(n - 1, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n - 1, [&](std::size_t begin, std::size_t end) {
         std::uint32_t previous = rank[dictionary.code(std::size_t(r1) + begin)];
         for (std::size_t i = begin + 1; i <= end; ++i) {
             const std::uint32_t r = rank[dictionary.code(std::size_t(r1) + i)];
@@ -338,15 +338,15 @@ bool dictionaryOrder(const ColumnDictionary &dictionary, KeyColumn kc, int r1,
     if (!outOfOrder.load())
         return false;
     const auto pairs = std::make_unique_for_overwrite<RadixItem32[]>(n);
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const std::uint32_t r = rank[dictionary.code(std::size_t(r1) + i)];
             pairs[i] = {desc ? last - r : r, int(i)};
         }
     });
-    checkpoint(0.3);
+    text::checkpoint(0.3);
     radixSort(pairs.get(), n);
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             order[i] = pairs[i].index;
     });
@@ -390,7 +390,7 @@ bool unitsRadixOrder(const T *units, T blank, T other, const KeyColumn &kc, int 
     const auto pairs = std::make_unique_for_overwrite<Item[]>(n);
     std::vector<std::uint8_t> kinds(general ? n : 0);
     std::atomic<bool> anyOther{false};
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         const T *cells = units + r1;
         for (std::size_t i = begin; i < end; ++i) {
             T u = cells[i];
@@ -411,13 +411,13 @@ bool unitsRadixOrder(const T *units, T blank, T other, const KeyColumn &kc, int 
     });
     if (anyOther.load())
         return false;
-    checkpoint(0.3);
+    text::checkpoint(0.3);
     radixSort(pairs.get(), n);
     if (general) {
         groupByKind(pairs.get(), kinds, desc, order);
         return true;
     }
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             order[i] = pairs[i].index;
     });
@@ -443,7 +443,7 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     const auto pairs = std::make_unique_for_overwrite<RadixItem[]>(n);
     std::vector<std::uint8_t> kinds(n);
     std::atomic<bool> anyText{false};
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (i + kKeyAhead < end)
                 grid.prefetchText(r1 + int(i + kKeyAhead), kc.col);
@@ -459,7 +459,7 @@ bool numericRadixOrder(const GridModel &grid, const KeyColumn &kc, int r1, std::
     });
     if (anyText.load())
         return false;
-    checkpoint(0.3);
+    text::checkpoint(0.3);
     radixSort(pairs.get(), n);
     groupByKind(pairs.get(), kinds, desc, order);
     return true;
@@ -473,7 +473,7 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
     const int n = int(order.size());
     const bool firstDescending = descending(keyColumns[0].setting);
     std::vector<SortItem> items(static_cast<std::size_t>(n));
-    inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
+    text::inParallel(std::size_t(n), [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             if (i + kKeyAhead < end)
                 grid.prefetchText(r1 + int(i + kKeyAhead), keyColumns[0].col);
@@ -486,13 +486,13 @@ void generalStableOrder(const GridModel &grid, const std::vector<KeyColumn> &key
         more[k - 1].resize(std::size_t(n));
         for (int i = 0; i < n; ++i) {
             if (i % 4096 == 4095)
-                checkpoint();
+                text::checkpoint();
             more[k - 1][std::size_t(i)] = keyOf(grid, keyColumns[k], r1 + i);
         }
     }
-    checkpoint(0.3);
+    text::checkpoint(0.3);
     // One long step that cannot stop: in a thread of its own when the work takes turns.
-    aside([&] {
+    text::aside([&] {
         std::stable_sort(items.begin(), items.end(), [&](const SortItem &a, const SortItem &b) {
             int c = compareKeys(grid, keyColumns[0], a.key, b.key, r1 + a.index, r1 + b.index);
             if (c != 0)
@@ -530,7 +530,7 @@ void GridModel::SortSelection(SortSetting setting)
             return;
     } else if (!(oneNumberKey && numericRadixOrder(*this, keyColumns[0], r1, order)))
         generalStableOrder(*this, keyColumns, r1, order);
-    checkpoint(0.8);
+    text::checkpoint(0.8);
     applyRowOrder(r1, order);
 }
 
@@ -580,11 +580,11 @@ template <typename T> void gatherRows(T *cells, std::size_t width, const std::ve
     const std::size_t rowBytes = width * sizeof(T);
     const std::unique_ptr<std::byte[]> moved(new std::byte[n * rowBytes]);
     const auto *from = reinterpret_cast<const std::byte *>(cells);
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             std::memcpy(&moved[i * rowBytes], from + std::size_t(order[i]) * rowBytes, rowBytes);
     });
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         std::memcpy(reinterpret_cast<std::byte *>(cells) + begin * rowBytes,
                     &moved[begin * rowBytes], (end - begin) * rowBytes);
     });

@@ -114,10 +114,10 @@ QString GridTable::shownText(const GridModel &grid, int row, int col)
     if (row < grid.FixedRowCount() || stored.isEmpty())
         return stored;
     const int type = grid.ColDataType(col);
-    if (type != DataType::Numeric && type != DataType::Date)
+    if (type != text::DataType::Numeric && type != text::DataType::Date)
         return stored;
     const QString format = grid.ColumnFormat(col);
-    return format.isEmpty() ? stored : values::displayText(stored, type, format);
+    return format.isEmpty() ? stored : text::displayText(stored, type, format);
 }
 
 QString GridTable::cellText(int row, int col) const

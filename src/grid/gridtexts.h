@@ -35,7 +35,7 @@ public:
             return kept->text(std::size_t(row));
         const int cell = m_cells[std::size_t(column)];
         return cell < 0 ? QByteArrayView()
-                        : rowText(m_arena.get(), m_rowAt[std::size_t(row)], cell);
+                        : text::rowText(m_arena.get(), m_rowAt[std::size_t(row)], cell);
     }
 
 private:

@@ -227,11 +227,11 @@ template <typename T> void gatherCodes(T *codes, const std::vector<int> &order)
 {
     const std::size_t n = order.size();
     const auto moved = std::make_unique_for_overwrite<T[]>(n);
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i)
             moved[i] = codes[std::size_t(order[i])];
     });
-    inParallel(n, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(n, [&](std::size_t begin, std::size_t end) {
         std::memcpy(codes + begin, &moved[begin], (end - begin) * sizeof(T));
     });
 }
@@ -266,7 +266,7 @@ void ColumnDictionary::pack()
     const bool wide = at.size() > 256;
     std::vector<std::uint8_t> codes8(wide ? 0 : m_rows);
     std::vector<std::uint16_t> codes16(wide ? m_rows : 0);
-    inParallel(m_rows, [&](std::size_t begin, std::size_t end) {
+    text::inParallel(m_rows, [&](std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end; ++r) {
             const std::uint32_t e = renumber[code(r)];
             if (wide)
@@ -324,7 +324,7 @@ ColumnDictionary::build(const char *arena, std::span<const std::uint32_t> rowAt,
     for (std::size_t k = 0; k < cells.size(); ++k) {
         PartFinding found;
         for (std::size_t r = 0; r < sample && !found.tooMany; ++r) {
-            const QByteArrayView text = rowText(arena, rowAt[r], cells[k]);
+            const QByteArrayView text = text::rowText(arena, rowAt[r], cells[k]);
             if (text.isEmpty())
                 continue;
             found.textBytes += std::size_t(text.size());
@@ -358,7 +358,7 @@ ColumnDictionary::build(const char *arena, std::span<const std::uint32_t> rowAt,
     // have yet are gathered by each part, with the rows they were in, and added in the
     // parts' order afterwards.
     const std::size_t width = built.size();
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
     struct PartColumn
     {
         PartFinding found;                 // the cells, and the texts not found
@@ -367,14 +367,14 @@ ColumnDictionary::build(const char *arena, std::span<const std::uint32_t> rowAt,
         std::vector<std::uint32_t> missedUses; // the uses of those rows, once numbered
     };
     std::vector<PartColumn> partColumns(parts * width);
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         PartColumn *mine = &partColumns[part * width];
         for (std::size_t k = 0; k < width; ++k)
             mine[k].uses.assign(built[k]->entries(), 0);
         for (std::size_t r = begin; r < end; ++r) {
             for (std::size_t k = 0; k < width; ++k) {
                 PartColumn &column = mine[k];
-                const QByteArrayView text = rowText(arena, rowAt[r], cells[chosen[k]]);
+                const QByteArrayView text = text::rowText(arena, rowAt[r], cells[chosen[k]]);
                 if (text.isEmpty())
                     continue;
                 column.found.textBytes += std::size_t(text.size());
@@ -418,7 +418,7 @@ ColumnDictionary::build(const char *arena, std::span<const std::uint32_t> rowAt,
         kept.push_back(k);
     }
     // The rows whose texts were not found at first.
-    inParts(parts, n, [&](std::size_t part, std::size_t, std::size_t) {
+    text::inParts(parts, n, [&](std::size_t part, std::size_t, std::size_t) {
         for (const std::size_t k : kept) {
             ColumnDictionary &dictionary = *built[k];
             PartColumn &column = partColumns[part * width + k];
@@ -426,7 +426,8 @@ ColumnDictionary::build(const char *arena, std::span<const std::uint32_t> rowAt,
                 continue;
             column.missedUses.assign(dictionary.entries(), 0);
             for (const std::uint32_t r : column.missed) {
-                const std::uint32_t e = dictionary.find(rowText(arena, rowAt[r], cells[chosen[k]]));
+                const std::uint32_t e =
+                    dictionary.find(text::rowText(arena, rowAt[r], cells[chosen[k]]));
                 ++column.missedUses[e];
                 dictionary.setCode(r, e);
             }

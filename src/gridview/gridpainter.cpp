@@ -147,7 +147,7 @@ Qt::Alignment GridView::horizontalAlignment(const CellLook &look, QByteArrayView
     case Alignment::General:
         break;
     }
-    return values::readNumber(stored) ? Qt::AlignRight : Qt::AlignLeft;
+    return text::readNumber(stored) ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 void GridView::paintText(QPainter &painter, const QRect &rect, QByteArrayView utf8,
@@ -241,10 +241,10 @@ void GridView::paintCell(QPainter &painter, int row, int col, const QRect &rect,
     if (!heading) {
         // Numbers and dates are drawn in their column's display format.
         const int type = m_model->ColDataType(col);
-        if (type == DataType::Numeric || type == DataType::Date) {
+        if (type == text::DataType::Numeric || type == text::DataType::Date) {
             const QString format = m_model->ColumnFormat(col);
             if (!format.isEmpty()) {
-                const QString shown = values::displayText(QString::fromUtf8(utf8), type, format);
+                const QString shown = text::displayText(QString::fromUtf8(utf8), type, format);
                 paintText(painter, rect, utf8, &shown, look, heading, horizontal);
                 return;
             }
@@ -287,8 +287,8 @@ QString GridView::cutText(int row, int col) const
     if (!heading && first == last) {
         const int type = m_model->ColDataType(col);
         const QString format = m_model->ColumnFormat(col);
-        if ((type == DataType::Numeric || type == DataType::Date) && !format.isEmpty())
-            text = values::displayText(text, type, format);
+        if ((type == text::DataType::Numeric || type == text::DataType::Date) && !format.isEmpty())
+            text = text::displayText(text, type, format);
     }
     // No glyph is narrower than a pixel: a longer text cannot fit on one line.
     bool fits = m_model->WrapText() || text.size() <= qsizetype(std::max(room, 0)) + 2;

@@ -121,7 +121,7 @@ void LayoutEditor::defaultL3Layout()
             if (m_ledger.ColumnKey(col) == key) {
                 if (col != position) {
                     m_ledger.MoveColumn(col, position);
-                    checkpoint();
+                    text::checkpoint();
                 }
                 break;
             }
@@ -205,7 +205,7 @@ bool LayoutEditor::replayL3Layout(bool live)
     const ColumnsMoving moving(m_ledger);
     for (const LayoutEntry *entry : order) {
         if (moveColumnToPosition(entry->key, entry->position))
-            checkpoint();
+            text::checkpoint();
     }
 
     for (const LayoutEntry &entry : *entries) {

@@ -18,12 +18,12 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString decodeLayoutFile(const QByteArray &bytes)
 {
-    return textcodec::decode(bytes);
+    return text::decode(bytes);
 }
 
 QByteArray encodeLayoutFile(const QString &text)
 {
-    return textcodec::fitsCp1252(text) ? textcodec::toCp1252(text) : text.toUtf8();
+    return text::fitsCp1252(text) ? text::toCp1252(text) : text.toUtf8();
 }
 
 QString tooManyLayoutsMessage()

@@ -86,9 +86,9 @@ double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plai
         return 0;
     constexpr int kMeasuredAtMost = 64;
     const auto rows = std::size_t(body.rowCount() - 1); // rows 1 on
-    const std::size_t parts = partsFor(rows, 50'000);
+    const std::size_t parts = text::partsFor(rows, 50'000);
     std::vector<qsizetype> longestOf(parts, 0);
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         qsizetype longest = 0;
         for (std::size_t r = begin; r < end; ++r)
             longest = std::max(longest, body.printedBytes(column, int(r) + 1));
@@ -100,7 +100,7 @@ double widestFigure(const PrintBody &body, int column, const QFontMetricsF &plai
     // The rows worth measuring, the first of each part: taken in part order, they are
     // the first rows down the column.
     std::vector<std::vector<int>> chosenOf(parts);
-    inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
+    text::inParts(parts, rows, [&](std::size_t k, std::size_t begin, std::size_t end) {
         for (std::size_t r = begin; r < end && chosenOf[k].size() < kMeasuredAtMost; ++r) {
             if (body.printedBytes(column, int(r) + 1) + 1 >= longest)
                 chosenOf[k].push_back(int(r) + 1);
@@ -160,7 +160,7 @@ QString printableDocumentName(const QString &pageHeader)
 PrintDocument::PrintDocument(PrintDefinition definition, const QDateTime &printedAt)
     : m_def(std::move(definition))
 {
-    m_footer = values::formatDate(printedAt.date(), u"dd/mm/yyyy") + QLatin1Char(' ') +
+    m_footer = text::formatDate(printedAt.date(), u"dd/mm/yyyy") + QLatin1Char(' ') +
                printedAt.time().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("||Page %d");
     m_headerFont = makeFont(kHeaderFontPoints, true);
     const double bodyPoints = m_def.fontSize > 0 ? m_def.fontSize : 10.0;
@@ -345,7 +345,7 @@ void PrintDocument::layOutNotes(Layout &l, const QPaintDevice *device, double to
             Column &column = columns[std::size_t(c)];
             column.width = std::max(column.width, fm.horizontalAdvance(rows[r][c]) + 2 * l.padding);
             if (!rows[r][c].isEmpty())
-                votes[std::size_t(c)] += values::readsAsNumber(rows[r][c]) ? 1 : -1;
+                votes[std::size_t(c)] += text::readsAsNumber(rows[r][c]) ? 1 : -1;
         }
     }
     for (std::size_t b = 0; b < l.noteBlocks.size(); ++b) {
@@ -569,7 +569,7 @@ bool PrintDocument::print(QPrinter &printer, bool usePageRange) const
     const int pages = pageCount(&printer);
     last = std::min(last, pages - 1);
     for (int page = first; page <= last; ++page) {
-        checkpoint(double(page - first) / (last - first + 1));
+        text::checkpoint(double(page - first) / (last - first + 1));
         if (page > first)
             printer.newPage();
         paintPage(painter, page);
@@ -589,7 +589,7 @@ bool PrintDocument::print(QPagedPaintDevice &device) const
         return false;
     const int pages = pageCount(&device);
     for (int page = 0; page < pages; ++page) {
-        checkpoint(double(page) / pages);
+        text::checkpoint(double(page) / pages);
         if (page > 0)
             device.newPage();
         paintPage(painter, page);

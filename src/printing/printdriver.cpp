@@ -38,7 +38,7 @@ QString headerCell(const GridModel &grid, int row)
 
 QString formatNumberCell(const QString &v, bool braces)
 {
-    QString formatted = values::formatNumberText(v, kNumberPattern);
+    QString formatted = text::formatNumberText(v, kNumberPattern);
     // A negative that rounds to zero comes back without its sign: it prints as the
     // positive zero does, never with a brace around a text that lost its first digit.
     const bool negative = formatted.startsWith(QLatin1Char('-'));
@@ -68,11 +68,11 @@ bool isBoldMarked(QByteArrayView utf8, QByteArrayView *inner)
 QString printedText(QByteArrayView stored, int dataType, bool firstPrinted, bool braces)
 {
     QString v = QString::fromUtf8(stored);
-    if (!firstPrinted && dataType != DataType::Text && !values::readDate(stored)) {
-        if (dataType == DataType::Boolean) {
-            const auto number = values::readNumber(stored);
+    if (!firstPrinted && dataType != text::DataType::Text && !text::readDate(stored)) {
+        if (dataType == text::DataType::Boolean) {
+            const auto number = text::readNumber(stored);
             v = (number && *number == -1.0) ? QStringLiteral("Y") : QStringLiteral("N");
-        } else if (values::readNumber(stored)) {
+        } else if (text::readNumber(stored)) {
             v = formatNumberCell(v, braces);
         }
     }
@@ -98,13 +98,13 @@ QList<QStringList> ledgerTotalRows(const GridModel &ledger, int lines,
     const bool braces = printBraces == QLatin1String("(B");
     QList<QStringList> rows;
     rows << QStringList{lines == 1 ? QStringLiteral("1 line")
-                                   : values::formatAmount(values::Amount{lines, 0}, 0) +
+                                   : text::formatAmount(text::Amount{lines, 0}, 0) +
                                          QStringLiteral(" lines")};
     for (const PrintedTotal &total : totals) {
         if (total.column < 2 || total.column >= ledger.Cols() ||
             printsAsHidden(ledger, total.column))
             continue;
-        const bool number = values::readNumber(QStringView(total.amount)).has_value();
+        const bool number = text::readNumber(QStringView(total.amount)).has_value();
         rows << QStringList{total.heading,
                             number ? formatNumberCell(total.amount, braces) : total.amount};
     }
@@ -169,7 +169,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     std::size_t kept = 0;
     for (int r = kFirstDataRow; r <= lastVisibleRow; ++r) {
         if (r % 4096 == 4095)
-            checkpoint(double(r) / lastVisibleRow);
+            text::checkpoint(double(r) / lastVisibleRow);
         if (grid.RowHidden(r))
             continue;
         for (std::size_t i = 0; i < printedCols.size(); ++i) {
@@ -191,7 +191,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     QStringList headings;
     for (int c : printedCols) {
         formats.append(
-            (grid.ColDataType(c) == DataType::Numeric ? QLatin1Char('>') : QLatin1Char('<')) +
+            (grid.ColDataType(c) == text::DataType::Numeric ? QLatin1Char('>') : QLatin1Char('<')) +
             QString::number(grid.ColWidth(c)));
         // The headings are joined by bars: a bar inside a heading would shift every
         // heading after it, so it prints as a broken bar.

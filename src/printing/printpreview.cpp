@@ -38,7 +38,7 @@ void printChosen(const PrintDocument &document, QPrinter &printer)
 PrintDocument buildDocument(const PrintDefinition &definition)
 {
     const int maximum = std::max(1, definition.dataRowCount + 1);
-    ProgressBar bar(maximum);
+    text::ProgressBar bar(maximum);
     PrintDocument document(definition);
     for (std::size_t t = 1; t < definition.tables.size(); ++t) {
         const int rows = std::max(0, definition.tables[t].body.lastRow());
@@ -185,12 +185,12 @@ frmPrintPreview *printGrid(const GridModel &grid, const QString &printBraces,
 {
     // The definition takes a small share of a long print's time, the pages the rest.
     {
-        const WorkPart part(0.0, 0.03);
+        const text::WorkPart part(0.0, 0.03);
         programDefinition = buildPrintDefinition(grid, printBraces);
     }
     programDefinition.endNotes = endNotes;
     programDefinition.endNoteHeadings = endNoteHeadings;
-    const WorkPart part(0.03, 1.0);
+    const text::WorkPart part(0.03, 1.0);
     return openPrintPreview(programDefinition, developerMode, parent);
 }
 

@@ -35,15 +35,6 @@ namespace tabulo::reports {
 
 namespace {
 
-std::string_view trimSpaces(std::string_view text)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string_view view(QByteArrayView bytes)
 {
     return std::string_view(bytes.data(), std::size_t(bytes.size()));
@@ -83,22 +74,41 @@ QString tempFileNameFor(const QString &path)
     return path.mid(dot) + QLatin1String("tmpcsv");
 }
 
+std::vector<std::string> ledgerCodeForms(const QString &code)
+{
+    std::vector<std::string> forms;
+    const QByteArray utf8 = code.toUtf8();
+    const std::string_view trimmed = trimSpaces(std::string_view(utf8.constData()));
+    if (trimmed.empty())
+        return forms;
+    forms.emplace_back(trimmed);
+    const QByteArray latin1 = code.trimmed().toLatin1();
+    if (latin1 != utf8)
+        forms.emplace_back(latin1.constData(), std::size_t(latin1.size()));
+    return forms;
+}
+
+bool inReportColumn(QByteArrayView reportColumns, QByteArrayView columnNeedle)
+{
+    return reportColumns.isEmpty() ||
+           view(reportColumns).find(view(columnNeedle)) != std::string_view::npos;
+}
+
+QByteArray reportColumnNeedle(const QString &reportColumn)
+{
+    return '|' + reportColumn.toUtf8() + '|';
+}
+
 LedgerLineFilter::LedgerLineFilter(const QString &drillCodes, const QString &ledgerPeriodFilter)
 {
     for (const QString &code : drillCodes.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const QByteArray utf8 = code.toUtf8();
-        const std::string_view trimmed = trimSpaces(std::string_view(utf8.constData()));
-        if (trimmed.empty())
-            continue;
-        m_codes.emplace_back(trimmed);
-        const QByteArray latin1 = code.trimmed().toLatin1();
-        if (latin1 != utf8)
-            m_codes.emplace_back(latin1.constData(), std::size_t(latin1.size()));
+        for (std::string &form : ledgerCodeForms(code))
+            m_codes.push_back(std::move(form));
     }
     std::sort(m_codes.begin(), m_codes.end());
     m_codes.erase(std::unique(m_codes.begin(), m_codes.end()), m_codes.end());
     if (!ledgerPeriodFilter.isEmpty())
-        m_columnNeedle = '|' + ledgerPeriodFilter.toUtf8() + '|';
+        m_columnNeedle = reportColumnNeedle(ledgerPeriodFilter);
 }
 
 bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) const
@@ -114,8 +124,7 @@ bool LedgerLineFilter::keeps(QByteArrayView code, QByteArrayView reportColumns) 
     // Without a report column every line of a wanted code belongs to the drill.
     if (m_columnNeedle.isEmpty())
         return true;
-    return reportColumns.isEmpty() ||
-           view(reportColumns).find(view(m_columnNeedle)) != std::string_view::npos;
+    return inReportColumn(reportColumns, m_columnNeedle);
 }
 
 QString ledgerColumnKey(int loadedColumn)
@@ -247,7 +256,7 @@ public:
                                    [this] { return m_queue.size() < kWaiting; }))
                 break;
             lock.unlock();
-            checkpoint();
+            text::checkpoint();
             lock.lock();
         }
         m_queue.push_back({block, std::move(runs)});
@@ -302,13 +311,13 @@ private:
     std::deque<Job> m_queue;
     bool m_closing = false;
     std::atomic<bool> m_failed{false};
-    Beside m_thread; // last: it starts once the rest is there
+    text::Beside m_thread; // last: it starts once the rest is there
 };
 
 } // namespace
 
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
-                                const LedgerLineFilter &filter, TableStream *stream)
+                                const LedgerLineFilter &filter, text::TableStream *stream)
 {
     PrefilterResult result;
     QFile in(localPath(ledgerPath));
@@ -389,8 +398,8 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             handleLine(start, end);
             start = end;
             if (lineNumber % 8192 == 0)
-                checkpoint(double(in.pos() - (pending.size() - end)) /
-                           double(std::max<qint64>(in.size(), 1)));
+                text::checkpoint(double(in.pos() - (pending.size() - end)) /
+                                 double(std::max<qint64>(in.size(), 1)));
             continue;
         }
         if (atEnd) {
@@ -399,7 +408,7 @@ PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
             break;
         }
         handOver();
-        checkpoint(double(in.pos()) / double(std::max<qint64>(in.size(), 1)));
+        text::checkpoint(double(in.pos()) / double(std::max<qint64>(in.size(), 1)));
         // The writer holds the block: the part line left at its end starts a new one.
         pending = pending.sliced(start);
         start = 0;
@@ -463,7 +472,7 @@ inline void trimAndColour(GridModel &grid, int row, int col)
 
 } // namespace
 
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
+void ledgerCellChanged(GridModel &grid, int row, int col, text::ProgressBar *bar)
 {
     if (bar)
         bar->setValue(row);
@@ -475,7 +484,7 @@ void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar)
     trimAndColour(grid, row, col);
 }
 
-void installLedgerCellHandler(GridModel &grid, ProgressBar *bar)
+void installLedgerCellHandler(GridModel &grid, text::ProgressBar *bar)
 {
     grid.setCellChangedHandler(
         [&grid, bar](int row, int col) { ledgerCellChanged(grid, row, col, bar); });
@@ -498,7 +507,7 @@ void applyLedgerCellRules(GridModel &grid)
     }
     for (int r = 0; r < rows; ++r) {
         if (r % 4096 == 0)
-            checkpoint(double(r) / rows);
+            text::checkpoint(double(r) / rows);
         for (int c = 0; c < cols; ++c)
             trimAndColour(grid, r, c);
     }
@@ -520,7 +529,7 @@ bool applyLedgerColumnFormats(GridModel &ledger, GridModel &totals, LedgerLoadRe
             return false;
         }
         ledger.setColDataType(c, *type);
-        if (*type != DataType::Text)
+        if (*type != text::DataType::Text)
             ledger.setColumnFormat(c, format.format);
         if (format.width) {
             ledger.setColWidth(c, *format.width);
@@ -546,8 +555,8 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 {
     LedgerLoadResult result;
     host.setRemoveFilterItemsEnabled(false);
-    result.filterCaption = QStringLiteral("Filtered on: ");
-    result.sortCaption = QStringLiteral("Sorted on: ");
+    result.filterCaption = kFilterCaptionLabel;
+    result.sortCaption = kSortCaptionLabel;
     result.layoutViewMode = true;
     result.tempFileName = tempFileNameFor(path);
     result.tempFilePath = folderOf(path) + result.tempFileName;
@@ -559,11 +568,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // A copy of the whole ledger is read into a table while it is written; a drill's
     // copy, much smaller than its ledger, is read back once it is written. The shares of
     // the load's time that its steps take, for the progress window.
-    std::optional<TableStream> stream;
+    std::optional<text::TableStream> stream;
     if (filter.keepsEverything())
         stream.emplace(QFileInfo(localPath(path)).size());
     const PrefilterResult copy = [&] {
-        const WorkPart part(0.0, stream ? 0.6 : 0.25);
+        const text::WorkPart part(0.0, stream ? 0.6 : 0.25);
         return prefilterLedger(path, copyFile, filter, stream ? &*stream : nullptr);
     }();
     if (!copy.ok) {
@@ -578,7 +587,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 
     // The progress window, its bar counting the kept lines, which fill it as they are
     // read into the grid and their cells' rules run; it closes when drawing is back on.
-    std::optional<ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
+    std::optional<text::ProgressBar> bar(std::in_place, copy.linesKept, stream ? 0.6 : 0.25, 0.78);
     ledger.setDrawingEnabled(false);
     auto finishDrawing = [&] {
         ledger.setDrawingEnabled(true);
@@ -593,17 +602,17 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     QString error;
     bool read = false;
     {
-        const WorkPart part(stream ? 0.6 : 0.25, 0.7);
-        auto table = std::make_unique<LoadedTable>();
-        const std::optional<TableLoad> streamed =
-            stream ? stream->finish(*table) : std::optional<TableLoad>();
+        const text::WorkPart part(stream ? 0.6 : 0.25, 0.7);
+        auto table = std::make_unique<text::LoadedTable>();
+        const std::optional<text::TableLoad> streamed =
+            stream ? stream->finish(*table) : std::optional<text::TableLoad>();
         // The reader's blocks and parts go before the grid takes the table.
         stream.reset();
-        if (streamed == TableLoad::Loaded) {
+        if (streamed == text::TableLoad::Loaded) {
             ledger.installTable(*table);
             // The grid gives the texts of the ledger it held before in exchange: a large
             // one takes a moment to free, beside the turns.
-            aside([&table] { table.reset(); });
+            text::aside([&table] { table.reset(); });
             read = true;
         } else {
             // Not UTF-8 (or too large, which the file's reading reports): from the copy.
@@ -611,7 +620,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
         }
     }
     if (read) {
-        const WorkPart part(0.7, 0.78);
+        const text::WorkPart part(0.7, 0.78);
         applyLedgerCellRules(ledger);
     }
     installLedgerCellHandler(ledger, nullptr);
@@ -623,11 +632,11 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     // The ledger is read: a copy that cannot take its name leaves the load as it is.
     // Closing and moving a large new file can take a while on some file systems.
     bool copyInPlace = false;
-    aside([&] { copyInPlace = copyFile.putInPlace(); });
+    text::aside([&] { copyInPlace = copyFile.putInPlace(); });
 
     // The columns are fitted once, after the heading rows are set and the columns cut
     // to the title line's count: fitting also before would be overwritten by it.
-    std::optional<WorkPart> formatting(std::in_place, 0.78, 0.95);
+    std::optional<text::WorkPart> formatting(std::in_place, 0.78, 0.95);
     const QString title = ledger.TextMatrix(0, 0);
     for (int c = 2; c < ledger.Cols(); ++c) {
         const QString index = QString::number(c);
@@ -643,7 +652,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     if (ledger.Cols() > 2)
         ledger.setAlignment(0, 2, kHeadingRow, ledger.Cols() - 1, Alignment::CenterCenter);
     ledger.setCols(std::max(keptCols, ledger.FixedColCount()));
-    checkpoint();
+    text::checkpoint();
     if (ledger.Cols() > 2)
         ledger.setBold(0, 2, kCaptionRow, ledger.Cols() - 1, true);
     ledger.setColHidden(0, !input.developerMode);
@@ -684,7 +693,7 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 
     formatting.reset();
     {
-        const WorkPart part(0.95, 1.0);
+        const text::WorkPart part(0.95, 1.0);
         // The values of the numeric columns, read once for the totals, filters and
         // sorts to come.
         ledger.readNumbers();

@@ -11,8 +11,12 @@
 
 namespace tabulo {
 class GridModel;
+namespace text {
 class ProgressBar;
+}
+namespace text {
 class TableStream;
+}
 } // namespace tabulo
 
 namespace tabulo::reports {
@@ -24,6 +28,15 @@ class ReportsHost;
 // ".csvtmpcsv"); "xxx.csv" when the file name itself has no "." (a "." in a folder
 // name does not count, so the copy always lies in the ledger's own folder).
 QString tempFileNameFor(const QString &path);
+
+// The forms in which a ledger line's code (its spaces trimmed) may give a wanted code:
+// the code's UTF-8 and, where it differs, its Windows-1252 bytes, both trimmed.
+std::vector<std::string> ledgerCodeForms(const QString &code);
+// Whether a line's report-column list puts it in the report column whose needle is
+// "|10|": an empty list belongs to every column.
+bool inReportColumn(QByteArrayView reportColumns, QByteArrayView columnNeedle);
+// The needle of a report column: "|10|".
+QByteArray reportColumnNeedle(const QString &reportColumn);
 
 // Decides which ledger lines the temporary copy keeps.
 class LedgerLineFilter final
@@ -133,7 +146,8 @@ struct PrefilterResult
 // written in a thread of its own while the ledger is read on; a stream, when given, is handed the
 // copy's bytes as they are written, so that the table is read while the copy is made.
 PrefilterResult prefilterLedger(const QString &ledgerPath, LedgerCopyFile &copy,
-                                const LedgerLineFilter &filter, TableStream *stream = nullptr);
+                                const LedgerLineFilter &filter,
+                                text::TableStream *stream = nullptr);
 
 // The ledger load: pre-filter, load and format the ledger grid, set up and compute
 // the totals. Ends before the layout hand-off and the filter stack reset, which the
@@ -144,13 +158,13 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
 // Handling of the ledger grid's cell-changed notification: trims the text of spaces,
 // advances the progress window's bar to the row (when one is given) and shows a text
 // beginning with "-" in red.
-void ledgerCellChanged(GridModel &grid, int row, int col, ProgressBar *bar = nullptr);
+void ledgerCellChanged(GridModel &grid, int row, int col, text::ProgressBar *bar = nullptr);
 // Runs the rules of ledgerCellChanged over every cell of the grid: what the notification
 // does for a freshly loaded grid. How far it has come goes to the checkpoints of the
 // work (text/checkpoint.h), a few times a second, not to a progress bar row by row.
 void applyLedgerCellRules(GridModel &grid);
 // Installs ledgerCellChanged as the grid's cell-changed handler.
-void installLedgerCellHandler(GridModel &grid, ProgressBar *bar = nullptr);
+void installLedgerCellHandler(GridModel &grid, text::ProgressBar *bar = nullptr);
 
 // Parses the column format cells of ledger row 2 (columns 2 to last) into column
 // types, formats, widths and word wrap, empties the cells, and sets up the totals

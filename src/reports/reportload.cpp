@@ -110,7 +110,7 @@ FillResult fillLevelGrid(GridModel &grid, const GridModel &report, LevelState &s
             return FillResult::ProgramEnded;
         }
         grid.setColDataType(c, *type);
-        if (*type != DataType::Text)
+        if (*type != text::DataType::Text)
             grid.setColumnFormat(c, format.format);
         if (format.width) {
             grid.setColWidth(c, *format.width);

@@ -6,6 +6,15 @@
 
 namespace tabulo::reports {
 
+std::string_view trimSpaces(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 namespace {
 
 template <typename Char> std::optional<int> parseWhole(const Char *p, qsizetype n)
@@ -102,11 +111,11 @@ ColumnFormatCell parseColumnFormatCell(const QString &cell)
 std::optional<int> dataTypeOf(const QString &type)
 {
     if (type == QLatin1String("#"))
-        return DataType::Numeric;
+        return text::DataType::Numeric;
     if (type == QLatin1String("$"))
-        return DataType::Text;
+        return text::DataType::Text;
     if (type == QLatin1String("D"))
-        return DataType::Date;
+        return text::DataType::Date;
     return std::nullopt;
 }
 

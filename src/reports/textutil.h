@@ -6,6 +6,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 
 namespace tabulo {
 class GridModel;
@@ -21,6 +22,10 @@ namespace tabulo::reports {
 // group number alike.
 std::optional<int> wholeNumber(QByteArrayView text);
 std::optional<int> wholeNumber(QStringView text);
+
+// The text without its leading and trailing spaces (spaces only, as the files' fields
+// are trimmed).
+std::string_view trimSpaces(std::string_view text);
 
 // The cell's text, or an empty text outside the grid.
 QString cellText(const GridModel &grid, int row, int col);

@@ -43,28 +43,28 @@ struct ColumnPart
 {
     std::int64_t keptUnits = 0; // the kept amounts of 32-bit columns, at the column's scale
     bool keptOverflow = false;  // the kept amounts of a 64-bit column went out of range
-    values::AmountSum sum;      // every other amount
+    text::AmountSum sum;        // every other amount
     bool unreadable = false;    // a text that is not a number was left out
     bool tooLong = false;       // a number with more digits than an exact sum keeps
 };
 
 // The totals' reading of a cell's text: its amount, or why it has none. Returns false
 // for a "%".
-bool addText(const values::AmountReader &reader, QByteArrayView text, ColumnPart &part)
+bool addText(const text::AmountReader &reader, QByteArrayView text, ColumnPart &part)
 {
-    values::Amount amount;
+    text::Amount amount;
     switch (reader.read(text, &amount)) {
-    case values::AmountRead::Number:
+    case text::AmountRead::Number:
         part.sum.add(amount);
         break;
-    case values::AmountRead::Blank:
+    case text::AmountRead::Blank:
         break;
-    case values::AmountRead::Percent:
+    case text::AmountRead::Percent:
         return false;
-    case values::AmountRead::NotANumber:
+    case text::AmountRead::NotANumber:
         part.unreadable = true;
         break;
-    case values::AmountRead::TooLong:
+    case text::AmountRead::TooLong:
         part.tooLong = true;
         break;
     }
@@ -78,10 +78,10 @@ double doubleSum(const GridModel &ledger, int col)
     double sum = 0.0;
     for (int row = ledger.FixedRowCount(); row < ledger.Rows(); ++row) {
         if (row % 65536 == 0)
-            checkpoint();
+            text::checkpoint();
         if (ledger.RowHidden(row))
             continue;
-        if (const std::optional<double> value = values::readNumber(ledger.textUtf8(row, col)))
+        if (const std::optional<double> value = text::readNumber(ledger.textUtf8(row, col)))
             sum += *value;
     }
     return sum;
@@ -110,12 +110,12 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     const int first = ledger.FixedRowCount();
     const int rows = ledger.Rows();
     const std::size_t n = std::size_t(std::max(rows - first, 0));
-    const std::size_t parts = partsFor(n, std::size_t(1) << 16);
+    const std::size_t parts = text::partsFor(n, std::size_t(1) << 16);
     std::vector<std::vector<ColumnPart>> sums(parts, std::vector<ColumnPart>(width));
     std::vector<int> shownIn(parts, 0);
     std::atomic<bool> percent{false};
-    const values::AmountReader reader;
-    inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    const text::AmountReader reader;
+    text::inParts(parts, n, [&](std::size_t part, std::size_t begin, std::size_t end) {
         // Added up on the part's own, away from the other parts' cache lines.
         std::vector<ColumnPart> mine(width);
         int shown = 0;
@@ -176,15 +176,15 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
     for (std::size_t k = 0; k < width; ++k) {
         // A kept column's sum starts at its scale, so that its total has the column's
         // decimals whichever lines are shown.
-        values::AmountSum sum;
-        sum.add(values::Amount{0, kept[k] ? kept[k]->scale() : 0});
+        text::AmountSum sum;
+        sum.add(text::Amount{0, kept[k] ? kept[k]->scale() : 0});
         bool unreadable = false;
         bool tooLong = false;
         bool overflow = false;
         for (const std::vector<ColumnPart> &part : sums) {
             const ColumnPart &column = part[k];
             overflow = overflow || column.keptOverflow;
-            sum.add(values::Amount{column.keptUnits, kept[k] ? kept[k]->scale() : 0});
+            sum.add(text::Amount{column.keptUnits, kept[k] ? kept[k]->scale() : 0});
             sum.add(column.sum);
             unreadable = unreadable || column.unreadable;
             tooLong = tooLong || column.tooLong;
@@ -192,8 +192,8 @@ TotalsOutcome computeLedgerTotals(GridModel &ledger, GridModel &totals, const QS
         // A figure that no exact sum holds is the sum of the lines' doubles, as it
         // always was.
         const QString text = tooLong || overflow || sum.overflowed()
-                                 ? values::shortestNumber(doubleSum(ledger, columns[k]))
-                                 : values::plainAmount(sum.value());
+                                 ? text::shortestNumber(doubleSum(ledger, columns[k]))
+                                 : text::plainAmount(sum.value());
         totals.setTextMatrix(1, int(k) + 1, text);
         if (unreadable)
             skipped << ledger.TextMatrix(kHeadingRow, columns[k]);

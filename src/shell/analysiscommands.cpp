@@ -17,6 +17,7 @@
 #include "printing/printpreview.h"
 #include "reports/ledgerload.h"
 #include "reports/levels.h"
+#include "reports/reportlayout.h"
 #include "reports/reportload.h"
 #include "reports/reportshost.h"
 #include "reports/totals.h"
@@ -27,12 +28,15 @@
 #include "shell/mdimain.h"
 #include "shell/sourceviews.h"
 #include "shell/tabcontrol.h"
+#include "shell/tieoutwindow.h"
 #include "text/checkpoint.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace tabulo {
@@ -188,7 +192,7 @@ void frmAnalyze::loadfile(const QString &fileName, const QString &level, bool su
         bool fileChanged = false;
         if (!loadLedger(fileName, &fileChanged))
             return;
-        checkpoint();
+        text::checkpoint();
         selectPage(reports::Page::Ledger);
         m_gridL3.SetFocus();
         // What was read is on show: then the user is told it may not be all.
@@ -231,7 +235,7 @@ bool frmAnalyze::loadLedger(const QString &fileName, bool *fileChanged)
     // A ledger of the report type shown before comes up in the layout last applied
     // to it; a new report type with every column in file order.
     m_layoutEditor->ledgerLoaded(m_program.reportType);
-    checkpoint();
+    text::checkpoint();
     m_main.mirrorLayoutMenu();
     resetFilterStack();
     m_sources->ledgerLoaded(m_gridL3, reports::columnsNow(m_gridL3, m_state.totalColumns), fileName,
@@ -292,6 +296,37 @@ void frmAnalyze::exportMethod()
     extras.sourceHeadingRows = source.headingRows();
     extras.sourceAmountColumns = source.amountColumns();
     exporting::exportGrid(grid, extras);
+}
+
+bool frmAnalyze::canTieOutWholeReport()
+{
+    const int page = CurrTab();
+    return (page == reports::Page::Level1 || page == reports::Page::Level12) &&
+           !m_state.reportFileName.isEmpty() && m_gridReport.Rows() > reports::kFirstReportRow;
+}
+
+void frmAnalyze::tieOutWholeReport()
+{
+    if (!canTieOutWholeReport())
+        return;
+    audit::ReportTieOut result;
+    {
+        const LongWork work(m_main.work(), QStringLiteral("tying out the report"));
+        if (!work)
+            return;
+        result = audit::tieOutReport(m_gridReport, QFileInfo(m_state.reportFileName).absolutePath(),
+                                     m_program.tiedRelations);
+    }
+    const QPointer<frmAnalyze> self(this);
+    auto *window = new TieOutWindow(std::move(result), m_gridReport.TextMatrix(0, 0).trimmed(),
+                                    m_main, [self](const audit::FigureCheck &figure) {
+                                        if (self)
+                                            self->m_main.runCommand([&] {
+                                                self->drillToFigure(figure.groupKey, figure.code,
+                                                                    figure.reportColumn);
+                                            });
+                                    });
+    m_main.addChildWindow(window)->resize(m_main.mdiArea()->size() * 3 / 4);
 }
 
 void frmAnalyze::backMethod()

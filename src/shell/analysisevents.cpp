@@ -10,6 +10,8 @@
 #include "shell/sourceviews.h"
 
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace tabulo {
 namespace {
@@ -141,6 +143,21 @@ void frmAnalyze::gridDoubleClicked(GridModel &grid)
     } else {
         return;
     }
+    runDrillAction(action);
+}
+
+void frmAnalyze::drillToFigure(const QString &groupKey, const QString &code, int reportColumn)
+{
+    const drilldown::ReportContext report{m_gridReport,
+                                          QFileInfo(m_state.reportFileName).absolutePath()};
+    // The drill shows the ledger on this window's page, or its message over it.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        m_main.mdiArea()->setActiveSubWindow(sub);
+    runDrillAction(drilldown::drillToFigure(report, groupKey, code, reportColumn));
+}
+
+void frmAnalyze::runDrillAction(const drilldown::DrillAction &action)
+{
     switch (action.kind) {
     case drilldown::DrillAction::Kind::None:
         break;

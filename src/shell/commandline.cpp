@@ -22,7 +22,7 @@ CommandLine parseCommandLine(QString text)
         line.drillCodes = fields.at(2);
         line.hasCodes = true;
     }
-    const auto level = values::readNumber(QStringView(line.level));
+    const auto level = text::readNumber(QStringView(line.level));
     line.ledgerOnly = level && *level == 3.0;
     return line;
 }

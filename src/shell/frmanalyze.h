@@ -15,6 +15,9 @@ class QLabel;
 namespace tabulo::layouts {
 class LayoutEditor;
 }
+namespace tabulo::drilldown {
+struct DrillAction;
+}
 
 // The analysis window: one for the whole run, a child of the main window. Its tab
 // control's pages hold the level grids, the ledger with its totals, the report data
@@ -141,6 +144,14 @@ public:
     // Level 2's cursor to the group line's cell of a column its casting names, the
     // focus to its grid.
     void goToCastColumn(int column);
+    // Whether the whole report can be tied out: a report is shown on Level 1 or Level 1/2.
+    bool canTieOutWholeReport();
+    // Ties out every code figure of the report that drills and shows the figures that do
+    // not tie out in a window of their own.
+    void tieOutWholeReport();
+    // Opens the drill of one code's figure in a report column, as a double-click on the
+    // figure does.
+    void drillToFigure(const QString &groupKey, const QString &code, int reportColumn);
 
     // ---- the ledger, as its summaries see it ----
     // The ledger's title, as its first title row holds it.
@@ -181,6 +192,8 @@ private:
     bool loadLedger(const QString &fileName, bool *fileChanged = nullptr);
     void resetFilterStack();
     GridModel *levelGridForTag(const QString &tag);
+    // What a double-click asked for: a Level 2 view, a ledger, or a message.
+    void runDrillAction(const drilldown::DrillAction &action);
 
     MDImain &m_main;
     ProgramState &m_program;

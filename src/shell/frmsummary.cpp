@@ -49,18 +49,18 @@ constexpr int kEnterKey = 13;
 constexpr int kSpaceKey = 32;
 constexpr int kCtrl = 2;
 
-double doubleOf(const values::Amount &amount)
+double doubleOf(const text::Amount &amount)
 {
-    return double(amount.units) / double(values::kPowersOfTen[std::size_t(amount.scale)]);
+    return double(amount.units) / double(text::kPowersOfTen[std::size_t(amount.scale)]);
 }
 
-QVariant cellOf(const values::AmountSum &sum)
+QVariant cellOf(const text::AmountSum &sum)
 {
     return sum.overflowed() ? QVariant(QStringLiteral("overflow"))
                             : QVariant(doubleOf(sum.value()));
 }
 
-QVariant cellOf(const std::optional<values::Amount> &amount)
+QVariant cellOf(const std::optional<text::Amount> &amount)
 {
     return amount ? QVariant(doubleOf(*amount)) : QVariant();
 }
@@ -92,7 +92,7 @@ exporting::SummarySheet sheetOf(const analysis::Summary &summary, const QString 
         sheet.kinds << Kind::Percent << Kind::Amount << Kind::Amount;
     for (const analysis::Group &group : summary.groups) {
         QList<QVariant> row{group.label, double(group.count)};
-        for (const values::AmountSum &sum : group.sums)
+        for (const text::AmountSum &sum : group.sums)
             row << cellOf(sum);
         if (firstTotal) {
             const QString share = analysis::shareText(summary, group);
@@ -121,8 +121,7 @@ exporting::SummarySheet crossSheetOf(const analysis::Crosstab &cross, const QStr
     sheet.kinds << Kind::Text;
     for (qsizetype c = 1; c < sheet.headings.size(); ++c)
         sheet.kinds << Kind::Amount;
-    const auto rowOf = [&](const QString &label, const auto &cellAt,
-                           const values::AmountSum &total) {
+    const auto rowOf = [&](const QString &label, const auto &cellAt, const text::AmountSum &total) {
         QList<QVariant> row{label};
         for (qsizetype c = 0; c < cross.columnLabels.size(); ++c)
             row << cellOf(cellAt(std::size_t(c)));
@@ -568,7 +567,7 @@ void frmSummary::exportMethod()
     try {
         path = exporting::writeSummaryWorkbook(m_cross ? crossSheetOf(*m_cross, windowTitle(), cast)
                                                        : sheetOf(m_summary, windowTitle(), cast));
-    } catch (const automation::WorkbookNotWritten &error) {
+    } catch (const exporting::WorkbookNotWritten &error) {
         exporting::showWorkbookNotWritten(error.folder(), error.reason());
         return;
     }
@@ -578,7 +577,7 @@ void frmSummary::exportMethod()
                         .arg(written, reason));
     };
     try {
-        automation::openWorkbook(path, notOpened);
+        exporting::openWorkbook(path, notOpened);
     } catch (const TabuloError &error) {
         notOpened(path, error.description());
     }

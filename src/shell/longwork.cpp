@@ -64,8 +64,8 @@ void WorkState::begin(const QString &doing)
     m_doing = doing;
     m_withoutProgress.start();
     m_barShown = false;
-    m_turnsInstalled = std::make_unique<CheckpointTurns>([this] { turn(); }, m_interval,
-                                                         [this] { showProgress(); });
+    m_turnsInstalled = std::make_unique<text::CheckpointTurns>([this] { turn(); }, m_interval,
+                                                               [this] { showProgress(); });
     m_boxes = std::make_unique<BoxesHideProgress>(*this);
 }
 
@@ -98,7 +98,7 @@ void WorkState::turn()
 
 void WorkState::showProgress()
 {
-    if (const std::optional<ShownBar> bar = shownBar()) {
+    if (const std::optional<text::ShownBar> bar = text::shownBar()) {
         // A bar that the work shows: the window opens with the bar's steps (in place of
         // one of the turns' own, or of the bar that a bar inside stands for) and shows
         // how many are done.
@@ -128,7 +128,7 @@ void WorkState::showProgress()
     } else {
         m_withoutProgress.restart();
     }
-    const double done = workDone();
+    const double done = text::workDone();
     if (done >= 0)
         m_progress.setValue(int(std::lround(done * m_progress.maximum())));
 }

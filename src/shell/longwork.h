@@ -25,7 +25,9 @@
 // closes when the command has ended.
 namespace tabulo {
 
+namespace text {
 class CheckpointTurns;
+}
 class frmProgress;
 
 class WorkState final
@@ -75,7 +77,7 @@ private:
     bool m_turning = false;
     QString m_doing;
     std::chrono::steady_clock::duration m_interval = kTurnInterval;
-    std::unique_ptr<CheckpointTurns> m_turnsInstalled;
+    std::unique_ptr<text::CheckpointTurns> m_turnsInstalled;
     std::unique_ptr<BoxesHideProgress> m_boxes;
     QElapsedTimer m_withoutProgress; // since the work began or its progress window closed
     bool m_barShown = false;         // the window shows a bar that the work opened

@@ -247,15 +247,7 @@ void MDImain::buildMenus()
             SourceViews::setStepsPanelSetting(shown);
     });
 
-    // Summaries of the ledger, named after the column of its cursor cell as the menu opens.
-    QMenu *analyse = bar->addMenu(QStringLiteral("&Analyse"));
-    analyse->setObjectName(QStringLiteral("analyse"));
-    addItem(analyse, QStringLiteral("Summarise"), QStringLiteral("summarise"), {},
-            [this] { openSummary(); });
-    addItem(analyse, QStringLiteral("Summarise by … and …"), QStringLiteral("summariseByTwo"), {},
-            [this] { openSummary(true); });
-    connect(analyse, &QMenu::aboutToShow, this, &MDImain::syncAnalyseMenu);
-    syncAnalyseMenu();
+    buildAnalyseMenu(bar);
 
     m_windowMenu = bar->addMenu(QStringLiteral("Window"));
     m_windowMenu->setObjectName(QStringLiteral("window"));
@@ -314,6 +306,30 @@ void MDImain::buildMenus()
             runCommand([analysis, name] { analysis().popMenuCommand(name); });
         });
     }
+}
+
+void MDImain::buildAnalyseMenu(QMenuBar *bar)
+{
+    QMenu *analyse = bar->addMenu(QStringLiteral("&Analyse"));
+    analyse->setObjectName(QStringLiteral("analyse"));
+    // Summaries of the ledger, named after the column of its cursor cell as the menu opens.
+    addItem(analyse, QStringLiteral("Summarise"), QStringLiteral("summarise"), {},
+            [this] { openSummary(); });
+    addItem(analyse, QStringLiteral("Summarise by … and …"), QStringLiteral("summariseByTwo"), {},
+            [this] { openSummary(true); });
+    connect(analyse, &QMenu::aboutToShow, this, &MDImain::syncAnalyseMenu);
+    syncAnalyseMenu();
+    analyse->addSeparator();
+    QAction *tieOut = addItem(analyse, QStringLiteral("Tie Out the Whole Report"),
+                              QStringLiteral("tieOutReport"), {}, [this] {
+                                  if (m_analysis)
+                                      m_analysis->tieOutWholeReport();
+                              });
+    // The report's figures are on Level 1 and Level 1/2.
+    tieOut->setEnabled(false);
+    connect(analyse, &QMenu::aboutToShow, this, [this, tieOut] {
+        tieOut->setEnabled(m_analysis && m_analysis->canTieOutWholeReport());
+    });
 }
 
 QMenu *MDImain::menu(const QString &name) const

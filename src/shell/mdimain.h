@@ -17,6 +17,7 @@ class LayoutStore;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMenuBar;
 
 // The main window: the frame that holds the analysis window and the preview windows,
 // with the program's toolbar, menus and developer tools. It owns the program-wide
@@ -115,6 +116,8 @@ private:
     int summaryColumn() const;
     void buildToolbar();
     void buildMenus();
+    // The "&Analyse" menu, between "&View" and "Window": the checks run over what is shown.
+    void buildAnalyseMenu(QMenuBar *bar);
     void fillWindowList();
     void stepTab(int step);
     void handleCommandLineLater();

@@ -742,7 +742,7 @@ audit::SourceAccount SourceViews::printAccountFor(int page, const GridModel &gri
     for (const audit::LedgerSource::ShownTotal &total : m_ledger.shownTotals(grid))
         totals.append(
             {total.column, total.heading,
-             total.amount.exact() ? values::plainAmount(*total.amount.sum) : total.amount.text()});
+             total.amount.exact() ? text::plainAmount(*total.amount.sum) : total.amount.text()});
     const audit::SourceRows totalRows =
         printing::ledgerTotalRows(grid, m_ledger.shownLines(), totals, printBraces);
     audit::SourceAccount printed;

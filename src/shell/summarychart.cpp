@@ -18,17 +18,17 @@ constexpr int kGap = 3;
 const QColor kBarColour(70, 110, 170);
 const QColor kNegativeColour(190, 70, 60);
 
-QString amountText(const values::AmountSum &sum)
+QString amountText(const text::AmountSum &sum)
 {
     return analysis::sumText(sum);
 }
 
-double doubleOf(const values::AmountSum &sum)
+double doubleOf(const text::AmountSum &sum)
 {
     if (sum.overflowed())
         return 0.0;
-    const values::Amount a = sum.value();
-    return double(a.units) / double(values::kPowersOfTen[std::size_t(a.scale)]);
+    const text::Amount a = sum.value();
+    return double(a.units) / double(text::kPowersOfTen[std::size_t(a.scale)]);
 }
 
 } // namespace
@@ -145,7 +145,7 @@ QString SummaryChart::barTip(int index) const
         return {};
     const analysis::ChartBar &bar = m_bars[std::size_t(index)];
     return QStringLiteral("%1\n%2 lines\n%3 %4")
-        .arg(bar.label, values::formatAmount(values::Amount{bar.count, 0}, 0), m_amountHeading,
+        .arg(bar.label, text::formatAmount(text::Amount{bar.count, 0}, 0), m_amountHeading,
              amountText(bar.amount));
 }
 

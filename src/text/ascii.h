@@ -7,7 +7,7 @@
 // The ASCII test and the UTF-8 encoder that the readers of texts share. A text of
 // ASCII characters only takes their fast paths: byte-wise case folding, the advance
 // tables of the fitting, no conversion between UTF-8 and UTF-16.
-namespace tabulo {
+namespace tabulo::text {
 
 inline bool isAscii(QByteArrayView bytes)
 {
@@ -59,4 +59,4 @@ inline void appendUtf8(QByteArray &out, char32_t u)
     out.append(bytes, encodeUtf8(u, bytes));
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

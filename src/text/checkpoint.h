@@ -22,7 +22,7 @@
 // like any other part, at its checkpoints. Whoever installed the turns is told when such
 // a bar opens, says a step or closes, and reads it with shownBar(); nothing else opens,
 // fills or closes the window.
-namespace tabulo {
+namespace tabulo::text {
 
 namespace detail {
 
@@ -280,4 +280,4 @@ private:
     int m_told = 0;
 };
 
-} // namespace tabulo
+} // namespace tabulo::text

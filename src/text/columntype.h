@@ -2,7 +2,7 @@
 
 // The data type codes a grid column holds: they decide how the column's texts are read
 // for sorting and filtering and how its display format applies.
-namespace tabulo::DataType {
+namespace tabulo::text::DataType {
 
 constexpr int Empty = 0;
 constexpr int Numeric = 3;
@@ -11,4 +11,4 @@ constexpr int Date = 7;
 constexpr int Text = 8;
 constexpr int Boolean = 11;
 
-} // namespace tabulo::DataType
+} // namespace tabulo::text::DataType

@@ -1,7 +1,7 @@
 // Formatting dates with patterns of day, month and year parts.
 #include "text/values_p.h"
 
-namespace tabulo::values {
+namespace tabulo::text {
 
 using namespace detail;
 
@@ -73,4 +73,4 @@ QString formatDate(const QDate &date, QStringView pattern)
     return out;
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace tabulo::values {
+namespace tabulo::text {
 
 using namespace detail;
 
@@ -198,4 +198,4 @@ std::optional<QDate> readDate(QStringView text)
     return withUtf8(text, [](QByteArrayView utf8) { return readDate(utf8); });
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tabulo::values {
+namespace tabulo::text {
 
 namespace {
 
@@ -295,4 +295,4 @@ QString plainAmount(const Amount &amount)
     return amountText(amount, 0, false);
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

@@ -15,7 +15,7 @@
 // way binary floating point does. A text reads as an amount exactly when readNumber
 // (values.h) reads it as a number, with the same separators; cells are told apart as
 // the ledger totals tell them apart: empty, holding "%", a number, or anything else.
-namespace tabulo::values {
+namespace tabulo::text {
 
 // The most decimals an amount keeps.
 constexpr int kMaxAmountScale = 18;
@@ -99,4 +99,4 @@ QString formatAmount(const Amount &amount, int minDecimals = 2);
 // "123", "0.125").
 QString plainAmount(const Amount &amount);
 
-} // namespace tabulo::values
+} // namespace tabulo::text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tabulo {
+namespace tabulo::text {
 namespace {
 
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
@@ -54,11 +54,11 @@ void DelimitedParser::emitField(QByteArrayView text, bool maybeHigh)
     }
     if (m_transcode) {
         m_converted.clear();
-        textcodec::appendCp1252AsUtf8(m_converted, text);
+        text::appendCp1252AsUtf8(m_converted, text);
         m_sink.field(m_converted);
         return;
     }
-    if (!m_invalidUtf8 && !textcodec::isValidUtf8(text))
+    if (!m_invalidUtf8 && !text::isValidUtf8(text))
         m_invalidUtf8 = true;
     m_sink.field(text);
 }
@@ -168,4 +168,4 @@ void DelimitedParser::finish()
     endRecord();
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

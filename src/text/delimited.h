@@ -8,7 +8,7 @@
 // that starts with a double quote runs to the closing quote and may hold commas and
 // line breaks; a doubled quote inside it is one quote. A quote inside an unquoted
 // field is an ordinary character.
-namespace tabulo {
+namespace tabulo::text {
 
 class DelimitedSink
 {
@@ -49,4 +49,4 @@ private:
     long long m_records = 0;
 };
 
-} // namespace tabulo
+} // namespace tabulo::text

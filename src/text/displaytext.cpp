@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tabulo::values {
+namespace tabulo::text {
 
 QString displayText(QStringView stored, int dataType, QStringView format)
 {
@@ -27,4 +27,4 @@ QString displayText(QStringView stored, int dataType, QStringView format)
     return stored.toString();
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

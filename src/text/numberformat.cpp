@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tabulo::values {
+namespace tabulo::text {
 
 using namespace detail;
 
@@ -279,4 +279,4 @@ QString shortestNumber(double value)
     return out;
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

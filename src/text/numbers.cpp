@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-namespace tabulo::values {
+namespace tabulo::text {
 namespace detail {
 
 bool parseDecimal(const char *p, const char *end, Decimal &out)
@@ -207,4 +207,4 @@ double leadingNumber(QStringView text)
     return withUtf8(text, [](QByteArrayView utf8) { return leadingNumber(utf8); });
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

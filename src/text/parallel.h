@@ -21,7 +21,7 @@
 // calling thread's long work takes turns (checkpoint.h), it hands every part to a
 // worker and takes its turns as it waits, so that a long step side by side does not
 // hold up the event loop.
-namespace tabulo {
+namespace tabulo::text {
 
 // The kinds of work that run side by side, each with its own number of threads.
 enum class Work {
@@ -317,4 +317,4 @@ private:
     std::thread m_thread; // last: it starts once the rest is there
 };
 
-} // namespace tabulo
+} // namespace tabulo::text

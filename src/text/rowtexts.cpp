@@ -1,6 +1,6 @@
 #include "text/rowtexts.h"
 
-namespace tabulo {
+namespace tabulo::text {
 
 QByteArrayView longRowText(const char *arena, std::uint32_t at, int col)
 {
@@ -74,4 +74,4 @@ void writePackedRow(char *dst, const char *texts, const std::uint32_t *ends, int
         std::memcpy(dst + 5 + 4 * std::size_t(count), texts, textBytes);
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

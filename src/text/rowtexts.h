@@ -24,7 +24,7 @@
 // A cell past the count is empty. Offset 0 of an arena is the empty text, whose first
 // byte reads as a short row of no cells: offset 0 is also the row with no texts. The
 // loader writes short and long rows; the grid writes the refs rows.
-namespace tabulo {
+namespace tabulo::text {
 
 constexpr unsigned kLongRow = 0x80;
 constexpr unsigned kRefsRow = 0x81;
@@ -111,4 +111,4 @@ private:
     std::vector<std::uint32_t> m_ends;
 };
 
-} // namespace tabulo
+} // namespace tabulo::text

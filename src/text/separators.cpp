@@ -3,7 +3,7 @@
 
 #include <QLocale>
 
-namespace tabulo::values {
+namespace tabulo::text {
 namespace detail {
 namespace {
 
@@ -55,4 +55,4 @@ void setSeparators(NumberSeparators separators)
     detail::currentSeparators() = detail::separatorCache(separators);
 }
 
-} // namespace tabulo::values
+} // namespace tabulo::text

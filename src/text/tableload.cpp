@@ -11,7 +11,7 @@
 #include <limits>
 #include <memory>
 
-namespace tabulo {
+namespace tabulo::text {
 namespace {
 
 // A table larger than this many cells is refused rather than exhausting memory.
@@ -358,4 +358,4 @@ TableLoad loadDelimitedTable(QByteArrayView bytes, LoadedTable &table)
     }
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

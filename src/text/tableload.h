@@ -17,7 +17,7 @@ class QFileDevice;
 // A large file is read block by block, the complete lines of each block in parts side
 // by side; the parts are kept only when each of them ended between records, so the
 // cells are always those of one reader reading the whole text in order.
-namespace tabulo {
+namespace tabulo::text {
 
 // The records of a delimited file: each record's texts are one row of the arena
 // (text/rowtexts.h) at its offset in rows (0 for a record without texts).
@@ -69,4 +69,4 @@ private:
     std::unique_ptr<Reader> m_reader;
 };
 
-} // namespace tabulo
+} // namespace tabulo::text

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-namespace tabulo {
+namespace tabulo::text {
 
 namespace {
 
@@ -138,4 +138,4 @@ void TextArena::reset()
     append("", 1);
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace tabulo {
+namespace tabulo::text {
 
 // The most bytes an arena holds, with room to spare below what a 32-bit offset reaches.
 constexpr std::size_t kMaxArenaSize = 0xFFFF'FF00u;
@@ -100,4 +100,4 @@ inline std::uint32_t readVarint(const char *p, int *header)
     return n;
 }
 
-} // namespace tabulo
+} // namespace tabulo::text

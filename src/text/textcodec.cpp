@@ -2,7 +2,7 @@
 
 #include "text/ascii.h"
 
-namespace tabulo::textcodec {
+namespace tabulo::text {
 namespace {
 
 // Code points of the bytes 0x80 to 0x9F; 0 marks the five unassigned bytes.
@@ -119,4 +119,4 @@ QByteArray toCp1252(QStringView text)
     return out;
 }
 
-} // namespace tabulo::textcodec
+} // namespace tabulo::text

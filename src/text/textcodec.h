@@ -8,7 +8,7 @@
 // Input files come from a suite that writes in the Windows Western code page, and
 // may also be UTF-8: a file is read as UTF-8 when it is valid UTF-8, as Windows-1252
 // otherwise.
-namespace tabulo::textcodec {
+namespace tabulo::text {
 
 bool isValidUtf8(QByteArrayView bytes);
 // Windows-1252 bytes to UTF-8 (the five unassigned bytes map to U+FFFD).
@@ -20,4 +20,4 @@ QString decode(QByteArrayView bytes);
 bool fitsCp1252(QStringView text);
 QByteArray toCp1252(QStringView text);
 
-} // namespace tabulo::textcodec
+} // namespace tabulo::text

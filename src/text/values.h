@@ -10,7 +10,7 @@
 // The one module that reads texts as numbers and dates and formats them, so that
 // sorting, filtering, totals, printing and export agree. It is the only user of the
 // system locale in the program.
-namespace tabulo::values {
+namespace tabulo::text {
 
 // The separators of the user's locale: read from QLocale::system() once, on the first
 // use from whichever thread comes first, so that threads reading numbers side by side
@@ -75,4 +75,4 @@ QString shortestNumber(double value);
 // read as numbers or dates are shown as stored.
 QString displayText(QStringView stored, int dataType, QStringView format);
 
-} // namespace tabulo::values
+} // namespace tabulo::text

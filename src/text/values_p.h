@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-namespace tabulo::values::detail {
+namespace tabulo::text::detail {
 
 // A separator as the UTF-8 bytes the hot paths compare against.
 struct Utf8Sep
@@ -136,4 +136,4 @@ inline constexpr std::array<const char *, 12> kMonthNames = {
     "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
     "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
-} // namespace tabulo::values::detail
+} // namespace tabulo::text::detail

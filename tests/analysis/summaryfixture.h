@@ -71,11 +71,11 @@ inline QList<SummaryLine> fillSummaryLedger(GridModel &grid, int count = 120)
                              centsText(line.vatCents)};
     }
     fillLedger(grid,
-               {{"Supplier", DataType::Text},
-                {"Date", DataType::Date},
-                {"Amount", DataType::Numeric},
-                {"Net", DataType::Numeric},
-                {"VAT", DataType::Numeric}},
+               {{"Supplier", text::DataType::Text},
+                {"Date", text::DataType::Date},
+                {"Amount", text::DataType::Numeric},
+                {"Net", text::DataType::Numeric},
+                {"VAT", text::DataType::Numeric}},
                texts);
     return lines;
 }

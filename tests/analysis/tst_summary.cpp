@@ -22,7 +22,7 @@ constexpr int kAmount = 4;
 constexpr int kNet = 5;
 constexpr int kVat = 6;
 
-std::int64_t cents(const values::Amount &amount)
+std::int64_t cents(const text::Amount &amount)
 {
     std::int64_t units = amount.units;
     for (int s = amount.scale; s < 2; ++s)
@@ -32,7 +32,7 @@ std::int64_t cents(const values::Amount &amount)
     return units;
 }
 
-std::int64_t cents(const values::AmountSum &sum)
+std::int64_t cents(const text::AmountSum &sum)
 {
     return cents(sum.value());
 }
@@ -326,13 +326,13 @@ private Q_SLOTS:
         QFETCH(QString, from);
         QFETCH(QString, step);
         QFETCH(int, count);
-        values::Amount low, high;
-        QCOMPARE(values::readAmount(QStringView(smallest), &low), values::AmountRead::Number);
-        QCOMPARE(values::readAmount(QStringView(largest), &high), values::AmountRead::Number);
+        text::Amount low, high;
+        QCOMPARE(text::readAmount(QStringView(smallest), &low), text::AmountRead::Number);
+        QCOMPARE(text::readAmount(QStringView(largest), &high), text::AmountRead::Number);
         const std::optional<BandChoice> bands = analysis::automaticBands(low, high);
         QVERIFY(bands);
-        QCOMPARE(values::plainAmount(bands->from), from);
-        QCOMPARE(values::plainAmount(bands->step), step);
+        QCOMPARE(text::plainAmount(bands->from), from);
+        QCOMPARE(text::plainAmount(bands->step), step);
         QCOMPARE(bands->count(), count);
         QCOMPARE(bands->indexOf(low), 0);
         QCOMPARE(bands->indexOf(high), count - 1);
@@ -422,7 +422,8 @@ private Q_SLOTS:
                 restLines += i + 1;
             }
         }
-        test::fillLedger(state.ledger, {{"Supplier", DataType::Text}, {"Net", DataType::Numeric}},
+        test::fillLedger(state.ledger,
+                         {{"Supplier", text::DataType::Text}, {"Net", text::DataType::Numeric}},
                          lines);
         SummaryRequest r;
         r.column = 2;
@@ -518,9 +519,11 @@ private Q_SLOTS:
         for (int i = 0; i < 55; ++i)
             lines << QStringList{QStringLiteral("A"), QStringLiteral("C%1").arg(i),
                                  QString::number(i + 1)};
-        test::fillLedger(
-            state.ledger,
-            {{"Row", DataType::Text}, {"Col", DataType::Text}, {"Net", DataType::Numeric}}, lines);
+        test::fillLedger(state.ledger,
+                         {{"Row", text::DataType::Text},
+                          {"Col", text::DataType::Text},
+                          {"Net", text::DataType::Numeric}},
+                         lines);
         SummaryRequest rows;
         rows.column = 2;
         rows.totalColumns = {4};
@@ -542,13 +545,14 @@ private Q_SLOTS:
     void castLineSaysWhetherTheGroupsAddUp()
     {
         LedgerState state;
-        test::fillLedger(
-            state.ledger,
-            {{"Supplier", DataType::Text}, {"Net", DataType::Numeric}, {"VAT", DataType::Numeric}},
-            {{"A", "766,000.00", "153,000.00"},
-             {"B", "531.76", "306.35"},
-             {"A", "n/a", ""},
-             {"", "0", "0"}});
+        test::fillLedger(state.ledger,
+                         {{"Supplier", text::DataType::Text},
+                          {"Net", text::DataType::Numeric},
+                          {"VAT", text::DataType::Numeric}},
+                         {{"A", "766,000.00", "153,000.00"},
+                          {"B", "531.76", "306.35"},
+                          {"A", "n/a", ""},
+                          {"", "0", "0"}});
         SummaryRequest r;
         r.column = 2;
         r.totalColumns = {3, 4};
@@ -561,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(shareText(summary, summary.groups[0]), QStringLiteral("99.9%"));
         ShownTotals off = totals;
         off.lines += 1;
-        off.sums[1].add(values::Amount{-1, 2});
+        off.sums[1].add(text::Amount{-1, 2});
         const CastLine wrong = castLine(summary, off);
         QVERIFY(!wrong.casts);
         QCOMPARE(wrong.text,

@@ -47,8 +47,8 @@ void fillLedger(GridModel &ledger, const QStringList &amounts)
         ledger.setTextMatrix(3, c, headings[c]);
         ledger.setColumnKey(c, QString::number(c));
     }
-    ledger.setColDataType(2, DataType::Text);
-    ledger.setColDataType(3, DataType::Numeric);
+    ledger.setColDataType(2, text::DataType::Text);
+    ledger.setColDataType(3, text::DataType::Numeric);
     for (int i = 0; i < amounts.size(); ++i) {
         ledger.setTextMatrix(4 + i, 0, QStringLiteral("4000"));
         ledger.setTextMatrix(4 + i, 2, i % 2 ? QStringLiteral("Diesel") : QStringLiteral("Feed"));
@@ -64,7 +64,7 @@ void fillCreditDebit(GridModel &ledger, const QList<QStringList> &lines)
     ledger.setTextMatrix(3, 3, QStringLiteral("Credit"));
     ledger.setTextMatrix(3, 4, QStringLiteral("Debit"));
     ledger.setColumnKey(4, QStringLiteral("4"));
-    ledger.setColDataType(4, DataType::Numeric);
+    ledger.setColDataType(4, text::DataType::Numeric);
     for (int i = 0; i < lines.size(); ++i) {
         ledger.setTextMatrix(4 + i, 3, lines[i].value(0));
         ledger.setTextMatrix(4 + i, 4, lines[i].value(1));
@@ -97,9 +97,9 @@ void fillLevel2(GridModel &level2, const QList<QStringList> &lines)
     level2.setFixedColCount(5);
     level2.setTextMatrix(3, 5, QStringLiteral("Jan 2026"));
     level2.setTextMatrix(3, 6, QStringLiteral("Feb 2026"));
-    level2.setColDataType(3, DataType::Text);
-    level2.setColDataType(5, DataType::Numeric);
-    level2.setColDataType(6, DataType::Numeric);
+    level2.setColDataType(3, text::DataType::Text);
+    level2.setColDataType(5, text::DataType::Numeric);
+    level2.setColDataType(6, text::DataType::Numeric);
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList &line = lines[i]; // type, code, Jan, Feb
         level2.setTextMatrix(4 + i, 0, line.value(0));
@@ -116,7 +116,7 @@ class TestSource final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void init() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     // The codes come from the drilled group's lines, each once and in the drill's
     // order, with their descriptions and figures in the drilled column.
@@ -222,8 +222,7 @@ private Q_SLOTS:
         DrillOrigin origin = originOf(QStringLiteral("13,305,043.67"));
         const TieOut tie = audit::tieOut(origin, columns, sums, 8513);
         QCOMPARE(tie.words(), QStringLiteral("ties out"));
-        QCOMPARE(values::formatAmount(tie.chosenRelation()->total),
-                 QStringLiteral("13,305,043.67"));
+        QCOMPARE(text::formatAmount(tie.chosenRelation()->total), QStringLiteral("13,305,043.67"));
         origin.codes[0].figure = QStringLiteral("13305043.66");
         QCOMPARE(audit::tieOut(origin, columns, sums, 8513).words(),
                  QStringLiteral("differs by 0.01"));
@@ -327,8 +326,8 @@ private Q_SLOTS:
                                  {"0.00", "3.00"}});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
         // The same ledger drilled from a figure that ties, from one a cent off, and
         // opened on its own.
@@ -502,8 +501,8 @@ private Q_SLOTS:
                             QStringLiteral("400"), QStringLiteral("n/a"), QStringLiteral("1")});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
 
         LedgerSource source;
@@ -596,8 +595,8 @@ private Q_SLOTS:
                             QStringLiteral("7"), QStringLiteral("3")});
         filtering::FilterStack stack;
         stack.resetFilterStack();
-        QString filterCaption = filtering::kFilterCaptionLabel;
-        QString sortCaption = filtering::kSortCaptionLabel;
+        QString filterCaption = kFilterCaptionLabel;
+        QString sortCaption = kSortCaptionLabel;
         filtering::FilterContext context(ledger, stack, filterCaption, sortCaption);
         LedgerSource source;
         source.ledgerLoaded(ledger, QStringLiteral("3"), QStringLiteral("/l/sales.csv"),

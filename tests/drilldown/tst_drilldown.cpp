@@ -85,7 +85,7 @@ private:
     ReportContext context() const { return {*m_report, kData}; }
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
     void init()
     {
         m_report = new GridModel;

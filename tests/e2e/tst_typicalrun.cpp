@@ -142,7 +142,7 @@ int cellsColoured(const GridModel &grid, int colour)
 
 double number(const QString &text)
 {
-    return values::readNumber(text).value_or(-1e300);
+    return text::readNumber(text).value_or(-1e300);
 }
 
 QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000)
@@ -281,7 +281,7 @@ private Q_SLOTS:
         qputenv("TMPDIR", m_dir.filePath(QStringLiteral("tmp")).toLocal8Bit());
         qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toLocal8Bit());
         qunsetenv("TABULO_DEVELOPER");
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         m_sales = readLedgerFile(m_dir.filePath(QStringLiteral("ledgers/sales.csv")));
         QVERIFY(m_sales.size() > 20);
         m_drilled = drilledLines(m_sales, m_codes, m_reportColumn);

@@ -24,7 +24,7 @@ namespace tabulo::test {
 void ExportFixture::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
     // Workbooks go to the program's folder under the user's cache folder, here one
     // whose path holds a space; the program that "opens" them, in such a folder too,
     // records the arguments it was given.
@@ -53,7 +53,7 @@ void ExportFixture::init()
 
 void ExportFixture::cleanup()
 {
-    automation::setFileRefusal({});
+    exporting::setFileRefusal({});
     m_messages.reset();
 }
 

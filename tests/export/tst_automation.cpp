@@ -6,8 +6,8 @@
 #include <QtTest>
 
 using namespace tabulo;
-using automation::SheetCell;
-using automation::Worksheet;
+using exporting::SheetCell;
+using exporting::Worksheet;
 
 namespace {
 
@@ -45,7 +45,7 @@ private slots:
     {
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toLocal8Bit());
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         qputenv("TABULO_SPREADSHEET", "true");
     }
 
@@ -206,14 +206,14 @@ void TestAutomation::cellsOutsideTheSheet_raise_andOverlongTextsAreCut()
     Worksheet sheet;
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(0, 1));
     QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, 0));
-    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(automation::kMaxRows + 1, 1));
-    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, automation::kMaxCols + 1));
-    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.range(1, 1, automation::kMaxRows + 1, 1));
-    sheet.Cells(automation::kMaxRows, automation::kMaxCols).setValue(u"corner");
+    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(exporting::kMaxRows + 1, 1));
+    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.Cells(1, exporting::kMaxCols + 1));
+    QVERIFY_THROWS_EXCEPTION(TabuloError, sheet.range(1, 1, exporting::kMaxRows + 1, 1));
+    sheet.Cells(exporting::kMaxRows, exporting::kMaxCols).setValue(u"corner");
 
     // The longest text a cell holds is counted in UTF-16 code units, not bytes; a longer
     // one keeps its first units, a surrogate pair whole or not at all, and is noted.
-    const int max = automation::kMaxTextLength;
+    const int max = exporting::kMaxTextLength;
     const QString pair = QStringLiteral("\U0001F600");
     struct Case
     {
@@ -238,12 +238,12 @@ void TestAutomation::cellsOutsideTheSheet_raise_andOverlongTextsAreCut()
 
 void TestAutomation::sheetNames_areCheckedAndKeptApart()
 {
-    automation::Application excel;
-    automation::Workbook &book = excel.Workbooks().add();
+    exporting::Application excel;
+    exporting::Workbook &book = excel.Workbooks().add();
     QCOMPARE(book.Worksheets().Count(), 1);
     QCOMPARE(book.ActiveSheet().Name(), QStringLiteral("Sheet1"));
     book.ActiveSheet().setName(QStringLiteral("NLDETAIL"));
-    automation::Worksheet &second = book.Worksheets().add();
+    exporting::Worksheet &second = book.Worksheets().add();
     QCOMPARE(&book.ActiveSheet(), &second);
     QCOMPARE(second.Name(), QStringLiteral("Sheet2"));
     for (const QString &bad : {QString(), QStringLiteral("nldetail"), QStringLiteral("Level 1/2"),
@@ -282,7 +282,7 @@ void TestAutomation::autoFit_widthsFollowTheValuesAsShown()
     titled.Cells(1, 1).setValue(u"Trading and profit and loss account for the year");
     titled.Cells(1, 2).setValue(u"123456789012");
     titled.Cells(2, 1).setValue(u"Ref");
-    titled.Cells(2, 2).setFormula(QStringLiteral("SUM(B3:B4)"), values::Amount{-123456, 2});
+    titled.Cells(2, 2).setFormula(QStringLiteral("SUM(B3:B4)"), text::Amount{-123456, 2});
     titled.Cells(2, 3).setValue(u"C");
     titled.range(2, 2, 2, 2).setNumberFormat(QStringLiteral("#,##0.00"));
     titled.Columns().AutoFit();
@@ -294,12 +294,12 @@ void TestAutomation::autoFit_widthsFollowTheValuesAsShown()
 
 void TestAutomation::unknownClassName_cannotBeCreated()
 {
-    QVERIFY(automation::createObject(QStringLiteral("Excel.Application")));
+    QVERIFY(exporting::createObject(QStringLiteral("Excel.Application")));
     try {
-        automation::createObject(QStringLiteral("Word.Application"));
+        exporting::createObject(QStringLiteral("Word.Application"));
         QFAIL("created an application it does not know");
     } catch (const TabuloError &error) {
-        QCOMPARE(error.number(), automation::Error::CannotCreateObject);
+        QCOMPARE(error.number(), exporting::Error::CannotCreateObject);
     }
 }
 

@@ -109,8 +109,8 @@ void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("reason");
     QTest::newRow("folder refused")
-        << int(automation::FileStep::Create) << EACCES << QStringLiteral("Permission denied");
-    QTest::newRow("disk full") << int(automation::FileStep::Write) << ENOSPC
+        << int(exporting::FileStep::Create) << EACCES << QStringLiteral("Permission denied");
+    QTest::newRow("disk full") << int(exporting::FileStep::Write) << ENOSPC
                                << QStringLiteral("No space left on device");
 }
 
@@ -121,8 +121,8 @@ void TestExport::export_thatCannotBeWritten_saysWhyAfterTheClipboard()
     QFETCH(QString, reason);
     QDir(workbookFolder()).removeRecursively();
     // The system refuses the step each time it is asked.
-    automation::setFileRefusal(
-        [=](automation::FileStep asked) { return int(asked) == step ? error : 0; });
+    exporting::setFileRefusal(
+        [=](exporting::FileStep asked) { return int(asked) == step ? error : 0; });
     GridModel grid;
     fill(grid, {"t0|t1|t2|t3", "", "", "a|b|c|d", "e|f|g|h"});
     grid.setFixedColCount(4);

@@ -78,7 +78,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(g_refused.isEmpty(), qPrintable(g_refused));
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         // Never reached: a workbook not written is not opened.
         qputenv("TABULO_SPREADSHEET", "/bin/true");
     }
@@ -107,7 +107,7 @@ void TestExportMounts::fileSystemThatRefuses_saysWhyAfterTheClipboard()
     QFETCH(bool, readOnly);
     QFETCH(int, lines);
     QFETCH(QString, reason);
-    const QString folder = automation::workbookFolderPath();
+    const QString folder = exporting::workbookFolderPath();
     const Tmpfs mounted(folder, readOnly ? MS_RDONLY : 0, readOnly ? "" : "size=1m");
     QVERIFY2(mounted.error().isEmpty(), qPrintable(mounted.error()));
 

@@ -131,7 +131,7 @@ void TestExportOffice::export_skipsEveryTakenName()
         const QDateTime when = now.addSecs(second);
         auto name = [&](int attempt) {
             return folder.filePath(
-                automation::workbookFileName(QStringLiteral("Taken names"), when, attempt));
+                exporting::workbookFileName(QStringLiteral("Taken names"), when, attempt));
         };
         QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nothing here")), name(1)));
         QVERIFY(folder.mkdir(QFileInfo(name(2)).fileName()));
@@ -413,15 +413,15 @@ void TestExportOffice::ledger_keepsValuesFormatsAndStructure()
             const QString stored = m_ledger.TextMatrix(r, c);
             const CsvField field = line.value(c - 2);
             const QString expected =
-                values::displayText(stored, m_ledger.ColDataType(c), m_ledger.ColumnFormat(c));
+                text::displayText(stored, m_ledger.ColDataType(c), m_ledger.ColumnFormat(c));
             QVERIFY2(field.text == expected,
                      qPrintable(QStringLiteral("row %1 column %2: %3, not %4")
                                     .arg(r)
                                     .arg(c)
                                     .arg(field.text, expected)));
             const bool figure =
-                m_ledger.ColDataType(c) == DataType::Numeric ||
-                (m_ledger.ColDataType(c) == DataType::Date && values::readsAsDate(stored) &&
+                m_ledger.ColDataType(c) == text::DataType::Numeric ||
+                (m_ledger.ColDataType(c) == text::DataType::Date && text::readsAsDate(stored) &&
                  stored.contains(QLatin1Char('/')) && stored.indexOf(QLatin1Char('/')) == 2);
             QVERIFY2(field.quoted == (!figure && !stored.isEmpty()),
                      qPrintable(QStringLiteral("row %1 column %2: %3").arg(r).arg(c).arg(stored)));
@@ -516,8 +516,8 @@ void TestExportOffice::ledger_totalsFollowTheSpreadsheetsFilter()
     {
         // The reader calculates every formula itself: a wrong result stored with a
         // formula is not what it shows.
-        automation::Application excel;
-        automation::Worksheet &sheet = excel.Workbooks().add().ActiveSheet();
+        exporting::Application excel;
+        exporting::Worksheet &sheet = excel.Workbooks().add().ActiveSheet();
         sheet.Cells(1, 1).setValue(u"2");
         sheet.Cells(2, 1).setValue(u"3");
         sheet.Cells(3, 1).setFormula(QStringLiteral("SUBTOTAL(109,A1:A2)"), 999);
@@ -548,8 +548,8 @@ void TestExportOffice::ledger_totalsFollowTheSpreadsheetsFilter()
     const QList<CsvField> &totals = sheet.back();
     QCOMPARE(totals.value(0).text, exporting::totalsLabel(visibleLines));
     for (int k = 1; k < m_totals.Cols(); ++k) {
-        const QString figure = values::displayText(
-            m_totals.TextMatrix(1, k), m_totals.ColDataType(k), m_totals.ColumnFormat(k));
+        const QString figure = text::displayText(m_totals.TextMatrix(1, k), m_totals.ColDataType(k),
+                                                 m_totals.ColumnFormat(k));
         // Amount and VAT, the totals grid's columns 1 and 2, are the sheet's F and G.
         QCOMPARE(totals.value(4 + k).text, figure);
         QVERIFY(!totals.value(4 + k).quoted);
@@ -643,7 +643,7 @@ void TestExportOffice::level12_outlinesEachGroupsCodeRows()
         for (int c = 0; c < level12.Cols(); ++c) {
             if (level12.ColHidden(c))
                 continue;
-            const QString expected = values::displayText(
+            const QString expected = text::displayText(
                 level12.TextMatrix(rows[k], c), level12.ColDataType(c), level12.ColumnFormat(c));
             QCOMPARE(line.value(out++).text, expected);
         }
@@ -720,8 +720,8 @@ void TestExportOffice::longLedger_goesOnToASecondSheet()
         QCOMPARE(describe(sheet[2]), QStringLiteral("t:Amount"));
     }
     auto grid = [this](int line) {
-        return values::displayText(m_ledger.TextMatrix(4 + line, 2), DataType::Numeric,
-                                   QStringLiteral("#,##0.00"));
+        return text::displayText(m_ledger.TextMatrix(4 + line, 2), text::DataType::Numeric,
+                                 QStringLiteral("#,##0.00"));
     };
     QCOMPARE(sheets[0][3].value(0).text, grid(0));
     QCOMPARE(sheets[0].back().value(0).text, grid(onFirst - 1));
@@ -730,8 +730,8 @@ void TestExportOffice::longLedger_goesOnToASecondSheet()
     // The totals on the last sheet cover the lines of both.
     QCOMPARE(describe(sheets[1][sheets[1].size() - 2]), QString());
     QCOMPARE(sheets[1].back().value(0).text,
-             values::displayText(m_totals.TextMatrix(1, 1), DataType::Numeric,
-                                 QStringLiteral("#,##0.00")));
+             text::displayText(m_totals.TextMatrix(1, 1), text::DataType::Numeric,
+                               QStringLiteral("#,##0.00")));
 }
 
 void TestExportOffice::clipboardTable_keepsFiguresAsFiguresAndTextsSafe()

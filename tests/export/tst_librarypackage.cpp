@@ -7,7 +7,7 @@
 
 #include <map>
 
-using namespace tabulo::automation;
+using namespace tabulo::exporting;
 
 namespace {
 
@@ -71,7 +71,7 @@ Node parse(const QByteArray &bytes)
 
 } // namespace
 
-namespace tabulo::automation {
+namespace tabulo::exporting {
 char *toString(const CellFormat &look)
 {
     return QTest::toString(
@@ -79,7 +79,7 @@ char *toString(const CellFormat &look)
             .arg(look.numberFormat, look.bold ? QStringLiteral(" bold") : QString())
             .arg(look.fill, 0, 16));
 }
-} // namespace tabulo::automation
+} // namespace tabulo::exporting
 
 // What the workbook's writing relies on in the package that the workbook library
 // writes. A failure here means that the library's version in use writes its package

@@ -49,7 +49,7 @@ void fillLedger(GridModel &grid, const QList<QStringList> &rows)
 QString formatEscaped(const QString &text)
 {
     QByteArray xml;
-    automation::sheetxml::appendEscaped(xml, text.toUtf8());
+    exporting::sheetxml::appendEscaped(xml, text.toUtf8());
     QXmlStreamReader reader("<t>" + xml + "</t>");
     reader.readNextStartElement();
     return reader.readElementText();
@@ -116,15 +116,15 @@ void replacePart(const QString &path, const QByteArray &part, const QByteArray &
     QTemporaryFile rewritten;
     QVERIFY(rewritten.open());
     {
-        automation::ZipReader package(path);
-        automation::ZipWriter zip(rewritten);
-        for (const automation::ZipEntry &entry : package.entries()) {
+        exporting::ZipReader package(path);
+        exporting::ZipWriter zip(rewritten);
+        for (const exporting::ZipEntry &entry : package.entries()) {
             if (entry.name != part) {
                 zip.addStored(entry, package.storedData(entry));
                 continue;
             }
             zip.beginEntry(entry.name, quint64(contents.size()), entry.time, entry.date);
-            zip.appendPiece(automation::deflatePiece(contents, true));
+            zip.appendPiece(exporting::deflatePiece(contents, true));
             zip.endEntry();
         }
         zip.finish();
@@ -140,8 +140,8 @@ void flipByte(const QString &path, const QByteArray &part, qint64 into)
 {
     QByteArray stored;
     {
-        automation::ZipReader package(path);
-        for (const automation::ZipEntry &entry : package.entries()) {
+        exporting::ZipReader package(path);
+        for (const exporting::ZipEntry &entry : package.entries()) {
             if (entry.name == part)
                 stored = package.storedData(entry);
         }
@@ -190,7 +190,7 @@ private:
     QString exportWorkbook(GridModel &grid, const exporting::ExportExtras &extras = {});
     QStringList workbookFolderFiles() const
     {
-        return QDir(automation::workbookFolder()).entryList(QDir::Files | QDir::Hidden);
+        return QDir(exporting::workbookFolder()).entryList(QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir m_dir;
@@ -201,7 +201,7 @@ private:
 void TestPackage::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
     qputenv("TABULO_SPREADSHEET", "true");
     m_office = std::make_unique<test::LibreOffice>(m_dir.path());
 }
@@ -214,7 +214,7 @@ void TestPackage::init()
 
 void TestPackage::cleanup()
 {
-    automation::setWrittenPackageHook({});
+    exporting::setWrittenPackageHook({});
     m_messages.reset();
 }
 
@@ -225,7 +225,7 @@ QString TestPackage::exportWorkbook(GridModel &grid, const exporting::ExportExtr
         return {};
     for (const QString &name : workbookFolderFiles()) {
         if (!before.contains(name) && name.endsWith(QLatin1String(".xlsx")))
-            return QDir(automation::workbookFolder()).filePath(name);
+            return QDir(exporting::workbookFolder()).filePath(name);
     }
     return {};
 }
@@ -373,7 +373,7 @@ void TestPackage::overlongTexts_areCutAndTold()
     QFETCH(QList<int>, memoRows);
     QFETCH(bool, source);
     QFETCH(QString, notice);
-    const int max = automation::kMaxTextLength;
+    const int max = exporting::kMaxTextLength;
     // 40,000 characters; at the cut a surrogate pair, which goes whole or not at all.
     const QString overlong =
         QString(max - 1, QLatin1Char('d')) + QStringLiteral("\U0001F600") + QString(7000, 'e');
@@ -461,7 +461,7 @@ void TestPackage::damagedPackage_isRemovedAndItsPartNamed()
     QFETCH(QString, damage);
     QFETCH(QString, part);
     QFETCH(QString, reason);
-    automation::setWrittenPackageHook([&](const QString &path) {
+    exporting::setWrittenPackageHook([&](const QString &path) {
         if (damage == QLatin1String("core"))
             replacePart(path, "docProps/core.xml",
                         "<coreProperties><title>a\x01</title></coreProperties>");
@@ -482,7 +482,7 @@ void TestPackage::damagedPackage_isRemovedAndItsPartNamed()
     const QStringList texts = m_messages->texts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(texts[0], QStringLiteral("Grid saved to clipboard"));
-    const QString folder = QDir::toNativeSeparators(automation::workbookFolder());
+    const QString folder = QDir::toNativeSeparators(exporting::workbookFolder());
     const QString start = QStringLiteral("The workbook could not be written to %1: ").arg(folder);
     QVERIFY2(texts[1].startsWith(start), qPrintable(texts[1]));
     if (!part.isEmpty())
@@ -500,25 +500,25 @@ void TestPackage::damagedPackage_isRemovedAndItsPartNamed()
 void TestPackage::packageCheck_findsEachFault()
 {
     // A package as the writer makes it passes; each damage is found and its part named.
-    automation::Application excel;
-    automation::Workbook &book = excel.Workbooks().add();
+    exporting::Application excel;
+    exporting::Workbook &book = excel.Workbooks().add();
     for (int r = 1; r <= 100000; ++r)
         book.ActiveSheet().Cells(r, 1).setValue(QStringLiteral("text %1 & <more>").arg(r));
     QTemporaryFile file;
     QVERIFY(file.open());
-    const std::vector<automation::PiecedEntry> pieced = automation::writeXlsxPackage(book, file);
+    const std::vector<exporting::PiecedEntry> pieced = exporting::writeXlsxPackage(book, file);
     QVERIFY(file.flush());
     QCOMPARE(pieced.size(), std::size_t(1));
     QVERIFY(pieced[0].pieces.size() > 3); // the rows in several pieces
-    automation::checkPackage(file.fileName(), pieced);
+    exporting::checkPackage(file.fileName(), pieced);
     const QByteArray good = [&] {
         QFile again(file.fileName());
         return again.open(QIODevice::ReadOnly) ? again.readAll() : QByteArray();
     }();
 
-    const auto faultOf = [&](const std::vector<automation::PiecedEntry> &layout) {
+    const auto faultOf = [&](const std::vector<exporting::PiecedEntry> &layout) {
         try {
-            automation::checkPackage(file.fileName(), layout);
+            exporting::checkPackage(file.fileName(), layout);
         } catch (const TabuloError &error) {
             return error.description();
         }
@@ -550,11 +550,11 @@ void TestPackage::packageCheck_findsEachFault()
     restore();
 
     // A layout that does not match what the file holds.
-    std::vector<automation::PiecedEntry> shifted = pieced;
+    std::vector<exporting::PiecedEntry> shifted = pieced;
     shifted[0].pieces[1].stored -= 1;
     shifted[0].pieces[2].stored += 1;
     QVERIFY2(faultOf(shifted).startsWith(sheet), qPrintable(faultOf(shifted)));
-    std::vector<automation::PiecedEntry> missing = pieced;
+    std::vector<exporting::PiecedEntry> missing = pieced;
     missing[0].name = "xl/worksheets/sheet2.xml";
     QCOMPARE(faultOf(missing),
              QStringLiteral("the written file has no part xl/worksheets/sheet2.xml"));
@@ -580,11 +580,11 @@ void TestPackage::packageCheck_findsEachFault()
         const QByteArray body = damaged ? rows + "<row><c><is><t>a\x01</t></is></c></row>" : rows;
         QTemporaryFile made;
         QVERIFY(made.open());
-        automation::ZipWriter zip(made);
-        automation::PiecedEntry layout{"xl/worksheets/sheet1.xml", {}};
+        exporting::ZipWriter zip(made);
+        exporting::PiecedEntry layout{"xl/worksheets/sheet1.xml", {}};
         zip.beginEntry(layout.name, quint64(head.size() + body.size() + tail.size()), 0, 0);
         for (const auto &[bytes, last] : {std::pair{head, false}, {body, false}, {tail, true}}) {
-            const automation::DeflatedPiece piece = automation::deflatePiece(bytes, last);
+            const exporting::DeflatedPiece piece = exporting::deflatePiece(bytes, last);
             zip.appendPiece(piece);
             layout.pieces.push_back({quint64(piece.data.size()), piece.size});
         }
@@ -593,7 +593,7 @@ void TestPackage::packageCheck_findsEachFault()
         QVERIFY(made.flush());
         QString fault;
         try {
-            automation::checkPackage(made.fileName(), {layout});
+            exporting::checkPackage(made.fileName(), {layout});
         } catch (const TabuloError &error) {
             fault = error.description();
         }
@@ -642,7 +642,7 @@ void TestPackage::elementContent_isCheckedAsXmlReadsIt()
 {
     QFETCH(QByteArray, xml);
     QFETCH(bool, wellFormed);
-    const std::optional<automation::ContentFault> fault = automation::elementContentFault(xml);
+    const std::optional<exporting::ContentFault> fault = exporting::elementContentFault(xml);
     QVERIFY2(fault.has_value() != wellFormed, fault ? qPrintable(fault->reason) : "no fault");
     // Whatever the scan accepts, QXmlStreamReader reads inside an element.
     QXmlStreamReader reader("<sheetData>" + xml + "</sheetData>");
@@ -666,7 +666,7 @@ void TestPackage::exports_closeEveryFileTheyOpen()
 
     for (int i = 0; i < 3; ++i)
         QVERIFY(!exportWorkbook(grid).isEmpty());
-    automation::setWrittenPackageHook(
+    exporting::setWrittenPackageHook(
         [](const QString &path) { flipByte(path, "xl/worksheets/sheet1.xml", 100); });
     QCOMPARE(exporting::exportGrid(&grid), exporting::ExportOutcome::Clipboard);
     QCOMPARE(m_messages->boxes.size(), 2);
@@ -689,7 +689,7 @@ void TestPackage::workbookFileName_fitsAFileName()
     for (const QString &title :
          {QString(100, QChar(0x4E2D)), QString(100, QChar::ReplacementCharacter),
           QStringLiteral("a") + QStringLiteral("\U0001F600").repeated(60)}) {
-        const QString name = automation::workbookFileName(title, when, 12);
+        const QString name = exporting::workbookFileName(title, when, 12);
         QVERIFY2(QFile::encodeName(name).size() <= 255, qPrintable(name));
         QVERIFY(name.endsWith(QLatin1String(" 2026-05-14 10.32.05 (12).xlsx")));
         QVERIFY(name.startsWith(title.left(40)));
@@ -697,7 +697,7 @@ void TestPackage::workbookFileName_fitsAFileName()
         const qsizetype end = name.indexOf(QLatin1String(" 2026-"));
         QVERIFY(!name[end - 1].isHighSurrogate());
     }
-    QCOMPARE(automation::workbookFileName(QStringLiteral("Nominal Ledger Entries"), when, 1),
+    QCOMPARE(exporting::workbookFileName(QStringLiteral("Nominal Ledger Entries"), when, 1),
              QStringLiteral("Nominal Ledger Entries 2026-05-14 10.32.05.xlsx"));
 }
 

@@ -14,7 +14,7 @@ class TestSpreadsheetText final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
     void safeForm_data();
     void safeForm();
     void selectionText_quotesOnlyTheCellsThatNeedIt();

@@ -12,7 +12,7 @@
 #include <random>
 
 using namespace tabulo;
-using namespace tabulo::automation;
+using namespace tabulo::exporting;
 
 // The parts a workbook is made of, each on its own: the sheet's XML, the format codes
 // and the grid's formats, colours and names as the workbook takes them (the zip
@@ -22,7 +22,7 @@ class TestWorkbookParts final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     void numbers_goOutAsTheShortestTextThatReadsBackExactly();
     void texts_areEscapedForXml_data();
@@ -52,7 +52,7 @@ void TestWorkbookParts::numbers_goOutAsTheShortestTextThatReadsBackExactly()
             for (int d = 0; d < fracDigits; ++d)
                 text += char('0' + rng() % 10);
         }
-        const double value = *values::readNumber(text);
+        const double value = *text::readNumber(text);
         QCOMPARE(value, std::strtod(text.constData(), nullptr));
         QByteArray xml;
         sheetxml::appendNumber(xml, value);
@@ -166,18 +166,19 @@ void TestWorkbookParts::gridFormats_becomeFormatCodes_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("dataType");
     QTest::addColumn<QString>("code"); // empty: none
-    QTest::newRow("thousands, two decimals") << "#,##0.00" << DataType::Numeric << "#,##0.00";
-    QTest::newRow("whole") << "0" << DataType::Numeric << "0";
-    QTest::newRow("thousands") << "#,##0" << DataType::Numeric << "#,##0";
-    QTest::newRow("named standard") << "Standard" << DataType::Numeric << "#,##0.00";
-    QTest::newRow("named percent") << "percent" << DataType::Numeric << "0.00%";
-    QTest::newRow("day first") << "dd/mm/yyyy" << DataType::Date << "dd/mm/yyyy";
-    QTest::newRow("month's name") << "d-mmm-yyyy" << DataType::Date << "d-mmm-yyyy";
-    QTest::newRow("capitals and a literal") << "DD.MM.YY h" << DataType::Date << "dd.mm.yy \\h";
-    QTest::newRow("date without parts") << "abc" << DataType::Date << "";
-    QTest::newRow("text column") << "#,##0.00" << DataType::Text << "";
-    QTest::newRow("no pattern") << "" << DataType::Numeric << "";
-    QTest::newRow("pattern without placeholders") << "abc" << DataType::Numeric << "";
+    QTest::newRow("thousands, two decimals") << "#,##0.00" << text::DataType::Numeric << "#,##0.00";
+    QTest::newRow("whole") << "0" << text::DataType::Numeric << "0";
+    QTest::newRow("thousands") << "#,##0" << text::DataType::Numeric << "#,##0";
+    QTest::newRow("named standard") << "Standard" << text::DataType::Numeric << "#,##0.00";
+    QTest::newRow("named percent") << "percent" << text::DataType::Numeric << "0.00%";
+    QTest::newRow("day first") << "dd/mm/yyyy" << text::DataType::Date << "dd/mm/yyyy";
+    QTest::newRow("month's name") << "d-mmm-yyyy" << text::DataType::Date << "d-mmm-yyyy";
+    QTest::newRow("capitals and a literal")
+        << "DD.MM.YY h" << text::DataType::Date << "dd.mm.yy \\h";
+    QTest::newRow("date without parts") << "abc" << text::DataType::Date << "";
+    QTest::newRow("text column") << "#,##0.00" << text::DataType::Text << "";
+    QTest::newRow("no pattern") << "" << text::DataType::Numeric << "";
+    QTest::newRow("pattern without placeholders") << "abc" << text::DataType::Numeric << "";
 }
 
 void TestWorkbookParts::gridFormats_becomeFormatCodes()

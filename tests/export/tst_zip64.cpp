@@ -11,7 +11,7 @@
 #include <random>
 
 using namespace tabulo;
-using namespace tabulo::automation;
+using namespace tabulo::exporting;
 
 // An entry of more than 4 GiB, compressed and not, and an entry behind it that starts
 // beyond 4 GiB: the zip64 form of every size and place, read back by a second reader of

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 using namespace tabulo;
-using namespace tabulo::automation;
+using namespace tabulo::exporting;
 
 namespace {
 

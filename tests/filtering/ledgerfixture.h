@@ -17,7 +17,7 @@ namespace tabulo::test {
 struct LedgerColumn
 {
     QString title;
-    int type = DataType::Text;
+    int type = text::DataType::Text;
 };
 
 inline void fillLedger(GridModel &grid, const QList<LedgerColumn> &columns,
@@ -46,7 +46,9 @@ inline void fillLedger(GridModel &grid, const QList<LedgerColumn> &columns,
 inline void fillSampleLedger(GridModel &grid)
 {
     fillLedger(grid,
-               {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+               {{"Date", text::DataType::Date},
+                {"Name", text::DataType::Text},
+                {"Amount", text::DataType::Numeric}},
                {{"05/01/2020", "Diesel", "30.00"},
                 {"01/01/2020", "Pig feed", "10.5"},
                 {"04/01/2020", "Diesel", "-7"},
@@ -90,8 +92,8 @@ struct LedgerState
 {
     GridModel ledger;
     filtering::FilterStack stack;
-    QString filterCaption = filtering::kFilterCaptionLabel;
-    QString sortCaption = filtering::kSortCaptionLabel;
+    QString filterCaption = kFilterCaptionLabel;
+    QString sortCaption = kSortCaptionLabel;
     int totalsComputed = 0;
     int pointerRestored = 0;
     std::optional<bool> removeItemsEnabled;
@@ -100,7 +102,7 @@ struct LedgerState
 
     LedgerState()
     {
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         context.host.computeLedgerTotals = [this] { ++totalsComputed; };
         context.host.restoreMousePointer = [this] { ++pointerRestored; };
         context.host.setRemoveItemsEnabled = [this](bool on) { removeItemsEnabled = on; };

@@ -157,7 +157,8 @@ private Q_SLOTS:
     void numericSortReplays_keepTiesInPlace()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Seq", DataType::Text}, {"Amount", DataType::Numeric}},
+        test::fillLedger(s.ledger,
+                         {{"Seq", text::DataType::Text}, {"Amount", text::DataType::Numeric}},
                          {{"a", "2"}, {"b", "1.0"}, {"c", "2.00"}, {"d", "1"}, {"e", ""}});
         s.rightClick(4, 3);
         sortasc_Click(s.context);
@@ -177,7 +178,7 @@ private Q_SLOTS:
     void quickFilterOnAStar_matchesThePattern()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}},
+        test::fillLedger(s.ledger, {{"Name", text::DataType::Text}},
                          {{"Pig*"}, {"Pig feed"}, {"Pig feeder"}, {"Seed"}, {"pig"}});
         s.rightClick(4, 2);
         filterField_Click(s.context);

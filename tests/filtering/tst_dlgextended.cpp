@@ -25,13 +25,13 @@ namespace {
 void loadSample(LedgerState &s)
 {
     test::fillLedger(s.ledger,
-                     {{"Date", DataType::Date},
-                      {"Reference", DataType::Text},
-                      {"Description", DataType::Text},
-                      {"Quantity", DataType::Numeric},
-                      {"Amount", DataType::Numeric},
-                      {"Reference", DataType::Numeric},
-                      {"Secret", DataType::Text}},
+                     {{"Date", text::DataType::Date},
+                      {"Reference", text::DataType::Text},
+                      {"Description", text::DataType::Text},
+                      {"Quantity", text::DataType::Numeric},
+                      {"Amount", text::DataType::Numeric},
+                      {"Reference", text::DataType::Numeric},
+                      {"Secret", text::DataType::Text}},
                      {{"01/02/2003", "INV1", "Pig feed", "3", "12.50", "1", "x"},
                       {"02/02/2003", "INV2", "Diesel", "7", "-4", "2", "y"},
                       {"03/02/2003", "INV3", "Seed", "3", "30", "3", "z"}});

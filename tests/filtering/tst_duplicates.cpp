@@ -64,11 +64,11 @@ struct Fixture : test::LedgerState
             lines << QStringList{QString::number(i), l.date, l.supplier, l.reference, l.amount};
         }
         test::fillLedger(ledger,
-                         {{"Line", DataType::Text},
-                          {"Date", DataType::Date},
-                          {"Supplier", DataType::Text},
-                          {"Reference", DataType::Text},
-                          {"Amount", DataType::Numeric}},
+                         {{"Line", text::DataType::Text},
+                          {"Date", text::DataType::Date},
+                          {"Supplier", text::DataType::Text},
+                          {"Reference", text::DataType::Text},
+                          {"Amount", text::DataType::Numeric}},
                          lines);
         // Sorted by amount, highest first: the rows no longer stand in file order.
         push(QStringLiteral("D"), kAmount, QString(), QString(), QString());
@@ -124,9 +124,9 @@ qint64 atRiskCents(const std::vector<int> &ordered)
     return sum;
 }
 
-bool isCents(const values::AmountSum &sum, qint64 expected)
+bool isCents(const text::AmountSum &sum, qint64 expected)
 {
-    return !sum.overflowed() && values::compareAmounts(sum.value(), {expected, 2}) == 0;
+    return !sum.overflowed() && text::compareAmounts(sum.value(), {expected, 2}) == 0;
 }
 
 const Rule kSameValues{RuleKind::SameValues, {kSupplier, kReference, kAmount}, kDate, kAmount, 0};
@@ -291,7 +291,7 @@ private Q_SLOTS:
                  QStringLiteral("3 groups of possible duplicates, 5 lines: 600.00 at risk"));
         QCOMPARE(resultTable(f.ledger, {}, Result{}).summary,
                  QStringLiteral("No possible duplicates"));
-        values::AmountSum sum;
+        text::AmountSum sum;
         sum.add({-5, 2});
         QCOMPARE(atRiskText(sum, 2), QStringLiteral("-0.05 (and 2 lines without an amount)"));
     }

@@ -90,7 +90,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("kept");
         QTest::addColumn<QString>("piece");
 
-        const int text = DataType::Text, number = DataType::Numeric, date = DataType::Date;
+        const int text = text::DataType::Text, number = text::DataType::Numeric,
+                  date = text::DataType::Date;
         QTest::newRow("text equal ignores case") << text << "Equal"
                                                  << "SMITH"
                                                  << "" << QStringList{"smith", "Smith", "SMITHS"}
@@ -273,7 +274,7 @@ private Q_SLOTS:
     void quickFilterRightAfterLoad_keepsFileOrderAndWritesTheCaptionRow()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Date", DataType::Date}, {"Name", DataType::Text}},
+        test::fillLedger(s.ledger, {{"Date", text::DataType::Date}, {"Name", text::DataType::Text}},
                          {{"03/01/2020", "b"}, {"01/01/2020", "a"}, {"02/01/2020", "b"}});
         s.rightClick(4, 3);
         s.push(QString(), 3, QStringLiteral("b"), QString(), QStringLiteral("Equal"));
@@ -293,7 +294,8 @@ private Q_SLOTS:
     void replay_sortsOnTheBaseEntryAndNamesTheSort()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Date", DataType::Date}, {"Amount", DataType::Numeric}},
+        test::fillLedger(s.ledger,
+                         {{"Date", text::DataType::Date}, {"Amount", text::DataType::Numeric}},
                          {{"03/01/2020", "5"}, {"01/02/2019", "-2"}, {"02/01/2020", "10"}});
         applyFilterSort(s.context);
         QCOMPARE(wholeColumn(s.ledger, 2), (QStringList{"01/02/2019", "02/01/2020", "03/01/2020"}));
@@ -313,7 +315,8 @@ private Q_SLOTS:
     void filtersCombine_andAReplayRebuildsThemInOrder()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Amount", DataType::Numeric}},
+        test::fillLedger(s.ledger,
+                         {{"Name", text::DataType::Text}, {"Amount", text::DataType::Numeric}},
                          {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"c", "4"}, {"a", "5"}});
         s.push(QString(), 2, "a", QString(), "Equal");
         s.push(QString(), 3, "3", QString(), "Less Than or Equal");
@@ -339,7 +342,7 @@ private Q_SLOTS:
     void filterOnHiddenRows_addsTheHeadingWithoutAPiece()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"a"}, {"b"}});
+        test::fillLedger(s.ledger, {{"Name", text::DataType::Text}}, {{"a"}, {"b"}});
         s.push(QString(), 2, "z", QString(), "Equal");
         QVERIFY(visibleColumn(s.ledger, 2).isEmpty());
         s.push(QString(), 2, "", QString(), "Equal");
@@ -349,7 +352,8 @@ private Q_SLOTS:
     void sortWithEqualKeys_isStable()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Seq", DataType::Numeric}},
+        test::fillLedger(s.ledger,
+                         {{"Name", text::DataType::Text}, {"Seq", text::DataType::Numeric}},
                          {{"b", "1"}, {"a", "2"}, {"b", "3"}, {"a", "4"}, {"b", "5"}});
         s.push(QStringLiteral("A"), 2, QString(), QString(), QString());
         QCOMPARE(wholeColumn(s.ledger, 3), (QStringList{"2", "4", "1", "3", "5"}));
@@ -362,7 +366,8 @@ private Q_SLOTS:
     void sortOnATextColumnOfNumbersAndTexts_ordersByText()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Ref", DataType::Text}, {"Seq", DataType::Numeric}},
+        test::fillLedger(s.ledger,
+                         {{"Ref", text::DataType::Text}, {"Seq", text::DataType::Numeric}},
                          {{"33", "1"},
                           {"*FEED", "2"},
                           {"b7", "3"},
@@ -410,8 +415,8 @@ private Q_SLOTS:
             "0.1", "-0.01", "1234.5", "12", "9007199254740992", "0", "90071992547409.93"};
         const auto numberOf = [](const QString &text) {
             const QByteArray utf8 = text.toUtf8();
-            const std::optional<double> whole = values::readNumber(QByteArrayView(utf8));
-            return whole ? *whole : values::leadingNumber(QByteArrayView(utf8));
+            const std::optional<double> whole = text::readNumber(QByteArrayView(utf8));
+            return whole ? *whole : text::leadingNumber(QByteArrayView(utf8));
         };
         for (const QString &comparison : comparisons) {
             for (const QString &value : values) {
@@ -419,7 +424,8 @@ private Q_SLOTS:
                 QList<QStringList> lines;
                 for (const QString &cell : cells)
                     lines << QStringList{cell};
-                test::fillLedger(s.ledger, {{QStringLiteral("Amount"), DataType::Numeric}}, lines);
+                test::fillLedger(s.ledger, {{QStringLiteral("Amount"), text::DataType::Numeric}},
+                                 lines);
                 const QString value2 = QStringLiteral("12");
                 s.push(QString(), 2, value, value2, comparison);
                 const double v1 = numberOf(value);
@@ -464,8 +470,9 @@ private Q_SLOTS:
                                    "",           "12",         "12.0",     "1,234.50", "n/a",
                                    "01/02/2003", "1/2/2003",   "#1",       "a?b",      "Pig*",
                                    "3 units",    "31/12/2003", "Ü",        "-0.00",    "x y"};
-        const QList<test::LedgerColumn> columns = {
-            {"Date", DataType::Date}, {"Name", DataType::Text}, {"Qty", DataType::Numeric}};
+        const QList<test::LedgerColumn> columns = {{"Date", text::DataType::Date},
+                                                   {"Name", text::DataType::Text},
+                                                   {"Qty", text::DataType::Numeric}};
         QList<QStringList> lines;
         QByteArray csv = "t\nr\nf\nCode,Columns,Date,Name,Qty\n";
         const auto quoted = [](const QString &text) {
@@ -536,7 +543,8 @@ private Q_SLOTS:
     {
         LedgerState s;
         constexpr int kLines = 200'003;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Amount", DataType::Numeric}}, {});
+        test::fillLedger(s.ledger,
+                         {{"Name", text::DataType::Text}, {"Amount", text::DataType::Numeric}}, {});
         s.ledger.setRows(4 + kLines);
         const QString names[] = {"alpha", "beta", "Gamma"};
         const auto amountOf = [](int i) {
@@ -568,7 +576,7 @@ private Q_SLOTS:
         constexpr int kLines = 200'001;
         for (const int swapAt : {0, (kLines - 1) / 2, kLines - 2}) {
             LedgerState s;
-            test::fillLedger(s.ledger, {{"Amount", DataType::Numeric}}, {});
+            test::fillLedger(s.ledger, {{"Amount", text::DataType::Numeric}}, {});
             s.ledger.setRows(4 + kLines);
             for (int i = 0; i < kLines; ++i)
                 s.ledger.setTextMatrix(4 + i, 2, QString::number(kLines - i));
@@ -586,7 +594,7 @@ private Q_SLOTS:
     void entryOnAColumnOutsideTheGrid_changesNoRow()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {{"b"}, {"a"}});
+        test::fillLedger(s.ledger, {{"Name", text::DataType::Text}}, {{"b"}, {"a"}});
         s.push(QStringLiteral("A"), 99, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
         s.push(QStringLiteral("D"), -1, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
         // So is an entry whose key no column carries, whatever its position says.
@@ -617,13 +625,14 @@ private Q_SLOTS:
     {
         QFETCH(QList<QPoint>, moves);
         LedgerState s;
-        test::fillLedger(
-            s.ledger,
-            {{"Date", DataType::Date}, {"Name", DataType::Text}, {"Amount", DataType::Numeric}},
-            {{"03/01/2020", "Smith", "100"},
-             {"01/01/2020", "Jones", "100"},
-             {"02/01/2020", "Smith", "40"},
-             {"04/01/2020", "Brown", "250"}});
+        test::fillLedger(s.ledger,
+                         {{"Date", text::DataType::Date},
+                          {"Name", text::DataType::Text},
+                          {"Amount", text::DataType::Numeric}},
+                         {{"03/01/2020", "Smith", "100"},
+                          {"01/01/2020", "Jones", "100"},
+                          {"02/01/2020", "Smith", "40"},
+                          {"04/01/2020", "Brown", "250"}});
         s.stack.resetFilterStack(s.ledger.ColumnKey(2));
         s.push(QString(), 3, QStringLiteral("Smith"), QString(), QStringLiteral("Not Equal"));
         s.push(QStringLiteral("D"), 4, QString(), QString(), QString());
@@ -661,7 +670,7 @@ private Q_SLOTS:
     void ledgerWithoutLines_isHarmless()
     {
         LedgerState s;
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}}, {});
+        test::fillLedger(s.ledger, {{"Name", text::DataType::Text}}, {});
         s.push(QString(), 2, QStringLiteral("a"), QString(), QStringLiteral("Equal"));
         applyFilterSort(s.context);
         // No row to compare: the heading without a piece.
@@ -679,8 +688,9 @@ private Q_SLOTS:
             {"PIG FEED", "100.10", "20.02"}, {"Diesel", "-20.05", "x"},
             {"Pig feed", "1,000.00", "200"}, {"Seed", "", "1"},
             {"Diesel", "n/a", "-4.01"},      {"Seed", "5", ""}};
-        const QList<test::LedgerColumn> columns = {
-            {"Name", DataType::Text}, {"Net", DataType::Numeric}, {"VAT", DataType::Numeric}};
+        const QList<test::LedgerColumn> columns = {{"Name", text::DataType::Text},
+                                                   {"Net", text::DataType::Numeric},
+                                                   {"VAT", text::DataType::Numeric}};
         LedgerState s;
         test::fillLedger(s.ledger, columns, lines);
         s.ledger.readNumbers();
@@ -718,7 +728,7 @@ private Q_SLOTS:
             QStringList amounts;
             for (const AmountTally &tally : r.removedAmounts)
                 amounts << QStringLiteral("%1 %2 %3")
-                               .arg(values::formatAmount(tally.sum.value()))
+                               .arg(text::formatAmount(tally.sum.value()))
                                .arg(tally.unread)
                                .arg(tally.firstUnread);
             QCOMPARE(amounts, e.amounts);
@@ -764,14 +774,15 @@ private Q_SLOTS:
         for (int i = 0; i < kLines; ++i)
             lines.append({i % 3 ? QStringLiteral("keep") : QStringLiteral("drop"),
                           i % 3 ? QStringLiteral("7") : QStringLiteral("0.10")});
-        test::fillLedger(s.ledger, {{"Name", DataType::Text}, {"Net", DataType::Numeric}}, lines);
+        test::fillLedger(s.ledger,
+                         {{"Name", text::DataType::Text}, {"Net", text::DataType::Numeric}}, lines);
         std::vector<StepReport> reports;
         s.context.tallyColumns = {3};
         s.context.host.stepApplied = [&](const StepReport &r) { reports.push_back(r); };
         s.push(QString(), 2, QStringLiteral("drop"), QString(), QStringLiteral("Not Equal"));
         QCOMPARE(int(reports.size()), 1);
         QCOMPARE(reports[0].removed, kLines / 3);
-        QCOMPARE(values::formatAmount(reports[0].removedAmounts.at(0).sum.value()),
+        QCOMPARE(text::formatAmount(reports[0].removedAmounts.at(0).sum.value()),
                  QStringLiteral("10,000.00"));
         QCOMPARE(reports[0].shownBefore - reports[0].removed, visibleColumn(s.ledger, 2).size());
     }
@@ -798,8 +809,9 @@ private Q_SLOTS:
             {"02/03/2024", "BETA", "100.00"}, {"09/03/2024", "ACME", "100.00"},
             {"10/03/2024", "GAMMA", "50.00"}, {"12/03/2024", "GAMMA", "50.00"},
             {"20/03/2024", "GAMMA", "50.01"}};
-        const QList<test::LedgerColumn> columns = {
-            {"Date", DataType::Date}, {"Supplier", DataType::Text}, {"Amount", DataType::Numeric}};
+        const QList<test::LedgerColumn> columns = {{"Date", text::DataType::Date},
+                                                   {"Supplier", text::DataType::Text},
+                                                   {"Amount", text::DataType::Numeric}};
         const duplicates::Rule rule{duplicates::RuleKind::WithinDays, {3, 4}, 2, 4, 7};
         const QString piece = QStringLiteral("Possible duplicates: Supplier, Amount within 7 days");
         LedgerState s;
@@ -817,7 +829,7 @@ private Q_SLOTS:
         QCOMPARE(reports[0].filterWords, piece);
         QCOMPARE(reports[0].shownBefore, 7);
         QCOMPARE(reports[0].removed, 2);
-        QCOMPARE(values::formatAmount(reports[0].removedAmounts[0].sum.value()),
+        QCOMPARE(text::formatAmount(reports[0].removedAmounts[0].sum.value()),
                  QStringLiteral("150.01"));
         const FilterEntry step = s.stack.entry(2);
         QVERIFY(FilterEntry::fromText(step.toText()).value2 == step.value2);

@@ -49,7 +49,7 @@ class TestLevelSort final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     void withoutSections_sortsAllButTheLastRowInOnePass()
     {
@@ -157,13 +157,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("sorted");
         QTest::addColumn<int>("type");
         QTest::newRow("numbers") << QStringList{"10", "9", "100", "end"}
-                                 << QStringList{"9", "10", "100", "end"} << int(DataType::Empty);
+                                 << QStringList{"9", "10", "100", "end"}
+                                 << int(text::DataType::Empty);
         QTest::newRow("dates") << QStringList{"01/02/2020", "15/01/2020", "02/01/2021", "end"}
                                << QStringList{"15/01/2020", "01/02/2020", "02/01/2021", "end"}
-                               << int(DataType::Date);
+                               << int(text::DataType::Date);
         QTest::newRow("empty first cell sorts as text")
             << QStringList{"", "b", "A", "end"} << QStringList{"", "A", "b", "end"}
-            << int(DataType::Empty);
+            << int(text::DataType::Empty);
     }
 
     void sortSetting_followsTheFirstDataCell()

@@ -17,7 +17,7 @@ using Kind = ColumnNumbers::Kind;
 
 // A grid of one heading row and a row for each text: column 0 the texts in a numeric
 // column, column 1 each row's number, so that a row can be followed through a sort.
-void fillColumn(GridModel &grid, const QStringList &texts, int type = DataType::Numeric)
+void fillColumn(GridModel &grid, const QStringList &texts, int type = text::DataType::Numeric)
 {
     grid.setRows(0);
     grid.setCols(2);
@@ -54,7 +54,7 @@ QString differenceFromFresh(const GridModel &grid, int col)
     for (int row = 0; row < int(kept->rows()); ++row) {
         if (kept->kind(row) != fresh->kind(row) ||
             (kept->kind(row) == Kind::Amount &&
-             values::compareAmounts(kept->amount(row), fresh->amount(row)) != 0))
+             text::compareAmounts(kept->amount(row), fresh->amount(row)) != 0))
             return QStringLiteral("row %1 (%2): kept %3, read %4")
                 .arg(row)
                 .arg(grid.TextMatrix(row, col))
@@ -80,7 +80,7 @@ class TestColumnNumbers final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     // Each cell's amount in units of the column's smallest decimal, whatever its own
     // form; cells that hold no plain amount are told apart from empty ones.
@@ -108,10 +108,10 @@ private Q_SLOTS:
                 QCOMPARE(numbers->units(1 + i), expected[i].units);
         }
         // Not a numeric column: nothing kept.
-        grid.setColDataType(0, DataType::Text);
+        grid.setColDataType(0, text::DataType::Text);
         QVERIFY(!grid.numbers(0));
         QVERIFY(!grid.numbers(1));
-        grid.setColDataType(0, DataType::Currency);
+        grid.setColDataType(0, text::DataType::Currency);
         QVERIFY(grid.numbers(0));
     }
 
@@ -176,8 +176,8 @@ private Q_SLOTS:
             const ColumnNumbers *numbers = grid.numbers(0);
             for (int i = 0; i < column.size(); ++i) {
                 const QByteArray utf8 = column[i].toUtf8();
-                const std::optional<double> whole = values::readNumber(QByteArrayView(utf8));
-                const double expected = whole ? *whole : values::leadingNumber(utf8);
+                const std::optional<double> whole = text::readNumber(QByteArrayView(utf8));
+                const double expected = whole ? *whole : text::leadingNumber(utf8);
                 const double kept = numericValue(grid, numbers, 1 + i, 0);
                 QVERIFY2(sameBits(kept, expected) || (kept == 0 && expected == 0),
                          qPrintable(column[i] + QStringLiteral(": %1 against %2")
@@ -193,7 +193,7 @@ private Q_SLOTS:
         GridModel grid;
         fillColumn(grid, {"10.50", "-2", "", "n/a", "7.25", "3"});
         grid.setCols(3);
-        grid.setColDataType(2, DataType::Numeric);
+        grid.setColDataType(2, text::DataType::Numeric);
         for (int r = 1; r < grid.Rows(); ++r)
             grid.setTextMatrix(r, 2, QString::number(r * 100));
         QVERIFY(grid.numbers(0) && grid.numbers(2));
@@ -238,25 +238,25 @@ private Q_SLOTS:
         check("rows removed");
         grid.setCols(1);
         grid.setCols(3);
-        grid.setColDataType(2, DataType::Numeric);
+        grid.setColDataType(2, text::DataType::Numeric);
         QCOMPARE(grid.numbers(2)->kind(1), Kind::Blank);
         check("columns removed and added");
         grid.ClearCells();
         check("cells cleared");
         grid.loadDelimitedBytes("Amount,x,y\r\n1.5,a,2\r\n");
         QVERIFY(!grid.numbers(0)); // a load sets no types
-        grid.setColDataType(0, DataType::Numeric);
-        grid.setColDataType(2, DataType::Numeric);
+        grid.setColDataType(0, text::DataType::Numeric);
+        grid.setColDataType(2, text::DataType::Numeric);
         check("a load");
         QCOMPARE(grid.numbers(0)->units(1), std::int64_t(15));
 
         // Read with other separators, the texts read again.
-        values::setSeparators({QLatin1Char(','), QLatin1Char('.')});
+        text::setSeparators({QLatin1Char(','), QLatin1Char('.')});
         grid.setTextMatrix(1, 2, QStringLiteral("2,5"));
         QCOMPARE(grid.numbers(2)->kind(1), Kind::Amount);
         QCOMPARE(grid.numbers(2)->units(1), std::int64_t(25));
         QCOMPARE(grid.numbers(0)->kind(1), Kind::Other); // "1.5" is no number there
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         check("the separators back");
     }
 
@@ -302,7 +302,7 @@ private Q_SLOTS:
             GridModel kept;
             GridModel reference;
             fillColumn(kept, *texts);
-            fillColumn(reference, *texts, DataType::Empty);
+            fillColumn(reference, *texts, text::DataType::Empty);
             for (GridModel *grid : {&kept, &reference}) {
                 grid->SelectRange(1, 0, grid->Rows() - 1, 1);
                 grid->setColSortOrder(0, SortSetting(setting));

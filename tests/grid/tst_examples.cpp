@@ -18,7 +18,7 @@ const QString kExamples = QStringLiteral(TABULO_SOURCE_DIR "/examples");
 
 double number(const GridModel &grid, int row, int col)
 {
-    return values::readNumber(grid.textUtf8(row, col)).value_or(qQNaN());
+    return text::readNumber(grid.textUtf8(row, col)).value_or(qQNaN());
 }
 
 } // namespace
@@ -28,7 +28,7 @@ class TestExamples final : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
     void report_isWindows1252AndWellFormed();
     void ledgers_areWellFormed_data();
     void ledgers_areWellFormed();
@@ -39,7 +39,7 @@ void TestExamples::report_isWindows1252AndWellFormed()
 {
     QFile file(kExamples + QStringLiteral("/report.csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(!textcodec::isValidUtf8(file.readAll()));
+    QVERIFY(!text::isValidUtf8(file.readAll()));
 
     GridModel report;
     QVERIFY(report.LoadDelimitedFile(file.fileName()));
@@ -85,10 +85,10 @@ void TestExamples::ledgers_areWellFormed()
         totals += parts[4] == u"T";
         for (int r = 4; r < ledger.Rows() - 1; ++r) {
             if (parts[0] == u"D")
-                QVERIFY2(values::readDate(ledger.textUtf8(r, c)),
+                QVERIFY2(text::readDate(ledger.textUtf8(r, c)),
                          qPrintable(ledger.TextMatrix(r, c)));
             if (parts[0] == u"#")
-                QVERIFY2(values::readNumber(ledger.textUtf8(r, c)),
+                QVERIFY2(text::readNumber(ledger.textUtf8(r, c)),
                          qPrintable(ledger.TextMatrix(r, c)));
         }
     }

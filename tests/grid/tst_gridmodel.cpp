@@ -139,7 +139,7 @@ void TestGridModel::moveColumnCarriesEverything()
     fill(grid, {{"c0", "c1", "c2", "c3", "c4"}, {"0", "1", "2", "3", "4"}});
     for (int c = 0; c < 5; ++c)
         grid.setColumnKey(c, QString::number(c));
-    grid.setColDataType(4, DataType::Numeric);
+    grid.setColDataType(4, text::DataType::Numeric);
     grid.setColumnFormat(4, QStringLiteral("#,##0.00"));
     grid.setColHidden(4, true);
     grid.setBackColour(1, 4, Colour::Green);
@@ -148,7 +148,7 @@ void TestGridModel::moveColumnCarriesEverything()
     QCOMPARE(grid.ColumnKey(3), QStringLiteral("2"));
     QCOMPARE(grid.TextMatrix(1, 2), QStringLiteral("4"));
     QVERIFY(grid.ColHidden(2));
-    QCOMPARE(grid.ColDataType(2), DataType::Numeric);
+    QCOMPARE(grid.ColDataType(2), text::DataType::Numeric);
     QCOMPARE(grid.ColumnFormat(2), QStringLiteral("#,##0.00"));
     QCOMPARE(grid.backColour(1, 2), Colour::Green);
     grid.MoveColumn(2, 4);
@@ -164,45 +164,45 @@ void TestGridModel::sort_data()
     QTest::addColumn<QStringList>("sorted");
 
     QTest::newRow("numeric ascending")
-        << int(SortSetting::NumericAscending) << DataType::Numeric
+        << int(SortSetting::NumericAscending) << text::DataType::Numeric
         << QStringList{"10", "-2", "3.5", "1,000"} << QStringList{"-2", "3.5", "10", "1,000"};
     QTest::newRow("numeric descending")
-        << int(SortSetting::NumericDescending) << DataType::Numeric
+        << int(SortSetting::NumericDescending) << text::DataType::Numeric
         << QStringList{"10", "-2", "3.5"} << QStringList{"10", "3.5", "-2"};
     QTest::newRow("general, untyped column: numbers by value, texts after")
-        << int(SortSetting::GeneralAscending) << DataType::Empty
+        << int(SortSetting::GeneralAscending) << text::DataType::Empty
         << QStringList{"b", "10", "", "9", "A"} << QStringList{"", "9", "10", "A", "b"};
     // A text column orders by text whatever its cells look like: "33" is no number
     // there, and equal texts of any case keep their order.
     QTest::newRow("general, text column: by text, case ignored")
-        << int(SortSetting::GeneralAscending) << DataType::Text
+        << int(SortSetting::GeneralAscending) << text::DataType::Text
         << QStringList{"b", "10", "*FEED", "", "9", "33", "feed", "A", "01/02/2003"}
         << QStringList{"", "*FEED", "01/02/2003", "10", "33", "9", "A", "b", "feed"};
     QTest::newRow("general descending, text column: by text, case ignored")
-        << int(SortSetting::GeneralDescending) << DataType::Text
+        << int(SortSetting::GeneralDescending) << text::DataType::Text
         << QStringList{"33", "*feed", "", "Beta", "9", "*FEED", "beta", "100"}
         << QStringList{"Beta", "beta", "9", "33", "100", "*feed", "*FEED", ""};
     QTest::newRow("general, text column of numbers only: still by text")
-        << int(SortSetting::GeneralAscending) << DataType::Text
+        << int(SortSetting::GeneralAscending) << text::DataType::Text
         << QStringList{"9", "-2", "10", "1.5"} << QStringList{"-2", "1.5", "10", "9"};
     QTest::newRow("general: dates by date in a date column")
-        << int(SortSetting::GeneralAscending) << DataType::Date
+        << int(SortSetting::GeneralAscending) << text::DataType::Date
         << QStringList{"05/03/2004", "01/12/2003", "28/02/2004"}
         << QStringList{"01/12/2003", "28/02/2004", "05/03/2004"};
     QTest::newRow("general, date column: empties, numbers, dates; equal dates keep their order")
-        << int(SortSetting::GeneralAscending) << DataType::Date
+        << int(SortSetting::GeneralAscending) << text::DataType::Date
         << QStringList{"05/03/2004", "", "1/12/2003", "12", "01/12/2003", "-3", ""}
         << QStringList{"", "", "-3", "12", "1/12/2003", "01/12/2003", "05/03/2004"};
     QTest::newRow("general descending, date column: dates, numbers, empties")
-        << int(SortSetting::GeneralDescending) << DataType::Date
+        << int(SortSetting::GeneralDescending) << text::DataType::Date
         << QStringList{"1/12/2003", "", "05/03/2004", "12", "01/12/2003", "-3"}
         << QStringList{"05/03/2004", "1/12/2003", "01/12/2003", "12", "-3", ""};
     QTest::newRow("general descending with a text among dates")
-        << int(SortSetting::GeneralDescending) << DataType::Date
+        << int(SortSetting::GeneralDescending) << text::DataType::Date
         << QStringList{"01/12/2003", "n/a", "", "05/03/2004"}
         << QStringList{"n/a", "05/03/2004", "01/12/2003", ""};
     QTest::newRow("text ignores case and keeps equal rows in order")
-        << int(SortSetting::TextDescendingNoCase) << DataType::Text
+        << int(SortSetting::TextDescendingNoCase) << text::DataType::Text
         << QStringList{"apple", "Pear", "APPLE", "pear"}
         << QStringList{"Pear", "pear", "apple", "APPLE"};
 }

@@ -23,7 +23,7 @@ void fillLevelGrid(GridModel &grid)
         grid.setColHidden(c, true);
     for (int c = 5; c < 8; ++c) {
         grid.setTextMatrix(0, c, QStringLiteral("Profit and loss"));
-        grid.setColDataType(c, DataType::Numeric);
+        grid.setColDataType(c, text::DataType::Numeric);
         grid.setColumnFormat(c, QStringLiteral("#,##0.00"));
     }
     grid.setTextMatrix(0, 3, QStringLiteral("Level 1"));
@@ -52,7 +52,7 @@ class GridTableTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     // The level grid: shown rows from row 4, shown columns from column 3, row 3's
     // headings, the texts columns naming each row, the shown title rows as caption.
@@ -154,7 +154,7 @@ private Q_SLOTS:
             QCOMPARE(table.gridRow(shown), -1);
         };
         check();
-        grid.setColDataType(2, DataType::Numeric);
+        grid.setColDataType(2, text::DataType::Numeric);
         grid.SelectRange(4, 2, grid.Rows() - 1, 2);
         grid.SortSelection(SortSetting::NumericDescending);
         grid.setRowsHidden(4, 1500, false);

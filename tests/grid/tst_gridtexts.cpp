@@ -358,7 +358,8 @@ void TestGridTexts::dictionarySortsGiveTheOrderOfTexts()
         SortSetting::GeneralAscending,    SortSetting::GeneralDescending,
         SortSetting::NumericAscending,    SortSetting::NumericDescending,
         SortSetting::TextAscendingNoCase, SortSetting::TextDescendingNoCase};
-    for (const int type : {DataType::Text, DataType::Date, DataType::Numeric, DataType::Empty}) {
+    for (const int type : {text::DataType::Text, text::DataType::Date, text::DataType::Numeric,
+                           text::DataType::Empty}) {
         for (const SortSetting setting : settings) {
             GridModel loaded, written;
             loaded.loadDelimitedBytes(csv);
@@ -440,7 +441,7 @@ void TestGridTexts::keptTexts_leaveOutHiddenRows()
 // reader lets go, the bytes are its own again, where they are.
 void TestGridTexts::sharedArena_copiesOnlyWhileShared()
 {
-    TextArena arena;
+    text::TextArena arena;
     arena.appendEntry("first");
     const char *own = std::as_const(arena).data();
     {
@@ -457,9 +458,9 @@ void TestGridTexts::sharedArena_copiesOnlyWhileShared()
     QVERIFY(std::as_const(arena).data() != own);
     QCOMPARE(arena.size(), std::size_t(1));
     int header = 0;
-    QCOMPARE(readVarint(kept.get() + 1, &header), 5u);
+    QCOMPARE(text::readVarint(kept.get() + 1, &header), 5u);
     QCOMPARE(QByteArrayView(kept.get() + 1 + header, 5), QByteArrayView("first"));
-    TextArena other;
+    text::TextArena other;
     other.swap(arena); // swapped: the bytes go with the arena, still shared
     kept.reset();
     QCOMPARE(other.size(), std::size_t(1));

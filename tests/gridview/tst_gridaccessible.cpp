@@ -29,7 +29,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     void init()
     {
@@ -41,7 +41,7 @@ private Q_SLOTS:
         m_grid->setTextMatrix(0, 3, QStringLiteral("Sales ledger"));
         for (int c = 0; c < 5; ++c)
             m_grid->setTextMatrix(1, c, QStringLiteral("H%1").arg(c));
-        m_grid->setColDataType(4, DataType::Numeric);
+        m_grid->setColDataType(4, text::DataType::Numeric);
         m_grid->setColumnFormat(4, QStringLiteral("#,##0.00"));
         for (int r = 2; r < m_grid->Rows(); ++r) {
             for (int c = 0; c < 4; ++c)

@@ -784,7 +784,7 @@ void GridViewTest::cutText_isTheWholeTextOfACellThatDoesNotFit()
     QCOMPARE(m_view->cutText(3, 3), QString()); // not shown
 
     // A number is measured as its format shows it.
-    m_grid->setColDataType(4, DataType::Numeric);
+    m_grid->setColDataType(4, text::DataType::Numeric);
     m_grid->setColumnFormat(4, QStringLiteral("#,##0.00"));
     m_grid->setTextMatrix(4, 4, QStringLiteral("1234567.5"));
     const int shown =

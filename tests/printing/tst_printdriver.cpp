@@ -15,7 +15,7 @@ class PrintDriverTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     void cellText_data();
     void cellText();
@@ -43,7 +43,7 @@ void PrintDriverTest::cellText_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<QString>("printed");
 
-    const int N = DataType::Numeric;
+    const int N = text::DataType::Numeric;
     QTest::newRow("positive") << 3 << N << "1234.5" << false << 0 << false << "1,234.50 ";
     QTest::newRow("positive with separators")
         << 3 << N << "1,234.5" << true << 0 << false << "1,234.50 ";
@@ -54,15 +54,18 @@ void PrintDriverTest::cellText_data()
         << 3 << N << "-0.001" << true << 0 << false << "0.00 ";
     QTest::newRow("spaces before the sign") << 3 << N << " -5" << true << 0 << false << "(5.00)";
     QTest::newRow("untyped column formats numbers")
-        << 3 << DataType::Empty << "12" << false << 0 << false << "12.00 ";
+        << 3 << text::DataType::Empty << "12" << false << 0 << false << "12.00 ";
     QTest::newRow("text column never formatted")
-        << 3 << DataType::Text << "1234.5" << true << 0 << false << "1234.5";
+        << 3 << text::DataType::Text << "1234.5" << true << 0 << false << "1234.5";
     QTest::newRow("date text in numeric column")
         << 3 << N << "01/02/2026" << false << 0 << false << "01/02/2026";
     QTest::newRow("not a number") << 3 << N << "12x" << false << 0 << false << "12x";
-    QTest::newRow("boolean true") << 3 << DataType::Boolean << "-1" << false << 0 << false << "Y";
-    QTest::newRow("boolean false") << 3 << DataType::Boolean << "0" << false << 0 << false << "N";
-    QTest::newRow("boolean text") << 3 << DataType::Boolean << "yes" << false << 0 << false << "N";
+    QTest::newRow("boolean true") << 3 << text::DataType::Boolean << "-1" << false << 0 << false
+                                  << "Y";
+    QTest::newRow("boolean false")
+        << 3 << text::DataType::Boolean << "0" << false << 0 << false << "N";
+    QTest::newRow("boolean text") << 3 << text::DataType::Boolean << "yes" << false << 0 << false
+                                  << "N";
     QTest::newRow("first column as stored") << 2 << N << "1234.5" << true << 0 << false << "1234.5";
     QTest::newRow("first column bold") << 2 << N << "-5" << true << 0 << true << "{\\b -5}";
     QTest::newRow("light grey is bold")
@@ -83,8 +86,9 @@ void PrintDriverTest::cellText()
     QFETCH(QString, printed);
 
     GridModel grid;
-    fillLedger(grid,
-               {{"A", "B"}, {DataType::Numeric, DataType::Numeric}, {1000, 1000}, {{"", ""}}});
+    fillLedger(
+        grid,
+        {{"A", "B"}, {text::DataType::Numeric, text::DataType::Numeric}, {1000, 1000}, {{"", ""}}});
     grid.setColDataType(col, type);
     grid.setTextMatrix(4, col, stored);
     if (backColour)
@@ -102,7 +106,8 @@ void PrintDriverTest::ledgerDefinition_hasEveryField()
 {
     GridModel grid;
     fillLedger(grid, {{"Date", "Ref", "Amount", "Memo"},
-                      {DataType::Date, DataType::Text, DataType::Numeric, DataType::Text},
+                      {text::DataType::Date, text::DataType::Text, text::DataType::Numeric,
+                       text::DataType::Text},
                       {1100, 1300, 1500, 900},
                       {{"01/02/2026", "INV1", "10", "a"},
                        {"02/02/2026", "INV2", "20", "b"},
@@ -165,8 +170,8 @@ void PrintDriverTest::levelGrid_printsFromColumnThreeWithThreeHeaderLines()
     }
     for (int c = 0; c < 3; ++c)
         grid.setColHidden(c, true);
-    grid.setColDataType(5, DataType::Numeric);
-    grid.setColDataType(6, DataType::Numeric);
+    grid.setColDataType(5, text::DataType::Numeric);
+    grid.setColDataType(6, text::DataType::Numeric);
     grid.setBackColour(4, 3, 4, 6, Colour::LightGrey);
     grid.setTextMatrix(3, 4, QStringLiteral("Qty|Units"));
 
@@ -281,7 +286,8 @@ void PrintDriverTest::ledgerTotalRows_formatAsTheTable()
 {
     GridModel grid;
     fillLedger(grid, {{"Date", "Net", "VAT", "Memo"},
-                      {DataType::Date, DataType::Numeric, DataType::Numeric, DataType::Text},
+                      {text::DataType::Date, text::DataType::Numeric, text::DataType::Numeric,
+                       text::DataType::Text},
                       {1100, 1300, 1500, 900},
                       {{"01/02/2026", "10", "2", "a"}}});
     grid.setColHidden(4, true); // VAT

@@ -31,7 +31,7 @@ bool printPdf(const PrintDocument &document, const QString &path)
 LedgerFixture amountsLedger(int lines)
 {
     LedgerFixture fixture{{"Date", "Reference", "Amount"},
-                          {DataType::Date, DataType::Text, DataType::Numeric},
+                          {text::DataType::Date, text::DataType::Text, text::DataType::Numeric},
                           {1200, 2000, 1800},
                           {}};
     for (int i = 0; i < lines; ++i)
@@ -70,7 +70,7 @@ class PrintEngineTest final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         QVERIFY(m_dir.isValid());
     }
 
@@ -120,7 +120,7 @@ void PrintEngineTest::pdf_headerFooterAndNumbers()
     QVERIFY2(text.contains(QStringLiteral("Nominal Ledger Entries")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("NLDETAIL")));
     QVERIFY(text.contains(QStringLiteral("Page 1")));
-    QVERIFY(text.contains(values::formatDate(QDate::currentDate(), u"dd/mm/yyyy")));
+    QVERIFY(text.contains(text::formatDate(QDate::currentDate(), u"dd/mm/yyyy")));
     QVERIFY(text.contains(QStringLiteral("Reference")));
     QVERIFY(text.contains(QStringLiteral("1,234.50")));
     QVERIFY2(text.contains(negative), qPrintable(text));

@@ -28,7 +28,8 @@ namespace {
 PrintDefinition ledgerDefinition(const QString &title, int lines)
 {
     LedgerFixture fixture{{"Date", "Reference", "Amount", "VAT"},
-                          {DataType::Date, DataType::Text, DataType::Numeric, DataType::Numeric},
+                          {text::DataType::Date, text::DataType::Text, text::DataType::Numeric,
+                           text::DataType::Numeric},
                           {1200, 2000, 1800, 1200},
                           {}};
     fixture.title = title;
@@ -71,7 +72,7 @@ class PrintPreviewTest final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         QVERIFY(m_dir.isValid());
     }
 
@@ -296,8 +297,10 @@ void PrintPreviewTest::printGrid_replacesProgramDefinition()
 {
     tabulo::test::RecordingMessages messages;
     messages.answers = {MsgResult::Yes};
-    LedgerFixture fixture{
-        {"Ref", "Amount"}, {DataType::Text, DataType::Numeric}, {1000, 1000}, {{"A", "-5"}}};
+    LedgerFixture fixture{{"Ref", "Amount"},
+                          {text::DataType::Text, text::DataType::Numeric},
+                          {1000, 1000},
+                          {{"A", "-5"}}};
     GridModel grid;
     fillLedger(grid, fixture);
     PrintDefinition programWide = ledgerDefinition(QStringLiteral("Old"), 1);

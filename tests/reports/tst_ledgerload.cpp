@@ -111,7 +111,7 @@ constexpr char kLoadOnSignal[] = "--load-ledger-on-signal";
 // "ready", and prints what the grid shows.
 int loadLedgerOnSignal(const QString &path)
 {
-    values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+    text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     char line[16] = {};
@@ -150,7 +150,7 @@ class TestLedgerLoad final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        values::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
+        text::setSeparators({QLatin1Char('.'), QLatin1Char(',')});
         QVERIFY(m_dir.isValid());
     }
 
@@ -342,8 +342,9 @@ private Q_SLOTS:
         std::vector<double> done;
         LedgerLoadResult r;
         {
-            const CheckpointTurns turns([&] { done.push_back(workDone()); },
-                                        std::chrono::nanoseconds(0), [&] { m_bars.record(); });
+            const text::CheckpointTurns turns([&] { done.push_back(text::workDone()); },
+                                              std::chrono::nanoseconds(0),
+                                              [&] { m_bars.record(); });
             r = load(path);
         }
         QVERIFY(r.loaded);
@@ -371,10 +372,10 @@ private Q_SLOTS:
         QVERIFY(!m_ledger.RowHidden(1));
         QCOMPARE(m_ledger.TextMatrix(1, 0), QStringLiteral("NLDETAIL"));
 
-        QCOMPARE(m_ledger.ColDataType(2), DataType::Date);
+        QCOMPARE(m_ledger.ColDataType(2), text::DataType::Date);
         QCOMPARE(m_ledger.ColumnFormat(2), QStringLiteral("dd/mm/yyyy"));
-        QCOMPARE(m_ledger.ColDataType(3), DataType::Text);
-        QCOMPARE(m_ledger.ColDataType(5), DataType::Numeric);
+        QCOMPARE(m_ledger.ColDataType(3), text::DataType::Text);
+        QCOMPARE(m_ledger.ColDataType(5), text::DataType::Numeric);
         QCOMPARE(m_ledger.ColumnFormat(5), QStringLiteral("#,##0.00"));
         QCOMPARE(m_ledger.ColWidth(4), 3000);
         QCOMPARE(m_ledger.ColWidth(5), 1500);
@@ -396,11 +397,11 @@ private Q_SLOTS:
         QCOMPARE(m_totals.Cols(), 3);
         QCOMPARE(m_totals.TextMatrix(0, 1), QStringLiteral("Amount"));
         QCOMPARE(m_totals.TextMatrix(0, 2), QStringLiteral("-VAT"));
-        QCOMPARE(m_totals.ColDataType(1), DataType::Numeric);
+        QCOMPARE(m_totals.ColDataType(1), text::DataType::Numeric);
         QCOMPARE(m_totals.ColumnFormat(2), QStringLiteral("#,##0.00"));
         QCOMPARE(m_totals.TextMatrix(1, 0), QStringLiteral("3"));
-        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1087.5);
-        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 2)).value_or(-1), 4.0);
+        QCOMPARE(text::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1087.5);
+        QCOMPARE(text::readNumber(m_totals.TextMatrix(1, 2)).value_or(-1), 4.0);
 
         // The progress window over the kept lines, closed at the end; on the way the load
         // said at its checkpoints how far it had come, never going back. Drawing back on.
@@ -481,7 +482,7 @@ private Q_SLOTS:
         QCOMPARE(r.reportType, QStringLiteral("NLDETAIL"));
         QVERIFY(m_ledger.WrapText());
         QCOMPARE(m_ledger.TextMatrix(5, 4), QStringLiteral("Spare parts"));
-        QCOMPARE(values::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1012.50);
+        QCOMPARE(text::readNumber(m_totals.TextMatrix(1, 1)).value_or(-1), 1012.50);
     }
 
     void columnFormatCells_data()
@@ -786,7 +787,7 @@ private Q_SLOTS:
         test::RecordingMessages messages;
         LedgerLoadResult r;
         {
-            const CheckpointTurns everyCheckpoint(changeFile, std::chrono::milliseconds(0));
+            const text::CheckpointTurns everyCheckpoint(changeFile, std::chrono::milliseconds(0));
             r = load(path);
         }
         QVERIFY(turns >= 3);
@@ -837,7 +838,7 @@ private Q_SLOTS:
     void progressFollowsRows()
     {
         GridModel grid;
-        ProgressBar bar(100);
+        text::ProgressBar bar(100);
         installLedgerCellHandler(grid, &bar);
         grid.loadDelimitedBytes("a,b,c\r\nd,e,f\r\ng,h,i\r\n");
         QCOMPARE(m_bars.current, 2);

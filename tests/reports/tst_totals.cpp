@@ -54,11 +54,11 @@ class TestTotals final : public QObject
 
     double total(int k) const
     {
-        return values::readNumber(m_totals.TextMatrix(1, k)).value_or(-999999);
+        return text::readNumber(m_totals.TextMatrix(1, k)).value_or(-999999);
     }
 
 private Q_SLOTS:
-    void initTestCase() { values::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
+    void initTestCase() { text::setSeparators({QLatin1Char('.'), QLatin1Char(',')}); }
 
     void init()
     {
@@ -186,8 +186,8 @@ private Q_SLOTS:
         const QStringList notNumbers{
             QStringLiteral("Some entries in column \"Amount\" are not numbers; they are left "
                            "out of its total.")};
-        for (const int type : {int(DataType::Empty), int(DataType::Numeric)}) {
-            const QByteArray kind = type == DataType::Numeric ? "kept, " : "texts, ";
+        for (const int type : {int(text::DataType::Empty), int(text::DataType::Numeric)}) {
+            const QByteArray kind = type == text::DataType::Numeric ? "kept, " : "texts, ";
             const auto row = [&](const char *name) {
                 return &QTest::newRow((kind + name).constData());
             };
@@ -199,10 +199,10 @@ private Q_SLOTS:
             *row("whole numbers") << type << QStringList{"123", "-3", ""} << "120" << 0 << none;
             *row("too many digits")
                 << type << QStringList{"12345678901234567890.5", "1"}
-                << values::shortestNumber(12345678901234567890.5 + 1.0) << 0 << none;
+                << text::shortestNumber(12345678901234567890.5 + 1.0) << 0 << none;
             *row("out of range") << type
                                  << QStringList{"9000000000000000000", "9000000000000000000", "-1"}
-                                 << values::shortestNumber(18e18 - 1) << 0 << none;
+                                 << text::shortestNumber(18e18 - 1) << 0 << none;
             *row("not a number left out")
                 << type << QStringList{"12x", "5.5", "n/a"} << "5.5" << 0 << notNumbers;
             *row("percent stops") << type << QStringList{"10", "5%"} << "" << 1
@@ -281,7 +281,7 @@ private Q_SLOTS:
         const LedgerLoadResult result = loadLedger(path, ledger, totals, {}, host);
         QVERIFY(result.loaded);
         QCOMPARE(ledger.Rows(), 4 + kLines);
-        QCOMPARE(ledger.ColDataType(4), DataType::Numeric);
+        QCOMPARE(ledger.ColDataType(4), text::DataType::Numeric);
 
         const auto expect = [&](const std::function<bool(int)> &shown) {
             qint64 quantity = 0;
@@ -314,8 +314,8 @@ private Q_SLOTS:
         ledger.setColSortOrder(4, SortSetting::NumericDescending);
         ledger.SortSelection(SortSetting::UseColumnSettings);
         for (int r = 5; r < 1000; ++r)
-            QVERIFY(values::readNumber(ledger.TextMatrix(r, 4)).value_or(0) <=
-                    values::readNumber(ledger.TextMatrix(r - 1, 4)).value_or(0));
+            QVERIFY(text::readNumber(ledger.TextMatrix(r, 4)).value_or(0) <=
+                    text::readNumber(ledger.TextMatrix(r - 1, 4)).value_or(0));
         QCOMPARE(computeLedgerTotals(ledger, totals, result.totalColumns), TotalsOutcome::Written);
         QCOMPARE(shownTotals(), filtered);
         QVERIFY(messages.boxes.isEmpty());

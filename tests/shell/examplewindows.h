@@ -12,6 +12,7 @@
 #include "text/values.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -81,7 +82,7 @@ inline ExampleLedger readExampleLedger(const QString &path)
 
 inline double numberOf(const QString &text)
 {
-    return values::readNumber(text.toUtf8()).value_or(0.0);
+    return text::readNumber(text.toUtf8()).value_or(0.0);
 }
 
 // The ledger's totals grid counts the lines and sums each of the file's "T" columns,
@@ -97,10 +98,9 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
             sum += numberOf(line.value(marked[k]));
         QVERIFY2(qAbs(numberOf(totals.TextMatrix(1, k + 1)) - sum) < 0.005,
                  qPrintable(totals.TextMatrix(1, k + 1)));
-        QCOMPARE(
-            values::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
-                                totals.ColumnFormat(k + 1)),
-            values::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
+        QCOMPARE(text::displayText(totals.TextMatrix(1, k + 1), totals.ColDataType(k + 1),
+                                   totals.ColumnFormat(k + 1)),
+                 text::formatNumber(sum, file.formats[marked[k]].split(QLatin1Char('|')).value(1)));
     }
 }
 
@@ -109,7 +109,7 @@ inline void checkTotals(const GridModel &totals, const ExampleLedger &file,
 inline QString workbookWrittenSince(const QDateTime &before, const QString &holding = QString())
 {
     QString xlsx;
-    for (QDirIterator it(automation::workbookFolder(), {QStringLiteral("*.xlsx")}); it.hasNext();) {
+    for (QDirIterator it(exporting::workbookFolder(), {QStringLiteral("*.xlsx")}); it.hasNext();) {
         const QString path = it.next();
         if (QFileInfo(path).lastModified() >= before && path.contains(holding))
             xlsx = path;

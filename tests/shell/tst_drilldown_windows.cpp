@@ -451,7 +451,7 @@ private Q_SLOTS:
                     const int before = grid.backColour(row, col);
                     m_run->click(grid, row, col);
                     const bool drills = grid.TextMatrix(row, 1) == QLatin1String("Y") &&
-                                        values::readsAsNumber(grid.TextMatrix(row, col));
+                                        text::readsAsNumber(grid.TextMatrix(row, col));
                     QCOMPARE(grid.backColour(row, col), drills ? Colour::Yellow : Colour::LightRed);
                     if (previousRow >= 0)
                         QCOMPARE(grid.backColour(previousRow, previousCol), previousColour);

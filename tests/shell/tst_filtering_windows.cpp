@@ -95,9 +95,9 @@ private:
             if (ledger().RowHidden(row))
                 continue;
             const QString text = ledger().TextMatrix(row, col);
-            const double value =
-                byDate ? double(values::readDate(text).value_or(QDate()).toJulianDay())
-                       : test::numberOf(text);
+            const double value = byDate
+                                     ? double(text::readDate(text).value_or(QDate()).toJulianDay())
+                                     : test::numberOf(text);
             if (!first)
                 QVERIFY2(ascending ? previous <= value : previous >= value,
                          qPrintable(QStringLiteral("row %1: %2").arg(row).arg(text)));
@@ -200,8 +200,8 @@ private Q_SLOTS:
                 QCOMPARE(ledger().TextMatrix(r, col).toUpper(), value.toUpper());
         }
         // A number column shows the value as compared: as a number.
-        const QString shown = ledger().ColDataType(col) == DataType::Numeric
-                                  ? values::shortestNumber(test::numberOf(value))
+        const QString shown = ledger().ColDataType(col) == text::DataType::Numeric
+                                  ? text::shortestNumber(test::numberOf(value))
                                   : value.toUpper();
         QCOMPARE(captionRow(), QStringLiteral("      Filtered on: ") + ledger().TextMatrix(3, col) +
                                    QLatin1Char('=') + shown + QStringLiteral("  "));

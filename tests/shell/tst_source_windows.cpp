@@ -308,17 +308,17 @@ private:
     // the keep test keeps.
     static QString janNet(const std::function<bool(const QStringList &)> &keep)
     {
-        values::AmountSum sum;
+        text::AmountSum sum;
         for (const QByteArray &line : kLedger.split('\n').mid(4)) {
             const QStringList fields = QString::fromUtf8(line.trimmed()).split(u',');
             if (fields.size() < 8 || !(fields[1].isEmpty() || fields[1].contains(u"|10|")) ||
                 !keep(fields))
                 continue;
-            values::Amount amount;
-            if (values::readAmount(QStringView(fields[6]), &amount) == values::AmountRead::Number)
+            text::Amount amount;
+            if (text::readAmount(QStringView(fields[6]), &amount) == text::AmountRead::Number)
                 sum.add(amount);
         }
-        return values::formatAmount(sum.value());
+        return text::formatAmount(sum.value());
     }
 
     // The extended dialog through the context menu's "More Options" on a ledger cell,

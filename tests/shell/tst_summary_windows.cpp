@@ -41,8 +41,8 @@ constexpr int kTable = 3; // the first column of the summary's table
 
 std::int64_t centsOf(const QString &text)
 {
-    values::Amount amount;
-    if (values::readAmount(QStringView(text), &amount) != values::AmountRead::Number)
+    text::Amount amount;
+    if (text::readAmount(QStringView(text), &amount) != text::AmountRead::Number)
         return 0;
     std::int64_t units = amount.units;
     for (int s = amount.scale; s < 2; ++s)
@@ -209,8 +209,8 @@ private Q_SLOTS:
                  QStringLiteral("%1 groups, %2 lines, Net %3, VAT %4: casts")
                      .arg(expected.size())
                      .arg(m_file.lines.size())
-                     .arg(values::formatAmount(values::Amount{net, 2}),
-                          values::formatAmount(values::Amount{
+                     .arg(text::formatAmount(text::Amount{net, 2}),
+                          text::formatAmount(text::Amount{
                               centsOf(analysis().vsFlexGridL3Total().TextMatrix(1, 2)), 2})));
         // Back and Save are off while the summary is in front.
         QVERIFY(!m_run->main->mainButton(MainButton::Back)->isEnabled());
@@ -288,7 +288,7 @@ private Q_SLOTS:
             const int row = kFirstDataRow + k;
             QCOMPARE(bar.label, table.TextMatrix(row, kTable));
             QCOMPARE(QString::number(bar.count), table.TextMatrix(row, kTable + 1));
-            QCOMPARE(values::formatAmount(bar.amount.value()), table.TextMatrix(row, kTable + 2));
+            QCOMPARE(text::formatAmount(bar.amount.value()), table.TextMatrix(row, kTable + 2));
         }
         QCOMPARE(chart->barTip(0), QStringLiteral("Installation visit\n4 lines\nNet 9,520.00"));
         // A click on the second bar drills as a double-click on its group does.

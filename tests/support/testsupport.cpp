@@ -100,7 +100,7 @@ RecordingBars::~RecordingBars() = default;
 
 void RecordingBars::record()
 {
-    const std::optional<ShownBar> bar = shownBar();
+    const std::optional<text::ShownBar> bar = text::shownBar();
     if (!bar) {
         if (isOpen)
             ++closed;
@@ -123,7 +123,7 @@ void RecordingBars::clear()
 {
     // Fresh turns: the work recorded next starts from nothing done.
     m_turns.reset();
-    m_turns = std::make_unique<CheckpointTurns>(
+    m_turns = std::make_unique<text::CheckpointTurns>(
         std::function<void()>(), std::chrono::steady_clock::duration::zero(), [this] { record(); });
     opened = 0;
     closed = 0;

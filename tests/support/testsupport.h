@@ -12,8 +12,10 @@
 #include <memory>
 
 namespace tabulo {
+namespace text {
 class CheckpointTurns;
 }
+} // namespace tabulo
 
 // Helpers shared by the test programs: a message responder that records every box,
 // a recorder for the end of the program, and a dialog responder.
@@ -91,7 +93,7 @@ public:
     int updates = 0; // changes of the value of an open bar
 
 private:
-    std::unique_ptr<CheckpointTurns> m_turns;
+    std::unique_ptr<text::CheckpointTurns> m_turns;
 };
 
 } // namespace tabulo::test

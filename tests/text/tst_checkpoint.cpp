@@ -17,30 +17,30 @@ private Q_SLOTS:
     {
         test::RecordingBars bars;
         {
-            const WorkPart before(0.0, 0.4);
-            checkpoint(0.7);
+            const text::WorkPart before(0.0, 0.4);
+            text::checkpoint(0.7);
         }
-        std::optional<ProgressBar> bar(std::in_place, 200, 0.4, 0.8);
+        std::optional<text::ProgressBar> bar(std::in_place, 200, 0.4, 0.8);
         QCOMPARE(bars.opened, 1);
         QCOMPARE(bars.maximum, 200);
         QCOMPARE(bars.current, 0);
         {
-            const WorkPart reading(0.4, 0.8);
-            checkpoint(0.25);
-            QCOMPARE(shownBar()->value, 50);
-            checkpoint(0.1); // the work never goes back
-            QCOMPARE(shownBar()->value, 50);
+            const text::WorkPart reading(0.4, 0.8);
+            text::checkpoint(0.25);
+            QCOMPARE(text::shownBar()->value, 50);
+            text::checkpoint(0.1); // the work never goes back
+            QCOMPARE(text::shownBar()->value, 50);
         }
-        QCOMPARE(shownBar()->value, 200);
+        QCOMPARE(text::shownBar()->value, 200);
         {
-            const WorkPart formatting(0.8, 0.95);
-            checkpoint(0.5);
+            const text::WorkPart formatting(0.8, 0.95);
+            text::checkpoint(0.5);
         }
-        QCOMPARE(shownBar()->value, 200);
+        QCOMPARE(text::shownBar()->value, 200);
         bar.reset();
         QCOMPARE(bars.closed, 1);
         QVERIFY(!bars.isOpen);
-        QVERIFY(!shownBar());
+        QVERIFY(!text::shownBar());
     }
 
     // Steps said outright: the bar is told of each change, never goes back and never
@@ -48,8 +48,8 @@ private Q_SLOTS:
     void bar_takesStepsSaidOutright()
     {
         test::RecordingBars bars;
-        const WorkPart printing(0.03, 1.0);
-        ProgressBar bar(121);
+        const text::WorkPart printing(0.03, 1.0);
+        text::ProgressBar bar(121);
         bar.setValue(60);
         bar.setValue(120);
         QCOMPARE(bars.current, 120);
@@ -72,17 +72,17 @@ private Q_SLOTS:
     {
         {
             test::RecordingBars bars;
-            ProgressBar outer(10);
+            text::ProgressBar outer(10);
             {
-                ProgressBar inner(4);
-                QCOMPARE(shownBar()->maximum, 4);
+                text::ProgressBar inner(4);
+                QCOMPARE(text::shownBar()->maximum, 4);
             }
-            QCOMPARE(shownBar()->maximum, 10);
+            QCOMPARE(text::shownBar()->maximum, 10);
             QCOMPARE(bars.opened, 3); // the outer bar, the inner, the outer again
             QCOMPARE(bars.maximum, 10);
         }
-        QVERIFY(!takesTurns());
-        ProgressBar bar(10);
+        QVERIFY(!text::takesTurns());
+        text::ProgressBar bar(10);
         bar.setValue(3);
         QCOMPARE(bar.value(), 3);
         bar.setValue(2);

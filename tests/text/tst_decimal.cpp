@@ -9,14 +9,14 @@
 #include <cmath>
 
 using namespace tabulo;
-using values::Amount;
-using values::AmountRead;
+using text::Amount;
+using text::AmountRead;
 
-Q_DECLARE_METATYPE(values::AmountRead)
+Q_DECLARE_METATYPE(text::AmountRead)
 
 namespace {
 
-values::NumberSeparators englishSeparators()
+text::NumberSeparators englishSeparators()
 {
     return {QLatin1Char('.'), QLatin1Char(',')};
 }
@@ -24,7 +24,7 @@ values::NumberSeparators englishSeparators()
 Amount amountOf(const char *text)
 {
     Amount amount;
-    const AmountRead read = values::readAmount(QByteArrayView(text), &amount);
+    const AmountRead read = text::readAmount(QByteArrayView(text), &amount);
     return read == AmountRead::Number ? amount : Amount{-999, 0};
 }
 
@@ -35,7 +35,7 @@ class TestDecimal final : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { values::setSeparators(englishSeparators()); }
+    void init() { text::setSeparators(englishSeparators()); }
 
     void readAmount_data();
     void readAmount();
@@ -91,7 +91,7 @@ void TestDecimal::readAmount()
     QFETCH(qint64, units);
     QFETCH(int, scale);
     Amount amount{-1, -1};
-    QCOMPARE(values::readAmount(QStringView(text), &amount), read);
+    QCOMPARE(text::readAmount(QStringView(text), &amount), read);
     if (read == AmountRead::Number) {
         QCOMPARE(amount.units, units);
         QCOMPARE(amount.scale, scale);
@@ -121,12 +121,12 @@ void TestDecimal::readAmount_otherSeparators()
     QFETCH(QChar, group);
     QFETCH(QString, text);
     QFETCH(qint64, units);
-    values::setSeparators({decimal, group});
+    text::setSeparators({decimal, group});
     Amount amount;
-    const AmountRead read = values::readAmount(QStringView(text), &amount);
+    const AmountRead read = text::readAmount(QStringView(text), &amount);
     QCOMPARE(read == AmountRead::Number ? amount.units : -1, units);
     // The same verdict as readNumber's.
-    QCOMPARE(read == AmountRead::Number, values::readNumber(QStringView(text)).has_value());
+    QCOMPARE(read == AmountRead::Number, text::readNumber(QStringView(text)).has_value());
 }
 
 // Texts made of the characters numbers are written with, at random: whatever
@@ -141,9 +141,9 @@ void TestDecimal::readAmount_agreesWithReadNumber()
         const int length = 1 + int(random.bounded(9));
         for (int k = 0; k < length; ++k)
             text += kAlphabet[random.bounded(int(sizeof kAlphabet) - 1)];
-        const std::optional<double> number = values::readNumber(QByteArrayView(text));
+        const std::optional<double> number = text::readNumber(QByteArrayView(text));
         Amount amount;
-        const AmountRead read = values::readAmount(QByteArrayView(text), &amount);
+        const AmountRead read = text::readAmount(QByteArrayView(text), &amount);
         QVERIFY2((read == AmountRead::Number) == number.has_value(), text.constData());
         if (!number)
             continue;
@@ -157,7 +157,7 @@ void TestDecimal::readAmount_agreesWithReadNumber()
 // A ledger's amounts added one by one come to exactly the sum of their texts.
 void TestDecimal::sum_isTheExactSumOfTheTexts()
 {
-    values::AmountSum exact;
+    text::AmountSum exact;
     for (int i = 0; i < 8513; ++i) {
         const QByteArray text = i % 2 ? "1,562.91" : "0.10";
         exact.add(amountOf(text.constData()));
@@ -165,16 +165,16 @@ void TestDecimal::sum_isTheExactSumOfTheTexts()
     QVERIFY(!exact.overflowed());
     // 4256 x 1,562.91 + 4257 x 0.10
     QCOMPARE(exact.value().units, 4256LL * 156291 + 4257LL * 10);
-    QCOMPARE(values::formatAmount(exact.value()), QStringLiteral("6,652,170.66"));
+    QCOMPARE(text::formatAmount(exact.value()), QStringLiteral("6,652,170.66"));
 
     // Scales mix: the sum takes the finest.
-    values::AmountSum mixed;
+    text::AmountSum mixed;
     mixed.add(amountOf("1.5"));
     mixed.add(amountOf("0.125"));
     mixed.add(amountOf("-2"));
-    QCOMPARE(values::formatAmount(mixed.value()), QStringLiteral("-0.375"));
+    QCOMPARE(text::formatAmount(mixed.value()), QStringLiteral("-0.375"));
     // Sums of parts add up to the sum of the whole.
-    values::AmountSum whole, left, right;
+    text::AmountSum whole, left, right;
     for (const char *text : {"10.01", "20.02", "-0.03"}) {
         whole.add(amountOf(text));
         left.add(amountOf(text));
@@ -182,19 +182,19 @@ void TestDecimal::sum_isTheExactSumOfTheTexts()
     right.add(amountOf("0.004"));
     whole.add(amountOf("0.004"));
     left.add(right);
-    QCOMPARE(values::compareAmounts(left.value(), whole.value()), 0);
+    QCOMPARE(text::compareAmounts(left.value(), whole.value()), 0);
 }
 
 void TestDecimal::sum_overflowStays()
 {
-    values::AmountSum sum;
+    text::AmountSum sum;
     for (int i = 0; i < 10; ++i)
         sum.add(amountOf("999999999999999999"));
     QVERIFY(sum.overflowed());
     sum.add(amountOf("-999999999999999999"));
     QVERIFY(sum.overflowed());
     // A fine scale that a large amount cannot be brought to does not fit either.
-    QVERIFY(!values::addAmounts(amountOf("99999999999999999"), amountOf("0.01")).has_value());
+    QVERIFY(!text::addAmounts(amountOf("99999999999999999"), amountOf("0.01")).has_value());
 }
 
 void TestDecimal::compare_data()
@@ -220,10 +220,10 @@ void TestDecimal::compare()
     QFETCH(QString, b);
     QFETCH(int, order);
     Amount x, y;
-    QCOMPARE(values::readAmount(QStringView(a), &x), AmountRead::Number);
-    QCOMPARE(values::readAmount(QStringView(b), &y), AmountRead::Number);
-    QCOMPARE(values::compareAmounts(x, y), order);
-    QCOMPARE(values::compareAmounts(y, x), -order);
+    QCOMPARE(text::readAmount(QStringView(a), &x), AmountRead::Number);
+    QCOMPARE(text::readAmount(QStringView(b), &y), AmountRead::Number);
+    QCOMPARE(text::compareAmounts(x, y), order);
+    QCOMPARE(text::compareAmounts(y, x), -order);
 }
 
 void TestDecimal::formatAmount_data()
@@ -245,15 +245,15 @@ void TestDecimal::formatAmount()
     QFETCH(int, minDecimals);
     QFETCH(QString, formatted);
     Amount amount;
-    QCOMPARE(values::readAmount(QStringView(text), &amount), AmountRead::Number);
-    QCOMPARE(values::formatAmount(amount, minDecimals), formatted);
+    QCOMPARE(text::readAmount(QStringView(text), &amount), AmountRead::Number);
+    QCOMPARE(text::formatAmount(amount, minDecimals), formatted);
     // German separators write the same amount their way.
-    values::setSeparators({QLatin1Char(','), QLatin1Char('.')});
+    text::setSeparators({QLatin1Char(','), QLatin1Char('.')});
     QString german = formatted;
     german.replace(QLatin1Char(','), QLatin1Char('#'))
         .replace(QLatin1Char('.'), QLatin1Char(','))
         .replace(QLatin1Char('#'), QLatin1Char('.'));
-    QCOMPARE(values::formatAmount(amount, minDecimals), german);
+    QCOMPARE(text::formatAmount(amount, minDecimals), german);
 }
 
 QTEST_APPLESS_MAIN(TestDecimal)

@@ -91,7 +91,7 @@ void TestDelimited::readsWindows1252WhenNotUtf8()
     QCOMPARE(grid.TextMatrix(0, 1), QStringLiteral("\u20ac 5"));
     grid.loadDelimitedBytes(QByteArray("Caf\xc3\xa9\r\n"));
     QCOMPARE(grid.TextMatrix(0, 0), QStringLiteral("Caf\u00e9"));
-    QVERIFY(!textcodec::isValidUtf8("\xc0\xaf"));
+    QVERIFY(!text::isValidUtf8("\xc0\xaf"));
 }
 
 void TestDelimited::raisesCellChangedOncePerFilledCell()

@@ -43,7 +43,7 @@ void TestParallel::inOrder_keepsOrderWithinItsWindow()
     constexpr std::size_t n = 500;
     std::atomic<std::size_t> started{0}, consumed{0}, mostAhead{0};
     std::vector<std::size_t> seen;
-    inOrder<std::size_t>(
+    text::inOrder<std::size_t>(
         n, std::size_t(workers), std::size_t(window),
         [&](std::size_t i) {
             // Items finish out of order.
@@ -82,7 +82,7 @@ void TestParallel::inOrder_passesAFailureOnAndStops()
     std::atomic<int> produced{0};
     int consumed = 0;
     auto run = [&] {
-        inOrder<int>(
+        text::inOrder<int>(
             100000, std::size_t(workers), 4,
             [&](std::size_t i) {
                 ++produced;
@@ -115,14 +115,14 @@ void TestParallel::inOrder_takesTurnsAsItWaits()
     int turns = 0;
     const std::thread::id caller = std::this_thread::get_id();
     bool elsewhere = false;
-    const CheckpointTurns installed(
+    const text::CheckpointTurns installed(
         [&] {
             elsewhere = elsewhere || std::this_thread::get_id() != caller;
             ++turns;
         },
         std::chrono::milliseconds(1));
     std::vector<std::size_t> seen;
-    inOrder<std::size_t>(
+    text::inOrder<std::size_t>(
         40, std::size_t(workers), 8,
         [](std::size_t i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
@@ -140,7 +140,7 @@ void TestParallel::beside_runsAlongsideTheCaller()
 {
     // The step waits for the calling thread, which goes on with its work meanwhile.
     std::atomic<bool> released{false}, ran{false};
-    Beside step([&] {
+    text::Beside step([&] {
         while (!released)
             std::this_thread::yield();
         ran = true;
@@ -149,12 +149,12 @@ void TestParallel::beside_runsAlongsideTheCaller()
     step.wait();
     QVERIFY(ran);
 
-    Beside failing([] { throw std::runtime_error("disk full"); });
+    text::Beside failing([] { throw std::runtime_error("disk full"); });
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, failing.wait());
 
     int turns = 0;
-    const CheckpointTurns installed([&] { ++turns; }, std::chrono::milliseconds(1));
-    Beside slow([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    const text::CheckpointTurns installed([&] { ++turns; }, std::chrono::milliseconds(1));
+    text::Beside slow([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     slow.wait();
     QVERIFY(turns > 0);
 }

@@ -3,7 +3,7 @@
 #include <QTest>
 
 using namespace tabulo;
-using values::NumberSeparators;
+using text::NumberSeparators;
 
 namespace {
 
@@ -27,7 +27,7 @@ class TestValues final : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { values::setSeparators(englishSeparators()); }
+    void init() { text::setSeparators(englishSeparators()); }
 
     void readNumber_data();
     void readNumber();
@@ -86,9 +86,9 @@ void TestValues::readNumber()
     QFETCH(QString, text);
     QFETCH(bool, isNumber);
     QFETCH(double, value);
-    const auto fromText = values::readNumber(QStringView(text));
+    const auto fromText = text::readNumber(QStringView(text));
     const QByteArray utf8 = text.toUtf8();
-    const auto fromUtf8 = values::readNumber(QByteArrayView(utf8));
+    const auto fromUtf8 = text::readNumber(QByteArrayView(utf8));
     QCOMPARE(fromText.has_value(), isNumber);
     QCOMPARE(fromUtf8.has_value(), isNumber);
     if (isNumber) {
@@ -120,10 +120,10 @@ void TestValues::readNumber_otherLocales()
     QFETCH(QString, text);
     QFETCH(bool, isNumber);
     QFETCH(double, value);
-    values::setSeparators(locale == 0 ? germanSeparators() : frenchSeparators());
+    text::setSeparators(locale == 0 ? germanSeparators() : frenchSeparators());
     const QByteArray utf8 = text.toUtf8();
-    const auto fromUtf8 = values::readNumber(QByteArrayView(utf8));
-    const auto fromText = values::readNumber(QStringView(text));
+    const auto fromUtf8 = text::readNumber(QByteArrayView(utf8));
+    const auto fromText = text::readNumber(QStringView(text));
     QCOMPARE(fromUtf8.has_value(), isNumber);
     QCOMPARE(fromText.has_value(), isNumber);
     if (isNumber) {
@@ -150,9 +150,9 @@ void TestValues::leadingNumber()
 {
     QFETCH(QString, text);
     QFETCH(double, value);
-    QCOMPARE(values::leadingNumber(QStringView(text)), value);
+    QCOMPARE(text::leadingNumber(QStringView(text)), value);
     const QByteArray utf8 = text.toUtf8();
-    QCOMPARE(values::leadingNumber(QByteArrayView(utf8)), value);
+    QCOMPARE(text::leadingNumber(QByteArrayView(utf8)), value);
 }
 
 void TestValues::readDate_data()
@@ -191,9 +191,9 @@ void TestValues::readDate()
 {
     QFETCH(QString, text);
     QFETCH(QDate, date);
-    const auto fromText = values::readDate(QStringView(text));
+    const auto fromText = text::readDate(QStringView(text));
     const QByteArray utf8 = text.toUtf8();
-    const auto fromUtf8 = values::readDate(QByteArrayView(utf8));
+    const auto fromUtf8 = text::readDate(QByteArrayView(utf8));
     QCOMPARE(fromText.value_or(QDate()), date);
     QCOMPARE(fromUtf8.value_or(QDate()), date);
 }
@@ -201,12 +201,12 @@ void TestValues::readDate()
 void TestValues::readDate_everyDayOfTwoCenturies()
 {
     for (QDate d(1900, 1, 1); d.year() < 2100; d = d.addDays(1)) {
-        const QByteArray text = values::formatDate(d, u"d/m/yyyy").toLatin1();
-        const auto read = values::readDate(QByteArrayView(text));
+        const QByteArray text = text::formatDate(d, u"d/m/yyyy").toLatin1();
+        const auto read = text::readDate(QByteArrayView(text));
         QVERIFY2(read && *read == d, text.constData());
     }
-    QVERIFY(!values::readDate(u"29/02/1900")); // not a leap year
-    QCOMPARE(values::readDate(u"29/02/2000").value_or(QDate()), QDate(2000, 2, 29));
+    QVERIFY(!text::readDate(u"29/02/1900")); // not a leap year
+    QCOMPARE(text::readDate(u"29/02/2000").value_or(QDate()), QDate(2000, 2, 29));
 }
 
 void TestValues::formatNumberText_data()
@@ -270,7 +270,7 @@ void TestValues::formatNumberText()
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(values::formatNumberText(text, pattern), expected);
+    QCOMPARE(text::formatNumberText(text, pattern), expected);
 }
 
 void TestValues::formatNumber_data()
@@ -305,17 +305,17 @@ void TestValues::formatNumber()
     QFETCH(double, value);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(values::formatNumber(value, pattern), expected);
+    QCOMPARE(text::formatNumber(value, pattern), expected);
 }
 
 void TestValues::formatNumber_decimalCommaLocale()
 {
-    values::setSeparators(germanSeparators());
-    QCOMPARE(values::formatNumber(-1234.5, u"#,##0.00"), QStringLiteral("-1.234,50"));
-    QCOMPARE(values::formatNumberText(u"1.234,565", u"#,##0.00"), QStringLiteral("1.234,57"));
-    QCOMPARE(values::shortestNumber(100.5), QStringLiteral("100,5"));
-    values::setSeparators(frenchSeparators());
-    QCOMPARE(values::formatNumber(1234567.0, u"#,##0"), QString::fromUtf8("1\u202F234\u202F567"));
+    text::setSeparators(germanSeparators());
+    QCOMPARE(text::formatNumber(-1234.5, u"#,##0.00"), QStringLiteral("-1.234,50"));
+    QCOMPARE(text::formatNumberText(u"1.234,565", u"#,##0.00"), QStringLiteral("1.234,57"));
+    QCOMPARE(text::shortestNumber(100.5), QStringLiteral("100,5"));
+    text::setSeparators(frenchSeparators());
+    QCOMPARE(text::formatNumber(1234567.0, u"#,##0"), QString::fromUtf8("1\u202F234\u202F567"));
 }
 
 void TestValues::formatDate_data()
@@ -343,7 +343,7 @@ void TestValues::formatDate()
     QFETCH(QDate, date);
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
-    QCOMPARE(values::formatDate(date, pattern), expected);
+    QCOMPARE(text::formatDate(date, pattern), expected);
 }
 
 void TestValues::shortestNumber_roundTrips_data()
@@ -363,9 +363,9 @@ void TestValues::shortestNumber_roundTrips()
 {
     QFETCH(double, value);
     QFETCH(QString, expected);
-    const QString text = values::shortestNumber(value);
+    const QString text = text::shortestNumber(value);
     QCOMPARE(text, expected);
-    QCOMPARE(values::readNumber(QStringView(text)).value_or(-999), value);
+    QCOMPARE(text::readNumber(QStringView(text)).value_or(-999), value);
 }
 
 void TestValues::displayText_data()
@@ -401,7 +401,7 @@ void TestValues::displayText()
     QFETCH(int, dataType);
     QFETCH(QString, format);
     QFETCH(QString, expected);
-    QCOMPARE(values::displayText(stored, dataType, format), expected);
+    QCOMPARE(text::displayText(stored, dataType, format), expected);
 }
 
 QTEST_GUILESS_MAIN(TestValues)
