@@ -4,7 +4,9 @@
 // caption, panel, Back), and a "not a duplicate" mark kept across a new run of the
 // program and dropped when its group gains a line.
 #include "examplewindows.h"
+#include "export/workbookfolder.h"
 #include "grid/gridrows.h"
+#include "printing/printpreview.h"
 #include "reports/reportshost.h"
 #include "shell/duplicaterulesdialog.h"
 #include "shell/duplicateswindow.h"
@@ -16,8 +18,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 using namespace tabulo;
@@ -239,6 +243,8 @@ private Q_SLOTS:
         m_run->main->toolbarClick(int(MainButton::Back));
         QCOMPARE(shownAmounts(ledger()), amountsOf({0, 1, 6, 7, 8}));
         m_run->main->toolbarClick(int(MainButton::Back));
+        // Every line is back (in the order the stack's replay leaves them, as after any
+        // step).
         QStringList back = shownAmounts(ledger());
         back.sort();
         QStringList every = all;
@@ -284,6 +290,48 @@ private Q_SLOTS:
         QCOMPARE(window->groupList()->topLevelItemCount(), 2);
         QCOMPARE(window->groupList()->topLevelItem(1)->text(2), QStringLiteral("4"));
         QCOMPARE(window->groupList()->topLevelItem(1)->text(4), QString());
+    }
+
+    // The list prints through the program's print path with the ledger's trail under it,
+    // exports as a workbook sheet and follows Reduce Font Size.
+    void theListPrintsExportsAndShrinks()
+    {
+        QVERIFY(startWith(kLines));
+        DuplicatesWindow *window = check();
+        QVERIFY(window);
+        activate(window);
+        const int before = int(m_run->main->mdiArea()->subWindowList().size());
+        m_run->messages.answers << MsgResult::Yes; // the preview, not the printer
+        m_run->main->forwardToActiveWindow(QStringLiteral("printMethod"));
+        QTRY_COMPARE(int(m_run->main->mdiArea()->subWindowList().size()), before + 1);
+        auto *preview = qobject_cast<printing::frmPrintPreview *>(
+            m_run->main->mdiArea()->activeSubWindow()->widget());
+        QVERIFY(preview);
+        const QList<QStringList> trail =
+            analysis().sources().accountFor(reports::Page::Ledger).rows();
+        QVERIFY(!trail.isEmpty());
+        QCOMPARE(preview->document().definition().endNotes, trail);
+
+        activate(window);
+        const double size = window->groupList()->font().pointSizeF();
+        m_run->main->forwardToActiveWindow(QStringLiteral("reduceFontSize"));
+        QCOMPARE(window->groupList()->font().pointSizeF(), size - 1);
+
+        if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+            QSKIP("unzip is not installed: the workbook cannot be read back");
+        qputenv("TABULO_SPREADSHEET", "true");
+        const QDateTime written = QDateTime::currentDateTime().addSecs(-1);
+        m_run->main->forwardToActiveWindow(QStringLiteral("exportMethod"));
+        qunsetenv("TABULO_SPREADSHEET");
+        const QString xlsx = test::workbookWrittenSince(written);
+        QVERIFY(!xlsx.isEmpty());
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QStringLiteral("xl/*")});
+        QVERIFY(unzip.waitForFinished(30000));
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        for (const QString &agree : kAgreeOn)
+            QVERIFY2(xml.contains(agree), qPrintable(agree));
+        QVERIFY(xml.contains(QStringLiteral("2 groups of possible duplicates")));
     }
 };
 
