@@ -120,10 +120,11 @@ class TestDuplicatesWindows final : public QObject
         return m_run->main->menuItem(QStringLiteral("possibleDuplicates"));
     }
 
-    // Runs the check with the within-days rule alone, as the dialog's presets give it.
-    DuplicatesWindow *check()
+    // Runs the check with the within-days rule alone, as the dialog's presets give it
+    // (days: the days the dialog must show; setDays: changed to these before it runs).
+    DuplicatesWindow *check(int days = 7, int setDays = -1)
     {
-        DialogResponder responder([](QDialog &dialog) {
+        DialogResponder responder([days, setDays](QDialog &dialog) {
             auto *rules = qobject_cast<DuplicateRulesDialog *>(&dialog);
             if (!rules)
                 return int(QDialog::Rejected);
@@ -133,8 +134,10 @@ class TestDuplicatesWindows final : public QObject
                 rules->supplier()->currentText() != QLatin1String("Supplier") ||
                 rules->withinAmount()->currentText() != QLatin1String("Amount") ||
                 rules->dateColumn()->currentText() != QLatin1String("Date") ||
-                rules->days()->value() != 7)
+                rules->days()->value() != days)
                 return int(QDialog::Rejected);
+            if (setDays >= 0)
+                rules->days()->setValue(setDays);
             rules->accept();
             return rules->result();
         });
@@ -251,6 +254,21 @@ private Q_SLOTS:
         every.sort();
         QCOMPARE(back, every);
         QCOMPARE(analysis().state().filterCaption, QStringLiteral("Filtered on: "));
+    }
+
+    // The days adjusted: Acme's payments 4 days apart no longer chain, Cole's daily ones
+    // still do; the next run of the program offers the days as they were left.
+    void theRulesAreRememberedForTheReportType()
+    {
+        QVERIFY(startWith(kLines));
+        DuplicatesWindow *window = check(7, 3);
+        QVERIFY(window);
+        QCOMPARE(window->groupList()->topLevelItemCount(), 1);
+        QCOMPARE(window->groupList()->topLevelItem(0)->text(0),
+                 QStringLiteral("Supplier, Amount within 3 days"));
+        QCOMPARE(window->groupList()->topLevelItem(0)->text(1), kAgreeOn[1]);
+        QVERIFY(startWith(kLines));
+        QVERIFY(check(3));
     }
 
     void aMarkIsKeptUntilTheGroupGainsALine()
