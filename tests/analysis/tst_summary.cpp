@@ -171,10 +171,19 @@ class TestSummary final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void textGroupsIgnoreCaseAndSpaces_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few lines") << 120;
+        // Enough lines for the grouping to go side by side in parts.
+        QTest::newRow("lines in parts") << 300000;
+    }
+
     void textGroupsIgnoreCaseAndSpaces()
     {
+        QFETCH(int, count);
         LedgerState state;
-        const QList<SummaryLine> lines = test::fillSummaryLedger(state.ledger);
+        const QList<SummaryLine> lines = test::fillSummaryLedger(state.ledger, count);
         const Summary summary = summarise(state.ledger, request(kSupplier));
         QVERIFY(summary.problem.isEmpty());
         checkGroups(
