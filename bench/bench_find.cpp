@@ -1,6 +1,6 @@
-// Find in a 1,000,000-line ledger: the one matching cell is in the last row, so every
-// cell is visited once; then the same searches after a numeric sort, which scatters the
-// rows' texts in memory.
+// Find in a ledger of 1,000,000 lines (or each count given, in turn): the one matching
+// cell is in the last row, so every cell is visited once; then the same searches after a
+// numeric sort, which scatters the rows' texts in memory.
 #include "benchsupport.h"
 #include "core/messages.h"
 #include "find/findingrid.h"
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 using namespace tabulo;
@@ -33,27 +34,20 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void findAt(int lines)
 {
-    tabulo::bench::useOffscreenUnlessNamed();
-    QApplication app(argc, argv);
-    bench::printMachine();
-    QuietMessages messages;
-    setMessageSeam(&messages);
-
-    constexpr int kLines = 1'000'000;
     GridModel grid;
-    const QByteArray bytes = bench::makeLedger(kLines);
-    bench::reportReadBaseline(bench::writeTempFile(QStringLiteral("ledger.csv"), bytes));
-    grid.loadDelimitedBytes(bytes);
+    {
+        const QByteArray bytes = bench::makeLedger(lines);
+        bench::reportReadBaseline(bench::writeTempFile(QStringLiteral("ledger.csv"), bytes));
+        grid.loadDelimitedBytes(bytes);
+    }
     grid.setRows(grid.Rows() - 1);
     grid.setFixedRowCount(4);
     grid.setFixedColCount(2);
     const int last = grid.Rows() - 1;
     grid.setTextMatrix(last, 4, QStringLiteral("Fuel Duty REBATE-77X1 claim"));
-    std::printf("grid: %d rows x %d columns\n", grid.Rows(), grid.Cols());
+    std::printf("-- grid: %d rows x %d columns\n", grid.Rows(), grid.Cols());
 
     auto timeSearch = [&](const QString &text, int expected) {
         std::vector<double> runs;
@@ -93,7 +87,27 @@ int main(int argc, char **argv)
     bench::report("find_after_sort_ascii_ms", sortedAscii, "ms");
     const double sortedNone = timeSearch(QStringLiteral("no such text"), -1);
     bench::report("find_after_sort_no_match_ms", sortedNone, "ms");
+    bench::report("find after sort / in file order (last row)", sortedAscii / ascii, "x");
     bench::report("find after sort / in file order (no match)", sortedNone / none, "x");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    tabulo::bench::useOffscreenUnlessNamed();
+    QApplication app(argc, argv);
+    bench::printMachine();
+    QuietMessages messages;
+    setMessageSeam(&messages);
+
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts.push_back(1'000'000);
+    for (const int lines : counts)
+        findAt(lines);
     setMessageSeam(nullptr);
     return 0;
 }

@@ -1,10 +1,12 @@
 // The windows during long work, as the user sees them: the program started offscreen on
 // a generated ledger of 1,000,000 lines (or the count given), then the ledger loaded
-// again, a numeric sort, a quick filter, Back, a print straight to a PDF file and an
-// export to a workbook, each through the analysis window's own command with the real
-// progress window. For each: the time, the longest gap between two turns of the event
-// loop, and what the progress window painted. "--no-print" leaves the print out (it
-// takes a minute and more at 1,000,000 lines).
+// again, Find of the last line's reference, a numeric sort, the same Find after it, a
+// quick filter, Back, the quick filter again and Remove All Filters, a print straight to
+// a PDF file, a print preview and an export to a workbook, each through the analysis
+// window's own command with the real progress window. For each: the time, the longest
+// gap between two turns of the event loop, and what the progress window painted.
+// "--no-print" leaves the print to a file out (it takes a minute and more at 1,000,000
+// lines), "--no-preview" the preview (it lays out every page before it shows one).
 //
 // Before them, the ledger filtered to half (Quantity < 250, through the extended filter
 // dialog), 1,000 cursor moves with the arrow keys within the screen (the median move, its
@@ -35,6 +37,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -51,8 +54,8 @@ using namespace tabulo;
 
 namespace {
 
-// Answers every box with its default button, and the preview question with No, so that
-// a print goes straight to the printer.
+// Answers every box with its default button, and the preview question as told: No, so
+// that a print goes straight to the printer, or Yes for the preview.
 class Answers final : public MessageSeam
 {
 public:
@@ -60,20 +63,31 @@ public:
     {
         texts << request.text;
         if (request.buttons == MsgButtons::YesNo)
-            return MsgResult::No;
+            return preview ? MsgResult::Yes : MsgResult::No;
         return request.defaultButton;
     }
     QStringList texts;
+    bool preview = false;
 };
 
 // The printer dialog chooses a PDF file; the extended filter dialog keeps the lines
-// whose quantity is less than 250 (about half of them).
+// whose quantity is less than 250 (about half of them); the Find dialog searches for
+// findText.
 class PrintToFile final : public DialogSeam
 {
 public:
     explicit PrintToFile(QString path) : m_path(std::move(path)) {}
     int exec(QDialog &dialog) override
     {
+        if (dialog.objectName() == QLatin1String("frmFindDialog")) {
+            auto *text = dialog.findChild<QLineEdit *>(QStringLiteral("txtFind"));
+            auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+            if (!text || !ok)
+                return QDialog::Rejected;
+            text->setText(findText);
+            ok->click();
+            return dialog.result();
+        }
         if (dialog.objectName() == QLatin1String("dlgextended")) {
             auto *comparison = dialog.findChild<QComboBox *>(QStringLiteral("cmbComparisonOps"));
             auto *value = dialog.findChild<QLineEdit *>(QStringLiteral("txtValue1"));
@@ -92,6 +106,7 @@ public:
         print->printer()->setOutputFileName(m_path);
         return QDialog::Accepted;
     }
+    QString findText;
 
 private:
     QString m_path;
@@ -157,11 +172,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int lines = 1000000;
     bool print = true;
+    bool preview = true;
     bool movesOnly = false;
     bool accessible = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-print") == 0)
             print = false;
+        else if (std::strcmp(argv[i], "--no-preview") == 0)
+            preview = false;
         else if (std::strcmp(argv[i], "--moves") == 0)
             movesOnly = true;
         else if (std::strcmp(argv[i], "--accessible") == 0)
@@ -297,8 +315,17 @@ int main(int argc, char **argv)
                 qPrintable(analysis.vsFlexGridL3Total().TextMatrix(1, 1)),
                 qPrintable(analysis.vsFlexGridL3Total().TextMatrix(1, 2)));
 
+    // The last line's reference: the one match lies in the last row as loaded.
+    printer.findText = QStringLiteral("INV%1").arg(lines - 1, 7, 10, QLatin1Char('0'));
+    const auto find = [&](const char *name) {
+        measure(name, [&] { analysis.findMethod(); });
+        std::printf("   found in row %d\n", ledger.CursorRow());
+    };
+    find("Find (the last line's reference, in file order)");
+
     rightClick(4, 6);
     measure("numeric sort, descending (Amount)", [&] { analysis.sortdesc_Click(); });
+    find("Find (the same reference, after the sort)");
 
     rightClick(5, 4);
     measure("quick filter (Equal on a description)", [&] { analysis.filterField_Click(); });
@@ -307,10 +334,34 @@ int main(int argc, char **argv)
     measure("Back (the filter removed, the sort replayed)", [&] { analysis.backMethod(); });
     std::printf("   shown %d lines\n", shownDataRows(ledger));
 
+    rightClick(5, 4);
+    analysis.filterField_Click();
+    measure("Remove All Filters (after the quick filter again)",
+            [&] { analysis.removeAllfilter_Click(); });
+    std::printf("   shown %d lines\n", shownDataRows(ledger));
+
     if (print) {
         measure("print straight to a PDF file", [&] { analysis.printMethod(); });
         std::printf("   %.1f MB of PDF\n",
                     double(QFileInfo(profile.filePath(QStringLiteral("ledger.pdf"))).size()) / 1e6);
+    }
+    if (preview) {
+        // The preview window, shown maximized, until its first paint is done.
+        answers.preview = true;
+        const QList<QMdiSubWindow *> before = main->findChildren<QMdiSubWindow *>();
+        measure("print preview (to its window shown)", [&] {
+            analysis.printMethod();
+            QCoreApplication::processEvents();
+        });
+        answers.preview = false;
+        // The preview closed again, its pages let go before the export.
+        for (QMdiSubWindow *sub : main->findChildren<QMdiSubWindow *>()) {
+            if (!before.contains(sub)) {
+                std::printf("   preview window \"%s\"\n", qPrintable(sub->windowTitle()));
+                delete sub;
+            }
+        }
+        QCoreApplication::processEvents();
     }
 
     measure("export to a workbook", [&] { analysis.exportMethod(); });

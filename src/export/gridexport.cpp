@@ -9,6 +9,7 @@
 #include "export/xlsxfile.h"
 #include "grid/gridmodel.h"
 #include "text/checkpoint.h"
+#include "text/parallel.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -108,7 +109,7 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
     QString cutNotice;   // texts longer than a cell holds
     std::optional<exporting::WorkbookNotWritten> notWritten;
     try {
-        const std::unique_ptr<exporting::Application> excel =
+        std::unique_ptr<exporting::Application> excel =
             exporting::createObject(QStringLiteral("Excel.Application"));
         exporting::Workbook &book = excel->Workbooks().add();
         book.Activate();
@@ -128,6 +129,8 @@ ExportOutcome exportGrid(GridModel *grid, const ExportExtras &extras)
             written = excel->workbookPaths();
             throw;
         }
+        // The cells of a large workbook take a moment to free too: beside the turns.
+        text::aside([&excel] { excel.reset(); });
         if (!cutNotice.isEmpty())
             showMessage(cutNotice);
         return ExportOutcome::Spreadsheet;

@@ -1,5 +1,7 @@
 #include "filtering/hiderows.h"
 
+#include "text/checkpoint.h"
+
 namespace tabulo::filtering {
 
 void hideFailed(GridModel &grid, const std::vector<std::uint8_t> &verdicts,
@@ -9,6 +11,9 @@ void hideFailed(GridModel &grid, const std::vector<std::uint8_t> &verdicts,
     int runStart = -1;
     int failed = 0;
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        // Hiding millions of rows one run at a time takes a while: turns between.
+        if (i % 65536 == 0)
+            text::checkpoint();
         const int row = kFirstDataRow + int(i);
         if (verdicts[i] == Passed) {
             if (runStart >= 0) {

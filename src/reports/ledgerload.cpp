@@ -23,6 +23,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -602,13 +603,16 @@ LedgerLoadResult loadLedger(const QString &path, GridModel &ledger, GridModel &t
     bool read = false;
     {
         const text::WorkPart part(stream ? 0.6 : 0.25, 0.7);
-        text::LoadedTable table;
+        auto table = std::make_unique<text::LoadedTable>();
         const std::optional<text::TableLoad> streamed =
-            stream ? stream->finish(table) : std::optional<text::TableLoad>();
+            stream ? stream->finish(*table) : std::optional<text::TableLoad>();
         // The reader's blocks and parts go before the grid takes the table.
         stream.reset();
         if (streamed == text::TableLoad::Loaded) {
-            ledger.installTable(table);
+            ledger.installTable(*table);
+            // The grid gives the texts of the ledger it held before in exchange: a large
+            // one takes a moment to free, beside the turns.
+            text::aside([&table] { table.reset(); });
             read = true;
         } else {
             // Not UTF-8 (or too large, which the file's reading reports): from the copy.

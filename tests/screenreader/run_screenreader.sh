@@ -38,4 +38,9 @@ export HOME=$scratch XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cac
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
+# Under the address sanitizer the system's keyboard library (libxkbcommon-x11) reads past
+# the end of a name it copies with strndup while the xcb platform starts, and the program
+# would stop there before it shows a window: the check of that call is left out, every
+# other check stays.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_strndup=0"
 dbus-run-session -- "$python" "$here/screenreader.py" "$launcher" "$tabulo" "$examples" "$scratch"
