@@ -27,7 +27,8 @@ std::uint32_t hashOf(std::string_view bytes)
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
-    return std::uint32_t(h);
+    // Never 0, which marks a line that is not shown.
+    return std::uint32_t(h) | 1u;
 }
 
 // A cell's spelling: its text trimmed (of Unicode white space for a text beyond ASCII).
@@ -48,12 +49,11 @@ class Groups final
 public:
     std::vector<CollectedGroup> groups;
 
-    // The group of the key, added when new.
-    std::size_t groupOf(std::string_view key)
+    // The group of the key whose hashOf() is hash, added when new.
+    std::size_t groupOf(std::string_view key, std::uint32_t hash)
     {
-        const std::uint32_t hash = hashOf(key);
         std::size_t mask = m_lookup.size() - 1;
-        std::size_t slot = hash & mask;
+        std::size_t slot = slotOf(hash, mask);
         while (const std::uint32_t at = m_lookup[slot]) {
             const Record &record = m_records[at - 1];
             if (record.hash == hash && bytes(record.key, record.keyLength) == key)
@@ -67,7 +67,7 @@ public:
             std::vector<std::uint32_t> wider(m_lookup.size() * 2, 0);
             mask = wider.size() - 1;
             for (std::size_t r = 0; r < m_records.size(); ++r) {
-                std::size_t s = m_records[r].hash & mask;
+                std::size_t s = slotOf(m_records[r].hash, mask);
                 while (wider[s])
                     s = (s + 1) & mask;
                 wider[s] = std::uint32_t(r + 1);
@@ -134,6 +134,13 @@ private:
         std::uint32_t next; // the group's next spelling: index + 1, 0 for none
     };
 
+    // A hash's first slot: its bits mixed again, since the parts share the hashes out by
+    // their low bits.
+    static std::size_t slotOf(std::uint32_t hash, std::size_t mask)
+    {
+        return std::size_t((std::uint64_t(hash) * 0x9e3779b97f4a7c15ULL) >> 32) & mask;
+    }
+
     std::uint32_t store(std::string_view text)
     {
         const std::size_t at = m_arena.size();
@@ -172,8 +179,7 @@ std::vector<CollectedGroup> textGroups(const GridModel &ledger, int col, const T
                                [&](const int *rows, const QByteArrayView *cells, int count) {
                                    for (int k = 0; k < count; ++k) {
                                        filtering::listKey(cells[k], key);
-                                       // Never 0, which marks a line that is not shown.
-                                       hashes[std::size_t(rows[k] - first)] = hashOf(key) | 1u;
+                                       hashes[std::size_t(rows[k] - first)] = hashOf(key);
                                    }
                                    return true;
                                });
@@ -194,7 +200,7 @@ std::vector<CollectedGroup> textGroups(const GridModel &ledger, int col, const T
             const int row = first + int(i);
             const QByteArrayView cell = ledger.textUtf8(row, col);
             filtering::listKey(cell, key);
-            const std::size_t g = mine.groupOf(key);
+            const std::size_t g = mine.groupOf(key, hash);
             CollectedGroup &group = mine.groups[g];
             totals.add(row, group.bucket);
             const std::string_view spelling = spellingOf(cell, scratch);
