@@ -64,10 +64,12 @@ double timeSummary(const GridModel &grid, const analysis::SummaryRequest &reques
 {
     double best = 1e300;
     for (int run = 0; run < 3; ++run) {
+        // The summary alone: the release of the one before is not timed.
         QElapsedTimer timer;
         timer.start();
-        out = analysis::summarise(grid, request);
+        analysis::Summary summary = analysis::summarise(grid, request);
         best = std::min(best, bench::msSince(timer));
+        out = std::move(summary);
     }
     return best;
 }

@@ -55,6 +55,7 @@ Crosstab crosstab(const GridModel &ledger, const SummaryRequest &rows,
 
     const std::size_t width = std::size_t(table.columnLabels.size());
     table.cells.resize(table.rows.groups.size() * width);
+    table.cellLines.resize(table.cells.size());
     table.rowTotals.resize(table.rows.groups.size());
     table.columnTotals.resize(width);
     const std::vector<int> first(table.rows.totalColumns.begin(),
@@ -69,6 +70,7 @@ Crosstab crosstab(const GridModel &ledger, const SummaryRequest &rows,
             columnOf.find(table.columns.classifier.keyOf(ledger.textUtf8(line, columns.column)));
         if (r == rowOf.end() || c == columnOf.end())
             continue; // every line is in a group of each: not reached
+        ++table.cellLines[r->second * width + c->second];
         const std::optional<text::Amount> amount =
             first.empty() ? std::optional<text::Amount>(text::Amount{1, 0})
                           : totals.amount(line, 0);

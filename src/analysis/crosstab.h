@@ -29,6 +29,7 @@ struct Crosstab
     std::vector<std::vector<std::size_t>> columnGroups;
     QStringList columnLabels;
     std::vector<text::AmountSum> cells; // row by row
+    std::vector<int> cellLines;         // the lines of each cell, row by row
     std::vector<text::AmountSum> rowTotals;
     std::vector<text::AmountSum> columnTotals;
     text::AmountSum total;
@@ -36,6 +37,11 @@ struct Crosstab
     const text::AmountSum &cell(std::size_t row, std::size_t col) const
     {
         return cells[row * std::size_t(columnLabels.size()) + col];
+    }
+    // Whether a cell has lines: one without shows no sum.
+    bool hasLines(std::size_t row, std::size_t col) const
+    {
+        return cellLines[row * std::size_t(columnLabels.size()) + col] > 0;
     }
 };
 

@@ -379,9 +379,15 @@ Summary summarise(const GridModel &ledger, const SummaryRequest &request)
             return a.count > b.count;
         return a.label < b.label;
     });
-    summary.groups.reserve(order.size());
-    for (const std::size_t g : order)
-        summary.groups.push_back(std::move(described[g]));
+    // Moved into their places side by side: a move reads a group from anywhere.
+    summary.groups.resize(order.size());
+    text::inParallel(
+        order.size(),
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                summary.groups[i] = std::move(described[order[i]]);
+        },
+        std::size_t(1) << 12);
     return summary;
 }
 

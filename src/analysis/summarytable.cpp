@@ -100,7 +100,8 @@ SummaryTable tableOf(const Crosstab &cross)
     for (std::size_t r = 0; r < cross.rows.groups.size(); ++r) {
         QStringList row{cross.rows.groups[r].label};
         for (qsizetype c = 0; c < cross.columnLabels.size(); ++c)
-            row << sumText(cross.cell(r, std::size_t(c)));
+            row << (cross.hasLines(r, std::size_t(c)) ? sumText(cross.cell(r, std::size_t(c)))
+                                                      : QString());
         table.rows << (row << sumText(cross.rowTotals[r]));
     }
     QStringList totals{QStringLiteral("Total")};

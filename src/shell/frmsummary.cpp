@@ -123,16 +123,22 @@ exporting::SummarySheet crossSheetOf(const analysis::Crosstab &cross, const QStr
         sheet.kinds << Kind::Amount;
     const auto rowOf = [&](const QString &label, const auto &cellAt, const text::AmountSum &total) {
         QList<QVariant> row{label};
-        for (qsizetype c = 0; c < cross.columnLabels.size(); ++c)
-            row << cellOf(cellAt(std::size_t(c)));
+        for (qsizetype c = 0; c < cross.columnLabels.size(); ++c) {
+            const std::optional<text::AmountSum> cell = cellAt(std::size_t(c));
+            row << (cell ? cellOf(*cell) : QVariant());
+        }
         return row << cellOf(total);
     };
     for (std::size_t r = 0; r < cross.rows.groups.size(); ++r)
         sheet.rows << rowOf(
-            cross.rows.groups[r].label, [&](std::size_t c) { return cross.cell(r, c); },
+            cross.rows.groups[r].label,
+            [&](std::size_t c) {
+                return cross.hasLines(r, c) ? std::optional(cross.cell(r, c)) : std::nullopt;
+            },
             cross.rowTotals[r]);
     sheet.rows << rowOf(
-        QStringLiteral("Total"), [&](std::size_t c) { return cross.columnTotals[c]; }, cross.total);
+        QStringLiteral("Total"),
+        [&](std::size_t c) { return std::optional(cross.columnTotals[c]); }, cross.total);
     return sheet;
 }
 

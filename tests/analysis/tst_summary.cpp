@@ -2,6 +2,7 @@
 #include "analysis/summary.h"
 #include "analysis/summarychart.h"
 #include "analysis/summarydrill.h"
+#include "analysis/summarytable.h"
 #include "filtering/setcomparisons.h"
 #include "summaryfixture.h"
 
@@ -170,10 +171,19 @@ class TestSummary final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void textGroupsIgnoreCaseAndSpaces_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("a few lines") << 120;
+        // Enough lines for the grouping to go side by side in parts.
+        QTest::newRow("lines in parts") << 300000;
+    }
+
     void textGroupsIgnoreCaseAndSpaces()
     {
+        QFETCH(int, count);
         LedgerState state;
-        const QList<SummaryLine> lines = test::fillSummaryLedger(state.ledger);
+        const QList<SummaryLine> lines = test::fillSummaryLedger(state.ledger, count);
         const Summary summary = summarise(state.ledger, request(kSupplier));
         QVERIFY(summary.problem.isEmpty());
         checkGroups(
@@ -540,6 +550,30 @@ private Q_SLOTS:
         const ShownTotals shown = shownTotals(state.ledger, {4});
         QCOMPARE(shown.lines, 5);
         QCOMPARE(cents(shown.sums[0]), std::int64_t(1500));
+    }
+
+    void crosstabCellsWithoutLinesAreBlank()
+    {
+        // B has no line in Y: its cell is blank. A's one line in Y has no amount: its
+        // cell has a line and shows its sum, 0.00, as Y's total does.
+        LedgerState state;
+        test::fillLedger(
+            state.ledger,
+            {{"Row", text::DataType::Text},
+             {"Col", text::DataType::Text},
+             {"Net", text::DataType::Numeric}},
+            {{"A", "X", "5.00"}, {"A", "Y", "n/a"}, {"B", "X", "3.00"}, {"B", "X", "4.00"}});
+        SummaryRequest rows;
+        rows.column = 2;
+        rows.totalColumns = {4};
+        SummaryRequest columns;
+        columns.column = 3;
+        const SummaryTable table = tableOf(crosstab(state.ledger, rows, columns));
+        QCOMPARE(table.headings, QStringList({"Row", "X", "Y", "Total"}));
+        const QList<QStringList> expected{{"B", "7.00", "", "7.00"},
+                                          {"A", "5.00", "0.00", "5.00"},
+                                          {"Total", "12.00", "0.00", "12.00"}};
+        QCOMPARE(table.rows, expected);
     }
 
     void castLineSaysWhetherTheGroupsAddUp()
