@@ -36,7 +36,7 @@ int makeLedger(int lines, QByteArray &bytes)
     std::uniform_int_distribution<int> supplier(0, kSuppliers - 1);
     std::uniform_int_distribution<std::int64_t> cents(100, 10000000);
     const qint64 firstDay = QDate(2022, 1, 1).toJulianDay();
-    std::uniform_int_distribution<qint64> day(firstDay, firstDay + 3 * 365);
+    std::uniform_int_distribution<qint64> day(firstDay, firstDay + qint64(3) * 365);
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<int> later(0, 7);
     bytes = "Ledger\nx\ncaption\nCode,Columns,Date,Supplier,Amount\n";

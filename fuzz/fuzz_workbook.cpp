@@ -57,7 +57,8 @@ QString textOf(QByteArrayView bytes)
         text = QString::fromUtf8(body);
         break;
     }
-    const int repeats = (mode >> 2) == 63 ? 40000 / std::max<qsizetype>(1, text.size()) + 1 : 1;
+    const qsizetype repeats =
+        (mode >> 2) == 63 ? 40000 / std::max<qsizetype>(1, text.size()) + 1 : 1;
     return text.repeated(repeats);
 }
 

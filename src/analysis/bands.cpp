@@ -23,7 +23,7 @@ Wide floorDiv(Wide a, Wide b)
 
 bool fits(Wide units)
 {
-    return units >= Wide(std::numeric_limits<std::int64_t>::min() + 2) &&
+    return units >= Wide(std::numeric_limits<std::int64_t>::min()) + 2 &&
            units <= Wide(std::numeric_limits<std::int64_t>::max());
 }
 

@@ -58,9 +58,10 @@ Crosstab crosstab(const GridModel &ledger, const SummaryRequest &rows,
     table.cellLines.resize(table.cells.size());
     table.rowTotals.resize(table.rows.groups.size());
     table.columnTotals.resize(width);
-    const std::vector<int> first(table.rows.totalColumns.begin(),
-                                 table.rows.totalColumns.begin() +
-                                     std::min<std::ptrdiff_t>(1, table.rows.totalColumns.size()));
+    const std::vector<int> first(
+        table.rows.totalColumns.begin(),
+        table.rows.totalColumns.begin() +
+            std::min<std::ptrdiff_t>(1, std::ptrdiff_t(table.rows.totalColumns.size())));
     const detail::TotalCells totals(ledger, first);
     for (int line = kFirstDataRow; line < ledger.Rows(); ++line) {
         if (ledger.RowHidden(line))

@@ -268,7 +268,7 @@ std::optional<Period> periodNamed(QStringView name)
 }
 
 GroupClassifier::GroupClassifier(ColumnKind kind, Period period, std::optional<BandChoice> bands)
-    : m_kind(kind), m_period(period), m_bands(std::move(bands))
+    : m_kind(kind), m_period(period), m_bands(bands)
 {
 }
 

@@ -23,7 +23,7 @@ struct SummaryTable
 SummaryTable tableOf(const Summary &summary);
 // A crosstab's table: the row groups, a column a crosstab column and "Total", and a last
 // row "Total" with the columns' totals.
-SummaryTable tableOf(const Crosstab &table);
+SummaryTable tableOf(const Crosstab &cross);
 
 // Orders the groups by a column of the table: the group column by its label (a date's
 // periods and a numeric column's bands in their own order), the others largest first.

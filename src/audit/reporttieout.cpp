@@ -419,6 +419,7 @@ ReportTieOut tieOutReport(const GridModel &report, const QString &reportFolder,
         Ledger &ledger = ledgers[l];
         const std::vector<std::size_t> &fileCodes = codesOf[l];
         std::vector<QString> codeTexts;
+        codeTexts.reserve(fileCodes.size());
         for (const std::size_t i : fileCodes)
             codeTexts.push_back(codes[i].code);
         const int figures = int(fileCodes.size() * columns.size());

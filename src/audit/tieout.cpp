@@ -125,6 +125,7 @@ QString LinesAmount::text() const
 std::vector<Relation> relationsOf(int columns)
 {
     std::vector<Relation> relations;
+    relations.reserve(std::size_t(std::max(columns, 0)) * std::size_t(std::max(columns, 0)));
     for (int a = 0; a < columns; ++a)
         relations.push_back({a, -1});
     for (int a = 0; a < columns; ++a) {
@@ -223,7 +224,7 @@ QString TieOut::words() const
             return QStringLiteral("ties out as ") + relation->name;
         return QStringLiteral("ties out");
     case Outcome::Differs: {
-        const QString by =
+        QString by =
             QStringLiteral("differs by ") +
             text::formatAmount(text::absolute(relation ? relation->difference : text::Amount{}));
         if (relation && relations.size() > 1)

@@ -17,7 +17,7 @@ QString columnName(const GridModel &grid, int col)
 {
     if (col < 0)
         return {};
-    const QString key = grid.ColumnKey(col);
+    QString key = grid.ColumnKey(col);
     if (key.isEmpty() || key.contains(QLatin1Char(',')) || key.contains(QLatin1Char(';')) ||
         key.contains(QLatin1Char(':')) || key.contains(QLatin1Char('/')) ||
         key.startsWith(QLatin1Char('#')))

@@ -142,7 +142,7 @@ public:
     // The characters XML cannot carry become U+FFFD first; then raises TabuloError for a
     // name a sheet cannot have: empty, longer than 31 characters, holding one of
     // \ / ? * [ ] :, or starting or ending with '.
-    void setName(const QString &name);
+    void setName(const QString &given);
     // The cell at (row, column), 1-based; TabuloError outside the sheet.
     CellRef Cells(int row, int col);
     Range Rows() { return Range(*this, Range::Kind::Rows, 0, 0, kMaxRows - 1, kMaxCols - 1); }

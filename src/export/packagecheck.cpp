@@ -64,8 +64,8 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
 constexpr std::uint8_t kNameStart = 1, kNameChar = 2, kSpace = 4;
 constexpr std::array<std::uint8_t, 256> kTagBytes = [] {
     std::array<std::uint8_t, 256> bytes{};
-    for (int c = 'a'; c <= 'z'; ++c)
-        bytes[std::size_t(c)] = bytes[std::size_t(c - 'a' + 'A')] = kNameStart | kNameChar;
+    for (std::size_t c = 'a'; c <= 'z'; ++c)
+        bytes[c] = bytes[c - 'a' + 'A'] = kNameStart | kNameChar;
     bytes['_'] = kNameStart | kNameChar;
     for (int c = '0'; c <= '9'; ++c)
         bytes[std::size_t(c)] = kNameChar;
@@ -369,7 +369,7 @@ template <typename Take>
 Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &buffer,
                     Take take)
 {
-    constexpr qsizetype kChunk = 256 * 1024; // stays in a core's cache while it is read
+    constexpr qsizetype kChunk = qsizetype(256) * 1024; // stays in a core's cache while it is read
     Inflated out;
     if (std::uint64_t(stored.size()) >= std::numeric_limits<uInt>::max() / 2) {
         out.fault = QStringLiteral("is too large to be read back at once");
@@ -429,7 +429,7 @@ Inflated inflateRun(QByteArrayView stored, std::uint64_t size, bool closes, QByt
 Inflated inflateWhole(QByteArrayView stored, std::uint64_t size, bool closes, QByteArray &bytes)
 {
     bytes.clear();
-    const Inflated run = inflateRun(stored, size, closes, bytes, [](qsizetype) { return 0; });
+    Inflated run = inflateRun(stored, size, closes, bytes, [](qsizetype) { return 0; });
     bytes.resize(qsizetype(std::min<std::uint64_t>(size, std::uint64_t(bytes.size()))));
     return run;
 }
@@ -556,7 +556,7 @@ void checkPiecedEntry(const QString &path, const ZipEntry &entry, const PiecedEn
             try {
                 const qint64 length = qint64(layout.pieces[i].stored);
                 piece.resize(length);
-                if (!open || !file.seek(qint64(data + storedAt[i])) ||
+                if (!open || !file.seek(qint64(data) + qint64(storedAt[i])) ||
                     file.read(piece.data(), length) != length)
                     runs[i].fault = QStringLiteral("cannot be read back: %1")
                                         .arg(open ? QStringLiteral("the file is cut short")

@@ -33,7 +33,7 @@ QString workbookFolderPath()
 
 QString workbookFolder()
 {
-    const QString folder = workbookFolderPath();
+    QString folder = workbookFolderPath();
     errno = 0;
     if (!QDir().mkpath(folder)) {
         // The system's reason for the step that failed, when it left one.

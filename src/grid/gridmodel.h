@@ -442,7 +442,7 @@ private:
     void compactArena(int cols, int joining = -1);
     void cutRowCells(int cols);
     // Leaves every row with texts for at most the first cells cells.
-    void cutRowsToCells(int cells);
+    void cutRowsToCells(int cols);
     // Keeps the loaded columns whose texts repeat as dictionaries, their texts taken
     // out of the rows.
     void makeDictionaries();

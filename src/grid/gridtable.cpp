@@ -110,7 +110,7 @@ int GridTable::tableCol(int gridCol) const
 
 QString GridTable::shownText(const GridModel &grid, int row, int col)
 {
-    const QString stored = grid.TextMatrix(row, col);
+    QString stored = grid.TextMatrix(row, col);
     if (row < grid.FixedRowCount() || stored.isEmpty())
         return stored;
     const int type = grid.ColDataType(col);

@@ -213,7 +213,7 @@ void *GridViewAccessible::interface_cast(QAccessible::InterfaceType type)
 
 QString GridViewAccessible::text(QAccessible::Text t) const
 {
-    const QString own = QAccessibleWidget::text(t);
+    QString own = QAccessibleWidget::text(t);
     if (t == QAccessible::Name && own.isEmpty() && view()->model())
         return view()->table().caption();
     return own;

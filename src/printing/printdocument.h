@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -120,7 +121,7 @@ private:
         std::vector<NoteLine> notes;
         std::vector<std::vector<Column>> noteBlocks; // the columns of each table block
         // The texts of the cells painted, shaped for this device, plain and bold.
-        mutable std::unique_ptr<TextShaper> shapers[2];
+        mutable std::array<std::unique_ptr<TextShaper>, 2> shapers;
     };
 
     const Layout &layoutFor(const QPaintDevice *device) const;

@@ -163,6 +163,7 @@ PrintDefinition buildPrintDefinition(const GridModel &grid, const QString &print
     PrintTable table;
     table.body = PrintBody(grid.Cols() - 2);
     std::vector<PrintedColumn> rules;
+    rules.reserve(printedCols.size());
     for (int c : printedCols)
         rules.push_back(PrintedColumn{grid.ColDataType(c), c == firstCol});
     std::vector<bool> bold;

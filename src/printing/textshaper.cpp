@@ -52,7 +52,7 @@ void TextShaper::learnSimpleCharacters()
         return;
     m_ascent = QFontMetricsF(m_font, m_device).ascent();
     for (const char *c = kCandidates; *c; ++c)
-        m_character[std::size_t(*c)] = Unknown;
+        m_character[static_cast<unsigned char>(*c)] = Unknown;
     for (std::array<std::uint8_t, 128> &pairs : m_pair)
         pairs.fill(Unknown);
     // Texts of many characters put together must come out as the shaper shapes them;

@@ -548,7 +548,8 @@ void FilterStepsPanel::keyPressEvent(QKeyEvent *event)
 
 bool FilterStepsPanel::focusNextPrevChild(bool next)
 {
-    return QWidget::focusNextPrevChild(next);
+    // QTextBrowser's own would step through the steps' links: Tab leaves the panel.
+    return QWidget::focusNextPrevChild(next); // NOLINT(bugprone-parent-virtual-call)
 }
 
 void FilterStepsPanel::paintEvent(QPaintEvent *event)
@@ -735,7 +736,7 @@ void SourceViews::setStepsPanelSetting(bool shown)
 audit::SourceAccount SourceViews::printAccountFor(int page, const GridModel &grid,
                                                   const QString &printBraces) const
 {
-    const audit::SourceAccount account = accountFor(page);
+    audit::SourceAccount account = accountFor(page);
     if (page != 3 || account.rows().isEmpty())
         return account;
     QList<printing::PrintedTotal> totals;

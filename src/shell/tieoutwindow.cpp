@@ -20,7 +20,7 @@ namespace Column = audit::TieOutColumn;
 
 QString amountText(const GridModel &grid, int row, int col)
 {
-    const QString text = grid.TextMatrix(row, col);
+    QString text = grid.TextMatrix(row, col);
     text::Amount amount;
     if (text::readAmount(QStringView(text), &amount) == text::AmountRead::Number)
         return text::formatAmount(amount);

@@ -106,6 +106,7 @@ public:
         report += ",Note\r\n";
         for (int g = 1; g <= 4; ++g) {
             std::vector<int> codes;
+            codes.reserve(12);
             for (int k = 0; k < 12; ++k)
                 codes.push_back(1000 * g + 10 * k);
             const QByteArray file = "g" + QByteArray::number(g) + ".csv";

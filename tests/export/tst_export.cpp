@@ -178,7 +178,7 @@ void TestExport::export_removesItsOwnLeftoversOlderThanAnHour()
                                 AT_SYMLINK_NOFOLLOW) == 0);
         }
     };
-    const qint64 old = 3 * 3600, young = 50 * 60;
+    const qint64 old = qint64(3) * 3600, young = qint64(50) * 60;
     // The writer's own, old: removed.
     const QStringList removed{".tabulo-workbook-AbCdEf.part", ".tabulo-cells-QwErTy",
                               ".tabulo-texts-zzZZ09", ".tabulo-package-Xy12Ab"};

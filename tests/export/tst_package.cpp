@@ -284,7 +284,8 @@ void TestPackage::controlCharacters_areEscapedInCellsAndReplacedElsewhere()
     QCOMPARE(sheets[1][QStringLiteral("name")].toString(), QStringLiteral("Source"));
     // openpyxl as Debian has it gives inline texts as the file holds them.
     const QHash<QPair<int, int>, QString> cells = openpyxlCells(sheets[0].toObject());
-    for (const auto &[at, text] : {std::pair{QPair{4, 2}, heading}, std::pair{QPair{5, 2}, line}}) {
+    for (const auto &[at, text] :
+         {std::pair{QPair<int, int>{4, 2}, heading}, std::pair{QPair<int, int>{5, 2}, line}}) {
         const QString got = cells.value(at);
         QVERIFY2(got == text || got == formatEscaped(text), qPrintable(got));
     }

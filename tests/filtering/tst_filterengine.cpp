@@ -478,7 +478,7 @@ private Q_SLOTS:
         const auto quoted = [](const QString &text) {
             return '"' + text.toUtf8().replace('"', "\"\"") + '"';
         };
-        for (int i = 0; i < 400; ++i) {
+        for (qsizetype i = 0; i < 400; ++i) {
             const QStringList line = {texts[i % texts.size()], texts[(i * 7) % texts.size()],
                                       texts[(i * 3 + 1) % texts.size()]};
             lines << line;

@@ -350,7 +350,7 @@ void TestGridTexts::dictionarySortsGiveTheOrderOfTexts()
     QByteArray csv;
     QList<QList<QByteArray>> rows;
     for (int r = 0; r < 600; ++r) {
-        const QByteArray key = texts[(r * 7 + r / 19) % texts.size()];
+        const QByteArray &key = texts[(r * 7 + r / 19) % texts.size()];
         rows.append({QByteArray::number(r), key});
         csv += QByteArray::number(r) + ",\"" + key + "\"\n";
     }

@@ -754,12 +754,13 @@ private Q_SLOTS:
         const int pages = pdfPages(pdf);
         QVERIFY(pages >= 1);
         const QString last = pdfText(pdf, pages);
+        const char *const reconciliation =
+            "shown 2 lines 824.99 + removed 1 line 187.50 = 1,012.49 (the figure is 1,012.50; "
+            "differs by 0.01)";
         for (const char *text :
              {"Where this ledger comes from", "differs by 0.01", "Audit test report",
               "4000 Product sales", "Jan 2026", "Ledger total of Net, 3 lines", "1,012.49",
-              "Description<>WIDGETS", "Net removed", "187.50",
-              "shown 2 lines 824.99 + removed 1 line 187.50 = 1,012.49 (the figure is 1,012.50; "
-              "differs by 0.01)"})
+              "Description<>WIDGETS", "Net removed", "187.50", reconciliation})
             QVERIFY2(last.contains(QLatin1String(text)), qPrintable(last));
         // The account opens with the lines shown and the totals of the marked columns,
         // as the totals grid under the ledger shows them.

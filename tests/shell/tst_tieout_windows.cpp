@@ -181,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(m_run->startReport());
         TieOutWindow *window = tieOut();
         QVERIFY(window);
-        const int before = m_run->main->mdiArea()->subWindowList().size();
+        const qsizetype before = m_run->main->mdiArea()->subWindowList().size();
         m_run->messages.answers << MsgResult::Yes; // the preview, not the printer
         m_run->main->forwardToActiveWindow(QStringLiteral("printMethod"));
         QTRY_COMPARE(m_run->main->mdiArea()->subWindowList().size(), before + 1);
