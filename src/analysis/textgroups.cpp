@@ -80,17 +80,23 @@ public:
     // Counts lines of the group as having the spelling.
     void addSpelling(std::size_t group, std::string_view spelling, int lines)
     {
-        std::uint32_t *link = &m_records[group].spellings;
-        while (*link) {
-            Spelling &known = m_spellings[*link - 1];
+        // The last spelling of the chain by its number (0: the chain is empty), not by a
+        // pointer: the new spelling may move the others.
+        std::uint32_t last = 0;
+        for (std::uint32_t at = m_records[group].spellings; at; at = m_spellings[at - 1].next) {
+            Spelling &known = m_spellings[at - 1];
             if (bytes(known.at, known.length) == spelling) {
                 known.count += lines;
                 return;
             }
-            link = &known.next;
+            last = at;
         }
         m_spellings.push_back(Spelling{store(spelling), std::uint32_t(spelling.size()), lines, 0});
-        *link = std::uint32_t(m_spellings.size());
+        const auto added = std::uint32_t(m_spellings.size());
+        if (last)
+            m_spellings[last - 1].next = added;
+        else
+            m_records[group].spellings = added;
     }
 
     // Each group's key, and its most frequent spelling (of two as frequent, the first in
